@@ -1,0 +1,55 @@
+# Helpers shared by the test, benchmark and fuzz folders.
+include(GoogleTest)
+
+# quill_add_test(NAME LABEL <label> SOURCES <files...> [LIBS <libs...>] [TSAN])
+# One GoogleTest program; every test in it is a ctest entry carrying LABEL.
+# TSAN marks a program whose tests also run in the ThreadSanitizer build.
+function(quill_add_test name)
+  cmake_parse_arguments(T "TSAN" "LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_LABEL)
+    message(FATAL_ERROR "quill_add_test(${name}): LABEL is required")
+  endif()
+  if(QUILL_TSAN AND NOT T_TSAN)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} quill_test_main)
+  set(labels ${T_LABEL})
+  if(T_TSAN)
+    list(APPEND labels tsan)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    TEST_PREFIX "${name}.")
+endfunction()
+
+# quill_add_bench(NAME SOURCES <files...> [LIBS <libs...>])
+function(quill_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  add_dependencies(bench ${name})
+  set_property(GLOBAL APPEND PROPERTY QUILL_BENCH_PROGRAMS ${name})
+endfunction()
+
+# quill_add_fuzz(NAME SOURCES <files...> CORPUS <dir> [SECONDS n] [LIBS <libs...>])
+# A libFuzzer target, also run as a ctest entry (label fuzz) for a fixed short
+# time over its seed corpus and its kept regression cases.
+function(quill_add_fuzz name)
+  cmake_parse_arguments(F "" "CORPUS;SECONDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_SECONDS)
+    set(F_SECONDS 20)
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
+  add_test(NAME fuzz.${name}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+      ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DSEEDS=${F_CORPUS}
+      -DWORK=${work} -DSECONDS=${F_SECONDS}
+      -P ${PROJECT_SOURCE_DIR}/cmake/RunFuzzer.cmake)
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+endfunction()

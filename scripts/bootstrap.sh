@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, every Debian package that building, running and testing the
+# engine need, and only those that are missing. Fast when everything is already there.
+set -euo pipefail
+
+packages=(
+  # toolchain and build
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  # test and benchmark tools
+  libgtest-dev libgmock-dev libbenchmark-dev python3 nodejs xvfb xauth
+  coreutils
+  # engine dependencies
+  zlib1g-dev libpng-dev libjpeg-dev libgif-dev libfreetype-dev
+  libopenal-dev libalut-dev libogg-dev libvorbisidec-dev
+  libjson-c-dev libzip-dev libutf8proc-dev
+  libsdl2-dev libcurl4-openssl-dev libgl-dev libgl1-mesa-dri libbox2d-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  echo "bootstrap: installing ${missing[*]}"
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the plain build, the
+# threaded tests under ThreadSanitizer, then everything (fuzzers included) under
+# AddressSanitizer and UndefinedBehaviorSanitizer. Ends with ctest's summary.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+bash "$here/scripts/bootstrap.sh"
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+
+echo "== plain build"
+bash "$here/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+(cd "$here/build" && ctest -j "$jobs" --output-on-failure --timeout 600)
+
+echo "== ThreadSanitizer build"
+bash "$here/scripts/build.sh" build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DQUILL_TSAN=ON -DQUILL_BENCH=OFF -DQUILL_REAL_PLATFORM=OFF
+(cd "$here/build-tsan" && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" -L tsan --output-on-failure --timeout 600)
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+bash "$here/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DQUILL_SANITIZE=ON -DQUILL_FUZZ=ON -DQUILL_BENCH=OFF -DQUILL_REAL_PLATFORM=OFF
+cd "$here/build-asan"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest -j "$jobs" --output-on-failure --timeout 600

@@ -1,0 +1,2 @@
+// Graphics layer, gl back end. The interface is in Platform/Graphics/Graphics.h.
+#include "Platform/Graphics/Graphics.h"

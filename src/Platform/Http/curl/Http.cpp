@@ -1,0 +1,2 @@
+// Http layer, curl back end. The interface is in Platform/Http/Http.h.
+#include "Platform/Http/Http.h"

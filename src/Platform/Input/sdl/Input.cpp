@@ -1,0 +1,2 @@
+// Input layer, sdl back end. The interface is in Platform/Input/Input.h.
+#include "Platform/Input/Input.h"

@@ -1,0 +1,2 @@
+// Music layer, audio back end. The interface is in Platform/Music/Music.h.
+#include "Platform/Music/Music.h"

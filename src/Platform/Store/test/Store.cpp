@@ -1,0 +1,2 @@
+// Store layer, test back end. The interface is in Platform/Store/Store.h.
+#include "Platform/Store/Store.h"

@@ -1,0 +1,2 @@
+// System layer, test back end. The interface is in Platform/System/System.h.
+#include "Platform/System/System.h"

@@ -1,0 +1,2 @@
+// Window layer, sdl back end. The interface is in Platform/Window/Window.h.
+#include "Platform/Window/Window.h"
