@@ -1,7 +1,4 @@
 // The program without a linked-in asset block: it loads a data file instead.
-#include <cstdio>
+#include "Win32/QuillonM.h"
 
-int main(int /*argc*/, char** /*argv*/) {
-    std::puts("quillrun-data: the engine runtime is being built; no game can run yet.");
-    return 0;
-}
+int main(int argc, char** argv) { return WinMain(argc, argv); }

@@ -1,7 +1,7 @@
 // The program: a thin entry over the engine, with the game's asset block linked in.
-#include <cstdio>
+#include "Win32/QuillonM.h"
 
-int main(int /*argc*/, char** /*argv*/) {
-    std::puts("quillrun: the engine runtime is being built; no game can run yet.");
-    return 0;
+int main(int argc, char** argv) {
+    g_RunnerHooks.assetBlockLinked = true;
+    return WinMain(argc, argv);
 }

@@ -1,0 +1,93 @@
+// INI texts: parsed into sections of key/value pairs, queried by exact
+// (case-sensitive) names, changed, and written back to the save area when
+// changed. Also the game-file chooser and the message box of the start-up.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct IniKey {
+    IniKey* next;
+    char* key;    // owned
+    char* value;  // owned
+};
+
+struct IniSection {
+    IniSection* next;
+    IniKey* keys;  // newest first
+    char* name;    // owned
+};
+
+// Texts are MemoryManager blocks owned by the object. Lists hold the newest
+// entry first, so parsed entries are in the reverse of the text's order and a
+// lookup finds the last occurrence in the text.
+class IniFile {
+public:
+    // Reads name from the save area (else the game folder) and parses it; a
+    // missing file gives no sections. logContents prints the text first.
+    IniFile(const char* name, bool logContents);
+    IniFile();
+    ~IniFile();
+    IniFile(const IniFile&) = delete;
+    IniFile& operator=(const IniFile&) = delete;
+
+    // Parses a copy of text (null: the empty text) into this object.
+    void ParseText(const char* text);
+    // The same for length bytes that need not be zero-terminated.
+    void ParseBytes(const uint8_t* bytes, int32_t length);
+
+    IniSection* FindSection(const char* name) const;
+    IniKey* FindKey(const char* section, const char* key) const;
+    // The value, or the default when the key is absent. Valid until the key
+    // changes.
+    const char* ReadString(const char* section, const char* key, const char* def) const;
+    // The value's leading decimal integer (0 when none, clamped to int32), or
+    // the default when the key is absent.
+    int ReadInt(const char* section, const char* key, int def) const;
+
+    bool Write(const char* section, const char* key, const char* value);
+    bool DeleteKey(const char* section, const char* key);
+    bool DeleteSection(const char* section);
+
+    // The whole text ("[name]" CR LF, then key="value" CR LF per key), a new
+    // MemoryManager block the caller frees. When dirty and named, it is first
+    // written to the save area; a failed write keeps the dirty mark and is
+    // logged.
+    char* WriteOut();
+
+    const char* FileName() const { return fileName; }
+    bool IsDirty() const { return dirty != 0; }
+    const IniSection* Sections() const { return sections; }
+
+private:
+    void Parse();
+    void FreeAll();
+    void SkipBlanks();
+    bool ReadSectionHeader();
+    void ReadKeyEntry();
+
+    char* fileName = nullptr;
+    int32_t length = 0;
+    IniSection* sections = nullptr;
+    int32_t position = 0;
+    uint8_t* text = nullptr;
+    int32_t line = 0;
+    uint8_t dirty = 0;
+};
+
+// Applies the [Windows] section (texture creation on demand, vertex-buffer
+// method, alternate sync, sleep margin) where the command line left them.
+void ReadWindowsOptions(const IniFile* ini);
+
+// The window layer's file chooser: a chosen path as a new MemoryManager text,
+// or null when cancelled. Null hook: no chooser.
+using SelectGameFileFn = char* (*)();
+using ShowMessageFn = int (*)(const char* text);
+void IniFile_SetDialogHooks(SelectGameFileFn chooser, ShowMessageFn message);
+
+// Lets the user pick a game file; UTF-8 path (new MemoryManager text) or null.
+// Without a display, under -headless, or without a chooser: null.
+char* SelectGameFile();
+// Shows text in a message box; without a window layer it goes to stderr.
+// Returns the box's result (1 for OK).
+int ShowMessage(const char* text);

@@ -1,0 +1,305 @@
+#include "Files/IO/Win32/LoadSave.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Files/IO/LoadSaveFOpen.h"
+#include "Files/Support/Win32/Support_FileM.h"
+#include "Platform/MemoryManager.h"
+#include "Win32/QuillonM.h"
+
+namespace {
+
+bool g_HaveWorkingDirectory = false;
+std::string g_WorkingDirectory;
+
+// Links followed while making one path canonical; more means a loop.
+constexpr int kMaxLinks = 40;
+
+bool CurrentDirectory(std::string* out) {
+    char buffer[PATH_MAX];
+    if (!getcwd(buffer, sizeof buffer)) return false;
+    *out = buffer;
+    return true;
+}
+
+void PopComponent(std::string* path) {
+    size_t slash = path->rfind('/');
+    path->erase(slash == 0 ? 1 : slash);
+}
+
+void AppendComponent(std::string* path, const std::string& component) {
+    if (path->back() != '/') path->push_back('/');
+    path->append(component);
+}
+
+// Walks the components of an absolute path, following links the way the
+// kernel would, so ".." after a link leaves the link's target.
+bool Canonicalise(const std::string& absolute, std::string* out) {
+    std::vector<std::string> pending;  // components still to walk, last first
+    auto push = [&pending](const std::string& text) {
+        std::vector<std::string> parts;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('/', start);
+            if (end == std::string::npos) end = text.size();
+            if (end > start) parts.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        pending.insert(pending.end(), parts.rbegin(), parts.rend());
+    };
+    push(absolute);
+    std::string result = "/";
+    int links = 0;
+    while (!pending.empty()) {
+        std::string part = std::move(pending.back());
+        pending.pop_back();
+        if (part == ".") continue;
+        if (part == "..") {
+            PopComponent(&result);
+            continue;
+        }
+        std::string candidate = result;
+        AppendComponent(&candidate, part);
+        struct stat st;
+        if (lstat(candidate.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            if (++links > kMaxLinks) return false;
+            char target[PATH_MAX];
+            ssize_t n = readlink(candidate.c_str(), target, sizeof target - 1);
+            if (n <= 0) return false;
+            std::string link(target, static_cast<size_t>(n));
+            if (link[0] == '/') result = "/";
+            push(link);
+            continue;
+        }
+        result = std::move(candidate);
+        if (result.size() >= PATH_MAX) return false;
+    }
+    *out = std::move(result);
+    return true;
+}
+
+std::string WithoutTrailingSlash(std::string s) {
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+// The canonical form of a folder the engine itself names (game folder, save
+// prefix, working directory), without a trailing '/'.
+bool CanonicalFolder(const char* folder, std::string* out) {
+    if (!folder || !folder[0]) return false;
+    if (!LoadSave_CanonicalPath(folder, out)) return false;
+    *out = WithoutTrailingSlash(*out);
+    return true;
+}
+
+// path lies within folder; the rest (beginning with '/', or empty) goes to rest.
+bool Within(const std::string& path, const std::string& folder, std::string* rest) {
+    if (!LoadSave_PathWithin(path.c_str(), folder.c_str())) return false;
+    *rest = folder == "/" ? path : path.substr(folder.size());
+    return true;
+}
+
+// folder + rest, made canonical again and still inside folder (a link below
+// the folder must not lead out of it).
+bool JoinInside(const std::string& folder, const std::string& rest, std::string* out) {
+    std::string joined;
+    if (!LoadSave_CanonicalPath((folder + rest).c_str(), &joined)) return false;
+    if (!LoadSave_PathWithin(joined.c_str(), folder.c_str())) return false;
+    *out = std::move(joined);
+    return true;
+}
+
+void Emit(char* out, int size, const std::string& path) {
+    if (!out || size <= 0) return;
+    if (path.size() + 1 > static_cast<size_t>(size)) {
+        out[0] = 0;
+        return;
+    }
+    std::memcpy(out, path.c_str(), path.size() + 1);
+}
+
+std::string ResolveBundle(const char* name) {
+    std::string full, cwd, game, rest, result;
+    if (!name || !LoadSave_CanonicalPath(name, &full)) return std::string();
+    if (!CanonicalFolder(GetGameDirectory(), &game)) return std::string();
+    if (CurrentDirectory(&cwd) && Canonicalise(cwd, &cwd) && Within(full, cwd, &rest)) {
+        if (LoadSave_PathWithin(full.c_str(), game.c_str())) return full;
+        return JoinInside(game, rest, &result) ? result : std::string();
+    }
+    std::string working;
+    if (CanonicalFolder(LoadSave_GetWorkingDirectory(), &working) && Within(full, working, &rest)) {
+        return JoinInside(game, rest, &result) ? result : std::string();
+    }
+    if (Whitelist_Contains(g_ReadWhitelist, full.c_str())) return full;
+    return std::string();
+}
+
+std::string ResolveSave(const char* name) {
+    std::string full, prefix, cwd, working, rest, result;
+    if (!name || !LoadSave_CanonicalPath(name, &full)) return std::string();
+    // Without a save area nothing may be written anywhere.
+    if (!CanonicalFolder(GetSavePrePend(), &prefix)) {
+        Runner_DebugPrintf("Error! not allowing save with filename '%s'\n", full.c_str());
+        return std::string();
+    }
+    const bool listed = Whitelist_Contains(g_WriteWhitelist, full.c_str()) != 0;
+    // The save area is tested first, so a path already inside it resolves to
+    // itself even when the save area lies below the current directory.
+    bool moved = Within(full, prefix, &rest) ||
+                 (CurrentDirectory(&cwd) && Canonicalise(cwd, &cwd) && Within(full, cwd, &rest)) ||
+                 (CanonicalFolder(LoadSave_GetWorkingDirectory(), &working) && Within(full, working, &rest));
+    if (moved) {
+        if (!JoinInside(prefix, rest, &result)) {
+            Runner_DebugPrintf("Error! not allowing save with filename '%s'\n", full.c_str());
+            return std::string();
+        }
+        if (listed) Runner_DebugPrintf("Warning! Save location - redirected to: '%s'\n", result.c_str());
+        return result;
+    }
+    if (listed) return full;
+    Runner_DebugPrintf("Error! not allowing save with filename '%s'\n", full.c_str());
+    return std::string();
+}
+
+constexpr int kPathBytes = 2048;
+
+std::string SavePath(const char* name) {
+    char path[kPathBytes];
+    LoadSave_SavePath(path, sizeof path, name);
+    return path;
+}
+
+std::string BundlePath(const char* name) {
+    char path[kPathBytes];
+    LoadSave_BundlePath(path, sizeof path, name);
+    return path;
+}
+
+bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        ssize_t n = write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LoadSave_CanonicalPath(const char* name, std::string* out) {
+    if (!name || !name[0]) return false;
+    std::string text = name;
+    for (char& c : text) {
+        if (c == '\\') c = '/';
+    }
+    if (text[0] != '/') {
+        std::string cwd;
+        if (!CurrentDirectory(&cwd)) return false;
+        text = cwd + "/" + text;
+    }
+    return Canonicalise(text, out);
+}
+
+bool LoadSave_PathWithin(const char* path, const char* folder) {
+    if (!path || !folder || !folder[0]) return false;
+    size_t n = std::strlen(folder);
+    while (n > 1 && folder[n - 1] == '/') --n;
+    if (n == 1 && folder[0] == '/') return path[0] == '/';
+    return std::strncmp(path, folder, n) == 0 && (path[n] == 0 || path[n] == '/');
+}
+
+void LoadSave_SetWorkingDirectory(const char* folder) {
+    g_HaveWorkingDirectory = folder != nullptr;
+    g_WorkingDirectory = folder ? folder : "";
+}
+
+const char* LoadSave_GetWorkingDirectory() { return g_HaveWorkingDirectory ? g_WorkingDirectory.c_str() : nullptr; }
+
+void LoadSave_BundlePath(char* out, int size, const char* name) { Emit(out, size, ResolveBundle(name)); }
+
+void LoadSave_SavePath(char* out, int size, const char* name) { Emit(out, size, ResolveSave(name)); }
+
+uint8_t* LoadSave_ReadFile(const char* path, int32_t* length) {
+    if (length) *length = 0;
+    if (!path || !path[0]) return nullptr;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT32_MAX) {
+        close(fd);
+        return nullptr;
+    }
+    const auto size = static_cast<size_t>(st.st_size);
+    auto* block = static_cast<uint8_t*>(MEM_ALLOC_ZERO(size > 0 ? static_cast<int64_t>(size) : 1));
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = read(fd, block + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (done != size) {
+        MEM_FREE(block);
+        return nullptr;
+    }
+    if (length) *length = static_cast<int32_t>(size);
+    return block;
+}
+
+bool LoadSave_FileExists(const char* path) {
+    if (!path || !path[0]) return false;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    close(fd);
+    return ok;
+}
+
+uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* length) {
+    return LoadSave_ReadFile(SavePath(name).c_str(), length);
+}
+
+uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* length) {
+    return LoadSave_ReadFile(BundlePath(name).c_str(), length);
+}
+
+bool LoadSave_SaveFileExists(const char* name) { return LoadSave_FileExists(SavePath(name).c_str()); }
+
+bool LoadSave_BundleFileExists(const char* name) { return LoadSave_FileExists(BundlePath(name).c_str()); }
+
+bool LoadSave_WriteFile(const char* name, const void* bytes, int32_t count) {
+    if (count < 0 || (count > 0 && !bytes)) return false;
+    const std::string target = SavePath(name);
+    if (target.empty()) return false;
+    char* parent = File_GetDirectoryName(target.c_str());
+    const std::string folder = parent[0] ? parent : "/";
+    MEM_FREE(parent);
+    File_CreateParentDirectory(target.c_str());
+    std::string temp = folder + "/.ql_write_XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    struct stat st;
+    fchmod(fd, stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    bool ok = WriteAll(fd, static_cast<const uint8_t*>(bytes), static_cast<size_t>(count)) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) unlink(temp.c_str());
+    return ok;
+}
+
+bool LoadSave_DeleteFile(const char* name) {
+    const std::string target = SavePath(name);
+    return !target.empty() && unlink(target.c_str()) == 0;
+}

@@ -1,0 +1,547 @@
+#include "Win32/QuillonM.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <functional>
+
+#include "Files/Base/Common.h"
+#include "Files/Base/IniFile.h"
+#include "Platform/MemoryManager.h"
+
+CommandLineOptions g_CommandLineOptions;
+RunnerHooks g_RunnerHooks;
+uint8_t g_KeyStateBlock[kKeyStateBytes];
+uint8_t g_KeyStatePrevious[kKeyStateBytes];
+
+namespace {
+
+// ---------------------------------------------------------------- module state
+
+char g_TokenBuffer[kMaxTokenBytes + 1];
+std::vector<std::string> g_Tokens;  // CommandLineTokens, at most 100
+
+std::vector<std::string> g_CommandLine;
+bool g_HaveDataFileName = false;
+std::string g_DataFileName;
+bool g_HaveGameDirectory = false;
+std::string g_GameDirectory;
+bool g_HaveModulePath = false;
+std::string g_ModulePath;
+std::string g_ProjectName;
+std::string g_SavePrePend;
+
+bool g_RestartRequested = false;
+bool g_FirstPass = true;
+bool g_LaunchedFromPlayer = false;
+bool g_HaveSwitch = false;
+GameSwitchRequest g_Switch;
+bool g_HaveExitPath = false;
+std::string g_ExitPath;
+std::string g_LaunchArgument;
+bool g_AtFilesMoved = false;
+
+bool IsTokenSeparator(unsigned char c) { return c >= 1 && c <= 32; }
+
+// Appends a token to the table while it has room, cut to the longest length.
+void StoreToken(const char* bytes, size_t length) {
+    if (length > static_cast<size_t>(kMaxTokenBytes)) length = kMaxTokenBytes;
+    if (g_Tokens.size() < static_cast<size_t>(kMaxCommandLineTokens)) g_Tokens.emplace_back(bytes, length);
+}
+
+// One tokenizer step: writes at most kMaxTokenBytes bytes into out (the rest of
+// an over-long token is consumed and dropped). found tells whether a token
+// started before the end of the text.
+int ScanToken(int pos, const char* text, char* out, size_t* outLength, bool* found) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    size_t n = 0;
+    while (s[pos] != 0 && IsTokenSeparator(s[pos])) ++pos;
+    *found = s[pos] != 0;
+    bool quoted = false;
+    while (s[pos] != 0 && (quoted || !IsTokenSeparator(s[pos]))) {
+        if (s[pos] == '"') {
+            quoted = !quoted;
+        } else if (n < static_cast<size_t>(kMaxTokenBytes)) {
+            out[n++] = static_cast<char>(s[pos]);
+        }
+        ++pos;
+    }
+    out[n] = 0;
+    *outLength = n;
+    return pos;
+}
+
+void ResetOptionsForParse() {
+    CommandLineOptions& o = g_CommandLineOptions;
+    o.debugOverlayFlags = 0;
+    o.extensionCallsSuppressed = false;
+    o.inputRecording = false;
+    o.inputPlayback = false;
+    o.codeExecutionEnabled = true;
+    o.audioOff = false;
+    o.windowedOverride = false;
+}
+
+// Applies one token; next() yields the following token ("" at the end).
+void ApplyOption(const std::string& token, const std::function<std::string()>& next) {
+    CommandLineOptions& o = g_CommandLineOptions;
+    const char* t = token.c_str();
+    if (token == "-debug") {
+        if (!g_HaveDataFileName) {
+            o.debugOverlayFlags = 2;
+            if (g_RunnerHooks.installPhysicsAssertHandler) g_RunnerHooks.installPhysicsAssertHandler();
+        }
+    } else if (token == "-trace") {
+        o.byteCodeTrace = true;
+    } else if (token == "-ext") {
+        o.extensionCallsSuppressed = true;
+    } else if (token == "-noerrors") {
+        o.errorDialogsShown = false;
+    } else if (token == "-oldexec") {
+        o.codeExecutionEnabled = false;
+    } else if (token == "-noaudio") {
+        o.audioOff = true;
+    } else if (token == "-inawindow") {
+        o.windowedOverride = true;
+    } else if (token == "-game") {
+        Runner_SetDataFileName(next().c_str());
+    } else if (token == "-exit") {
+        Runner_SetExitPath(next().c_str());
+    } else if (token == "-dir") {
+        o.dir = next();
+    } else if (token == "-record") {
+        o.inputRecording = true;
+        o.recordFile = next();
+    } else if (token == "-steam") {
+        o.steam = true;
+    } else if (token == "-software") {
+        o.softwareVertexProcessing = true;
+    } else if (token == "-intel") {
+        o.adapterWorkarounds = true;
+    } else if (token == "-audiodebug") {
+        o.debugOverlayFlags |= 0x10;
+    } else if (token == "-networkdebug") {
+        o.networkDebug = true;
+    } else if (token == "-vanillaGFX") {
+        o.noAdapterCheck = true;
+    } else if (token == "-playback") {
+        o.inputPlayback = true;
+        o.playbackFile = next();
+    } else if (token == "-output") {
+        o.outputFile = next();
+    } else if (token == "-debugoutput") {
+        o.debugOutputFile = next();
+    } else if (token == "-headless") {
+        o.headless = true;
+    } else if (token == "-profiledump") {
+        o.profileDumpFile = next();
+        o.profileDumpFrames = std::atoi(next().c_str());
+    } else if (std::strncmp(t, "qlplayer:", 9) == 0) {
+        std::string arg = std::strncmp(t, "qlplayer://", 11) == 0 ? token.substr(11) : token.substr(9);
+        if (!arg.empty() && arg.back() == '/') arg.pop_back();
+        g_LaunchArgument = arg;
+    } else if (token == "-sleepmargin") {
+        g_SleepMargin = std::atoi(next().c_str());
+        o.sleepMarginFromCommandLine = true;
+    } else if (token == "-multivb") {
+        o.vertexBufferMethodGiven = true;
+        o.singleVertexBuffer = false;
+    } else if (token == "-novb") {
+        o.vertexBufferMethodGiven = true;
+        o.noVertexBuffers = true;
+    } else if (token == "-compresstextures") {
+        o.compressTextures = true;
+    } else if (token == "-manualvsync") {
+        o.manualVsync = true;
+    }
+}
+
+[[noreturn]] void HeadlessCrash() {
+    static const char kMessage[] = "Exception detected during the unit tests!\n";
+    ssize_t ignored = write(STDOUT_FILENO, kMessage, sizeof kMessage - 1);
+    (void)ignored;
+    _exit(1);
+}
+
+void HeadlessSignal(int) { HeadlessCrash(); }
+
+// Under -headless a crash prints one line and ends the process with code 1
+// instead of leaving a core dump prompt or an abort message.
+void InstallHeadlessHandlers() {
+    struct sigaction sa {};
+    sa.sa_handler = HeadlessSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(sig, &sa, nullptr);
+    std::set_terminate([] { HeadlessCrash(); });
+}
+
+std::string ProgramFolder() {
+    std::string path = GetModulePath();
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string FullPath(const std::string& name) {
+    if (char* real = realpath(name.c_str(), nullptr)) {
+        std::string result = real;
+        free(real);
+        return result;
+    }
+    if (!name.empty() && name[0] == '/') return name;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return name;
+    return std::string(cwd) + "/" + name;
+}
+
+// Opens (without following a link) or creates the folder name inside dirfd.
+int OpenOrMakeFolder(int dirfd, const char* name) {
+    if (mkdirat(dirfd, name, 0755) != 0 && errno != EEXIST) return -1;
+    return openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- tokens
+
+int CommandLineTokens_Count() { return static_cast<int>(g_Tokens.size()); }
+
+const char* CommandLineTokens_Get(int i) {
+    if (i < 0 || i >= CommandLineTokens_Count()) return nullptr;
+    return g_Tokens[i].c_str();
+}
+
+void CommandLineTokens_Clear() { g_Tokens.clear(); }
+
+int NextCommandLineToken(int pos, const char* text) {
+    size_t length = 0;
+    bool found = false;
+    pos = ScanToken(pos, text, g_TokenBuffer, &length, &found);
+    if (found) StoreToken(g_TokenBuffer, length);
+    return pos;
+}
+
+const char* CommandLineTokenBuffer() { return g_TokenBuffer; }
+
+std::vector<std::string> SplitCommandLine(const char* text) {
+    std::vector<std::string> result;
+    if (!text) return result;
+    static char buffer[kMaxTokenBytes + 1];
+    int pos = 0;
+    for (;;) {
+        size_t length = 0;
+        bool found = false;
+        pos = ScanToken(pos, text, buffer, &length, &found);
+        if (!found) break;
+        result.emplace_back(buffer, length);
+    }
+    return result;
+}
+
+void ParseCommandLine(const char* text) {
+    if (!text) return;
+    ResetOptionsForParse();
+    g_Tokens.clear();
+    int pos = 0;
+    auto next = [&]() -> std::string {
+        pos = NextCommandLineToken(pos, text);
+        return g_TokenBuffer;
+    };
+    for (;;) {
+        size_t length = 0;
+        bool found = false;
+        pos = ScanToken(pos, text, g_TokenBuffer, &length, &found);
+        if (!found) break;
+        StoreToken(g_TokenBuffer, length);
+        ApplyOption(std::string(g_TokenBuffer, length), next);
+    }
+}
+
+void ParseCommandLine(const std::vector<std::string>& args) {
+    ResetOptionsForParse();
+    g_Tokens.clear();
+    size_t i = 0;
+    auto take = [&]() -> std::string {
+        if (i >= args.size()) return std::string();
+        const std::string& a = args[i++];
+        StoreToken(a.data(), a.size());
+        return a.substr(0, kMaxTokenBytes);
+    };
+    while (i < args.size()) {
+        std::string token = take();
+        ApplyOption(token, take);
+    }
+}
+
+// ---------------------------------------------------------------- game location
+
+const char* Runner_GetDataFileName() { return g_HaveDataFileName ? g_DataFileName.c_str() : nullptr; }
+
+void Runner_SetDataFileName(const char* name) {
+    g_HaveDataFileName = name != nullptr;
+    g_DataFileName = name ? name : "";
+    g_HaveGameDirectory = false;
+}
+
+const char* GetModulePath() {
+    if (!g_HaveModulePath) {
+        char path[4096];
+        ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+        g_ModulePath.assign(path, n > 0 ? static_cast<size_t>(n) : 0);
+        g_HaveModulePath = true;
+    }
+    return g_ModulePath.c_str();
+}
+
+const char* GetGameDirectory() {
+    if (!g_HaveGameDirectory) {
+        const std::string source = g_HaveDataFileName && !g_DataFileName.empty() ? g_DataFileName : GetModulePath();
+        size_t cut = source.rfind('/');
+        if (cut == std::string::npos) cut = source.rfind('\\');
+        g_GameDirectory = cut == std::string::npos ? std::string("/") : source.substr(0, cut) + "/";
+        g_HaveGameDirectory = true;
+    }
+    return g_GameDirectory.c_str();
+}
+
+void Runner_SetProjectName(const char* name) {
+    g_ProjectName = name ? name : "";
+    g_SavePrePend.clear();
+}
+
+const char* Runner_GetProjectName() { return g_ProjectName.c_str(); }
+
+std::string SanitiseSaveFolderName(const char* name) {
+    std::string s = name ? name : "";
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '/' || s[i] == '\\') s[i] = '_';
+        if (s[i] == '.' && i + 1 < s.size() && s[i + 1] == '.') s[i] = s[i + 1] = '_';
+    }
+    if (s == ".") s = "_";
+    return s;
+}
+
+const char* GetSavePrePend() {
+    if (!g_SavePrePend.empty() || g_ProjectName.empty()) return g_SavePrePend.c_str();
+    std::string folder;
+    const char* xdg = getenv("XDG_DATA_HOME");
+    const char* home = getenv("HOME");
+    if (xdg && xdg[0] == '/') {
+        folder = xdg;
+    } else if (home && home[0] == '/') {
+        folder = std::string(home) + "/.local/share";
+    } else {
+        return g_SavePrePend.c_str();
+    }
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    g_SavePrePend = folder + "/" + SanitiseSaveFolderName(g_ProjectName.c_str()) + "/";
+    Runner_DebugPrintf("SavePrePend = %s\n", g_SavePrePend.c_str());
+    return g_SavePrePend.c_str();
+}
+
+void Runner_SetSavePrePend(const char* prefix) { g_SavePrePend = prefix ? prefix : ""; }
+
+// ---------------------------------------------------------------- '@' files
+
+bool MoveAtFile(const char* name) {
+    if (!name || !std::strchr(name, '@') || std::strlen(name) >= 2048 || std::strchr(name, '/')) return false;
+    std::vector<std::string> segments;
+    std::string rest = name;
+    for (size_t at; (at = rest.find('@')) != std::string::npos; rest.erase(0, at + 1)) segments.push_back(rest.substr(0, at));
+    segments.push_back(rest);
+    for (const std::string& s : segments) {
+        if (s.empty() || s == "." || s == "..") return false;
+    }
+    int dirfd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0) return false;
+    bool ok = true;
+    for (size_t i = 0; ok && i + 1 < segments.size(); ++i) {
+        int child = OpenOrMakeFolder(dirfd, segments[i].c_str());
+        close(dirfd);
+        dirfd = child;
+        ok = child >= 0;
+    }
+    if (ok) ok = renameat(AT_FDCWD, name, dirfd, segments.back().c_str()) == 0;
+    if (dirfd >= 0) close(dirfd);
+    return ok;
+}
+
+void MoveAtFiles() {
+    DIR* dir = opendir(".");
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(dir)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' || !std::strchr(n, '@')) continue;  // hidden files stay
+        struct stat st;
+        if (lstat(n, &st) != 0 || !S_ISREG(st.st_mode)) continue;  // folders, links, devices stay
+        if ((st.st_mode & S_IWUSR) == 0) continue;                 // read-only files stay
+        names.emplace_back(n);
+    }
+    closedir(dir);
+    for (const std::string& n : names) MoveAtFile(n.c_str());
+}
+
+// ---------------------------------------------------------------- restart loop
+
+void Runner_RequestGameSwitch(const GameSwitchRequest& request) {
+    g_Switch = request;
+    g_HaveSwitch = true;
+}
+
+void Runner_SetExitPath(const char* path) {
+    g_HaveExitPath = path != nullptr;
+    g_ExitPath = path ? path : "";
+}
+
+const char* Runner_GetExitPath() { return g_HaveExitPath ? g_ExitPath.c_str() : nullptr; }
+const char* Runner_GetLaunchArgument() { return g_LaunchArgument.c_str(); }
+bool Runner_LaunchedFromPlayer() { return g_LaunchedFromPlayer; }
+bool Runner_IsFirstPass() { return g_FirstPass; }
+bool Runner_RestartRequested() { return g_RestartRequested; }
+const std::vector<std::string>& Runner_CommandLine() { return g_CommandLine; }
+void Runner_SetCommandLine(const std::vector<std::string>& args) { g_CommandLine = args; }
+
+void RunnerGameSwitch() {
+    if (g_HaveSwitch && !g_Switch.gamePath.empty()) {
+        if (!g_Switch.returnPath.empty()) {
+            g_CommandLine = {"-game", g_Switch.gamePath, "-exit", g_Switch.returnPath};
+            std::printf("-game \"%s\" -exit \"%s\"\n", g_Switch.gamePath.c_str(), g_Switch.returnPath.c_str());
+            g_LaunchedFromPlayer = true;
+        } else {
+            g_CommandLine = {"-game", g_Switch.gamePath};
+        }
+        g_RestartRequested = true;
+        g_SavePrePend = g_Switch.saveDirectory;
+        g_Switch = GameSwitchRequest{};
+        g_HaveSwitch = false;
+    } else if (g_HaveExitPath) {
+        if (g_RunnerHooks.clearFatalErrorLatch) g_RunnerHooks.clearFatalErrorLatch();
+        g_CommandLine = {"-game", g_ExitPath};
+        g_LaunchedFromPlayer = false;
+        g_RestartRequested = true;
+        Runner_SetExitPath(nullptr);
+        g_SavePrePend.clear();
+        g_ProjectName.clear();
+    }
+}
+
+void Runner_DebugPrintf(const char* format, ...) {
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (g_RunnerHooks.debugOutput) {
+        g_RunnerHooks.debugOutput(text);
+    } else if (!g_CommandLineOptions.headless) {
+        std::fputs(text, stdout);
+    }
+}
+
+void Platform_InitShell() {
+    std::memset(g_KeyStateBlock, 0, sizeof g_KeyStateBlock);
+    std::memset(g_KeyStatePrevious, 0, sizeof g_KeyStatePrevious);
+}
+
+void Platform_StopGdiPlus() {}
+
+void ProcessMessages() {
+    if (g_RunnerHooks.pumpMessages) g_RunnerHooks.pumpMessages();
+}
+
+void PostQuit() {
+    if (g_RunnerHooks.postQuit) g_RunnerHooks.postQuit();
+}
+
+namespace {
+
+// Stands in for the start-up while it is not linked: a game must still be
+// found (or chosen), else the process ends with code 1.
+int DefaultStartUp() {
+    if (!g_RunnerHooks.assetBlockLinked && !Runner_GetDataFileName()) {
+        char* chosen = SelectGameFile();
+        if (!chosen) {
+            std::fprintf(stderr, "No game found: name a data file with -game, or place data.win beside the program.\n");
+            return 1;
+        }
+        Runner_SetDataFileName(chosen);
+        MEM_FREE(chosen);
+    }
+    std::fprintf(stderr, "The engine start-up is not available in this build.\n");
+    return 0;
+}
+
+bool AnyTokenIs(const char* word) {
+    for (const std::string& t : g_Tokens) {
+        if (t == word) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int WinMain(int argc, char** argv) {
+    g_CommandLine.clear();
+    for (int i = 0; i < argc; ++i) g_CommandLine.emplace_back(argv[i] ? argv[i] : "");
+    if (!g_AtFilesMoved) {
+        MoveAtFiles();
+        g_AtFilesMoved = true;
+    }
+    do {
+        g_RestartRequested = false;
+        const std::string beside = ProgramFolder() + "data.win";
+        if (FILE* f = std::fopen(beside.c_str(), "rb")) {
+            std::fclose(f);
+            Runner_SetDataFileName(beside.c_str());
+        }
+        ParseCommandLine(std::vector<std::string>(g_CommandLine));
+        // The stored tokens are walked again rather than re-tokenized, so each
+        // token is kept once.
+        if (AnyTokenIs("-headless")) InstallHeadlessHandlers();
+        if (const char* name = Runner_GetDataFileName(); name && name[0]) Runner_SetDataFileName(FullPath(name).c_str());
+
+        if (!g_RunnerHooks.initSubsystems) return DefaultStartUp();
+        if (!g_RunnerHooks.initSubsystems()) return 0;
+        if (g_RunnerHooks.runnerStartup) g_RunnerHooks.runnerStartup();
+        while (g_RunnerHooks.isRunning && g_RunnerHooks.isRunning()) {
+            std::memcpy(g_KeyStatePrevious, g_KeyStateBlock, sizeof g_KeyStateBlock);
+            if (g_RunnerHooks.runFrame) g_RunnerHooks.runFrame();
+            ProcessMessages();
+        }
+        if (g_RunnerHooks.runEndGame) g_RunnerHooks.runEndGame();
+        if (g_RunnerHooks.endOfRun) g_RunnerHooks.endOfRun();
+        PostQuit();
+        if (g_RunnerHooks.shutdownSubsystems) g_RunnerHooks.shutdownSubsystems();
+        RunnerGameSwitch();
+        if (g_RunnerHooks.runFree) g_RunnerHooks.runFree();
+        Runner_SetDataFileName(nullptr);
+        g_FirstPass = false;
+    } while (g_RestartRequested);
+    return 0;
+}
+
+void Runner_ResetForTests() {
+    g_CommandLineOptions = CommandLineOptions{};
+    g_RunnerHooks = RunnerHooks{};
+    g_Tokens.clear();
+    g_CommandLine.clear();
+    Runner_SetDataFileName(nullptr);
+    g_ProjectName.clear();
+    g_SavePrePend.clear();
+    g_RestartRequested = false;
+    g_FirstPass = true;
+    g_LaunchedFromPlayer = false;
+    g_HaveSwitch = false;
+    g_Switch = GameSwitchRequest{};
+    Runner_SetExitPath(nullptr);
+    g_LaunchArgument.clear();
+    g_SleepMargin = 10;
+}
