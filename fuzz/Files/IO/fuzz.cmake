@@ -1,0 +1,4 @@
+quill_add_fuzz(fuzz_ini_file
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_IniFile.cpp
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/ini-corpus
+  LIBS quill)
