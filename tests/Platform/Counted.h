@@ -3,6 +3,8 @@
 // delete is "destroyed" only; MemoryManager frees show in BytesInUse.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <new>
 #include <vector>
 
@@ -30,4 +32,16 @@ struct Counted {
     static Counted* InBlock(int id) { return new (MEM_ALLOC(sizeof(Counted))) Counted(id); }
 
     int id;
+};
+
+// Resets the counters and checks that a test gives back every MemoryManager
+// byte it took.
+class ContainerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Counted::Reset();
+        start = MemoryManager::BytesInUse();
+    }
+    void TearDown() override { EXPECT_EQ(MemoryManager::BytesInUse(), start); }
+    int64_t start = 0;
 };

@@ -7,16 +7,7 @@
 
 namespace {
 
-class HashMapTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        Counted::Reset();
-        start = MemoryManager::BytesInUse();
-    }
-    // Every test ends with its map gone and nothing left allocated.
-    void TearDown() override { EXPECT_EQ(MemoryManager::BytesInUse(), start); }
-    int64_t start = 0;
-};
+using HashMapTest = ContainerTest;
 
 TEST_F(HashMapTest, KeysSharingABucketAreBothFoundAndDeletingOneKeepsTheOther) {
     CHashMap<Counted> map(512);

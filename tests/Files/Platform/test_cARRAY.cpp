@@ -7,15 +7,7 @@
 
 namespace {
 
-class ArrayTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        Counted::Reset();
-        start = MemoryManager::BytesInUse();
-    }
-    void TearDown() override { EXPECT_EQ(MemoryManager::BytesInUse(), start); }
-    int64_t start = 0;
-};
+using ArrayTest = ContainerTest;
 
 struct Record {
     int32_t a;
