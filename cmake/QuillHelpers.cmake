@@ -3,7 +3,8 @@ include(GoogleTest)
 
 # quill_add_test(NAME LABEL <label> SOURCES <files...> [LIBS <libs...>] [TSAN])
 # One GoogleTest program; every test in it is a ctest entry carrying LABEL.
-# TSAN marks a program whose tests also run in the ThreadSanitizer build.
+# TSAN marks a program whose tests also run in the ThreadSanitizer build, which
+# builds only those programs.
 function(quill_add_test name)
   cmake_parse_arguments(T "TSAN" "LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
@@ -14,13 +15,9 @@ function(quill_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} quill_test_main)
-  set(labels ${T_LABEL})
-  if(T_TSAN)
-    list(APPEND labels tsan)
-  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     TEST_PREFIX "${name}.")
 endfunction()
 
