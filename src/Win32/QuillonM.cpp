@@ -354,7 +354,8 @@ bool MoveAtFile(const char* name) {
     if (!name || !std::strchr(name, '@') || std::strlen(name) >= 2048 || std::strchr(name, '/')) return false;
     std::vector<std::string> segments;
     std::string rest = name;
-    for (size_t at; (at = rest.find('@')) != std::string::npos; rest.erase(0, at + 1)) segments.push_back(rest.substr(0, at));
+    for (size_t at; (at = rest.find('@')) != std::string::npos; rest.erase(0, at + 1))
+        segments.push_back(rest.substr(0, at));
     segments.push_back(rest);
     for (const std::string& s : segments) {
         if (s.empty() || s == "." || s == "..") return false;
@@ -506,7 +507,8 @@ int WinMain(int argc, char** argv) {
         // The stored tokens are walked again rather than re-tokenized, so each
         // token is kept once.
         if (AnyTokenIs("-headless")) InstallHeadlessHandlers();
-        if (const char* name = Runner_GetDataFileName(); name && name[0]) Runner_SetDataFileName(FullPath(name).c_str());
+        if (const char* name = Runner_GetDataFileName(); name && name[0])
+            Runner_SetDataFileName(FullPath(name).c_str());
 
         if (!g_RunnerHooks.initSubsystems) return DefaultStartUp();
         if (!g_RunnerHooks.initSubsystems()) return 0;

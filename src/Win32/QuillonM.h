@@ -16,28 +16,28 @@
 // default at the start of every ParseCommandLine; all others keep their value
 // across passes of the restart loop.
 struct CommandLineOptions {
-    int debugOverlayFlags = 0;               // reset; 2 overlay, 0x10 audio debug
-    bool extensionCallsSuppressed = false;   // reset (-ext)
-    bool inputRecording = false;             // reset (-record)
-    bool inputPlayback = false;              // reset (-playback)
-    bool codeExecutionEnabled = true;        // reset (-oldexec clears it)
-    bool audioOff = false;                   // reset (-noaudio)
-    bool windowedOverride = false;           // reset (-inawindow)
-    bool errorDialogsShown = true;           // -noerrors clears it
-    bool singleVertexBuffer = true;          // -multivb clears it
-    bool noVertexBuffers = false;            // -novb
-    bool vertexBufferMethodGiven = false;    // -multivb or -novb seen
-    bool byteCodeTrace = false;              // -trace
-    bool steam = false;                      // -steam
-    bool softwareVertexProcessing = false;   // -software
-    bool adapterWorkarounds = false;         // -intel
-    bool networkDebug = false;               // -networkdebug
-    bool noAdapterCheck = false;             // -vanillaGFX
-    bool headless = false;                   // -headless
-    bool compressTextures = false;           // -compresstextures
-    bool manualVsync = false;                // -manualvsync
-    bool sleepMarginFromCommandLine = false; // -sleepmargin given
-    bool createTexturesOnDemand = false;     // options.ini [Windows]
+    int debugOverlayFlags = 0;                // reset; 2 overlay, 0x10 audio debug
+    bool extensionCallsSuppressed = false;    // reset (-ext)
+    bool inputRecording = false;              // reset (-record)
+    bool inputPlayback = false;               // reset (-playback)
+    bool codeExecutionEnabled = true;         // reset (-oldexec clears it)
+    bool audioOff = false;                    // reset (-noaudio)
+    bool windowedOverride = false;            // reset (-inawindow)
+    bool errorDialogsShown = true;            // -noerrors clears it
+    bool singleVertexBuffer = true;           // -multivb clears it
+    bool noVertexBuffers = false;             // -novb
+    bool vertexBufferMethodGiven = false;     // -multivb or -novb seen
+    bool byteCodeTrace = false;               // -trace
+    bool steam = false;                       // -steam
+    bool softwareVertexProcessing = false;    // -software
+    bool adapterWorkarounds = false;          // -intel
+    bool networkDebug = false;                // -networkdebug
+    bool noAdapterCheck = false;              // -vanillaGFX
+    bool headless = false;                    // -headless
+    bool compressTextures = false;            // -compresstextures
+    bool manualVsync = false;                 // -manualvsync
+    bool sleepMarginFromCommandLine = false;  // -sleepmargin given
+    bool createTexturesOnDemand = false;      // options.ini [Windows]
     std::string recordFile;
     std::string playbackFile;
     std::string outputFile;       // -output
@@ -144,16 +144,16 @@ void RunnerGameSwitch();
 // Null members do nothing (or, for the start-up, report that the engine cannot
 // start yet). Set before WinMain runs.
 struct RunnerHooks {
-    bool (*initSubsystems)() = nullptr;     // false: leave the loop
+    bool (*initSubsystems)() = nullptr;  // false: leave the loop
     void (*runnerStartup)() = nullptr;
-    bool (*isRunning)() = nullptr;          // the frame loop's running flag
+    bool (*isRunning)() = nullptr;  // the frame loop's running flag
     void (*runFrame)() = nullptr;
     void (*runEndGame)() = nullptr;
     void (*endOfRun)() = nullptr;
     void (*shutdownSubsystems)() = nullptr;
     void (*runFree)() = nullptr;
-    void (*pumpMessages)() = nullptr;       // the window layer's event pump
-    void (*postQuit)() = nullptr;           // quit message to the game window
+    void (*pumpMessages)() = nullptr;  // the window layer's event pump
+    void (*postQuit)() = nullptr;      // quit message to the game window
     void (*installPhysicsAssertHandler)() = nullptr;
     void (*clearFatalErrorLatch)() = nullptr;
     void (*debugOutput)(const char* text) = nullptr;  // null: stdout

@@ -1,5 +1,3 @@
-#include "Win32/QuillonM.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 
 #include "../Files/IO/Win32/SandboxFixture.h"
 #include "Files/Base/Common.h"
+#include "Win32/QuillonM.h"
 
 namespace {
 
@@ -17,7 +16,7 @@ std::vector<std::string> Tokens() {
 }
 
 class EntryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Runner_ResetForTests(); }
     void TearDown() override { Runner_ResetForTests(); }
 };
@@ -170,7 +169,8 @@ void FakeFrame() {
 }
 void FakeShutdown() {
     g_PassSavePrefix.push_back(GetSavePrePend());
-    if (g_Passes == 1) Runner_RequestGameSwitch({"/games/with \"quotes\" and spaces.win", "/saves/two/", "/games/first.win"});
+    if (g_Passes == 1)
+        Runner_RequestGameSwitch({"/games/with \"quotes\" and spaces.win", "/saves/two/", "/games/first.win"});
 }
 
 }  // namespace

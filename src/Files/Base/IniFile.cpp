@@ -24,7 +24,9 @@ char* CopyBytes(const uint8_t* bytes, size_t n) {
     return t;
 }
 
-char* CopyText(const char* s) { return CopyBytes(reinterpret_cast<const uint8_t*>(s ? s : ""), s ? std::strlen(s) : 0); }
+char* CopyText(const char* s) {
+    return CopyBytes(reinterpret_cast<const uint8_t*>(s ? s : ""), s ? std::strlen(s) : 0);
+}
 
 bool IsBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '#' || c == ';'; }
 bool IsLineEnd(uint8_t c) { return c == '\r' || c == '\n'; }
@@ -52,7 +54,8 @@ IniFile::IniFile(const char* name, bool logContents) {
     if (!name) return;
     fileName = CopyText(name);
     int32_t n = 0;
-    uint8_t* bytes = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &n) : LoadSave_ReadBundleFile(name, &n);
+    uint8_t* bytes =
+        LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &n) : LoadSave_ReadBundleFile(name, &n);
     if (!bytes) return;
     if (logContents) {
         std::string shown(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
@@ -293,13 +296,21 @@ void ReadWindowsOptions(const IniFile* ini) {
         const IniKey* k = ini->FindKey("Windows", key);
         return k && k->value[0] != 0;
     };
-    if (present("CreateTexturesOnDemand")) o.createTexturesOnDemand = ini->ReadInt("Windows", "CreateTexturesOnDemand", 0) != 0;
+    if (present("CreateTexturesOnDemand"))
+        o.createTexturesOnDemand = ini->ReadInt("Windows", "CreateTexturesOnDemand", 0) != 0;
     if (present("VertexBufferMethod") && !o.vertexBufferMethodGiven) {
         switch (ini->ReadInt("Windows", "VertexBufferMethod", 0)) {
-            case 0: o.singleVertexBuffer = true, o.noVertexBuffers = false; break;
-            case 1: o.singleVertexBuffer = false, o.noVertexBuffers = false; break;
-            case 2: o.noVertexBuffers = true; break;
-            default: break;
+            case 0:
+                o.singleVertexBuffer = true, o.noVertexBuffers = false;
+                break;
+            case 1:
+                o.singleVertexBuffer = false, o.noVertexBuffers = false;
+                break;
+            case 2:
+                o.noVertexBuffers = true;
+                break;
+            default:
+                break;
         }
     }
     if (present("AlternateSyncMethod") && !o.manualVsync) {

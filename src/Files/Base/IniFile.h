@@ -22,7 +22,7 @@ struct IniSection {
 // entry first, so parsed entries are in the reverse of the text's order and a
 // lookup finds the last occurrence in the text.
 class IniFile {
-public:
+  public:
     // Reads name from the save area (else the game folder) and parses it; a
     // missing file gives no sections. logContents prints the text first.
     IniFile(const char* name, bool logContents);
@@ -59,7 +59,7 @@ public:
     bool IsDirty() const { return dirty != 0; }
     const IniSection* Sections() const { return sections; }
 
-private:
+  private:
     void Parse();
     void FreeAll();
     void SkipBlanks();

@@ -1,5 +1,3 @@
-#include "Files/Base/IniFile.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +5,7 @@
 
 #include "../IO/Win32/SandboxFixture.h"
 #include "Files/Base/Common.h"
+#include "Files/Base/IniFile.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

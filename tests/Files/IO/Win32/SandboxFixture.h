@@ -18,7 +18,7 @@
 #include "Win32/QuillonM.h"
 
 class SandboxTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string templ = OriginalTmp() + "/quill_sandbox_XXXXXX";
         ASSERT_NE(mkdtemp(templ.data()), nullptr);

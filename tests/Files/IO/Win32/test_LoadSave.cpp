@@ -1,7 +1,6 @@
+#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
-
-#include <dirent.h>
 
 #include "Files/IO/Win32/LoadSave.h"
 #include "Platform/MemoryManager.h"
@@ -41,7 +40,7 @@ TEST_F(SandboxTest, ResolvesNamesIntoGameFolderAndSaveArea) {
         {"game", save + "/data.bin", "", save + "/data.bin"},  // a save path written again is itself
         {"game", "../other/x.txt", "", ""},                    // outside both
         {"game", root + "/gamestuff/f.txt", "", ""},           // whole components: not under /game
-        {"game", "outlink/x.txt", "", ""},         // links that lead out are refused
+        {"game", "outlink/x.txt", "", ""},                     // links that lead out are refused
         {"game", save + "/outlink/x.txt", "", ""},
         {"game", "/etc/passwd", "", ""},
         {"work", "a.txt", game + "/a.txt", save + "/a.txt"},
