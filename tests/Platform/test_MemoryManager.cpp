@@ -90,6 +90,13 @@ TEST(MemoryManager, SetLengthStoresBackAndZeroFills) {
 }
 
 TEST(MemoryManager, ForeignPointersGoToTheHeap) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's heap keeps nothing readable in front of its blocks";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the thread sanitizer's heap keeps nothing readable in front of its blocks";
+#endif
+#endif
     int64_t before = MemoryManager::BytesInUse();
     void* raw = std::malloc(64);
     std::memset(raw, 0, 64);
