@@ -1,0 +1,6 @@
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Common.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Common_Thread.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Common_Random.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Digest.cpp
+)
