@@ -49,7 +49,7 @@ void CRC32_InitTable() {
 uint32_t CRC32_Update(uint32_t crc, const void* bytes, int64_t count) {
     if (bytes == nullptr || count <= 0) return crc;
     EnsureCrcTable();
-    const auto(&T)[8][256] = g_crcTable;
+    const uint32_t(&T)[8][256] = g_crcTable;
     const auto* p = static_cast<const uint8_t*>(bytes);
     for (; count >= 8; count -= 8, p += 8) {
         crc ^= Load32(p);
