@@ -468,8 +468,9 @@ TEST(Stream, DamagedCompressedDataGivesNull) {
             junk[0] = 0x78;
             junk[1] = 0x9C;
         }
-        CStream* r = CStream::Inflate(Wrap(junk, int32_t(junk.size()), ""));
-        CStream::Delete(r);
+        CStream* junkSource = Wrap(junk, int32_t(junk.size()), "");
+        CStream::Delete(CStream::Inflate(junkSource));
+        CStream::Delete(junkSource);
     }
     Stream_SetDebugOutput(nullptr);
 }
