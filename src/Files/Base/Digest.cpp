@@ -7,27 +7,34 @@
 
 namespace {
 
-uint32_t g_crcTable[256];
+// g_crcTable[0] is the standard byte table; tables 1-7 let the bulk loop
+// consume eight bytes per step (slicing-by-8), which gives the same register.
+uint32_t g_crcTable[8][256];
 std::atomic<bool> g_crcReady{false};
 
 void BuildCrcTable() {
     for (uint32_t n = 0; n < 256; ++n) {
         uint32_t c = n;
         for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        g_crcTable[n] = c;
+        g_crcTable[0][n] = c;
     }
+    for (int t = 1; t < 8; ++t)
+        for (int n = 0; n < 256; ++n)
+            g_crcTable[t][n] = (g_crcTable[t - 1][n] >> 8) ^ g_crcTable[0][g_crcTable[t - 1][n] & 0xFF];
 }
 
-inline const uint32_t* CrcTable() {
+inline void EnsureCrcTable() {
     if (!g_crcReady.load(std::memory_order_acquire)) CRC32_InitTable();
-    return g_crcTable;
+}
+
+inline uint32_t Load32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
 }  // namespace
 
 void CRC32_InitTable() {
-    // Idempotent; a second concurrent caller only rewrites identical values
-    // before the flag is published, which is why the flag guards the reads.
+    // Idempotent and safe to race: the flag publishes the finished tables.
     static std::atomic_flag building = ATOMIC_FLAG_INIT;
     if (g_crcReady.load(std::memory_order_acquire)) return;
     while (building.test_and_set(std::memory_order_acquire)) {
@@ -41,9 +48,16 @@ void CRC32_InitTable() {
 
 uint32_t CRC32_Update(uint32_t crc, const void* bytes, int64_t count) {
     if (bytes == nullptr || count <= 0) return crc;
-    const uint32_t* table = CrcTable();
+    EnsureCrcTable();
+    const uint32_t(&T)[8][256] = g_crcTable;
     const auto* p = static_cast<const uint8_t*>(bytes);
-    for (int64_t i = 0; i < count; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    for (; count >= 8; count -= 8, p += 8) {
+        crc ^= Load32(p);
+        const uint32_t hi = Load32(p + 4);
+        crc = T[7][crc & 0xFF] ^ T[6][(crc >> 8) & 0xFF] ^ T[5][(crc >> 16) & 0xFF] ^ T[4][crc >> 24] ^
+              T[3][hi & 0xFF] ^ T[2][(hi >> 8) & 0xFF] ^ T[1][(hi >> 16) & 0xFF] ^ T[0][hi >> 24];
+    }
+    for (; count > 0; --count, ++p) crc = T[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return crc;
 }
 
@@ -51,11 +65,7 @@ uint32_t CRC32_Bytes(const void* bytes, int64_t count) { return CRC32_Update(0xF
 
 uint32_t CRC32_String(const char* text) {
     if (text == nullptr) return 0xFFFFFFFFu;
-    const uint32_t* table = CrcTable();
-    uint32_t crc = 0xFFFFFFFFu;
-    for (const auto* p = reinterpret_cast<const uint8_t*>(text); *p != 0; ++p)
-        crc = table[(crc ^ *p) & 0xFF] ^ (crc >> 8);
-    return crc;
+    return CRC32_Update(0xFFFFFFFFu, text, int64_t(std::strlen(text)));
 }
 
 // ---------------------------------------------------------------- SHA-1

@@ -1,0 +1,2 @@
+quill_add_test(test_support_stream LABEL sub1
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Support_Stream.cpp LIBS ZLIB::ZLIB)
