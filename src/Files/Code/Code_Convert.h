@@ -1,0 +1,45 @@
+// Conversions of values for built-ins: the typed argument getters, the text
+// form of values, and the UTF-8 routines of the string built-ins.
+//
+// Getters read args[n] without checking n against the argument count. An
+// argument of a kind the getter does not take is a fatal run-time error
+// through ZZError naming the current built-in; when ZZError returns the getter
+// gives its default. Thread: main thread (the text form keeps global visit
+// counters).
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/Code_Value.h"
+
+// Pointer-sized: a KIND_PTR argument keeps its whole 64-bit payload and an
+// int64 its value; an int32 is sign-extended; a real is truncated toward zero
+// (NaN or outside the int32 range: INT32_MIN). Default -1.
+int64_t ZZGetPtrOrInt(const RValue* args, int n);
+bool ZZGetBool(const RValue* args, int n);
+int32_t ZZGetInt32(const RValue* args, int n);
+uint32_t ZZGetUint32(const RValue* args, int n);
+int64_t ZZGetInt64(const RValue* args, int n);
+double ZZGetReal(const RValue* args, int n);
+float ZZGetFloat(const RValue* args, int n);
+const char* ZZGetString(const RValue* args, int n);
+
+// Appends NUL-terminated text at *cursor in the memory-manager block *buffer of
+// *capacity bytes, growing it (twice the size, or more when needed); the
+// cursor ends on the new NUL.
+void TextBuilder_Append(char** cursor, char** buffer, int* capacity, const char* text);
+
+// Text of a non-null script object, installed by the script object layer (it
+// calls a callable "toString" and appends a string result). visitStart is the
+// cycle guard's start for this conversion. Default: appends nothing.
+using ObjectTextFn = void (*)(ZZObjectBase* object, char** cursor, char** buffer, int* capacity, int64_t visitStart);
+void RValue_SetObjectTextHandler(ObjectTextFn fn);
+
+// UTF-8 in 16-bit code points (1-3 byte sequences; a four-byte lead reads as
+// three bytes). A sequence cut short by the terminator stops at it.
+uint32_t UTF8_GetChar(const char** cursor);
+void UTF8_PutChar(char** cursor, uint32_t codePoint);
+int32_t UTF8_Length(const char* text);
+int UTF8_CompareNoCase(const char* a, const char* b);
+int UTF8_CompareN(const char* a, const char* b, int32_t n);
+const char* UTF8_FindString(const char* text, const char* part);

@@ -1,0 +1,10 @@
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Code_Value.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Code_Operators.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Code_Convert.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VM_Exec.cpp
+  # Kept here so the value task does not edit the lists of the folders it
+  # shares: the comparison of values and the maths epsilon.
+  ${CMAKE_CURRENT_LIST_DIR}/../Support/Support_Data_Structures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../Function/Function_Math.cpp
+)

@@ -1,0 +1,3 @@
+#include "Files/Function/Function_Math.h"
+
+double Math_Epsilon = 1e-10;
