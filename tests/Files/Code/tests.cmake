@@ -1,2 +1,8 @@
 quill_add_test(test_code_value LABEL sub1
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Code_Value.cpp)
+quill_add_test(test_code_operators LABEL sub1
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Code_Operators.cpp)
+quill_add_test(test_code_convert LABEL sub1
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Code_Convert.cpp)
+quill_add_test(test_code_compare LABEL sub1
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Code_Compare.cpp)
