@@ -1,0 +1,2 @@
+quill_add_test(test_javascript_number LABEL sub1
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Number.cpp)
