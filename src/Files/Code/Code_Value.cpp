@@ -78,7 +78,7 @@ void RValue::FreeOwned() {
     }
 }
 
-RValue& RValue::operator=(const RValue& src) {
+RValue& RValue::Assign(const RValue& src) {
     if (this == &src) return *this;
     // src may live inside what this value releases (an element of its own
     // array): take the reference first.

@@ -81,7 +81,17 @@ struct RValue {
         other.flags = 0;
         other.kind = KIND_UNDEFINED;
     }
-    RValue& operator=(const RValue& src);
+    RValue& operator=(const RValue& src) {
+        // Hot path: nothing to release here, nothing to count there.
+        const uint32_t k = src.kind & KIND_MASK;
+        if (((kind & KIND_MASK) - 1u) >= 3u && k < 32 && ((kPlainCopyKinds >> k) & 1u)) {
+            v64 = src.v64;
+            flags = src.flags;
+            kind = src.kind;
+            return *this;
+        }
+        return Assign(src);
+    }
     RValue& operator=(RValue&& src) noexcept;
 
     uint32_t Kind() const { return kind & KIND_MASK; }
@@ -128,6 +138,10 @@ struct RValue {
     static void OperatorTypeError(const char* operatorText, const RValue& lhs, const RValue& rhs);
 
   private:
+    // Kinds whose copy is the payload, flags and kind word as they are.
+    static constexpr uint32_t kPlainCopyKinds = 1u << KIND_REAL | 1u << KIND_OBJECT | 1u << KIND_INT32 |
+                                                1u << KIND_INT64 | 1u << KIND_BOOL | 1u << KIND_ITERATOR;
+    RValue& Assign(const RValue& src);
     void FreeOwned();
 };
 static_assert(sizeof(RValue) == 16, "RValue must stay 16 bytes");
