@@ -51,8 +51,7 @@ void FillAccessError(const RefCountedArray* array, int32_t row, int32_t column) 
     ArrayAccessError.row = row;
     ArrayAccessError.column = column;
     ArrayAccessError.rowCount = array ? array->rowCount : 0;
-    ArrayAccessError.columnCount =
-        (array && row >= 0 && row < array->rowCount) ? array->rows[row].length : -1;
+    ArrayAccessError.columnCount = (array && row >= 0 && row < array->rowCount) ? array->rows[row].length : -1;
 }
 
 }  // namespace
@@ -194,9 +193,7 @@ int32_t RValue::Hash(const RValue& v) {
 
 // ----------------------------------------------------------------- strings
 
-RefCountedString::RefCountedString(const char* source) : refCount(1), length(0) {
-    text = ZZStrDupLen(source, &length);
-}
+RefCountedString::RefCountedString(const char* source) : refCount(1), length(0) { text = ZZStrDupLen(source, &length); }
 
 RefCountedString::RefCountedString(int32_t n) : refCount(1), length(n < 0 ? 0 : n) {
     text = static_cast<char*>(MEM_ALLOC(static_cast<int64_t>(length) + 1));

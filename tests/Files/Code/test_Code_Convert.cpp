@@ -250,7 +250,9 @@ TEST_F(Convert, Utf8Routines) {
     EXPECT_EQ(UTF8_CompareN("\xC3\xA9", "\xC3\xA8", 1), 0xE9 - 0xE8);
     const char* text = "xxab";
     EXPECT_EQ(UTF8_FindString(text, "ab"), text + 2);
-    const char* wide = "h\xC3\xA9" "ab";
+    const char* wide =
+        "h\xC3\xA9"
+        "ab";
     EXPECT_EQ(UTF8_FindString(wide, "ab"), wide + 3);
     EXPECT_EQ(UTF8_FindString(text, "abc"), nullptr);
     EXPECT_EQ(UTF8_FindString(text, ""), text);

@@ -29,42 +29,52 @@ TEST_F(Operators, TableOfForms) {
     struct Case {
         const char* name;
         std::function<RValue()> run;
-        uint32_t kind;       // whole kind word of the result
-        std::string text;    // its text form
-        std::string error;   // the one reported message, or empty
+        uint32_t kind;      // whole kind word of the result
+        std::string text;   // its text form
+        std::string error;  // the one reported message, or empty
     };
     const std::vector<Case> cases = {
         {"real + real", [] { return Real(1.5) + Real(2); }, KIND_REAL, "3.50", ""},
-        {"string + string", [] {
+        {"string + string",
+         [] {
              RValue a = Str("ab"), b = Str("cd");
              RValue r = a + b;
              a.Free(), b.Free();
              return r;
-         }, KIND_STRING, "abcd", ""},
-        {"string + null record", [] {
+         },
+         KIND_STRING, "abcd", ""},
+        {"string + null record",
+         [] {
              RValue a = Str("ab");
              RValue r = a + OfKind(KIND_STRING);
              a.Free();
              return r;
-         }, KIND_STRING, "ab", ""},
-        {"string + number", [] {
+         },
+         KIND_STRING, "ab", ""},
+        {"string + number",
+         [] {
              RValue a = Str("s");
              RValue r = a + 5;
              a.Free();
              return r;
-         }, KIND_STRING, "s", "unable to add a number to string"},
-        {"string + real value", [] {
+         },
+         KIND_STRING, "s", "unable to add a number to string"},
+        {"string + real value",
+         [] {
              RValue a = Str("s");
              RValue r = a + Real(5);
              a.Free();
              return r;
-         }, KIND_STRING, "s", "unable to add a number to string"},
-        {"string + array value", [] {
+         },
+         KIND_STRING, "s", "unable to add a number to string"},
+        {"string + array value",
+         [] {
              RValue a = Str("s"), b = Pair();
              RValue r = a + b;
              a.Free(), b.Free();
              return r;
-         }, KIND_STRING, "s", "unable to add a number to string"},
+         },
+         KIND_STRING, "s", "unable to add a number to string"},
         {"undefined + 1", [] { return OfKind(KIND_UNDEFINED) + 1; }, KIND_UNDEFINED, "undefined", ""},
         {"undefined + real", [] { return OfKind(KIND_UNDEFINED) + Real(1); }, KIND_UNDEFINED, "undefined", ""},
         {"number + value", [] { return 2.5 + Real(1); }, KIND_REAL, "3.50", ""},
@@ -73,39 +83,49 @@ TEST_F(Operators, TableOfForms) {
         {"marked + value", [] { return MarkedReal(4) + Real(1); }, KIND_REAL | DS_MARK_MAP, "4", ""},
         {"marked * 2", [] { return MarkedReal(4) * 2; }, KIND_REAL | DS_MARK_MAP, "8", ""},
         {"real - real", [] { return Real(5) - Real(2); }, KIND_REAL, "3", ""},
-        {"real - string", [] {
+        {"real - string",
+         [] {
              RValue b = Str("x");
              RValue r = Real(5) - b;
              b.Free();
              return r;
-         }, KIND_REAL, "5", ""},
+         },
+         KIND_REAL, "5", ""},
         {"real - marked", [] { return Real(5) - MarkedReal(1); }, KIND_REAL, "5", ""},
-        {"string - 1", [] {
+        {"string - 1",
+         [] {
              RValue a = Str("s");
              RValue r = a - 1;
              a.Free();
              return r;
-         }, KIND_STRING, "s", ""},
-        {"2 - string", [] {
+         },
+         KIND_STRING, "s", ""},
+        {"2 - string",
+         [] {
              RValue b = Str("s");
              RValue r = 2 - b;
              b.Free();
              return r;
-         }, KIND_REAL, "2", ""},
+         },
+         KIND_REAL, "2", ""},
         {"2.5 - real", [] { return 2.5 - Real(1); }, KIND_REAL, "1.50", ""},
         {"real * int32 value (payload read as real)", [] { return Real(3) * Real(4); }, KIND_REAL, "12", ""},
-        {"string * 2", [] {
+        {"string * 2",
+         [] {
              RValue a = Str("s");
              RValue r = a * 2;
              a.Free();
              return r;
-         }, KIND_STRING, "s", "invalid type for *= lhs=s, rhs=2"},
-        {"array / 2", [] {
+         },
+         KIND_STRING, "s", "invalid type for *= lhs=s, rhs=2"},
+        {"array / 2",
+         [] {
              RValue a = Pair();
              RValue r = a / 2;
              a.Free();
              return r;
-         }, KIND_ARRAY, "{ { 1,2 },  }", "invalid type for /= lhs={ { 1,2 },  }, rhs=2"},
+         },
+         KIND_ARRAY, "{ { 1,2 },  }", "invalid type for /= lhs={ { 1,2 },  }, rhs=2"},
         {"undefined / undefined", [] { return OfKind(KIND_UNDEFINED) / OfKind(KIND_UNDEFINED); }, KIND_UNDEFINED,
          "undefined", "invalid type for /= lhs=undefined, rhs=undefined"},
         {"1 / 0", [] { return Real(1) / 0; }, KIND_REAL, "inf", ""},

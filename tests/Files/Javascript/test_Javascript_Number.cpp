@@ -52,16 +52,18 @@ TEST(JsNumber, WhereTheEngineReadsTextItsOwnWay) {
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {"0xFFFFFFFF", -1},     // 32-bit accumulator, signed
-        {"0x100000000", 0},     // wraps modulo 2^32
+        {"0xFFFFFFFF", -1},  // 32-bit accumulator, signed
+        {"0x100000000", 0},  // wraps modulo 2^32
         {"0x80000000", -2147483648.0},
-        {"1d2", 100},           // d and D are exponent letters
+        {"1d2", 100},  // d and D are exponent letters
         {"1D2", 100},
         {"-2.5d-1", -0.25},
-        {"0b101", nan},         // no binary or octal prefixes
+        {"0b101", nan},  // no binary or octal prefixes
         {"0o17", nan},
-        {"\xe2\x80\x8b" "42", 42},        // U+200B (Cf) counts as white space
-        {"42\xee\x80\x80", 42},            // U+E000 (Co)
+        {"\xe2\x80\x8b"
+         "42",
+         42},                    // U+200B (Cf) counts as white space
+        {"42\xee\x80\x80", 42},  // U+E000 (Co)
         {nullptr, 0},
     };
     for (const Case& c : cases) {
