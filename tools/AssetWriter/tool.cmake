@@ -14,3 +14,7 @@ add_library(assetwriter STATIC
   ${ASSETWRITER_DIR}/RoomLayers.cpp
   ${ASSETWRITER_DIR}/TextureChunk.cpp)
 target_include_directories(assetwriter PUBLIC ${ASSETWRITER_DIR})
+target_sources(assetwriter PRIVATE ${ASSETWRITER_DIR}/DescriptionParser.cpp)
+
+add_executable(quill-assetwriter ${ASSETWRITER_DIR}/AssetWriterMain.cpp)
+target_link_libraries(quill-assetwriter PRIVATE assetwriter)

@@ -1,0 +1,508 @@
+#include "DescriptionParser.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "RoomChunk.h"
+
+namespace assetwriter {
+namespace {
+
+class LineError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One line's key=value fields; every field must be used by the line's keyword.
+class Fields {
+public:
+    explicit Fields(std::map<std::string, std::string> values) : values_(std::move(values)) {}
+
+    bool Has(const std::string& key) const { return values_.count(key) != 0; }
+
+    std::string Text(const std::string& key, std::string fallback = "") {
+        auto it = values_.find(key);
+        if (it == values_.end()) return fallback;
+        std::string v = std::move(it->second);
+        values_.erase(it);
+        return v;
+    }
+
+    std::string Required(const std::string& key) {
+        if (!Has(key)) throw LineError("missing " + key + "=");
+        return Text(key);
+    }
+
+    int64_t Integer(const std::string& key, int64_t fallback, int64_t min, int64_t max) {
+        if (!Has(key)) return fallback;
+        return ParseInteger(key, Text(key), min, max);
+    }
+    int32_t S32(const std::string& key, int32_t fallback) {
+        return static_cast<int32_t>(Integer(key, fallback, INT32_MIN, INT32_MAX));
+    }
+    // Accepts the signed and unsigned spellings of a 32-bit word (-1 or 0xFFFFFFFF).
+    uint32_t U32(const std::string& key, uint32_t fallback) {
+        return static_cast<uint32_t>(Integer(key, fallback, INT32_MIN, UINT32_MAX));
+    }
+    uint16_t U16(const std::string& key, uint16_t fallback) {
+        return static_cast<uint16_t>(Integer(key, fallback, 0, UINT16_MAX));
+    }
+    bool Bool(const std::string& key, bool fallback) { return Integer(key, fallback, 0, 1) != 0; }
+
+    float Float(const std::string& key, float fallback) {
+        if (!Has(key)) return fallback;
+        return ParseFloat(key, Text(key));
+    }
+
+    std::vector<std::string> List(const std::string& key) {
+        std::vector<std::string> items;
+        if (!Has(key)) return items;
+        std::string v = Text(key);
+        if (v.empty()) return items;
+        size_t start = 0;
+        for (;;) {
+            size_t comma = v.find(',', start);
+            items.push_back(v.substr(start, comma - start));
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        return items;
+    }
+
+    void CheckAllUsed() const {
+        if (!values_.empty()) throw LineError("unknown field " + values_.begin()->first + "=");
+    }
+
+    static int64_t ParseInteger(const std::string& key, const std::string& v, int64_t min, int64_t max) {
+        std::string_view s = v;
+        bool negative = !s.empty() && s[0] == '-';
+        if (negative) s.remove_prefix(1);
+        int base = 10;
+        if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+            base = 16;
+            s.remove_prefix(2);
+        }
+        uint64_t magnitude = 0;
+        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), magnitude, base);
+        if (s.empty() || ec != std::errc() || end != s.data() + s.size() || magnitude > (uint64_t{1} << 40))
+            throw LineError(key + "=" + v + " is not an integer");
+        int64_t value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+        if (value < min || value > max) throw LineError(key + "=" + v + " is out of range");
+        return value;
+    }
+
+    static float ParseFloat(const std::string& key, const std::string& v) {
+        float value = 0;
+        auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
+        if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !std::isfinite(value))
+            throw LineError(key + "=" + v + " is not a number");
+        return value;
+    }
+
+private:
+    std::map<std::string, std::string> values_;
+};
+
+// Splits "keyword key=value key="quoted value"" into the keyword and its fields.
+std::pair<std::string, std::map<std::string, std::string>> SplitLine(std::string_view line) {
+    std::map<std::string, std::string> fields;
+    size_t i = 0;
+    auto skipSpace = [&] {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    };
+    skipSpace();
+    if (i < line.size() && line[i] == '#') return {"", fields};
+    size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    std::string keyword(line.substr(start, i - start));
+    for (skipSpace(); i < line.size(); skipSpace()) {
+        if (line[i] == '#') break;
+        size_t keyStart = i;
+        while (i < line.size() && line[i] != '=' && line[i] != ' ' && line[i] != '\t') ++i;
+        std::string key(line.substr(keyStart, i - keyStart));
+        if (i >= line.size() || line[i] != '=' || key.empty()) throw LineError("expected key=value at \"" + key + "\"");
+        ++i;
+        std::string value;
+        if (i < line.size() && line[i] == '"') {
+            for (++i;; ++i) {
+                if (i >= line.size()) throw LineError("unterminated text in " + key + "=");
+                char c = line[i];
+                if (c == '"') break;
+                if (c == '\\') {
+                    if (++i >= line.size()) throw LineError("unterminated text in " + key + "=");
+                    c = line[i] == 'n' ? '\n' : line[i] == 't' ? '\t' : line[i];
+                    if (line[i] != 'n' && line[i] != 't' && line[i] != '"' && line[i] != '\\')
+                        throw LineError("unknown escape \\" + std::string(1, line[i]) + " in " + key + "=");
+                }
+                value += c;
+            }
+            ++i;
+            if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                throw LineError("text in " + key + "= must be followed by a space");
+        } else {
+            size_t valueStart = i;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+            value = std::string(line.substr(valueStart, i - valueStart));
+        }
+        if (!fields.emplace(key, std::move(value)).second) throw LineError("field " + key + "= given twice");
+    }
+    return {keyword, fields};
+}
+
+std::vector<uint8_t> ParseHex(const std::string& hex) {
+    if (hex.size() % 2 != 0) throw LineError("hex= needs an even number of digits");
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        uint8_t b = 0;
+        auto [end, ec] = std::from_chars(hex.data() + i, hex.data() + i + 2, b, 16);
+        if (ec != std::errc() || end != hex.data() + i + 2) throw LineError("hex= holds a non-hex digit");
+        bytes.push_back(b);
+    }
+    return bytes;
+}
+
+RoomBackground ReadBackground(Fields& f) {
+    RoomBackground b;
+    b.visible = f.Bool("visible", b.visible);
+    b.foreground = f.Bool("foreground", b.foreground);
+    b.background = f.S32("index", b.background);
+    b.x = f.S32("x", b.x);
+    b.y = f.S32("y", b.y);
+    b.htiled = f.Bool("htiled", b.htiled);
+    b.vtiled = f.Bool("vtiled", b.vtiled);
+    b.hspeed = f.S32("hspeed", b.hspeed);
+    b.vspeed = f.S32("vspeed", b.vspeed);
+    b.stretch = f.Bool("stretch", b.stretch);
+    return b;
+}
+
+RoomTile ReadTile(Fields& f) {
+    RoomTile t;
+    t.x = f.S32("x", t.x);
+    t.y = f.S32("y", t.y);
+    t.background = f.S32("background", t.background);
+    t.left = f.S32("left", t.left);
+    t.top = f.S32("top", t.top);
+    t.width = f.S32("width", t.width);
+    t.height = f.S32("height", t.height);
+    t.depth = f.S32("depth", t.depth);
+    if (f.Has("id")) t.id = f.S32("id", 0);
+    t.xscale = f.Float("xscale", t.xscale);
+    t.yscale = f.Float("yscale", t.yscale);
+    t.colour = f.U32("colour", t.colour);
+    return t;
+}
+
+class Parser {
+public:
+    Parser(AssetWriter& w, const FileReader& readFile) : w_(w), readFile_(readFile) {}
+
+    void Line(const std::string& keyword, Fields& f) {
+        if (keyword == "header") return HeaderLine(f);
+        if (keyword == "options") return OptionsLine(f);
+        if (keyword == "constant") {
+            std::string name = f.Required("name");
+            w_.options().constants.emplace_back(name, f.Required("value"));
+            return;
+        }
+        if (keyword == "string") return void(w_.AddString(f.Required("text")));
+        if (keyword == "script") return void(w_.AddScript({.name = f.Required("name"), .codeIndex = f.S32("code", 0)}));
+        if (keyword == "object") return ObjectLine(f);
+        if (keyword == "physics") return PhysicsLine(f);
+        if (keyword == "event") {
+            Event e{.type = static_cast<int32_t>(f.Integer("type", 0, 0, 11)),
+                    .subtype = static_cast<int32_t>(f.Integer("subtype", 0, 0, INT32_MAX)),
+                    .codeIndex = f.S32("code", 0)};
+            return LastObject().events.push_back(e);
+        }
+        if (keyword == "timeline") return TimelineLine(f);
+        if (keyword == "moment") {
+            if (!timeline_) throw LineError("needs a timeline line before it");
+            Moment m{.step = f.S32("step", 0), .codeIndex = f.S32("code", 0)};
+            if (!timeline_->moments.empty() && m.step <= timeline_->moments.back().step)
+                throw LineError("moment steps must be strictly ascending");
+            return timeline_->moments.push_back(m);
+        }
+        if (keyword == "room") return RoomLine(f);
+        if (keyword == "background") {
+            Room& r = LastRoom();
+            if (r.backgrounds.size() == kRoomBackgroundCount) throw LineError("a room has at most 8 backgrounds");
+            return r.backgrounds.push_back(ReadBackground(f));
+        }
+        if (keyword == "view") return ViewLine(f);
+        if (keyword == "instance") return InstanceLine(f);
+        if (keyword == "tile") return LastRoom().tiles.push_back(ReadTile(f));
+        if (keyword == "layer") return LayerLine(f);
+        if (keyword == "layertile") {
+            Room& r = LastRoom();
+            if (r.layers.empty() || r.layers.back().kind != RoomLayer::kTiles)
+                throw LineError("layertile needs a tiles layer before it");
+            return r.layers.back().tiles.push_back(ReadTile(f));
+        }
+        if (keyword == "page") return PageLine(f);
+        if (keyword == "texture") return TextureLine(f);
+        if (keyword == "chunk") {
+            std::string tag = f.Required("tag");
+            if (tag.size() != 4) throw LineError("tag= must be 4 characters");
+            return w_.AddRawChunk(tag, ParseHex(f.Text("hex")));
+        }
+        if (keyword == "omit") return w_.OmitChunk(f.Required("tag"));
+        if (keyword == "empty") return EmptyLine(f);
+        throw LineError("unknown keyword \"" + keyword + "\"");
+    }
+
+    // Adds the records still open (the last object, timeline, room) to the writer.
+    void Flush() {
+        if (object_) w_.AddObject(std::move(*object_));
+        if (timeline_) w_.AddTimeline(std::move(*timeline_));
+        if (room_) w_.AddRoom(std::move(*room_));
+        object_.reset();
+        timeline_.reset();
+        room_.reset();
+    }
+
+private:
+    void HeaderLine(Fields& f) {
+        Header& h = w_.header();
+        h.debugFlag = static_cast<uint8_t>(f.Integer("debug", h.debugFlag, 0, 255));
+        h.bytecodeVersion = static_cast<uint8_t>(f.Integer("version", h.bytecodeVersion, 0, 255));
+        h.fileName = f.Text("file", h.fileName);
+        h.configName = f.Text("config", h.configName);
+        h.projectName = f.Text("project", h.projectName);
+        h.displayName = f.Text("display", h.displayName);
+        if (f.Has("last_instance")) h.lastInstanceId = f.U32("last_instance", 0);
+        if (f.Has("last_tile")) h.lastTileId = f.U32("last_tile", 0);
+        h.gameId = f.U32("id", h.gameId);
+        if (f.Has("guid")) {
+            std::vector<uint8_t> guid = ParseHex(f.Text("guid"));
+            if (guid.size() != 16) throw LineError("guid= needs 32 hex digits");
+            std::copy(guid.begin(), guid.end(), h.guid.begin());
+        }
+        h.windowWidth = f.U32("width", h.windowWidth);
+        h.windowHeight = f.U32("height", h.windowHeight);
+        h.infoFlags = f.U32("info", h.infoFlags);
+        if (f.Has("features"))
+            h.featureFlags = static_cast<uint64_t>(Fields::ParseInteger("features", f.Text("features"), 0, INT64_MAX));
+        h.steamAppId = f.U32("steam", h.steamAppId);
+        if (f.Has("order")) {
+            std::vector<uint32_t> order;
+            for (const std::string& id : f.List("order"))
+                order.push_back(static_cast<uint32_t>(Fields::ParseInteger("order", id, 0, UINT32_MAX)));
+            h.roomOrder = order;
+        }
+    }
+
+    void OptionsLine(Fields& f) {
+        Options& o = w_.options();
+        std::string form = f.Text("form", o.oldForm ? "old" : "new");
+        if (form != "old" && form != "new") throw LineError("form= must be old or new");
+        o.oldForm = form == "old";
+        o.formVersion = f.S32("form_version", o.formVersion);
+        o.flags = f.U32("flags", o.flags);
+        o.scale = f.S32("scale", o.scale);
+        o.windowColour = f.U32("colour", o.windowColour);
+        o.colourDepth = f.S32("depth", o.colourDepth);
+        o.resolution = f.S32("resolution", o.resolution);
+        o.frequency = f.S32("frequency", o.frequency);
+        o.storedValue = f.S32("stored", o.storedValue);
+        o.priority = f.S32("priority", o.priority);
+        o.blockOffset = f.U32("block_offset", o.blockOffset);
+        o.byteOption = f.S32("byte_option", o.byteOption);
+    }
+
+    void ObjectLine(Fields& f) {
+        if (object_) w_.AddObject(std::move(*object_));
+        Object o{.name = f.Required("name")};
+        o.sprite = f.S32("sprite", o.sprite);
+        o.visible = f.Bool("visible", o.visible);
+        o.solid = f.Bool("solid", o.solid);
+        o.depth = f.S32("depth", o.depth);
+        o.persistent = f.Bool("persistent", o.persistent);
+        o.parent = f.S32("parent", o.parent);
+        o.mask = f.S32("mask", o.mask);
+        object_ = std::move(o);
+    }
+
+    void PhysicsLine(Fields& f) {
+        Physics& p = LastObject().physics;
+        p.enabled = f.Bool("enabled", true);
+        p.sensor = f.Bool("sensor", p.sensor);
+        p.shape = f.S32("shape", p.shape);
+        p.density = f.Float("density", p.density);
+        p.restitution = f.Float("restitution", p.restitution);
+        p.group = f.S32("group", p.group);
+        p.linearDamping = f.Float("linear_damping", p.linearDamping);
+        p.angularDamping = f.Float("angular_damping", p.angularDamping);
+        p.friction = f.Float("friction", p.friction);
+        p.awake = f.Bool("awake", p.awake);
+        p.kinematic = f.Bool("kinematic", p.kinematic);
+        std::vector<std::string> coords = f.List("points");
+        if (coords.size() % 2 != 0) throw LineError("points= needs x,y pairs");
+        p.points.clear();
+        for (size_t i = 0; i < coords.size(); i += 2)
+            p.points.emplace_back(Fields::ParseFloat("points", coords[i]), Fields::ParseFloat("points", coords[i + 1]));
+    }
+
+    void TimelineLine(Fields& f) {
+        if (timeline_) w_.AddTimeline(std::move(*timeline_));
+        timeline_ = Timeline{.name = f.Required("name")};
+    }
+
+    void RoomLine(Fields& f) {
+        if (room_) w_.AddRoom(std::move(*room_));
+        Room r{.name = f.Required("name")};
+        r.caption = f.Text("caption");
+        r.width = f.S32("width", r.width);
+        r.height = f.S32("height", r.height);
+        r.speed = f.S32("speed", r.speed);
+        r.persistent = f.Bool("persistent", r.persistent);
+        r.colour = f.U32("colour", r.colour);
+        r.showColour = f.Bool("show_colour", r.showColour);
+        r.creationCode = f.S32("code", r.creationCode);
+        r.viewsEnabled = f.Bool("views", r.viewsEnabled);
+        r.clearViewBackground = f.Bool("clear_views", r.clearViewBackground);
+        r.clearDisplayBuffer = f.Bool("clear_display", r.clearDisplayBuffer);
+        if (f.Has("version")) r.dataVersion = static_cast<uint16_t>(f.Integer("version", 0, 0, UINT16_MAX));
+        r.physicsWorld = f.Bool("physics", r.physicsWorld);
+        r.gravityX = f.Float("gravity_x", r.gravityX);
+        r.gravityY = f.Float("gravity_y", r.gravityY);
+        r.pixelsToMetres = f.Float("ppm", r.pixelsToMetres);
+        room_ = std::move(r);
+    }
+
+    void ViewLine(Fields& f) {
+        RoomView v;
+        v.visible = f.Bool("visible", v.visible);
+        v.xview = f.S32("xview", v.xview);
+        v.yview = f.S32("yview", v.yview);
+        v.wview = f.S32("wview", v.wview);
+        v.hview = f.S32("hview", v.hview);
+        v.xport = f.S32("xport", v.xport);
+        v.yport = f.S32("yport", v.yport);
+        v.wport = f.S32("wport", v.wport);
+        v.hport = f.S32("hport", v.hport);
+        v.hborder = f.S32("hborder", v.hborder);
+        v.vborder = f.S32("vborder", v.vborder);
+        v.hspeed = f.S32("hspeed", v.hspeed);
+        v.vspeed = f.S32("vspeed", v.vspeed);
+        v.object = f.S32("object", v.object);
+        Room& r = LastRoom();
+        if (r.views.size() == kRoomViewCount) throw LineError("a room has at most 8 views");
+        r.views.push_back(v);
+    }
+
+    void InstanceLine(Fields& f) {
+        RoomInstance i;
+        i.x = f.S32("x", i.x);
+        i.y = f.S32("y", i.y);
+        i.object = f.S32("object", i.object);
+        if (f.Has("id")) i.id = f.S32("id", 0);
+        i.creationCode = f.S32("code", i.creationCode);
+        i.xscale = f.Float("xscale", i.xscale);
+        i.yscale = f.Float("yscale", i.yscale);
+        i.colour = f.U32("colour", i.colour);
+        i.angle = f.Float("angle", i.angle);
+        LastRoom().instances.push_back(i);
+    }
+
+    void LayerLine(Fields& f) {
+        Room& r = LastRoom();
+        RoomLayer l;
+        l.id = f.S32("id", l.id);
+        l.order = f.S32("order", l.order);
+        std::string kind = f.Required("kind");
+        if (kind == "background") {
+            l.kind = RoomLayer::kBackground;
+            l.background = ReadBackground(f);
+            l.colour = f.U32("colour", l.colour);
+        } else if (kind == "instances") {
+            l.kind = RoomLayer::kInstances;
+            for (const std::string& id : f.List("ids"))
+                l.instanceIds.push_back(static_cast<int32_t>(Fields::ParseInteger("ids", id, INT32_MIN, INT32_MAX)));
+        } else if (kind == "tiles") {
+            l.kind = RoomLayer::kTiles;
+        } else {
+            throw LineError("kind= must be background, instances or tiles");
+        }
+        r.layers.push_back(std::move(l));
+    }
+
+    void PageLine(Fields& f) {
+        TexturePageEntry e;
+        e.x = f.U16("x", 0);
+        e.y = f.U16("y", 0);
+        e.width = f.U16("width", 0);
+        e.height = f.U16("height", 0);
+        e.xoffset = f.U16("xoffset", 0);
+        e.yoffset = f.U16("yoffset", 0);
+        e.cropWidth = f.U16("crop_width", e.width);
+        e.cropHeight = f.U16("crop_height", e.height);
+        e.fullWidth = f.U16("full_width", e.width);
+        e.fullHeight = f.U16("full_height", e.height);
+        e.page = f.U16("page", 0);
+        w_.AddTexturePageEntry(e);
+    }
+
+    void TextureLine(Fields& f) {
+        Texture t{.flags = f.U32("flags", 0)};
+        if (f.Has("file") == f.Has("hex")) throw LineError("texture needs one of file= or hex=");
+        t.png = f.Has("file") ? readFile_(f.Text("file")) : ParseHex(f.Text("hex"));
+        w_.AddTexture(std::move(t));
+    }
+
+    void EmptyLine(Fields& f) {
+        std::string kind = f.Required("kind");
+        if (kind == "script") return void(w_.AddEmptyScriptSlot());
+        Flush();
+        if (kind == "object") return void(w_.AddEmptyObjectSlot());
+        if (kind == "timeline") return void(w_.AddEmptyTimelineSlot());
+        if (kind == "room") return void(w_.AddEmptyRoomSlot());
+        throw LineError("kind= must be script, object, timeline or room");
+    }
+
+    Object& LastObject() {
+        if (!object_) throw LineError("needs an object line before it");
+        return *object_;
+    }
+    Room& LastRoom() {
+        if (!room_) throw LineError("needs a room line before it");
+        return *room_;
+    }
+
+    AssetWriter& w_;
+    const FileReader& readFile_;
+    std::optional<Object> object_;
+    std::optional<Timeline> timeline_;
+    std::optional<Room> room_;
+};
+
+}  // namespace
+
+void ParseDescription(std::string_view text, AssetWriter& writer, const FileReader& readFile) {
+    Parser parser(writer, readFile);
+    size_t lineNumber = 0;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        try {
+            if (line.find('\0') != std::string_view::npos) throw LineError("the line holds a zero byte");
+            auto [keyword, values] = SplitLine(line);
+            if (keyword.empty()) continue;
+            Fields fields(std::move(values));
+            parser.Line(keyword, fields);
+            fields.CheckAllUsed();
+        } catch (const LineError& e) {
+            throw DescriptionError("line " + std::to_string(lineNumber) + ": " + e.what());
+        } catch (const DescriptionError& e) {
+            throw DescriptionError("line " + std::to_string(lineNumber) + ": " + e.what());
+        }
+    }
+    parser.Flush();
+}
+
+}  // namespace assetwriter
