@@ -47,16 +47,32 @@ AssetWriter FullFixture() {
     w.AddObject(parent);
     w.AddEmptyObjectSlot();
     Object child{.name = "obj_boss", .visible = false, .persistent = true, .parent = 0};
-    child.physics = {.enabled = true, .sensor = true, .shape = 2, .density = 1.5f, .restitution = 0.25f,
-                     .group = -3, .linearDamping = 0.5f, .angularDamping = 0.75f, .friction = 0.125f,
-                     .awake = false, .kinematic = true, .points = {{0, 0}, {16, 0}, {8, 12.5f}}};
+    child.physics = {.enabled = true,
+                     .sensor = true,
+                     .shape = 2,
+                     .density = 1.5f,
+                     .restitution = 0.25f,
+                     .group = -3,
+                     .linearDamping = 0.5f,
+                     .angularDamping = 0.75f,
+                     .friction = 0.125f,
+                     .awake = false,
+                     .kinematic = true,
+                     .points = {{0, 0}, {16, 0}, {8, 12.5f}}};
     w.AddObject(child);
 
     w.AddTimeline({.name = "tl_wave", .moments = {{0, 200}, {30, 201}, {90, 202}}});
     w.AddEmptyTimelineSlot();
 
-    Room r{.name = "rm_stage1", .caption = "Stage 1", .width = 1024, .height = 768, .speed = 60,
-           .persistent = true, .colour = 0x000000, .showColour = false, .creationCode = 300};
+    Room r{.name = "rm_stage1",
+           .caption = "Stage 1",
+           .width = 1024,
+           .height = 768,
+           .speed = 60,
+           .persistent = true,
+           .colour = 0x000000,
+           .showColour = false,
+           .creationCode = 300};
     r.viewsEnabled = true;
     r.clearViewBackground = true;
     r.clearDisplayBuffer = false;
@@ -64,21 +80,37 @@ AssetWriter FullFixture() {
     r.gravityX = 1.5f;
     r.gravityY = 9.8f;
     r.pixelsToMetres = 0.03125f;
-    r.backgrounds = {{.visible = true, .background = 3, .x = 5, .y = -6, .htiled = false, .hspeed = 2,
-                      .stretch = true}};
-    r.views = {{.visible = true, .xview = 10, .wview = 320, .hview = 240, .wport = 1024, .hport = 768,
-                .object = 2}};
+    r.backgrounds = {
+        {.visible = true, .background = 3, .x = 5, .y = -6, .htiled = false, .hspeed = 2, .stretch = true}};
+    r.views = {{.visible = true, .xview = 10, .wview = 320, .hview = 240, .wport = 1024, .hport = 768, .object = 2}};
     r.instances = {{.x = 32, .y = 48, .object = 2},
-                   {.x = -8, .y = 0, .object = 0, .id = 100050, .creationCode = 301, .xscale = 2.0f,
-                    .yscale = -1.0f, .colour = 0x80FF0000, .angle = 90.0f},
+                   {.x = -8,
+                    .y = 0,
+                    .object = 0,
+                    .id = 100050,
+                    .creationCode = 301,
+                    .xscale = 2.0f,
+                    .yscale = -1.0f,
+                    .colour = 0x80FF0000,
+                    .angle = 90.0f},
                    {.x = 1, .y = 2, .object = -1}};
-    r.tiles = {{.x = 64, .y = 64, .background = 1, .left = 16, .top = 32, .width = 16, .height = 8,
-                .depth = 1000000, .xscale = 0.5f, .colour = 0x7F00FF00}};
+    r.tiles = {{.x = 64,
+                .y = 64,
+                .background = 1,
+                .left = 16,
+                .top = 32,
+                .width = 16,
+                .height = 8,
+                .depth = 1000000,
+                .xscale = 0.5f,
+                .colour = 0x7F00FF00}};
     RoomLayer bg{.id = 7, .kind = RoomLayer::kBackground, .order = 2};
     bg.background = {.visible = true, .background = 1, .x = 3, .vtiled = false, .vspeed = -1};
     bg.colour = 0x40FFFFFF;
     RoomLayer inst{.id = 8, .kind = RoomLayer::kInstances, .order = -1, .instanceIds = {100050, 100001}};
-    RoomLayer tiles{.id = 9, .kind = RoomLayer::kTiles, .order = 0,
+    RoomLayer tiles{.id = 9,
+                    .kind = RoomLayer::kTiles,
+                    .order = 0,
                     .tiles = {{.x = 1, .y = 2, .background = 5, .width = 32, .height = 32, .depth = 7}}};
     RoomLayer noTiles{.id = 10, .kind = RoomLayer::kTiles, .order = 1};
     r.layers = {bg, inst, tiles, noTiles};
@@ -102,8 +134,8 @@ TEST(AssetWriterBlock, FullFixtureReadsBackFieldByField) {
     std::vector<std::string> chunks;
     for (const std::string& l : r.lines)
         if (l.rfind("chunk ", 0) == 0) chunks.push_back(l.substr(6, 4));
-    EXPECT_EQ(chunks, (std::vector<std::string>{"GEN8", "OPTN", "SCPT", "TMLN", "OBJT", "ROOM", "DAFL", "TPAG",
-                                                "CODE", "VARI", "FUNC", "STRG", "TXTR"}));
+    EXPECT_EQ(chunks, (std::vector<std::string>{"GEN8", "OPTN", "SCPT", "TMLN", "OBJT", "ROOM", "DAFL", "TPAG", "CODE",
+                                                "VARI", "FUNC", "STRG", "TXTR"}));
     for (const char* empty : {"DAFL", "CODE", "VARI", "FUNC"}) EXPECT_LINE(r, std::string("chunk ") + empty + " 0");
 
     // GEN8: the rooms' highest ids, the order of the rooms that exist.
@@ -184,8 +216,9 @@ TEST(AssetWriterBlock, FullFixtureReadsBackFieldByField) {
     EXPECT_LINE(r, "ROOM[0].backgrounds=\"1,0,3,5,-6,0,1,2,0,1\"");
     EXPECT_LINE(r, "ROOM[0].views=\"1,10,0,320,240,0,0,1024,768,32,32,-1,-1,2\"");
     // Unset ids continue after the highest one given: 100050 is given, so the first instance gets 100051.
-    EXPECT_LINE(r, "ROOM[0].instances=\"32,48,2,100051,-1,1.0,1.0,-1,0.0 -8,0,0,100050,301,2.0,-1.0,-2130771968,90.0 "
-                   "1,2,-1,100052,-1,1.0,1.0,-1,0.0\"");
+    EXPECT_LINE(r,
+                "ROOM[0].instances=\"32,48,2,100051,-1,1.0,1.0,-1,0.0 -8,0,0,100050,301,2.0,-1.0,-2130771968,90.0 "
+                "1,2,-1,100052,-1,1.0,1.0,-1,0.0\"");
     EXPECT_LINE(r, "ROOM[0].tiles=\"64,64,1,16,32,16,8,1000000,10000001,0.5,1.0,2130771712\"");
     EXPECT_LINE(r, "ROOM[0].layer[0]=\"id 7 kind 1 order 2: 1,0,1,3,0,1,0,0,-1,0,1090519039\"");
     EXPECT_LINE(r, "ROOM[0].layer[1]=\"id 8 kind 2 order -1: 100050,100001\"");
@@ -216,8 +249,8 @@ TEST(AssetWriterBlock, DefaultOptionsAndOldForm) {
     auto r = ReadBlock(w.Build());
     ASSERT_EQ(r.exitCode, 0) << r.Joined();
     // The default flags are exactly the options that are on before an OPTN is read.
-    EXPECT_LINE(r, "OPTN.flags=" + std::to_string(0x10 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000 | 0x10000 |
-                                                  0x40000));
+    EXPECT_LINE(
+        r, "OPTN.flags=" + std::to_string(0x10 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000 | 0x10000 | 0x40000));
     EXPECT_LINE(r, "OPTN.scale=100");
     EXPECT_LINE(r, "OPTN.colour=16777215");
     EXPECT_LINE(r, "GEN8.room_order=\"\"");
@@ -253,10 +286,10 @@ TEST(AssetWriterBlock, VersionDependentLayouts) {
         uint32_t gen8Length;  // room order position + 4 + 4 * 2 rooms
         bool physics, friction;
     };
-    for (Case c : {Case{5, 48, false, false}, Case{6, 48, true, false}, Case{8, 112, true, false},
-                   Case{9, 112, true, true}, Case{10, 116, true, true}, Case{11, 124, true, true},
-                   Case{12, 132, true, true}, Case{13, 136, true, true}, Case{14, 140, true, true},
-                   Case{15, 140, true, true}}) {
+    for (Case c :
+         {Case{5, 48, false, false}, Case{6, 48, true, false}, Case{8, 112, true, false}, Case{9, 112, true, true},
+          Case{10, 116, true, true}, Case{11, 124, true, true}, Case{12, 132, true, true}, Case{13, 136, true, true},
+          Case{14, 140, true, true}, Case{15, 140, true, true}}) {
         SCOPED_TRACE(int{c.version});
         AssetWriter w;
         w.header().bytecodeVersion = c.version;
@@ -365,27 +398,27 @@ TEST(AssetWriterBlock, GoldenBytesOfHeaderAndOneObject) {
     };
     constexpr uint32_t kHalf = 0x3F000000, kTenth = 0x3DCCCCCD, kFifth = 0x3E4CCCCD;
     tag("FORM"), u32(480);
-    tag("GEN8"), u32(132);                                    // data at 16
-    u32(0x0F01);                                              // debug flag 1, version 15
-    u32(452), u32(460), u32(100000), u32(10000000), u32(7);   // file, config, ids, game id
+    tag("GEN8"), u32(132);                                               // data at 16
+    u32(0x0F01);                                                         // debug flag 1, version 15
+    u32(452), u32(460), u32(100000), u32(10000000), u32(7);              // file, config, ids, game id
     u32(0x03020100), u32(0x07060504), u32(0x0B0A0908), u32(0x0F0E0D0C);  // GUID
-    u32(468), zeros(4);                                       // project name; +44 to +59
-    u32(640), u32(480), u32(0x1000), zeros(7);                // window, info flags; +72 to +99
-    u32(476), zeros(2), u32(0xFFFFFFFF), u32(0xFFFFFFFF);     // display name, +104, feature flags
-    u32(0), u32(0), u32(0);                                   // Steam id, +124, room order count
-    tag("OBJT"), u32(260);                                    // data at 156
+    u32(468), zeros(4);                                                  // project name; +44 to +59
+    u32(640), u32(480), u32(0x1000), zeros(7);                           // window, info flags; +72 to +99
+    u32(476), zeros(2), u32(0xFFFFFFFF), u32(0xFFFFFFFF);                // display name, +104, feature flags
+    u32(0), u32(0), u32(0);                                              // Steam id, +124, room order count
+    tag("OBJT"), u32(260);                                               // data at 156
     u32(1), u32(164);
     u32(484), u32(0xFFFFFFFF), u32(1), u32(0), u32(0), u32(0), u32(static_cast<uint32_t>(-100)),
-        u32(0xFFFFFFFF);                                      // name .. mask
+        u32(0xFFFFFFFF);                                                                        // name .. mask
     u32(0), u32(0), u32(1), u32(kHalf), u32(kTenth), u32(0), u32(kTenth), u32(kTenth), u32(0);  // physics
-    u32(kFifth), u32(1), u32(0);                              // friction, awake, kinematic
-    u32(12);                                                  // event table at 244
+    u32(kFifth), u32(1), u32(0);  // friction, awake, kinematic
+    u32(12);                      // event table at 244
     for (uint32_t t : {296, 300, 304, 308, 384, 388, 392, 396, 400, 404, 408, 412}) u32(t);
-    zeros(3);                                                 // types 0-2: no events
-    u32(1), u32(316), u32(0), u32(1), u32(328);               // type 3: subtype 0, one action at 328
-    zeros(8), u32(5), zeros(5);                               // action record, code index in word 8
-    zeros(8);                                                 // types 4-11
-    tag("STRG"), u32(64);                                     // data at 424
+    zeros(3);                                    // types 0-2: no events
+    u32(1), u32(316), u32(0), u32(1), u32(328);  // type 3: subtype 0, one action at 328
+    zeros(8), u32(5), zeros(5);                  // action record, code index in word 8
+    zeros(8);                                    // types 4-11
+    tag("STRG"), u32(64);                        // data at 424
     u32(5), u32(448), u32(456), u32(464), u32(472), u32(480);
     for (char c : {'f', 'c', 'p', 'd', 'o'}) u32(1), u32(static_cast<uint8_t>(c));
     ASSERT_EQ(expected.size(), 488u);

@@ -82,8 +82,9 @@ TEST(AssetWriterDescription, DemoDescriptionBuildsTheBlockItDescribes) {
     EXPECT_LINE(r, "ROOM[0].flags=\"5 version 2\"");
     EXPECT_LINE(r, "ROOM[0].backgrounds=\"1,0,2,0,0,1,1,0,0,1\"");
     EXPECT_LINE(r, "ROOM[0].views=\"1,0,0,400,480,0,0,640,480,32,32,-1,-1,1\"");
-    EXPECT_LINE(r, "ROOM[0].instances=\"10,20,1,100007,-1,1.0,1.0,-2130706433,0.0 "
-                   "30,40,0,100008,-1,1.0,1.0,-1,45.5\"");
+    EXPECT_LINE(r,
+                "ROOM[0].instances=\"10,20,1,100007,-1,1.0,1.0,-2130706433,0.0 "
+                "30,40,0,100008,-1,1.0,1.0,-1,45.5\"");
     EXPECT_LINE(r, "ROOM[0].tiles=\"1,2,3,0,0,16,16,-5,10000051,1.0,1.0,-1\"");
     EXPECT_LINE(r, "ROOM[0].layer[0]=\"id 1 kind 2 order 0: 100007\"");
     EXPECT_LINE(r, "ROOM[0].layer[1]=\"id 2 kind 3 order 3: 5,0,1,0,0,0,0,0,10000050,1.0,1.0,-1\"");
@@ -157,7 +158,9 @@ TEST(AssetWriterDescription, CommandLineFrontEnd) {
         std::ofstream d(desc);
         d << kDemo << "texture file=" << png.substr(png.find_last_of('/') + 1) << "\n";
     }
-    auto run = [&](const std::string& args) { return blocktest::RunCommand(QUILL_ASSETWRITER_EXE " " + args + " 2>&1"); };
+    auto run = [&](const std::string& args) {
+        return blocktest::RunCommand(QUILL_ASSETWRITER_EXE " " + args + " 2>&1");
+    };
     auto r = run(desc + " " + out);
     ASSERT_EQ(r.exitCode, 0) << r.Joined();
     auto read = blocktest::ReadBlockFile(out);

@@ -44,8 +44,8 @@ constexpr uint32_t kFreezeWhileInactive = 0x8000;
 constexpr uint32_t kErrorsFatal = 0x200000;
 constexpr uint32_t kUnsetVariableIsError = 0x400000;
 // The flags whose options are on before any OPTN is read, so a default chunk changes nothing.
-constexpr uint32_t kDefaults = kShowCursor | kAltEnterFullScreen | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000 |
-                               0x10000 | 0x40000;
+constexpr uint32_t kDefaults =
+    kShowCursor | kAltEnterFullScreen | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000 | 0x10000 | 0x40000;
 }  // namespace optionflag
 
 struct Options {
@@ -85,9 +85,9 @@ struct Physics {
     int32_t group = 0;
     float linearDamping = 0.1f;
     float angularDamping = 0.1f;
-    float friction = 0.2f;  // written from byte-code version 9
-    bool awake = true;      // version 9 and later
-    bool kinematic = false; // version 9 and later
+    float friction = 0.2f;   // written from byte-code version 9
+    bool awake = true;       // version 9 and later
+    bool kinematic = false;  // version 9 and later
     std::vector<std::pair<float, float>> points{};
 };
 

@@ -73,9 +73,8 @@ void AssetWriter::SetChunkWriter(std::string tag, ChunkWriterFn writer) {
 }
 
 void AssetWriter::AddRawChunk(std::string tag, std::vector<uint8_t> data) {
-    SetChunkWriter(std::move(tag), [data = std::move(data)](ChunkContext& ctx) {
-        ctx.image.PutBytes(data.data(), data.size());
-    });
+    SetChunkWriter(std::move(tag),
+                   [data = std::move(data)](ChunkContext& ctx) { ctx.image.PutBytes(data.data(), data.size()); });
 }
 
 void AssetWriter::OmitChunk(std::string tag) { omitted_.push_back(std::move(tag)); }
@@ -203,7 +202,8 @@ std::vector<uint8_t> AssetWriter::Build() const {
     // Replace the STRG placeholder by the writer of this build's table; a replaced STRG stays as given.
     bool ownStrings = std::none_of(custom_.begin(), custom_.end(), [](const ChunkSlot& c) { return c.tag == "STRG"; });
     for (ChunkSlot& c : chunks)
-        if (c.tag == "STRG" && ownStrings) c.writer = [&strings](ChunkContext& ctx) { WriteStringChunk(ctx.image, strings); };
+        if (c.tag == "STRG" && ownStrings)
+            c.writer = [&strings](ChunkContext& ctx) { WriteStringChunk(ctx.image, strings); };
 
     // The first pass only collects every text, so that the second one finds them all in STRG wherever the
     // chunks that use them lie.

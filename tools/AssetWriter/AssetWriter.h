@@ -34,7 +34,7 @@ inline constexpr std::array<std::string_view, 22> kChunkOrder = {
 using ChunkWriterFn = std::function<void(ChunkContext&)>;
 
 class AssetWriter {
-public:
+  public:
     AssetWriter();
 
     Header& header() { return header_; }
@@ -74,7 +74,7 @@ public:
     uint32_t LastTileId() const;
     std::vector<uint32_t> RoomOrder() const;
 
-private:
+  private:
     struct ChunkSlot {
         std::string tag;
         ChunkWriterFn writer;

@@ -16,14 +16,14 @@ namespace assetwriter {
 
 // Thrown for a description that cannot be written (bad field values, too many records, unknown string).
 class AssetWriterError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class StringTable;
 
 class BlockImage {
-public:
+  public:
     explicit BlockImage(StringTable& strings) : strings_(strings) {}
 
     uint32_t Pos() const { return static_cast<uint32_t>(bytes_.size()); }
@@ -56,7 +56,7 @@ public:
         for (const Fixup& f : fixups_) PatchU32(f.pos, textOffsetOf(f.id));
     }
 
-private:
+  private:
     struct Fixup {
         uint32_t pos;
         uint32_t id;
@@ -69,11 +69,11 @@ private:
 // An ordered list of offsets that a chunk writes as {count, offsets...}: the table is reserved first and each
 // slot patched when its record is written; a slot left unset stays 0 ("none").
 class OffsetTable {
-public:
+  public:
     OffsetTable(BlockImage& image, uint32_t count);
     void Set(uint32_t index, uint32_t offset);
 
-private:
+  private:
     BlockImage& image_;
     uint32_t first_;
     uint32_t count_;

@@ -11,13 +11,13 @@ namespace assetwriter {
 namespace {
 
 class LineError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // One line's key=value fields; every field must be used by the line's keyword.
 class Fields {
-public:
+  public:
     explicit Fields(std::map<std::string, std::string> values) : values_(std::move(values)) {}
 
     bool Has(const std::string& key) const { return values_.count(key) != 0; }
@@ -101,7 +101,7 @@ public:
         return value;
     }
 
-private:
+  private:
     std::map<std::string, std::string> values_;
 };
 
@@ -196,7 +196,7 @@ RoomTile ReadTile(Fields& f) {
 }
 
 class Parser {
-public:
+  public:
     Parser(AssetWriter& w, const FileReader& readFile) : w_(w), readFile_(readFile) {}
 
     void Line(const std::string& keyword, Fields& f) {
@@ -263,7 +263,7 @@ public:
         room_.reset();
     }
 
-private:
+  private:
     void HeaderLine(Fields& f) {
         Header& h = w_.header();
         h.debugFlag = static_cast<uint8_t>(f.Integer("debug", h.debugFlag, 0, 255));

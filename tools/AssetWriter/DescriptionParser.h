@@ -15,7 +15,7 @@ namespace assetwriter {
 
 // A fault in the description; what() reads "line N: ...".
 class DescriptionError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -19,19 +19,6 @@ uint32_t WriteList(BlockImage& img, const std::vector<T>& records, F write) {
     return at;
 }
 
-void WriteBackground(BlockImage& img, const RoomBackground& b) {
-    img.PutU32(b.visible);
-    img.PutU32(b.foreground);
-    img.PutS32(b.background);
-    img.PutS32(b.x);
-    img.PutS32(b.y);
-    img.PutU32(b.htiled);
-    img.PutU32(b.vtiled);
-    img.PutS32(b.hspeed);
-    img.PutS32(b.vspeed);
-    img.PutU32(b.stretch);
-}
-
 void WriteView(BlockImage& img, const RoomView& v) {
     img.PutU32(v.visible);
     for (int32_t w : {v.xview, v.yview, v.wview, v.hview, v.xport, v.yport, v.wport, v.hport, v.hborder, v.vborder,
@@ -84,7 +71,7 @@ void WriteRoom(BlockImage& img, const Room& r) {
     img.PutF32(r.pixelsToMetres);
     uint32_t layersSlot = img.ReserveU32();
 
-    img.PatchU32(backgroundsSlot, WriteList(img, r.backgrounds, [&](const auto& b) { WriteBackground(img, b); }));
+    img.PatchU32(backgroundsSlot, WriteList(img, r.backgrounds, [&](const auto& b) { WriteRoomBackground(img, b); }));
     img.PatchU32(viewsSlot, WriteList(img, r.views, [&](const auto& v) { WriteView(img, v); }));
     img.PatchU32(instancesSlot, WriteList(img, r.instances, [&](const auto& i) { WriteInstance(img, i); }));
     img.PatchU32(tilesSlot, WriteList(img, r.tiles, [&](const auto& t) { WriteRoomTile(img, t); }));
@@ -93,9 +80,21 @@ void WriteRoom(BlockImage& img, const Room& r) {
 
 }  // namespace
 
+void WriteRoomBackground(BlockImage& img, const RoomBackground& b) {
+    img.PutU32(b.visible);
+    img.PutU32(b.foreground);
+    img.PutS32(b.background);
+    img.PutS32(b.x);
+    img.PutS32(b.y);
+    img.PutU32(b.htiled);
+    img.PutU32(b.vtiled);
+    img.PutS32(b.hspeed);
+    img.PutS32(b.vspeed);
+    img.PutU32(b.stretch);
+}
+
 void WriteRoomTile(BlockImage& img, const RoomTile& t) {
-    for (int32_t w : {t.x, t.y, t.background, t.left, t.top, t.width, t.height, t.depth, t.id.value()})
-        img.PutS32(w);
+    for (int32_t w : {t.x, t.y, t.background, t.left, t.top, t.width, t.height, t.depth, t.id.value()}) img.PutS32(w);
     img.PutF32(t.xscale);
     img.PutF32(t.yscale);
     img.PutU32(t.colour);

@@ -29,6 +29,9 @@ constexpr size_t kRoomViewCount = 8;
 // `rooms` holds the room slots with every instance and tile id assigned.
 void WriteRoomChunk(ChunkContext& ctx, const std::vector<std::optional<Room>>& rooms);
 
+// Writes one background record (10 words); the background layers add their colour word after it.
+void WriteRoomBackground(BlockImage& image, const RoomBackground& background);
+
 // Writes one tile record (12 words); shared with the tile layers.
 void WriteRoomTile(BlockImage& image, const RoomTile& tile);
 

@@ -16,7 +16,7 @@
 namespace assetwriter {
 
 class StringTable {
-public:
+  public:
     // Returns the id of `text`, adding it when new; equal texts share one entry. Texts holding a zero byte
     // are refused (every reader stops at the first zero).
     uint32_t Intern(std::string_view text);
@@ -27,7 +27,7 @@ public:
     uint32_t TextOffset(uint32_t id) const;
     void SetTextOffset(uint32_t id, uint32_t offset);
 
-private:
+  private:
     std::vector<std::string> texts_;
     std::vector<uint32_t> textOffsets_;
     std::unordered_map<std::string, uint32_t> ids_;

@@ -8,8 +8,8 @@ void WriteTexturePageChunk(ChunkContext& ctx, const std::vector<TexturePageEntry
     for (uint32_t i = 0; i < entries.size(); ++i) {
         const TexturePageEntry& e = entries[i];
         table.Set(i, img.Pos());
-        for (uint16_t v : {e.x, e.y, e.width, e.height, e.xoffset, e.yoffset, e.cropWidth, e.cropHeight,
-                           e.fullWidth, e.fullHeight, e.page})
+        for (uint16_t v : {e.x, e.y, e.width, e.height, e.xoffset, e.yoffset, e.cropWidth, e.cropHeight, e.fullWidth,
+                           e.fullHeight, e.page})
             img.PutU16(v);
         img.Align4();
     }
