@@ -109,11 +109,13 @@ void Error_Report(const char* text, bool fatal) {
     // snprintf bounds the message: a text of any length is cut to the buffer.
     std::string message(kReportBufferSize, '\0');
     if (g_eventType == -1) {
-        std::snprintf(message.data(), message.size(), "FATAL ERROR in %s Shader compilation\n\nShaderName: %s\n\n\n%s\n",
+        std::snprintf(message.data(), message.size(),
+                      "FATAL ERROR in %s Shader compilation\n\nShaderName: %s\n\n\n%s\n",
                       g_fragmentShader ? "Fragment" : "Vertex", OrUnknown(g_shaderName), text);
     } else if (g_eventType == 100000) {
-        std::snprintf(message.data(), message.size(), "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s",
-                      prefix, action, g_eventSubtype, OrUnknown(g_eventObjectName), text);
+        std::snprintf(message.data(), message.size(),
+                      "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix, action,
+                      g_eventSubtype, OrUnknown(g_eventObjectName), text);
     } else {
         char eventName[512] = "<Unknown Event>";
         if (g_eventName) g_eventName(g_eventType, g_eventSubtype, eventName, sizeof eventName);

@@ -2,7 +2,6 @@
 // non-fatal paths, -headless, -output, and the fatal path of ZZError in a
 // separate process.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,8 +25,8 @@ const std::string kDashes(92, '-');
 
 // The report for the helper's error: step event of obj_test, line 12.
 std::string StepReport(const std::string& message, const std::string& chain) {
-    return kHashes + "\nFATAL ERROR in\naction number 1\nof  Step Event0\nfor object obj_test:\n\n\n" + message +
-           "\n" + kHashes + "\n" + kDashes + "\n" + chain;
+    return kHashes + "\nFATAL ERROR in\naction number 1\nof  Step Event0\nfor object obj_test:\n\n\n" + message + "\n" +
+           kHashes + "\n" + kDashes + "\n" + chain;
 }
 const char* kMessage = "Variable obj_test.hp not set before reading it.";
 
@@ -63,7 +62,8 @@ RunResult RunHelper(const std::string& args) {
 TEST(FatalErrorProcess, PrintsTheReportAndExitsWithCodeOne) {
     RunResult r = RunHelper("");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, "ERROR!!! :: " + StepReport(kMessage, "called from - qsl_Object_obj_test_Step_0 (line 12)\n") + "\n");
+    EXPECT_EQ(r.out,
+              "ERROR!!! :: " + StepReport(kMessage, "called from - qsl_Object_obj_test_Step_0 (line 12)\n") + "\n");
     EXPECT_EQ(r.err, "dialogs=1\n");
 }
 
@@ -210,8 +210,9 @@ TEST_F(ErrorTest, TimelineAndShaderReports) {
     Error_SetEventContext(-1, 0, nullptr);
     Error_SetShaderContext("sh_glow", true);
     Error_Report("bad token", true);
-    EXPECT_EQ(LastError(), kHashes + "\nFATAL ERROR in Fragment Shader compilation\n\nShaderName: sh_glow\n\n\nbad token\n\n" +
-                               kHashes + "\n" + kDashes + "\n");
+    EXPECT_EQ(LastError(),
+              kHashes + "\nFATAL ERROR in Fragment Shader compilation\n\nShaderName: sh_glow\n\n\nbad token\n\n" +
+                  kHashes + "\n" + kDashes + "\n");
 }
 
 TEST_F(ErrorTest, ReportOfAnyLengthIsBounded) {

@@ -3,10 +3,10 @@
 // instances (the ratio shows it stays linear).
 #include <benchmark/benchmark.h>
 
+#include "../../../tests/Files/Code/WithFakeWorld.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/VM_Exec.h"
-#include "../../../tests/Files/Code/WithFakeWorld.h"
 
 namespace {
 

@@ -34,8 +34,8 @@ int32_t Code_Function_Register(const char* name, BuiltinProc function, int32_t a
     const char* text = name ? name : "";
     size_t length = std::strlen(text);
     if (length >= BuiltinFunction::kNameSize) {
-        g_pDebugConsole->Output("Built-in function name '%s' is longer than %d characters; registered as '%.*s'\n", text,
-                                BuiltinFunction::kNameSize - 1, BuiltinFunction::kNameSize - 1, text);
+        g_pDebugConsole->Output("Built-in function name '%s' is longer than %d characters; registered as '%.*s'\n",
+                                text, BuiltinFunction::kNameSize - 1, BuiltinFunction::kNameSize - 1, text);
         length = BuiltinFunction::kNameSize - 1;
     }
     std::memcpy(record.name, text, length);

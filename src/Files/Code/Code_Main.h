@@ -58,7 +58,7 @@ class CCode {
     const char* name = nullptr;  // the compiled function's name; null without one
     int32_t index = -1;
     const ZZCompiledFunction* entry = nullptr;  // null outside the table
-    bool unlisted = false;  // set: the destructor leaves the global list alone
+    bool unlisted = false;                      // set: the destructor leaves the global list alone
     int32_t localCount = 0;
     int32_t argumentCount = 0;
     int32_t extraCount = 0;

@@ -157,7 +157,7 @@ void ZZSetInstanceWorld(ZZInstanceWorld* world);
 struct WithIterator {
     CInstance* savedSelf;
     CInstance* savedOther;
-    CInstance** list;  // entry 0 is a null sentinel; null when nothing was collected
+    CInstance** list;    // entry 0 is a null sentinel; null when nothing was collected
     CInstance** cursor;  // after the next entry to visit
 };
 

@@ -98,7 +98,7 @@ TEST_F(RegistryTest, LookupOrderScriptThenExtensionThenBuiltin) {
     ASSERT_TRUE(Code_Function_Find("ext_fn", &id));
     EXPECT_EQ(id, 500003);
     ASSERT_TRUE(Code_Function_Find("script_execute", &id));
-    EXPECT_EQ(id, 1);  // compiled mode: the built-in record, not 499999
+    EXPECT_EQ(id, 1);                                   // compiled mode: the built-in record, not 499999
     EXPECT_FALSE(Code_Function_Find("Shadowed", &id));  // case-sensitive
     EXPECT_EQ(id, -1);
 }

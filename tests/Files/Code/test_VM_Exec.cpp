@@ -220,11 +220,11 @@ class WithTest : public BridgeTest {
 };
 
 TEST_F(WithTest, AllVisitsTheRoomBackwardsSkippingIneligible) {
-    world.Add(100001, 1);                       // P
-    world.Add(100002, 1)->deactivated = true;   // not eligible
-    world.Add(100003, 2);                       // Q
-    world.Add(100004, 2)->destroyed = true;     // not eligible
-    world.Add(100005, 3);                       // R
+    world.Add(100001, 1);                      // P
+    world.Add(100002, 1)->deactivated = true;  // not eligible
+    world.Add(100003, 2);                      // Q
+    world.Add(100004, 2)->destroyed = true;    // not eligible
+    world.Add(100005, 3);                      // R
     EXPECT_EQ(RunWith(TARGET_ALL, self, other, &count), (std::vector<int32_t>{100005, 100003, 100001}));
     EXPECT_EQ(count, 3);
     ExpectRestored();

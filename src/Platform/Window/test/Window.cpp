@@ -1,5 +1,6 @@
 // Window layer, test back end: records what would be shown and answers as told.
 #include "Platform/Window/Window.h"
+
 #include "Platform/Window/test/WindowFake.h"
 
 namespace {
@@ -28,6 +29,7 @@ int Window_ShowErrorDialog(const char* text, bool allowIgnore) {
 
 bool Window_MessageBox(const char* text, const char* caption, bool topMost) {
     if (!g_display) return false;
-    WindowFake_Calls().push_back({WindowFakeCall::kMessageBox, text ? text : "", caption ? caption : "", false, topMost});
+    WindowFake_Calls().push_back(
+        {WindowFakeCall::kMessageBox, text ? text : "", caption ? caption : "", false, topMost});
     return true;
 }

@@ -7,9 +7,9 @@
 struct WindowFakeCall {
     enum Kind { kErrorDialog, kMessageBox } kind;
     std::string text;
-    std::string caption;   // message boxes
-    bool allowIgnore;      // error dialogs
-    bool topMost;          // message boxes
+    std::string caption;  // message boxes
+    bool allowIgnore;     // error dialogs
+    bool topMost;         // message boxes
 };
 
 // Every dialog and message box shown, in order.
