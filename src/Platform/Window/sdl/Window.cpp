@@ -47,7 +47,7 @@ int Window_ShowErrorDialog(const char* text, bool allowIgnore) {
                 if (!shown.empty() && shown != " ") SDL_SetClipboardText(shown.c_str());
                 break;
             case kClear:
-                shown = " ";
+                shown.assign(1, ' ');
                 break;
             default:  // closed without a button: the safe answer
                 return 1;
