@@ -22,10 +22,12 @@ function(quill_add_test name)
 endfunction()
 
 # quill_add_bench(NAME SOURCES <files...> [LIBS <libs...>])
+# Benchmarks and fuzz targets link the test back ends of the platform layers
+# after LIBS, so a program linking quill resolves the layer calls.
 function(quill_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
-  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} ${QUILL_TEST_LAYERS} benchmark::benchmark)
   add_dependencies(bench ${name})
   set_property(GLOBAL APPEND PROPERTY QUILL_BENCH_PROGRAMS ${name})
 endfunction()
@@ -41,7 +43,7 @@ function(quill_add_fuzz name)
   add_executable(${name} ${F_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_libraries(${name} PRIVATE ${F_LIBS} ${QUILL_TEST_LAYERS})
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
   add_test(NAME fuzz.${name}
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1

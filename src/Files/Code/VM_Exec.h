@@ -1,27 +1,204 @@
-// Bridge routines of the call bridge that value code needs: the fatal run-time
-// error entry and the name of the built-in being run.
+// The call bridge through which compiled game code reaches the runtime: the
+// stack-trace chain, built-in and extension calls by callable id, the
+// with-block iterator, instance and object lookup by number, and the fatal
+// run-time error entry ZZError.
 //
-// Thread: main thread only.
+// Thread: main thread only. The chain head, the current-function pointer, the
+// scratch instance list and the error flags are plain globals.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Value.h"
+
+class CInstance;
+class CObject;
+
+// ------------------------------------------------------------ stack trace
+
+// One frame per running compiled function, kept on its native stack. The
+// constructor pushes it on the chain; the destructor (also on unwinding)
+// restores the caller's frame. functionName must outlive the frame; compiled
+// code stores the source line before each statement.
+struct StackTraceFrame {
+    StackTraceFrame* previous;
+    const char* functionName;
+    int32_t line;
+
+    explicit StackTraceFrame(const char* name);
+    ~StackTraceFrame();
+    StackTraceFrame(const StackTraceFrame&) = delete;
+    StackTraceFrame& operator=(const StackTraceFrame&) = delete;
+
+    // The innermost frame; null outside compiled code.
+    static StackTraceFrame* head;
+};
+
+// --------------------------------------------------------------- callables
+
+constexpr int32_t CALLABLE_SCRIPT_BASE = 100000;
+constexpr int32_t CALLABLE_SCRIPT_EXECUTE = 499999;  // byte-code mode only
+constexpr int32_t CALLABLE_EXTENSION_BASE = 500000;
+
+// Calls built-in id as function(result, self, other, argc, args): result is
+// released and left undefined first; the argc values are borrowed (copied
+// bitwise, no reference counting) and stay the caller's. An id the loader did
+// not resolve (-1, or outside the table) is not called: it is a fatal error
+// naming the function where the reference table knows it. Returns result.
+// Inline: it is on the path of every built-in call of compiled code.
+inline RValue* ZZCallBuiltin(CInstance* self, CInstance* other, RValue* result, int32_t argc, int32_t id,
+                             RValue** args);
+// The same for ids of 500000 and above: the arguments are copied with
+// reference counting and released after the call.
+RValue* ZZCallExtension(CInstance* self, CInstance* other, RValue* result, int32_t argc, int32_t id, RValue** args);
+
+// The built-in being called (set by ZZCallBuiltin, kept until the next call);
+// null before the first call.
+extern const BuiltinFunction* g_pCurrentFunction;
+// Its name for messages; the empty text before the first call.
+const char* ZZCurrentFunctionName();
+// Names the current built-in without calling one (tests and engine routines
+// that report on a built-in's behalf).
+void ZZSetCurrentFunctionName(const char* name);
+
+// One entry of the compiled game's function reference table: a name that the
+// compiled code calls and the callable id the loader found for it (-1: none).
+struct ZZFunctionRef {
+    const char* name;
+    int32_t id;
+};
+// Installed by the loader after binding; read only to name an unresolved id
+// in its error. The table is borrowed and must outlive the game.
+void ZZSetFunctionReferences(const ZZFunctionRef* refs, int32_t count);
+
+// The out-of-line parts of ZZCallBuiltin: the fatal error of an id that names
+// no built-in, and calls with more arguments than the inline block holds.
+[[gnu::cold, gnu::noinline]] void ZZCallUnresolved(int32_t id);
+[[gnu::noinline]] void ZZCallBuiltinMany(const BuiltinFunction* record, CInstance* self, CInstance* other,
+                                         RValue* result, int32_t argc, RValue** args);
+
+inline RValue* ZZCallBuiltin(CInstance* self, CInstance* other, RValue* result, int32_t argc, int32_t id,
+                             RValue** args) {
+    if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(g_BuiltinFunctionCount)) [[unlikely]] {
+        ZZCallUnresolved(id);
+        return result;
+    }
+    const BuiltinFunction* record = &g_BuiltinFunctions[id];
+    g_pCurrentFunction = record;
+    result->Free();
+    constexpr int32_t kInline = 4;
+    if (argc > kInline) [[unlikely]] {
+        ZZCallBuiltinMany(record, self, other, result, argc, args);
+        return result;
+    }
+    alignas(RValue) unsigned char block[kInline * sizeof(RValue)];  // raw: every used slot is copied over
+    RValue* array = reinterpret_cast<RValue*>(block);
+    for (int32_t i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&array[i]), args[i], sizeof(RValue));
+    record->function(*result, self, other, argc < 0 ? 0 : argc, array);
+    return result;
+}
+
+// Extension functions n = id - 500000 are called through this, installed by
+// the extension module (which dispatches by the function's kind). Null:
+// nothing is called and result stays as it was.
+using ZZExtensionCallFn = void (*)(int32_t n, int32_t argc, RValue* args, RValue* result);
+void ZZSetExtensionCall(ZZExtensionCallFn fn);
+
+// ------------------------------------------------------------- with-blocks
+
+// Instance targets.
+constexpr int32_t TARGET_SELF = -1;
+constexpr int32_t TARGET_OTHER = -2;
+constexpr int32_t TARGET_ALL = -3;
+constexpr int32_t TARGET_NOONE = -4;
+constexpr int32_t TARGET_GLOBAL = -5;
+constexpr int32_t TARGET_SELF_ALT = -6;
+constexpr int32_t TARGET_LOCAL = -7;
+constexpr int32_t INSTANCE_ID_BASE = 100000;
+
+// Collects instances for a with-block; the bridge hands one to the world.
+class ZZInstanceSink {
+  public:
+    virtual void Collect(CInstance* instance) = 0;
+
+  protected:
+    ~ZZInstanceSink() = default;
+};
+
+// What the bridge needs of the instances and objects; installed by the
+// instance module. Every call is main-thread and must not run game code.
+class ZZInstanceWorld {
+  public:
+    virtual ~ZZInstanceWorld() = default;
+    // The current room's active instance list in depth order: its first
+    // instance, then each instance's next link; null ends it.
+    virtual CInstance* RoomFirst() = 0;
+    virtual CInstance* RoomNext(CInstance* instance) = 0;
+    // Neither marked destroyed nor deactivated.
+    virtual bool IsEligible(CInstance* instance) = 0;
+    // The instance-id map lookup; ids are >= 0.
+    virtual CInstance* FindInstance(int32_t id) = 0;
+    // The object table lookup; indices are >= 0.
+    virtual CObject* FindObject(int32_t index) = 0;
+    // Each of these hands every instance of its list to sink, in list order,
+    // eligible or not: the object's family list (its instances and its
+    // descendants'); the instances waiting to change into objectIndex; the
+    // instances waiting to be activated whose object is objectIndex.
+    virtual void VisitFamily(CObject* object, ZZInstanceSink& sink) = 0;
+    virtual void VisitPendingChanges(int32_t objectIndex, ZZInstanceSink& sink) = 0;
+    virtual void VisitPendingActivations(int32_t objectIndex, ZZInstanceSink& sink) = 0;
+};
+// Null: no room, no instances, no objects.
+void ZZSetInstanceWorld(ZZInstanceWorld* world);
+
+// Kept by the compiled function from ZZWithBegin to ZZWithEnd.
+struct WithIterator {
+    CInstance* savedSelf;
+    CInstance* savedOther;
+    CInstance** list;    // entry 0 is a null sentinel; null when nothing was collected
+    CInstance** cursor;  // after the next entry to visit
+};
+
+// Compiled code: if ZZWithBegin returns more than 0, run the block, then again
+// while ZZWithNext returns true; always call ZZWithEnd. Inside the block self
+// is the visited instance and other the self from before the block. Instances
+// are visited from the last collected to the first and are not checked again.
+int32_t ZZWithBegin(WithIterator* iterator, CInstance** self, CInstance** other, int32_t target);
+bool ZZWithNext(WithIterator* iterator, CInstance** self);
+void ZZWithEnd(WithIterator* iterator, CInstance** self, CInstance** other);
+
+// Null for a negative or unknown id, or without an instance world.
+CInstance* ZZFindInstance(int32_t id);
+CObject* ZZFindObject(int32_t index);
+// Adds instance to the scratch instance list; true when it was already there.
+// Linear in the list's length over a whole collection.
+bool ZZCollectInstance(CInstance* instance);
+// Frees the scratch instance list and its duplicate marks (interpreter
+// shutdown); the next with-block makes them again.
+void ZZFreeWithScratch();
+
+// ----------------------------------------------------------------- errors
+
 // Printf-style fatal run-time error. While errors are muted it only sets
-// g_ExecutionError and returns. Otherwise the text (cut to 1023 bytes) goes to
-// the installed report handler; the call returns only when that handler does
-// (a game to return to is pending), and the caller then goes on with its
-// documented default.
+// g_ExecutionError and returns. Otherwise the text (cut to 1023 bytes) is
+// reported as fatal (Error_Report); then, when a game to return to is
+// pending, the game end is requested and ZZError returns (the caller goes on
+// with its documented default); otherwise the process exits with code 1.
 void ZZError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Set by the debugger's watch evaluation.
 extern bool g_ZZErrorMuted;
-// Set by ZZError while muted; cleared by code execution.
+// Set by ZZError while muted; cleared at the start of each code execution.
 extern bool g_ExecutionError;
 
-// Receives the formatted text of every unmuted ZZError. Null restores the
-// default, which prints "FATAL <text>" on standard error and exits with code 1.
+// Non-null while a game to return to is pending (a game switch started with
+// -exit): ZZError then calls it to request the end of the game and returns.
+using ZZGameEndFn = void (*)();
+void ZZError_SetReturnGame(ZZGameEndFn gameEnd);
+
+// Replaces what ZZError does with the formatted text (tests). Null restores
+// the engine's path above.
 using ZZErrorReportFn = void (*)(const char* text);
 void ZZError_SetReportHandler(ZZErrorReportFn fn);
-
-// Name of the built-in being called (empty text before the first call). The
-// built-in call sets it; messages of the argument getters start with it.
-const char* ZZCurrentFunctionName();
-void ZZSetCurrentFunctionName(const char* name);

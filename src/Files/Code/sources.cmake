@@ -8,3 +8,7 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../Support/Support_Data_Structures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../Function/Function_Math.cpp
 )
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Code_Function.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Code_Main.cpp
+)

@@ -6,3 +6,6 @@ quill_add_test(test_code_convert LABEL sub1
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Code_Convert.cpp)
 quill_add_test(test_code_compare LABEL sub1
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Code_Compare.cpp)
+quill_add_test(test_code_bridge LABEL sub1
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Code_Function.cpp ${CMAKE_CURRENT_LIST_DIR}/test_VM_Exec.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/test_Code_Main.cpp)

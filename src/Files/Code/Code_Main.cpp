@@ -1,0 +1,102 @@
+#include "Files/Code/Code_Main.h"
+
+#include "Files/Code/VM_Exec.h"
+#include "Platform/MemoryManager.h"
+
+CCode* g_pFirstCode = nullptr;
+int32_t g_CodeListCount = 0;
+CCode** g_CodeTable = nullptr;
+int32_t g_CodeTableCount = 0;
+int32_t g_CodeTableCapacity = 0;
+
+namespace {
+
+const ZZCompiledFunction* g_compiled = nullptr;
+int32_t g_compiledCount = 0;
+bool g_executionEnabled = true;
+
+}  // namespace
+
+void Code_SetCompiledFunctions(const ZZCompiledFunction* table, int32_t count) {
+    g_compiled = table;
+    g_compiledCount = table ? count : 0;
+}
+
+void Code_SetExecutionEnabled(bool enabled) { g_executionEnabled = enabled; }
+bool Code_ExecutionEnabled() { return g_executionEnabled; }
+
+CCode::CCode(int32_t codeIndex, int32_t flag) : index(codeIndex) {
+    if (codeIndex >= 0 && codeIndex < g_compiledCount) {
+        entry = &g_compiled[codeIndex];
+        name = entry->name;
+    }
+    sourceText = text;
+    kind = flag == 1 ? CODE_KIND_CODE_SECOND_FORM : CODE_KIND_CODE;
+    if (codeIndex >= 0) {
+        next = g_pFirstCode;
+        g_pFirstCode = this;
+        ++g_CodeListCount;
+    }
+}
+
+CCode::~CCode() {
+    constant.Free();
+    if (unlisted) return;
+    for (CCode** link = &g_pFirstCode; *link; link = &(*link)->next) {
+        if (*link == this) {
+            *link = next;
+            --g_CodeListCount;
+            return;
+        }
+    }
+}
+
+int32_t Code_Add(int32_t codeIndex, int32_t flag) {
+    if (g_CodeTableCount >= g_CodeTableCapacity) {
+        int32_t capacity = (g_CodeTableCapacity * 3 + 1) / 2;
+        if (capacity == 0) capacity = g_compiledCount;
+        if (capacity > g_CodeTableCapacity) {
+            MEM_SETLENGTH(&g_CodeTable, int64_t{capacity} * sizeof(CCode*));
+            g_CodeTableCapacity = capacity;
+        }
+    }
+    if (g_CodeTable == nullptr || g_CodeTableCount >= g_CodeTableCapacity) return 0;
+    g_CodeTable[g_CodeTableCount] = codeIndex != -1 ? new CCode(codeIndex, flag) : nullptr;
+    return g_CodeTableCount++;
+}
+
+CCode* Code_Get(int32_t tableIndex) {
+    if (tableIndex < 0 || tableIndex >= g_CodeTableCount) return nullptr;
+    return g_CodeTable[tableIndex];
+}
+
+void Code_Table_Free() {
+    for (int32_t i = 0; i < g_CodeTableCount; ++i) delete g_CodeTable[i];
+    MEM_FREE(g_CodeTable);
+    g_CodeTable = nullptr;
+    g_CodeTableCount = 0;
+    g_CodeTableCapacity = 0;
+}
+
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t flag) {
+    (void)flag;  // the interpreter's; compiled code takes none
+    if (!g_executionEnabled) return true;
+    g_ExecutionError = false;
+    if (code == nullptr || code->kind <= 0) return true;
+    if (code->kind == CODE_KIND_CONSTANT) {
+        if (result) *result = code->constant;
+        return true;
+    }
+    if (code->entry && code->entry->function) code->entry->function(self, other);
+    return true;
+}
+
+bool Code_ExecuteAndReport(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t flag) {
+    return Code_Execute(self, other, code, result, flag);
+}
+
+bool Code_ExecuteOrError(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t flag) {
+    return Code_Execute(self, other, code, result, flag);
+}
+
+void Code_Shutdown() {}

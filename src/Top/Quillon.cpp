@@ -1,0 +1,205 @@
+#include "Top/Quillon.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "Files/Code/Code_Value.h"
+#include "Files/Code/VM_Exec.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Window/Window.h"
+#include "Top/Console.h"
+
+bool g_ErrorOccurred = false;
+RefCountedString* g_pLastError = nullptr;
+
+namespace {
+
+bool g_endedOnError = false;
+bool g_silent = false;
+bool g_dialogsEnabled = true;
+bool g_allErrorsFatal = false;
+
+int32_t g_eventType = 0;
+int32_t g_eventSubtype = 0;
+const char* g_eventObjectName = nullptr;
+const char* g_shaderName = nullptr;
+bool g_fragmentShader = false;
+ErrorEventNameFn g_eventName = nullptr;
+ErrorHooks g_hooks{};
+
+// The error dialog record: the text to show and whether Ignore is offered.
+struct {
+    std::string text;
+    bool allowIgnore = false;
+} g_dialog;
+
+// The current action index; compiled code has one action per event.
+constexpr int kCurrentActionIndex = 0;
+constexpr int kReportBufferSize = 32 * 1024;
+constexpr int kRuleWidth = 92;
+constexpr int kDialogRuleWidth = 43;
+constexpr int kTabSpaces = 7;
+
+const char* OrUnknown(const char* name) { return name ? name : ""; }
+
+// Appends text in pieces below the console's per-message limit.
+void AppendLong(TErrStreamConsole& console, const char* text) {
+    constexpr int kPiece = TErrStreamConsole::kScratchSize / 2;
+    size_t length = std::strlen(text);
+    for (size_t at = 0; at < length; at += kPiece) {
+        int n = static_cast<int>(length - at < kPiece ? length - at : kPiece);
+        console.Output("%.*s", n, text + at);
+    }
+}
+
+void OutOfMemoryBox(const char* text, const char* caption) {
+    if (!g_silent) Window_MessageBox(text, caption, true);
+}
+
+// The out-of-memory path shows its box through the window layer once this
+// module is linked in.
+[[maybe_unused]] const bool s_memoryHooks = (Memory_SetMessageBox(OutOfMemoryBox), true);
+
+}  // namespace
+
+// ------------------------------------------------------------------ state
+
+bool Error_EndedOnError() { return g_endedOnError; }
+void Error_ClearEndedOnError() { g_endedOnError = false; }
+void Error_SetSilent(bool silent) { g_silent = silent; }
+bool Error_IsSilent() { return g_silent; }
+void Error_SetDialogsEnabled(bool enabled) { g_dialogsEnabled = enabled; }
+void Error_SetAllErrorsFatal(bool allFatal) { g_allErrorsFatal = allFatal; }
+
+void Error_SetEventContext(int32_t type, int32_t subtype, const char* name) {
+    g_eventType = type;
+    g_eventSubtype = subtype;
+    g_eventObjectName = name;
+}
+
+void Error_SetShaderContext(const char* shaderName, bool fragment) {
+    g_shaderName = shaderName;
+    g_fragmentShader = fragment;
+}
+
+void Error_SetEventNameFunction(ErrorEventNameFn fn) { g_eventName = fn; }
+void Error_SetHooks(const ErrorHooks& hooks) { g_hooks = hooks; }
+
+// ----------------------------------------------------------------- report
+
+void Error_Report(const char* text, bool fatal) {
+    if (text == nullptr) text = "";
+    const char* prefix = fatal ? "FATAL " : "";
+    int action = kCurrentActionIndex + 1;
+
+    TErrStreamConsole chain;
+    chain.Output("%s\n", std::string(kRuleWidth, '-').c_str());
+    for (StackTraceFrame* frame = StackTraceFrame::head; frame; frame = frame->previous) {
+        const char* name = frame->functionName ? frame->functionName : "";
+        if (frame->line < 0) {
+            chain.Output("called from - %s\n", name);
+        } else {
+            chain.Output("called from - %s (line %d)\n", name, frame->line);
+        }
+    }
+
+    // snprintf bounds the message: a text of any length is cut to the buffer.
+    std::string message(kReportBufferSize, '\0');
+    if (g_eventType == -1) {
+        std::snprintf(message.data(), message.size(),
+                      "FATAL ERROR in %s Shader compilation\n\nShaderName: %s\n\n\n%s\n",
+                      g_fragmentShader ? "Fragment" : "Vertex", OrUnknown(g_shaderName), text);
+    } else if (g_eventType == 100000) {
+        std::snprintf(message.data(), message.size(),
+                      "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix, action,
+                      g_eventSubtype, OrUnknown(g_eventObjectName), text);
+    } else {
+        char eventName[512] = "<Unknown Event>";
+        if (g_eventName) g_eventName(g_eventType, g_eventSubtype, eventName, sizeof eventName);
+        std::snprintf(message.data(), message.size(), "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s",
+                      prefix, action, eventName, OrUnknown(g_eventObjectName), text);
+    }
+
+    TErrStreamConsole report;
+    std::string hashes(kRuleWidth, '#');
+    report.Output("%s\n", hashes.c_str());
+    AppendLong(report, message.c_str());
+    report.Output("\n%s\n", hashes.c_str());
+    AppendLong(report, chain.Text());
+
+    if (!g_endedOnError) Error_Show(report.Text(), fatal);
+}
+
+void Error_Show(const char* text, bool fatal) {
+    if (g_endedOnError) return;
+    if (text == nullptr) text = "";
+    if (g_allErrorsFatal) fatal = true;
+    if (!g_silent) {
+        if (g_hooks.prepareWindowForDialog) g_hooks.prepareWindowForDialog();
+        if (!g_silent && g_dialogsEnabled) {
+            bool abort = ErrorDialog_Run(text, !fatal);
+            if (!fatal && abort) fatal = true;
+        }
+    }
+    if (g_hooks.clearInput) g_hooks.clearInput();
+
+    RefCountedString* last = new RefCountedString(text);
+    RefCountedString::Release(g_pLastError);
+    g_pLastError = last;
+
+    if (!g_ZZErrorMuted) g_pOutputConsole->Output("ERROR!!! :: %s\n", text);
+    g_ErrorOccurred = true;
+
+    if (fatal) {
+        g_endedOnError = true;
+        if (g_hooks.endGameAfterError) g_hooks.endGameAfterError();
+    }
+}
+
+// ----------------------------------------------------------------- dialog
+
+char* ErrorDialog_BuildText(const char* text) {
+    std::string out = "\r\n";
+    out.append(kDialogRuleWidth, '_');
+    out += "\r\n";
+    for (const char* p = text ? text : ""; *p; ++p) {
+        char c = *p;
+        if (c == '\r' || c == '\n') {
+            // A pair of different line-end characters is one line end.
+            char next = p[1];
+            if ((next == '\r' || next == '\n') && next != c) ++p;
+            out += "\r\n";
+        } else if (c == '\t') {
+            out.append(kTabSpaces, ' ');
+        } else {
+            out += c;
+        }
+    }
+    char* block = static_cast<char*>(MEM_ALLOC(static_cast<int64_t>(out.size()) + 1));
+    std::memcpy(block, out.c_str(), out.size() + 1);
+    return block;
+}
+
+bool ErrorDialog_Run(const char* text, bool allowIgnore) {
+    if (g_hooks.prepareWindowForDialog) g_hooks.prepareWindowForDialog();
+    char* shown = ErrorDialog_BuildText(text);
+    g_dialog.text = shown;
+    g_dialog.allowIgnore = allowIgnore;
+    MEM_FREE(shown);
+    if (g_hooks.debuggerConnected && g_hooks.debuggerConnected()) {
+        if (g_hooks.debuggerHoldOnError) g_hooks.debuggerHoldOnError(g_dialog.text.c_str());
+        return false;
+    }
+    return ShowErrorDialog() == 1;
+}
+
+int ShowErrorDialog() {
+    // Lets the window settle out of full screen before the modal dialog.
+    for (int i = 0; i < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return Window_ShowErrorDialog(g_dialog.text.c_str(), g_dialog.allowIgnore);
+}
+
+void ErrorDialog_Init() {}
