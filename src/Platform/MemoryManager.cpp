@@ -141,7 +141,7 @@ bool Started() { return g_started.load(); }
 void OutOfMemoryHandler(int64_t size) {
     if (MemoryMessageBoxFn box = g_messageBox.load()) box("Out of Memory!", "Fatal Memory Error");
     char buf[96];
-    std::snprintf(buf, sizeof buf, "Out of memory: failed to allocate %" PRId64 " bytes\n", size);
+    std::snprintf(buf, sizeof buf, "Out of Memory allocating %" PRId64 " bytes\n", size);
     Output(buf);
     std::_Exit(-1);
 }
