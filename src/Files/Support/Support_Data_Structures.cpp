@@ -1,7 +1,13 @@
 #include "Files/Support/Support_Data_Structures.h"
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+
+#include "Files/Support/Support_DS_Containers.h"
+#include "Files/Support/Support_DS_Map.h"
+#include "Platform/MemoryManager.h"
 
 double g_DsEpsilon = 1e-8;
 
@@ -75,4 +81,113 @@ int CompareValues(const RValue* a, const RValue* b, double epsilon) {
     }
     if (ka == KIND_UNDEFINED && kb == KIND_UNDEFINED) return 0;
     return ka == KIND_REAL ? -1 : 1;
+}
+
+// ------------------------------------------------------------------ storage
+
+void DsStorage_Grow(RValue** values, int64_t slots) {
+    MEM_SETLENGTH(values, slots * static_cast<int64_t>(sizeof(RValue)));
+}
+
+void DsStorage_Free(RValue** values) {
+    if (*values == nullptr) return;
+    const int64_t slots = MemoryManager::BlockSize(*values) / static_cast<int64_t>(sizeof(RValue));
+    for (int64_t i = 0; i < slots; ++i) (*values)[i].Free();
+    MEM_FREE(*values);
+    *values = nullptr;
+}
+
+uint32_t DsNested_MarkOf(const RValue& element) {
+    if ((element.kind & 0xFFFFu) != 0 || element.kind < DS_MARK_LIST) return 0;
+    return (element.kind & DS_MARK_MAP) ? DS_MARK_MAP : DS_MARK_LIST;
+}
+
+// -------------------------------------------------------- nested containers
+
+namespace {
+
+IDsNestedTables* g_nestedTables = nullptr;
+uint32_t g_lastTag = 0;
+
+// The nested index: the real truncated; reals outside int32 name no slot.
+bool NestedIndex(const RValue& element, int32_t* index) {
+    const double t = std::trunc(element.val);
+    if (!(t >= 0.0 && t <= 2147483647.0)) return false;
+    *index = static_cast<int32_t>(t);
+    return true;
+}
+
+}  // namespace
+
+void DsNested_SetTables(IDsNestedTables* tables) { g_nestedTables = tables; }
+IDsNestedTables* DsNested_Tables() { return g_nestedTables; }
+
+uint32_t DsNested_NewTag() {
+    g_lastTag += 0x10u;
+    if (g_lastTag == 0) g_lastTag = 0x10u;
+    return g_lastTag;
+}
+
+void DsNested_Mark(RValue* element, uint32_t mark) {
+    element->kind |= mark;
+    if (g_nestedTables == nullptr || (element->kind & KIND_MASK) != KIND_REAL) return;
+    int32_t index;
+    if (!NestedIndex(*element, &index)) return;
+    if (DsNested_MarkOf(*element) == DS_MARK_MAP) {
+        if (CDS_Map* map = g_nestedTables->FindMap(index)) element->flags = map->NestedTag();
+    } else if (CDS_List* list = g_nestedTables->FindList(index)) {
+        element->flags = list->NestedTag();
+    }
+}
+
+void DsNested_Destroy(const RValue& element) {
+    const uint32_t mark = DsNested_MarkOf(element);
+    if (mark == 0 || g_nestedTables == nullptr) return;
+    int32_t index;
+    if (!NestedIndex(element, &index)) return;
+    if (mark == DS_MARK_MAP) {
+        CDS_Map* map = g_nestedTables->FindMap(index);
+        if (map != nullptr && map->NestedTag() == element.flags && !map->IsClearing())
+            g_nestedTables->DestroyMap(index);
+    } else {
+        CDS_List* list = g_nestedTables->FindList(index);
+        if (list != nullptr && list->NestedTag() == element.flags && !list->IsClearing())
+            g_nestedTables->DestroyList(index);
+    }
+}
+
+// ------------------------------------------------------------ error outputs
+
+namespace {
+
+DsOutputFn g_errorConsole = nullptr;
+DsOutputFn g_errorReport = nullptr;
+
+void Emit(DsOutputFn fn, const char* format, va_list args) {
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    if (fn != nullptr) {
+        fn(text);
+    } else {
+        std::fputs(text, stderr);
+    }
+}
+
+}  // namespace
+
+void Ds_SetErrorConsole(DsOutputFn fn) { g_errorConsole = fn; }
+void Ds_SetErrorReport(DsOutputFn fn) { g_errorReport = fn; }
+
+void Ds_ConsolePrintf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    Emit(g_errorConsole, format, args);
+    va_end(args);
+}
+
+void Ds_ReportError(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    Emit(g_errorReport, format, args);
+    va_end(args);
 }
