@@ -130,7 +130,8 @@ TEST_F(MapTest, WalksEndAtTheEdgesAndMatchKindsAsWholeWords) {
     EXPECT_EQ(m.FindNext(&absent), nullptr);
     EXPECT_EQ(m.FindPrevious(&absent), nullptr);
     EXPECT_EQ(m.FindNext(&i), nullptr) << "an int32 key equals no entry in a walk";
-    const std::vector<std::string> order = WalkKeys(m);  // int64 keys do take part in walks
+    std::vector<std::string> order;  // int64 keys do take part in walks
+    for (auto* e = m.FirstElement(); e != nullptr; e = m.NextElement(e)) order.push_back(TextOf(&e->value->key));
     const size_t at = std::find(order.begin(), order.end(), "kind10") - order.begin();
     ASSERT_LT(at, order.size());
     EXPECT_EQ(TextOf(m.FindNext(&i64) ? &m.FindNext(&i64)->key : nullptr),
