@@ -115,8 +115,8 @@ bool CDS_Grid::SetSize(int32_t width, int32_t height) {
 bool CDS_Grid::Resize(int32_t width, int32_t height) {
     int64_t cells;
     if (!GridCells(&width, &height, &cells)) return false;
-    RValue* fresh = cells > 0 ? static_cast<RValue*>(MEM_ALLOC_ZERO(cells * static_cast<int64_t>(sizeof(RValue))))
-                              : nullptr;
+    RValue* fresh =
+        cells > 0 ? static_cast<RValue*>(MEM_ALLOC_ZERO(cells * static_cast<int64_t>(sizeof(RValue)))) : nullptr;
     const int32_t keepW = std::min(width, m_width);
     const int32_t keepH = std::min(height, m_height);
     for (int32_t y = 0; y < keepH; ++y) {
@@ -247,8 +247,8 @@ void CDS_Grid::ApplyGridRegion(int32_t op, const CDS_Grid* source, int32_t x1, i
             const int64_t j = rowsDown ? sy1 - rj : sy0 + rj;
             const int64_t x = tx - sx0 + i;
             const int64_t y = ty - sy0 + j;
-            if (i < 0 || j < 0 || x < 0 || y < 0 || i >= source->m_width || j >= source->m_height ||
-                x >= m_width || y >= m_height)
+            if (i < 0 || j < 0 || x < 0 || y < 0 || i >= source->m_width || j >= source->m_height || x >= m_width ||
+                y >= m_height)
                 continue;
             const RValue* from = &source->m_cells[i + j * source->m_width];
             GridCell_Apply(op, &m_cells[x + y * m_width], from);

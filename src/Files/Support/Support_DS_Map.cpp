@@ -1,5 +1,6 @@
 #include "Files/Support/Support_DS_Map.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "Files/Base/Digest.h"
@@ -10,12 +11,18 @@ namespace {
 // The largest bucket count the hash map allocates.
 constexpr int32_t kMaxBuckets = 1 << 30;
 
-CDS_MapEntry* NewEntry() { return static_cast<CDS_MapEntry*>(MEM_ALLOC_ZERO(sizeof(CDS_MapEntry))); }
+// A hash element and its entry in one block, so an insertion costs one
+// allocation. The element comes first: freeing the element frees the entry.
+struct MapNode {
+    CHashMapElement<CDS_MapEntry> element;
+    CDS_MapEntry entry;
+};
+static_assert(offsetof(MapNode, element) == 0);
 
-void FreeEntry(CDS_MapEntry* entry) {
-    entry->key.Free();
-    entry->value.Free();
-    MEM_FREE(entry);
+void FreeNode(CHashMapElement<CDS_MapEntry>* e) {
+    e->value->key.Free();
+    e->value->value.Free();
+    MEM_FREE(e);
 }
 
 // Key equality of the find-next / find-previous walk: the stored key's kind
@@ -64,7 +71,14 @@ uint32_t CDS_Map::KeyHash(const RValue* key) {
 CDS_Map::Element* CDS_Map::FindElement(const RValue* key, uint32_t hash) const {
     const int32_t h = static_cast<int32_t>(hash);
     for (Element* e = m_hash->buckets[h & m_hash->mask].head; e != nullptr; e = e->next) {
-        if (e->key == h && RValue::Equals(e->value->key, *key)) return e;
+        if (e->key != h) continue;
+        // A shared text record is the common case for script keys; Equals
+        // gives the same answer, after a call.
+        const RValue& stored = e->value->key;
+        if ((stored.kind & KIND_MASK) == KIND_STRING && (key->kind & KIND_MASK) == KIND_STRING &&
+            stored.pString == key->pString)
+            return e;
+        if (RValue::Equals(stored, *key)) return e;
     }
     return nullptr;
 }
@@ -75,10 +89,23 @@ CDS_MapEntry* CDS_Map::FindEntry(const RValue* key) const {
 }
 
 void CDS_Map::Insert(const RValue* key, const RValue* value, uint32_t hash) {
-    CDS_MapEntry* entry = NewEntry();
-    entry->key = *key;
-    entry->value = *value;
-    m_hash->Insert(static_cast<int32_t>(hash), entry);
+    auto* node = static_cast<MapNode*>(MEM_ALLOC(sizeof(MapNode)));
+    std::memset(static_cast<void*>(&node->entry), 0, sizeof node->entry);
+    node->entry.key = *key;
+    node->entry.value = *value;
+    Element* e = &node->element;
+    e->key = static_cast<int32_t>(hash);
+    e->value = &node->entry;
+    e->next = nullptr;
+    CHashMapBucket<CDS_MapEntry>& b = m_hash->buckets[e->key & m_hash->mask];
+    e->previous = b.tail;
+    if (b.tail != nullptr) {
+        b.tail->next = e;
+    } else {
+        b.head = e;
+    }
+    b.tail = e;
+    ++m_hash->count;
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value) {
@@ -145,8 +172,7 @@ bool CDS_Map::Delete(const RValue* key) {
     Element* e = FindElement(key, KeyHash(key));
     if (e == nullptr) return false;
     Unlink(e);
-    FreeEntry(e->value);
-    MEM_FREE(e);
+    FreeNode(e);
     return true;
 }
 
@@ -197,14 +223,14 @@ CDS_MapEntry* CDS_Map::FindPrevious(const RValue* key) const {
 }
 
 void CDS_Map::RemoveAll() {
+    if (m_hash->count == 0) return;
     for (int32_t b = 0; b <= m_hash->mask; ++b) {
         Element* e = m_hash->buckets[b].head;
         m_hash->buckets[b].head = nullptr;
         m_hash->buckets[b].tail = nullptr;
         while (e != nullptr) {
             Element* next = e->next;
-            FreeEntry(e->value);
-            MEM_FREE(e);
+            FreeNode(e);
             e = next;
         }
     }

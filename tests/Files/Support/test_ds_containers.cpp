@@ -58,10 +58,10 @@ TEST_F(ContainerTest, QueueCompactsOnlyPastSixteenSlotsAndHalfTheUsedRange) {
     struct Case {
         int enqueued, dequeued, start, end;
     } cases[] = {
-        {17, 17, 0, 0},   // the 17th dequeue compacts an empty remainder
-        {40, 17, 17, 40}, // 40 / 2 = 20 >= 17
-        {40, 20, 20, 40}, // 20 >= 20
-        {40, 21, 0, 19},  // the 21st compacts
+        {17, 17, 0, 0},    // the 17th dequeue compacts an empty remainder
+        {40, 17, 17, 40},  // 40 / 2 = 20 >= 17
+        {40, 20, 20, 40},  // 20 >= 20
+        {40, 21, 0, 19},   // the 21st compacts
     };
     for (const Case& c : cases) {
         CDS_Queue q;
@@ -238,7 +238,8 @@ TEST_F(ContainerTest, ListSortAscendingKeepsEqualsInOrderDescendingReversesThem)
         }
         l.Sort(c.ascending);
         std::vector<double> got;
-        for (int i = 0; i < l.Size(); ++i) got.push_back(l.GetValue(i)->Kind() == KIND_STRING ? NAN : l.GetValue(i)->val);
+        for (int i = 0; i < l.Size(); ++i)
+            got.push_back(l.GetValue(i)->Kind() == KIND_STRING ? NAN : l.GetValue(i)->val);
         ASSERT_EQ(got.size(), c.expected.size());
         for (size_t i = 0; i < got.size(); ++i) {
             if (std::isnan(c.expected[i])) {

@@ -115,8 +115,9 @@ TEST_F(GridTest, WritingOutsideTheGridPrintsTheBoundsLine) {
     g.ApplyToCell(7, GRID_OP_ADD, 4, 0, &one);
     g.ApplyToCell(7, GRID_OP_MULTIPLY, 0, -1, &one);
     g.ApplyToCell(7, GRID_OP_ADD, 3, 2, &one);
-    EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{"Grid 7, index out of bounds writing [4,0] - size is [4,3]\n",
-                                                        "Grid 7, index out of bounds writing [0,-1] - size is [4,3]\n"}));
+    EXPECT_EQ(ConsoleLines(),
+              (std::vector<std::string>{"Grid 7, index out of bounds writing [4,0] - size is [4,3]\n",
+                                        "Grid 7, index out of bounds writing [0,-1] - size is [4,3]\n"}));
     EXPECT_EQ(Touched(g), (Cells{{3, 2}}));
 }
 
@@ -212,7 +213,7 @@ TEST_F(GridTest, RegionCopiesOntoTheSameGridReadEverySourceCellFirst) {
     struct Case {
         int x1, y1, x2, y2, xpos, ypos;
     } cases[] = {
-        {0, 0, 2, 0, 1, 0}, {1, 0, 3, 0, 0, 0}, {0, 0, 2, 2, 1, 1}, {1, 1, 3, 3, 0, 0},
+        {0, 0, 2, 0, 1, 0}, {1, 0, 3, 0, 0, 0}, {0, 0, 2, 2, 1, 1},  {1, 1, 3, 3, 0, 0},
         {0, 1, 3, 3, 0, 0}, {0, 0, 3, 2, 0, 1}, {2, 0, 0, 3, 1, -1}, {0, 0, 3, 3, -2, 2},
     };
     for (int op : {GRID_OP_SET, GRID_OP_ADD}) {

@@ -110,7 +110,8 @@ TEST_F(MapTest, EntryOrderFollowsTheCrcBucketsWhateverTheOrderOfAdditions) {
         EXPECT_EQ(WalkKeys(m), want);
         EXPECT_EQ(TextOf(&m.FindLast()->key), want.back());
         std::vector<std::string> backwards;
-        for (CDS_MapEntry* e = m.FindLast(); e != nullptr; e = m.FindPrevious(&e->key)) backwards.push_back(TextOf(&e->key));
+        for (CDS_MapEntry* e = m.FindLast(); e != nullptr; e = m.FindPrevious(&e->key))
+            backwards.push_back(TextOf(&e->key));
         std::reverse(backwards.begin(), backwards.end());
         EXPECT_EQ(backwards, want);
     }

@@ -1,0 +1,1 @@
+quill_add_bench(bench_ds SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_ds.cpp LIBS quill)
