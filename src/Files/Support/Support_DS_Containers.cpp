@@ -28,9 +28,13 @@ class StableArg {
     RValue m_copy;
 };
 
-// Copies slots 0..slots-1 of source over this storage, releasing each first.
-void CopySlots(RValue* target, const RValue* source, int32_t slots) {
-    for (int32_t i = 0; i < slots; ++i) target[i] = source[i];
+// The copy rule of every container but the map: the storage grows to the
+// source's capacity, takes it, and each of its slots, live or not, is released
+// and replaced by a copy of the source's slot.
+void CopyStorage(RValue** values, int32_t* capacity, const RValue* source, int32_t sourceCapacity) {
+    if (sourceCapacity > 0) DsStorage_Grow(values, sourceCapacity);
+    *capacity = sourceCapacity;
+    for (int32_t i = 0; i < sourceCapacity; ++i) (*values)[i] = source[i];
 }
 
 void SwapBits(RValue* a, RValue* b) {
@@ -78,9 +82,7 @@ void CDS_Stack::Copy(const CDS_Stack* source) {
         return;
     }
     m_count = source->m_count;
-    if (source->m_capacity > 0) DsStorage_Grow(&m_values, source->m_capacity);
-    m_capacity = source->m_capacity;
-    CopySlots(m_values, source->m_values, m_capacity);
+    CopyStorage(&m_values, &m_capacity, source->m_values, source->m_capacity);
 }
 
 // -------------------------------------------------------------------- queue
@@ -133,9 +135,7 @@ void CDS_Queue::Copy(const CDS_Queue* source) {
     }
     m_end = source->m_end;
     m_start = source->m_start;
-    if (source->m_capacity > 0) DsStorage_Grow(&m_values, source->m_capacity);
-    m_capacity = source->m_capacity;
-    CopySlots(m_values, source->m_values, m_capacity);
+    CopyStorage(&m_values, &m_capacity, source->m_values, source->m_capacity);
 }
 
 // --------------------------------------------------------------------- list
@@ -257,9 +257,7 @@ void CDS_List::Copy(const CDS_List* source) {
         return;
     }
     m_count = source->m_count;
-    if (source->m_capacity > 0) DsStorage_Grow(&m_values, source->m_capacity);
-    m_capacity = source->m_capacity;
-    CopySlots(m_values, source->m_values, m_capacity);
+    CopyStorage(&m_values, &m_capacity, source->m_values, source->m_capacity);
 }
 
 // ----------------------------------------------------------- priority queue
@@ -363,10 +361,6 @@ void CDS_Priority::Copy(const CDS_Priority* source) {
         return;
     }
     m_count = source->m_count;
-    if (source->m_valueCapacity > 0) DsStorage_Grow(&m_values, source->m_valueCapacity);
-    m_valueCapacity = source->m_valueCapacity;
-    CopySlots(m_values, source->m_values, m_valueCapacity);
-    if (source->m_priorityCapacity > 0) DsStorage_Grow(&m_priorities, source->m_priorityCapacity);
-    m_priorityCapacity = source->m_priorityCapacity;
-    CopySlots(m_priorities, source->m_priorities, m_priorityCapacity);
+    CopyStorage(&m_values, &m_valueCapacity, source->m_values, source->m_valueCapacity);
+    CopyStorage(&m_priorities, &m_priorityCapacity, source->m_priorities, source->m_priorityCapacity);
 }
