@@ -18,8 +18,8 @@ struct Header {
     std::string fileName = "Game";
     std::string configName = "Default";
     // Unset: the highest instance (tile) id that the rooms use, and at least 100000 (10000000).
-    std::optional<uint32_t> lastInstanceId;
-    std::optional<uint32_t> lastTileId;
+    std::optional<uint32_t> lastInstanceId{};
+    std::optional<uint32_t> lastTileId{};
     uint32_t gameId = 0;
     std::array<uint8_t, 16> guid{};
     std::string projectName = "Game";  // also the save folder name
@@ -30,7 +30,7 @@ struct Header {
     uint64_t featureFlags = ~uint64_t{0};
     uint32_t steamAppId = 0;
     // Unset: every room slot that holds a room, in index order.
-    std::optional<std::vector<uint32_t>> roomOrder;
+    std::optional<std::vector<uint32_t>> roomOrder{};
 };
 
 // OPTN option flag bits.
@@ -62,11 +62,11 @@ struct Options {
     int32_t priority = 0;
     uint32_t blockOffset = 0;  // new form +52, kept by the loader as a position in the block
     int32_t byteOption = 0;    // new form +56
-    std::vector<std::pair<std::string, std::string>> constants;  // name, value text
+    std::vector<std::pair<std::string, std::string>> constants{};  // name, value text
 };
 
 struct Script {
-    std::string name;
+    std::string name{};
     int32_t codeIndex = 0;
 };
 
@@ -88,11 +88,11 @@ struct Physics {
     float friction = 0.2f;  // written from byte-code version 9
     bool awake = true;      // version 9 and later
     bool kinematic = false; // version 9 and later
-    std::vector<std::pair<float, float>> points;
+    std::vector<std::pair<float, float>> points{};
 };
 
 struct Object {
-    std::string name;
+    std::string name{};
     int32_t sprite = -1;
     bool visible = true;
     bool solid = false;
@@ -100,8 +100,8 @@ struct Object {
     bool persistent = false;
     int32_t parent = -100;  // no parent
     int32_t mask = -1;
-    Physics physics;  // written from byte-code version 6
-    std::vector<Event> events;
+    Physics physics{};  // written from byte-code version 6
+    std::vector<Event> events{};
 };
 
 struct Moment {
@@ -110,8 +110,8 @@ struct Moment {
 };
 
 struct Timeline {
-    std::string name;
-    std::vector<Moment> moments;  // strictly ascending steps
+    std::string name{};
+    std::vector<Moment> moments{};  // strictly ascending steps
 };
 
 struct RoomBackground {
@@ -140,7 +140,7 @@ struct RoomInstance {
     int32_t x = 0;
     int32_t y = 0;
     int32_t object = 0;
-    std::optional<int32_t> id;  // unset: the next free instance id
+    std::optional<int32_t> id{};  // unset: the next free instance id
     int32_t creationCode = -1;
     float xscale = 1.0f;
     float yscale = 1.0f;
@@ -154,7 +154,7 @@ struct RoomTile {
     int32_t background = 0;
     int32_t left = 0, top = 0, width = 0, height = 0;
     int32_t depth = 0;
-    std::optional<int32_t> id;  // unset: the next free tile id
+    std::optional<int32_t> id{};  // unset: the next free tile id
     float xscale = 1.0f;
     float yscale = 1.0f;
     uint32_t colour = 0xFFFFFFFF;
@@ -166,17 +166,17 @@ struct RoomLayer {
     Kind kind = kInstances;
     int32_t order = 0;  // depth = 100 * order + 100
     // kBackground
-    RoomBackground background;
+    RoomBackground background{};
     uint32_t colour = 0xFFFFFFFF;
     // kInstances: instance ids (give the room's instances explicit ids to list them here)
-    std::vector<int32_t> instanceIds;
+    std::vector<int32_t> instanceIds{};
     // kTiles: an empty list is written as offset 0
-    std::vector<RoomTile> tiles;
+    std::vector<RoomTile> tiles{};
 };
 
 struct Room {
-    std::string name;
-    std::string caption;
+    std::string name{};
+    std::string caption{};
     int32_t width = 640;
     int32_t height = 480;
     int32_t speed = 30;
@@ -188,16 +188,16 @@ struct Room {
     bool clearViewBackground = false;
     bool clearDisplayBuffer = true;
     // Bits 16-31 of the flags word; unset: 2 when the room has layers (they are read above 1), else 0.
-    std::optional<uint16_t> dataVersion;
+    std::optional<uint16_t> dataVersion{};
     bool physicsWorld = false;
     float gravityX = 0.0f;
     float gravityY = 10.0f;
     float pixelsToMetres = 0.1f;
-    std::vector<RoomBackground> backgrounds;  // at most 8
-    std::vector<RoomView> views;              // at most 8
-    std::vector<RoomInstance> instances;
-    std::vector<RoomTile> tiles;
-    std::vector<RoomLayer> layers;
+    std::vector<RoomBackground> backgrounds{};  // at most 8
+    std::vector<RoomView> views{};              // at most 8
+    std::vector<RoomInstance> instances{};
+    std::vector<RoomTile> tiles{};
+    std::vector<RoomLayer> layers{};
 };
 
 // TPAG entry: eleven u16.
@@ -212,7 +212,7 @@ struct TexturePageEntry {
 // TXTR record: flags (bit 0 passed to texture creation) and the PNG image bytes.
 struct Texture {
     uint32_t flags = 0;
-    std::vector<uint8_t> png;
+    std::vector<uint8_t> png{};
 };
 
 }  // namespace assetwriter

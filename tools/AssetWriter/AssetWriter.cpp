@@ -6,7 +6,12 @@
 
 #include "HeaderChunk.h"
 #include "ObjectChunk.h"
+#include "OptionsChunk.h"
+#include "RoomChunk.h"
+#include "ScriptChunk.h"
 #include "StringChunk.h"
+#include "TextureChunk.h"
+#include "TimelineChunk.h"
 
 namespace assetwriter {
 namespace {
@@ -77,7 +82,7 @@ void AssetWriter::OmitChunk(std::string tag) { omitted_.push_back(std::move(tag)
 
 // Instance and tile ids left unset continue from the highest id given (at least the id base), in room order
 // and, within a room, instances and room tiles first, then the tiles of its layers.
-std::vector<Room> AssetWriter::RoomsWithIds() const {
+std::vector<std::optional<Room>> AssetWriter::RoomsWithIds() const {
     int64_t lastInstance = kFirstInstanceIdBase;
     int64_t lastTile = kFirstTileIdBase;
     auto tileIds = [&](const Room& r, auto&& visit) {
@@ -93,10 +98,10 @@ std::vector<Room> AssetWriter::RoomsWithIds() const {
             if (id) lastTile = std::max<int64_t>(lastTile, *id);
         });
     }
-    std::vector<Room> rooms;
-    for (const auto& slot : rooms_) {
+    std::vector<std::optional<Room>> rooms = rooms_;
+    for (auto& slot : rooms) {
         if (!slot) continue;
-        Room r = *slot;
+        Room& r = *slot;
         for (RoomInstance& i : r.instances)
             if (!i.id) i.id = static_cast<int32_t>(++lastInstance);
         for (RoomTile& t : r.tiles)
@@ -104,7 +109,6 @@ std::vector<Room> AssetWriter::RoomsWithIds() const {
         for (RoomLayer& l : r.layers)
             for (RoomTile& t : l.tiles)
                 if (!t.id) t.id = static_cast<int32_t>(++lastTile);
-        rooms.push_back(std::move(r));
     }
     return rooms;
 }
@@ -112,17 +116,19 @@ std::vector<Room> AssetWriter::RoomsWithIds() const {
 uint32_t AssetWriter::LastInstanceId() const {
     if (header_.lastInstanceId) return *header_.lastInstanceId;
     uint32_t last = kFirstInstanceIdBase;
-    for (const Room& r : RoomsWithIds())
-        for (const RoomInstance& i : r.instances) last = std::max(last, static_cast<uint32_t>(*i.id));
+    for (const auto& r : RoomsWithIds())
+        if (r)
+            for (const RoomInstance& i : r->instances) last = std::max(last, static_cast<uint32_t>(*i.id));
     return last;
 }
 
 uint32_t AssetWriter::LastTileId() const {
     if (header_.lastTileId) return *header_.lastTileId;
     uint32_t last = kFirstTileIdBase;
-    for (const Room& r : RoomsWithIds()) {
-        for (const RoomTile& t : r.tiles) last = std::max(last, static_cast<uint32_t>(*t.id));
-        for (const RoomLayer& l : r.layers)
+    for (const auto& r : RoomsWithIds()) {
+        if (!r) continue;
+        for (const RoomTile& t : r->tiles) last = std::max(last, static_cast<uint32_t>(*t.id));
+        for (const RoomLayer& l : r->layers)
             for (const RoomTile& t : l.tiles) last = std::max(last, static_cast<uint32_t>(*t.id));
     }
     return last;
@@ -143,12 +149,18 @@ std::vector<AssetWriter::ChunkSlot> AssetWriter::Layout() const {
 
     add("GEN8", [this, lastInstance = LastInstanceId(), lastTile = LastTileId(), order = RoomOrder()](
                     ChunkContext& ctx) { WriteHeaderChunk(ctx, header_, lastInstance, lastTile, order); });
+    add("OPTN", [this](ChunkContext& ctx) { WriteOptionsChunk(ctx, options_); });
+    add("SCPT", [this](ChunkContext& ctx) { WriteScriptChunk(ctx, scripts_); });
+    add("TMLN", [this](ChunkContext& ctx) { WriteTimelineChunk(ctx, timelines_); });
     add("OBJT", [this](ChunkContext& ctx) { WriteObjectChunk(ctx, objects_); });
+    add("ROOM", [rooms = RoomsWithIds()](ChunkContext& ctx) { WriteRoomChunk(ctx, rooms); });
     add("DAFL", empty);
+    add("TPAG", [this](ChunkContext& ctx) { WriteTexturePageChunk(ctx, pageEntries_); });
     add("CODE", empty);
     add("VARI", empty);
     add("FUNC", empty);
-    add("STRG", [](ChunkContext& ctx) { (void)ctx; });  // written by WritePass, which owns the table
+    add("STRG", empty);  // replaced in Build, which owns the string table
+    add("TXTR", [this](ChunkContext& ctx) { WriteTextureChunk(ctx, textures_); });
 
     for (const ChunkSlot& c : custom_) {
         auto it = std::find_if(standard.begin(), standard.end(), [&](const ChunkSlot& s) { return s.tag == c.tag; });

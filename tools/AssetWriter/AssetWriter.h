@@ -80,7 +80,7 @@ private:
         ChunkWriterFn writer;
     };
     std::vector<ChunkSlot> Layout() const;
-    std::vector<Room> RoomsWithIds() const;
+    std::vector<std::optional<Room>> RoomsWithIds() const;
     void WritePass(BlockImage& image, const std::vector<ChunkSlot>& chunks, uint8_t version) const;
 
     Header header_;
