@@ -1,0 +1,23 @@
+// OBJT: object definitions.
+//
+// Chunk data {u32 count, count u32 entry offsets (0 = empty slot)}. Entry, 32-bit words: name (string), sprite,
+// visible, solid, depth, persistent, parent, mask; from byte-code version 6: uses physics, sensor, shape kind,
+// density (f32), restitution (f32), collision group, linear damping (f32), angular damping (f32), point count;
+// from version 9 also friction (f32), awake, kinematic; then (version 6 on) the points as f32 x, y pairs. Then
+// the event table {u32 12, 12 offsets}, one per event type, each to {u32 event count, offsets of event entries},
+// an event entry being {u32 subtype, then the action list of ActionList.h}.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "AssetModel.h"
+#include "BlockImage.h"
+
+namespace assetwriter {
+
+constexpr int32_t kEventTypeCount = 12;
+
+void WriteObjectChunk(ChunkContext& ctx, const std::vector<std::optional<Object>>& objects);
+
+}  // namespace assetwriter

@@ -1,0 +1,16 @@
+# The asset-block writer: a library that tests and the game's build use, and its command-line front end.
+set(ASSETWRITER_DIR ${CMAKE_CURRENT_LIST_DIR})
+add_library(assetwriter STATIC
+  ${ASSETWRITER_DIR}/AssetWriter.cpp
+  ${ASSETWRITER_DIR}/BlockImage.cpp
+  ${ASSETWRITER_DIR}/StringChunk.cpp
+  ${ASSETWRITER_DIR}/HeaderChunk.cpp
+  ${ASSETWRITER_DIR}/ActionList.cpp
+  ${ASSETWRITER_DIR}/ObjectChunk.cpp
+  ${ASSETWRITER_DIR}/OptionsChunk.cpp
+  ${ASSETWRITER_DIR}/ScriptChunk.cpp
+  ${ASSETWRITER_DIR}/TimelineChunk.cpp
+  ${ASSETWRITER_DIR}/RoomChunk.cpp
+  ${ASSETWRITER_DIR}/RoomLayers.cpp
+  ${ASSETWRITER_DIR}/TextureChunk.cpp)
+target_include_directories(assetwriter PUBLIC ${ASSETWRITER_DIR})
