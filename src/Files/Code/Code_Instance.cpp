@@ -444,9 +444,7 @@ void CInstance::SetPosition(float nx, float ny) {
 }
 
 void CInstance::SetPathPosition(float v) { pathPosition = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-void CInstance::SetPathPositionPrevious(float v) {
-    pathPositionPrevious = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-}
+void CInstance::SetPathPositionPrevious(float v) { pathPositionPrevious = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 int32_t CInstance::GetAlarm(int32_t index) const {
     return index >= 0 && index < INSTANCE_ALARM_COUNT ? alarm[index] : -1;

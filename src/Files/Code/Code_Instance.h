@@ -80,6 +80,9 @@ class InstanceObjectModel {
 };
 // Null: no objects exist.
 void Instance_SetObjectModel(InstanceObjectModel* model);
+// Installs the model over the loaded object table (Object_Get); start-up
+// calls it once the object chunk is in.
+void Instance_InstallObjectTable();
 InstanceObjectModel* Instance_ObjectModel();
 
 // -------------------------------------------------------------- room seam

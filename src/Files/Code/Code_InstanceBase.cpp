@@ -235,8 +235,7 @@ bool IsExtensible(ZZObjectBase* object) {
 }
 
 RValue* FindOrAllocVariable(ZZObjectBase* object, const char* name) {
-    const int32_t slot =
-        object == g_pGlobal ? Code_Variable_FindGlobal(name) : Code_Variable_FindInstance(name);
+    const int32_t slot = object == g_pGlobal ? Code_Variable_FindGlobal(name) : Code_Variable_FindInstance(name);
     if (slot >= 0 && slot < object->slotCount) return &object->slots[slot];
     VariableListNode* node = object->variables->FindName(name);
     if (node == nullptr) {

@@ -115,7 +115,7 @@ void Code_Variable_InitTables(int32_t globalCount, int32_t instanceCount) {
 
 int32_t Code_Variable_Define(const char* name, int32_t scopeKind, int32_t index) {
     if (scopeKind == VARSCOPE_BUILTIN) return Variable_BuiltIn_Find(name);
-    NameTable* table = scopeKind == VARSCOPE_GLOBAL ? &g_globalNames
+    NameTable* table = scopeKind == VARSCOPE_GLOBAL     ? &g_globalNames
                        : scopeKind == VARSCOPE_INSTANCE ? &g_instanceNames
                                                         : nullptr;
     if (table != nullptr && index >= 0 && index < table->count) table->Set(index, name);

@@ -217,8 +217,9 @@ void CVariableList::Serialise(IValueBuffer* buffer) const {
     buffer->WriteInt32(count);
     for (VariableListNode* head : buckets) {
         for (VariableListNode* n = head; n != nullptr; n = n->next) {
-            const char* name = n->key.Kind() == KIND_STRING ? n->key.GetString()
-                                                              : Code_Variable_GetName(nullptr, VARSCOPE_INSTANCE, n->key.v32);
+            const char* name = n->key.Kind() == KIND_STRING
+                                   ? n->key.GetString()
+                                   : Code_Variable_GetName(nullptr, VARSCOPE_INSTANCE, n->key.v32);
             buffer->WriteString(name ? name : "");
             n->value.Serialise(buffer);
         }

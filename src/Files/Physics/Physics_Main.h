@@ -53,7 +53,7 @@ class CPhysicsObject {
 
     CPhysicsWorld* world;
     CInstance* instance;
-    float offsetX = 0.0f, offsetY = 0.0f;  // metres
+    float offsetX = 0.0f, offsetY = 0.0f;   // metres
     std::vector<CPhysicsFixture> fixtures;  // copies of the bound templates
 };
 

@@ -1,4 +1,5 @@
 #include "Files/Variable/Variable_Access.h"
+
 #include <utility>
 
 #include "Files/Code/Code_Function.h"
@@ -127,8 +128,7 @@ const char* ScopeName(int32_t id) { return Code_Variable_Name(nullptr, VARSCOPE_
 
 bool IsAccessorValue(const RValue* v) {
     const ScriptObjectLayerHooks& layer = ScriptObjectLayer_Hooks();
-    return v->Kind() == KIND_OBJECT && v->pObj != nullptr && layer.isAccessor != nullptr &&
-           layer.isAccessor(v->pObj);
+    return v->Kind() == KIND_OBJECT && v->pObj != nullptr && layer.isAccessor != nullptr && layer.isAccessor(v->pObj);
 }
 
 // The value a scope holds for id; null when unset there.

@@ -371,3 +371,33 @@ TEST_F(InstanceTest, WithBlockOverAnObjectVisitsItsFamilyAndPendingChanges) {
     EXPECT_EQ(self, b);
     ZZWithEnd(&it, &self, &other);
 }
+
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
+
+TEST(InstanceObjectTable, InstancesJoinTheRealObjectsFamilyLists) {
+    Object_Init();
+    const int32_t parent = Object_Add();
+    const int32_t child = Object_Add();
+    Object_Get(child)->m_parentIndex = parent;
+    Object_Get(child)->m_depth = 12;
+    Object_Get(child)->m_flags = OBJECT_FLAG_SOLID;
+    Object_LinkParents();
+    Instance_InstallObjectTable();
+    {
+        CInstance p(0, 0, 100001, child, true);
+        EXPECT_EQ(p.object, Object_Get(child));
+        EXPECT_EQ(p.depth, 12.0f);
+        EXPECT_TRUE(p.solid);
+        EXPECT_FALSE(p.visible);
+        EXPECT_EQ(Object_Get(parent)->m_instancesFamily.count, 1);
+        EXPECT_EQ(Object_Get(child)->m_instances.count, 1);
+        void* cursor = nullptr;
+        EXPECT_EQ(Instance_ObjectModel()->FamilyFirst(Object_Get(parent), &cursor), &p);
+        EXPECT_EQ(Instance_ObjectModel()->FamilyNext(&cursor), nullptr);
+        EXPECT_STREQ(Instance_ObjectModel()->Name(Object_Get(child)), "__newobject1");
+    }
+    EXPECT_EQ(Object_Get(parent)->m_instancesFamily.count, 0);
+    Instance_SetObjectModel(nullptr);
+    Object_Free();
+}
