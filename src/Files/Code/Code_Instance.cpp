@@ -215,14 +215,7 @@ void CInstance::ChangeObject(int32_t newIndex) {
     if (object == nullptr) return;
     TakeObjectFields(object);
     Instance_PendingDepthChanges().Add(this);
-    if (physicsBody != nullptr) {
-        if (physicsBody->world != nullptr) {
-            physicsBody->world->DestroyBody(physicsBody);
-        } else {
-            delete physicsBody;
-        }
-        physicsBody = nullptr;
-    }
+    DropPhysicsBody();
     if (g_objectModel->Physics(object).usesPhysics) CreatePhysicsBody(g_currentRoom);
     bboxDirty = true;
 }
@@ -397,44 +390,35 @@ void CInstance::CreatePhysicsBody(InstanceRoomView* room) {
     PhysicsFixture_Delete(fixture->id);
 }
 
-void CInstance::RebuildPhysicsBody(InstanceRoomView* room) {
-    if (physicsBody != nullptr) {
-        if (physicsBody->world != nullptr) {
-            physicsBody->world->DestroyBody(physicsBody);
-        } else {
-            delete physicsBody;
-        }
-        physicsBody = nullptr;
+void CInstance::DropPhysicsBody() {
+    if (physicsBody == nullptr) return;
+    if (physicsBody->world != nullptr) {
+        physicsBody->world->DestroyBody(physicsBody);
+    } else {
+        delete physicsBody;
     }
+    physicsBody = nullptr;
+}
+
+void CInstance::RebuildPhysicsBody(InstanceRoomView* room) {
+    DropPhysicsBody();
     if (object != nullptr && g_objectModel != nullptr && g_objectModel->Physics(object).usesPhysics) {
         CreatePhysicsBody(room);
     }
 }
 
-void CInstance::SetImageXScale(float v) {
-    if (v != imageXScale) {
-        imageXScale = v;
+template <typename T>
+void CInstance::StoreMarkingBox(T& field, T v) {
+    if (v != field) {
+        field = v;
         bboxDirty = true;
     }
 }
-void CInstance::SetImageYScale(float v) {
-    if (v != imageYScale) {
-        imageYScale = v;
-        bboxDirty = true;
-    }
-}
-void CInstance::SetImageAngle(float v) {
-    if (v != imageAngle) {
-        imageAngle = v;
-        bboxDirty = true;
-    }
-}
-void CInstance::SetMaskIndex(int32_t v) {
-    if (v != maskIndex) {
-        maskIndex = v;
-        bboxDirty = true;
-    }
-}
+
+void CInstance::SetImageXScale(float v) { StoreMarkingBox(imageXScale, v); }
+void CInstance::SetImageYScale(float v) { StoreMarkingBox(imageYScale, v); }
+void CInstance::SetImageAngle(float v) { StoreMarkingBox(imageAngle, v); }
+void CInstance::SetMaskIndex(int32_t v) { StoreMarkingBox(maskIndex, v); }
 void CInstance::SetPosition(float nx, float ny) {
     if (nx != x || ny != y) {
         x = nx;

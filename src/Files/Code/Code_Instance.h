@@ -215,4 +215,8 @@ class CInstance : public ZZObjectBase {
   private:
     void TakeObjectFields(CObject* definition);
     void LeaveObjectLists();
+    void DropPhysicsBody();
+    // Stores v and marks the bounding box for recomputation only on a change.
+    template <typename T>
+    void StoreMarkingBox(T& field, T v);
 };

@@ -67,22 +67,25 @@ class FakeObjectModel final : public InstanceObjectModel {
         return p;
     }
     const char* Name(CObject* object) override { return AsFake(object)->name.c_str(); }
+    // The cursor walks a null-terminated snapshot of the family list (one
+    // walk at a time), so a walk stopped early leaves nothing to free.
     CInstance* FamilyFirst(CObject* object, void** cursor) override {
-        auto* list = &AsFake(object)->family;
-        *cursor = new std::pair<std::vector<CInstance*>*, size_t>(list, 0);
-        return FamilyNext(cursor);
+        walk_ = AsFake(object)->family;
+        walk_.push_back(nullptr);
+        *cursor = walk_.data();
+        return walk_[0];
     }
     CInstance* FamilyNext(void** cursor) override {
-        auto* c = static_cast<std::pair<std::vector<CInstance*>*, size_t>*>(*cursor);
-        if (c->second < c->first->size()) return (*c->first)[c->second++];
-        delete c;
-        *cursor = nullptr;
-        return nullptr;
+        auto* at = static_cast<CInstance**>(*cursor);
+        if (*at == nullptr) return nullptr;
+        *cursor = ++at;
+        return *at;
     }
 
     std::map<int32_t, FakeObject> objects;
 
   private:
+    std::vector<CInstance*> walk_;
     static void Erase(std::vector<CInstance*>& v, CInstance* p) {
         auto it = std::find(v.begin(), v.end(), p);
         if (it != v.end()) v.erase(it);
