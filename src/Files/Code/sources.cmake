@@ -12,3 +12,11 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Code_Function.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Code_Main.cpp
 )
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Code_VariableList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Code_InstanceBase.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Code_Instance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Code_InstanceObjects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Code_Variable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Code_Collector.cpp
+)

@@ -9,3 +9,11 @@ quill_add_test(test_code_compare LABEL sub1
 quill_add_test(test_code_bridge LABEL sub1
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Code_Function.cpp ${CMAKE_CURRENT_LIST_DIR}/test_VM_Exec.cpp
           ${CMAKE_CURRENT_LIST_DIR}/test_Code_Main.cpp)
+quill_add_test(test_code_instance LABEL sub1
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Code_Instance.cpp)
+quill_add_test(test_code_variable_list LABEL sub1
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Code_VariableList.cpp)
+quill_add_test(test_code_variable LABEL sub1
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Code_Variable.cpp)
+quill_add_test(test_code_collector LABEL sub1
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Code_Collector.cpp)

@@ -1,0 +1,438 @@
+#include "Files/Code/Code_Instance.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "Files/Code/VM_Exec.h"
+#include "Files/Physics/Physics_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Top/Quillon.h"
+
+uint64_t g_InstancePassCounter = 0;
+int32_t g_InstanceVariableCount = 0;
+
+namespace {
+
+InstanceObjectModel* g_objectModel = nullptr;
+InstanceRoomView* g_currentRoom = nullptr;
+
+CObject* FindObject(int32_t index) { return g_objectModel != nullptr ? g_objectModel->Find(index) : nullptr; }
+
+void RemoveFromList(CList<CInstance>& list, CInstance* instance) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < list.count; ++i) {
+        if (list.items[i] != instance) list.items[kept++] = list.items[i];
+    }
+    list.count = kept;
+}
+
+// The bridge's view of the real instances.
+class InstanceBridgeWorld final : public ZZInstanceWorld {
+  public:
+    CInstance* RoomFirst() override {
+        return g_currentRoom != nullptr && g_currentRoom->active != nullptr ? g_currentRoom->active->first : nullptr;
+    }
+    CInstance* RoomNext(CInstance* instance) override { return instance->next; }
+    bool IsEligible(CInstance* instance) override { return !instance->marked && !instance->deactivated; }
+    CInstance* FindInstance(int32_t id) override { return InstanceIdMap().Find(id); }
+    CObject* FindObject(int32_t index) override { return ::FindObject(index); }
+    void VisitFamily(CObject* object, ZZInstanceSink& sink) override {
+        if (g_objectModel == nullptr) return;
+        void* cursor = nullptr;
+        for (CInstance* p = g_objectModel->FamilyFirst(object, &cursor); p; p = g_objectModel->FamilyNext(&cursor)) {
+            sink.Collect(p);
+        }
+    }
+    void VisitPendingChanges(int32_t objectIndex, ZZInstanceSink& sink) override {
+        CList<CInstance>& list = Instance_PendingObjectChanges();
+        for (int32_t i = 0; i < list.count; ++i) {
+            if (list.items[i]->objectIndex == objectIndex) sink.Collect(list.items[i]);
+        }
+    }
+    void VisitPendingActivations(int32_t objectIndex, ZZInstanceSink& sink) override {
+        if (g_currentRoom == nullptr || g_currentRoom->pendingActivations == nullptr) return;
+        CList<CInstance>& list = *g_currentRoom->pendingActivations;
+        for (int32_t i = 0; i < list.count; ++i) {
+            if (list.items[i]->objectIndex == objectIndex) sink.Collect(list.items[i]);
+        }
+    }
+};
+
+}  // namespace
+
+void Instance_SetObjectModel(InstanceObjectModel* model) { g_objectModel = model; }
+InstanceObjectModel* Instance_ObjectModel() { return g_objectModel; }
+void Instance_SetCurrentRoom(InstanceRoomView* room) { g_currentRoom = room; }
+InstanceRoomView* Instance_CurrentRoom() { return g_currentRoom; }
+
+CHashMap<CInstance>& InstanceIdMap() {
+    static CHashMap<CInstance> map(512);
+    return map;
+}
+
+CList<CInstance>& Instance_PendingObjectChanges() {
+    static CList<CInstance> list;
+    return list;
+}
+
+CList<CInstance>& Instance_PendingDepthChanges() {
+    static CList<CInstance> list;
+    return list;
+}
+
+void Instance_DeleteAll() {
+    // The destructor leaves the map alone, so the map can dispose of each
+    // instance as it empties.
+    InstanceIdMap().Clear(DISPOSE_DELETE);
+}
+
+void Instance_InstallBridgeWorld() {
+    static InstanceBridgeWorld world;
+    ZZSetInstanceWorld(&world);
+}
+
+// ------------------------------------------------------------ InstanceList
+
+void InstanceList::InsertByDepth(CInstance* instance) {
+    ++count;
+    const float d = instance->depth;
+    instance->sortDepth = d;
+    CInstance* at = first;
+    while (at != nullptr && !(at->sortDepth > d)) at = at->next;
+    instance->next = at;
+    if (at == nullptr) {
+        instance->previous = last;
+        if (last != nullptr) {
+            last->next = instance;
+        } else {
+            first = instance;
+        }
+        last = instance;
+    } else {
+        instance->previous = at->previous;
+        if (at->previous != nullptr) {
+            at->previous->next = instance;
+        } else {
+            first = instance;
+        }
+        at->previous = instance;
+    }
+}
+
+void InstanceList::Remove(CInstance* instance) {
+    if (instance->previous != nullptr) {
+        instance->previous->next = instance->next;
+    } else if (first == instance) {
+        first = instance->next;
+    } else {
+        return;  // not linked in this list
+    }
+    if (instance->next != nullptr) {
+        instance->next->previous = instance->previous;
+    } else {
+        last = instance->previous;
+    }
+    instance->next = nullptr;
+    instance->previous = nullptr;
+    --count;
+}
+
+// --------------------------------------------------------------- CInstance
+
+CInstance::CInstance(float px, float py, int32_t newId, int32_t newObjectIndex, bool addToObjectList)
+    : ZZObjectBase(g_InstanceVariableCount, KIND_UNSET),
+      passStamp(g_InstancePassCounter),
+      id(newId),
+      objectIndex(newObjectIndex),
+      x(px),
+      y(py),
+      xstart(px),
+      ystart(py),
+      xprevious(px),
+      yprevious(py) {
+    for (int32_t& a : alarm) a = -1;
+    SetObjectIndex(newObjectIndex, addToObjectList);
+    ObjectTable_Register(this);
+    subKind = OBJECT_SUBKIND_INSTANCE;
+    const ScriptObjectLayerHooks& layer = ScriptObjectLayer_Hooks();
+    if (ScriptObjectLayerOn && layer.createBuiltinAccessor != nullptr) {
+        for (int32_t i = 0; i < g_BuiltinVariableCount; ++i) {
+            const char* name = g_BuiltinVariables[i].name;
+            if (layer.isGlobalBuiltinVariable != nullptr && layer.isGlobalBuiltinVariable(name)) continue;
+            AddObject(name, layer.createBuiltinAccessor(i), PROP_ENUMERABLE);
+        }
+    }
+}
+
+CInstance::~CInstance() {
+    LeaveObjectLists();
+    // A pending change would otherwise leave the lists pointing at freed memory.
+    RemoveFromList(Instance_PendingObjectChanges(), this);
+    RemoveFromList(Instance_PendingDepthChanges(), this);
+    delete physicsBody;
+    physicsBody = nullptr;
+    delete skeleton;
+    skeleton = nullptr;
+    ObjectTable_Unregister(this);
+}
+
+// While an object change is pending the instance is still in the lists of
+// the object it had before.
+void CInstance::LeaveObjectLists() {
+    if (g_objectModel == nullptr) return;
+    CObject* listed = objectBeforeChange != nullptr ? objectBeforeChange : object;
+    if (listed != nullptr) g_objectModel->RemoveInstance(listed, this);
+}
+
+void CInstance::TakeObjectFields(CObject* definition) {
+    const ObjectInstanceDefaults d = g_objectModel->Defaults(definition);
+    maskIndex = d.maskIndex;
+    depth = static_cast<float>(d.depth);
+    solid = (d.flags & 1u) != 0;
+    visible = (d.flags & 2u) != 0;
+    persistent = (d.flags & 4u) != 0;
+    SetSpriteIndex(d.spriteIndex);
+    bboxDirty = true;
+}
+
+void CInstance::SetObjectIndex(int32_t newIndex, bool addToObjectList) {
+    objectIndex = newIndex == -1 ? 0 : newIndex;
+    if (object != nullptr && g_objectModel != nullptr) g_objectModel->RemoveInstance(object, this);
+    object = nullptr;
+    CObject* definition = FindObject(newIndex);
+    if (definition == nullptr) return;
+    object = definition;
+    if (addToObjectList) g_objectModel->AddInstance(definition, this);
+    TakeObjectFields(definition);
+}
+
+void CInstance::ChangeObject(int32_t newIndex) {
+    Instance_PendingObjectChanges().Add(this);
+    if (objectBeforeChange == nullptr) objectBeforeChange = object;
+    objectIndex = newIndex;
+    object = FindObject(newIndex);
+    if (object == nullptr) return;
+    TakeObjectFields(object);
+    Instance_PendingDepthChanges().Add(this);
+    DropPhysicsBody();
+    if (g_objectModel->Physics(object).usesPhysics) CreatePhysicsBody(g_currentRoom);
+    bboxDirty = true;
+}
+
+void CInstance::ApplyObjectChange() {
+    if (objectBeforeChange != nullptr) {
+        if (g_objectModel != nullptr) g_objectModel->RemoveInstance(objectBeforeChange, this);
+        objectBeforeChange = nullptr;
+    }
+    if (object != nullptr && g_objectModel != nullptr) g_objectModel->AddInstance(object, this);
+    if (!deactivated && g_currentRoom != nullptr && g_currentRoom->active != nullptr) {
+        g_currentRoom->active->Remove(this);
+        g_currentRoom->active->InsertByDepth(this);
+    }
+}
+
+void CInstance::CopyFrom(const CInstance* s, bool addToObjectList) {
+    if (s == this) return;
+    LeaveObjectLists();
+    objectBeforeChange = nullptr;
+    skipCreateAtRoomStart = false;
+    id = s->id;
+    spriteIndex = s->spriteIndex;
+    imageIndex = s->imageIndex;
+    imageSpeed = s->imageSpeed;
+    imageXScale = s->imageXScale;
+    imageYScale = s->imageYScale;
+    imageAngle = s->imageAngle;
+    imageAlpha = s->imageAlpha;
+    imageBlend = s->imageBlend;
+    maskIndex = s->maskIndex;
+    depth = s->depth;
+    preciseMask = s->preciseMask;
+    x = s->x;
+    y = s->y;
+    xstart = s->xstart;
+    ystart = s->ystart;
+    xprevious = s->xprevious;
+    yprevious = s->yprevious;
+    direction = s->direction;
+    speed = s->speed;
+    friction = s->friction;
+    gravityDirection = s->gravityDirection;
+    gravity = s->gravity;
+    hspeed = s->hspeed;
+    vspeed = s->vspeed;
+    bboxDirty = s->bboxDirty;
+    bboxLeft = s->bboxLeft;
+    bboxTop = s->bboxTop;
+    bboxRight = s->bboxRight;
+    bboxBottom = s->bboxBottom;
+    visible = s->visible;
+    solid = s->solid;
+    persistent = s->persistent;
+    objectIndex = s->objectIndex;
+    object = s->object;
+    if (object != nullptr && addToObjectList && g_objectModel != nullptr) g_objectModel->AddInstance(object, this);
+    for (int32_t i = 0; i < INSTANCE_ALARM_COUNT; ++i) alarm[i] = s->alarm[i];
+    variables->CopyFrom(*s->variables);
+    const int32_t n = slotCount < s->slotCount ? slotCount : s->slotCount;
+    for (int32_t i = 0; i < n; ++i) {
+        slots[i].Free();
+        slots[i] = s->slots[i];
+    }
+    marked = s->marked;
+    deactivated = s->deactivated;
+    pathIndex = s->pathIndex;
+    pathPosition = s->pathPosition;
+    pathPositionPrevious = s->pathPositionPrevious;
+    pathSpeed = s->pathSpeed;
+    pathScale = s->pathScale;
+    pathOrientation = s->pathOrientation;
+    pathEndAction = s->pathEndAction;
+    pathOriginX = s->pathOriginX;
+    pathOriginY = s->pathOriginY;
+    timelineIndex = s->timelineIndex;
+    timelinePrevious = s->timelinePrevious;
+    timelinePosition = s->timelinePosition;
+    timelineSpeed = s->timelineSpeed;
+    timelineRunning = s->timelineRunning;
+    timelineLoop = s->timelineLoop;
+    creationCode = s->creationCode;
+    outsideRoom = s->outsideRoom;
+    if (s->skeleton != nullptr) {
+        delete skeleton;
+        skeleton = new CSkeletonInstance(*s->skeleton);
+    }
+}
+
+void CInstance::SetSpriteIndex(int32_t index) {
+    spriteIndex = index;
+    int32_t frames = 0;
+    if (CSprite* sprite = Sprite_Data(index)) {
+        frames = sprite->frameCount;
+        delete skeleton;
+        skeleton = nullptr;
+        GetSkeleton();
+    }
+    bboxDirty = true;
+    if (std::trunc(imageIndex) >= static_cast<float>(frames)) imageIndex = 0.0f;
+}
+
+CSkeletonInstance* CInstance::GetSkeleton() {
+    CSprite* sprite = Sprite_Data(spriteIndex);
+    if (sprite == nullptr || sprite->kind != SPRITE_KIND_SKELETON) return nullptr;
+    if (skeleton == nullptr) skeleton = new CSkeletonInstance(&sprite->skeleton);
+    return skeleton;
+}
+
+int32_t CInstance::GetImageNumber() {
+    CSprite* sprite = Sprite_Data(spriteIndex);
+    if (sprite == nullptr) return 0;
+    if (sprite->kind != SPRITE_KIND_SKELETON) return sprite->frameCount;
+    CSkeletonInstance* s = GetSkeleton();
+    return s->GetFrameCount(g_currentRoom != nullptr ? g_currentRoom->speed : 30);
+}
+
+void CInstance::CreatePhysicsBody(InstanceRoomView* room) {
+    if (object == nullptr || g_objectModel == nullptr) return;
+    const ObjectPhysicsSettings p = g_objectModel->Physics(object);
+    if (!p.usesPhysics || !Sprite_Exists(spriteIndex) || room == nullptr || room->physicsWorld == nullptr) return;
+    CPhysicsWorld* world = room->physicsWorld;
+    const float scale = world->pixelToMetres;
+    const int32_t pointCount = p.points != nullptr && p.pointCount > 0 ? p.pointCount : 0;
+    char message[512];
+
+    CPhysicsFixture* fixture = PhysicsFixture_Create();
+    float offsetX = 0.0f, offsetY = 0.0f;
+    if (p.shapeKind == PHYSICS_SHAPE_CIRCLE) {
+        if (pointCount < 2) {
+            // A circle needs its centre and a point on the rim; without them
+            // there is no radius to build from.
+            std::snprintf(message, sizeof message, "Corrupt shape data for %s\n", g_objectModel->Name(object));
+            Error_Report(message, false);
+            PhysicsFixture_Delete(fixture->id);
+            return;
+        }
+        float s = imageXScale;
+        if (!(std::fabs(imageYScale - imageXScale) < 0.0001f)) {
+            std::snprintf(message, sizeof message,
+                          "Image scale for physics object using circle collision should not vary across axes: %s\n",
+                          g_objectModel->Name(object));
+            Error_Report(message, false);
+            s = 1.0f;
+        }
+        fixture->SetCircleShape(p.points[2] * scale * s);
+        offsetX = -p.points[0] * s;
+        offsetY = -p.points[1] * s;
+    } else if (p.shapeKind == PHYSICS_SHAPE_BOX || p.shapeKind == PHYSICS_SHAPE_POLYGON) {
+        fixture->SetPolygonShape();
+        const bool reverse = imageXScale * imageYScale < 0.0f;
+        for (int32_t k = 0; k < pointCount; ++k) {
+            const int32_t i = reverse ? pointCount - 1 - k : k;
+            fixture->AddPoint(p.points[2 * i] * scale * imageXScale, p.points[2 * i + 1] * scale * imageYScale);
+        }
+    } else {
+        std::snprintf(message, sizeof message, "Corrupt shape data for %s\n", g_objectModel->Name(object));
+        Error_Report(message, false);
+        PhysicsFixture_Delete(fixture->id);
+        return;
+    }
+    fixture->density = p.density;
+    fixture->restitution = p.restitution;
+    fixture->collisionGroup = p.collisionGroup;
+    fixture->linearDamping = p.linearDamping;
+    fixture->angularDamping = p.angularDamping;
+    fixture->friction = p.friction;
+    fixture->sensor = p.sensor;
+    fixture->awake = p.awake;
+    fixture->kinematic = p.kinematic;
+    physicsBody = world->BindFixture(fixture, this, physicsBody, offsetX, offsetY);
+    PhysicsFixture_Delete(fixture->id);
+}
+
+void CInstance::DropPhysicsBody() {
+    if (physicsBody == nullptr) return;
+    if (physicsBody->world != nullptr) {
+        physicsBody->world->DestroyBody(physicsBody);
+    } else {
+        delete physicsBody;
+    }
+    physicsBody = nullptr;
+}
+
+void CInstance::RebuildPhysicsBody(InstanceRoomView* room) {
+    DropPhysicsBody();
+    if (object != nullptr && g_objectModel != nullptr && g_objectModel->Physics(object).usesPhysics) {
+        CreatePhysicsBody(room);
+    }
+}
+
+template <typename T>
+void CInstance::StoreMarkingBox(T& field, T v) {
+    if (v != field) {
+        field = v;
+        bboxDirty = true;
+    }
+}
+
+void CInstance::SetImageXScale(float v) { StoreMarkingBox(imageXScale, v); }
+void CInstance::SetImageYScale(float v) { StoreMarkingBox(imageYScale, v); }
+void CInstance::SetImageAngle(float v) { StoreMarkingBox(imageAngle, v); }
+void CInstance::SetMaskIndex(int32_t v) { StoreMarkingBox(maskIndex, v); }
+void CInstance::SetPosition(float nx, float ny) {
+    if (nx != x || ny != y) {
+        x = nx;
+        y = ny;
+        bboxDirty = true;
+    }
+}
+
+void CInstance::SetPathPosition(float v) { pathPosition = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+void CInstance::SetPathPositionPrevious(float v) { pathPositionPrevious = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+int32_t CInstance::GetAlarm(int32_t index) const {
+    return index >= 0 && index < INSTANCE_ALARM_COUNT ? alarm[index] : -1;
+}
+void CInstance::SetAlarm(int32_t index, int32_t value) {
+    if (index >= 0 && index < INSTANCE_ALARM_COUNT) alarm[index] = value;
+}

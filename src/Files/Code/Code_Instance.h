@@ -1,0 +1,222 @@
+// Game-object instances: CInstance (a ZZObjectBase with the built-in instance
+// variables as fields), the room's depth-ordered InstanceList, the
+// process-wide InstanceIdMap (512 buckets), the pending object-change and
+// depth lists, and the seams through which instances reach their object
+// definitions and the current room.
+//
+// Ownership: whoever creates an instance enters it in the id map and a room
+// list; Instance_DeleteAll deletes what the map holds at shutdown. An
+// instance owns its slots, variable list, physics body and skeleton
+// instance. Thread: main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/Code_InstanceBase.h"
+#include "Platform/Hash.h"
+#include "Platform/List.h"
+
+class CObject;
+class CCode;
+class CInstance;
+class CPhysicsObject;
+class CPhysicsWorld;
+class CSkeletonInstance;
+
+constexpr int32_t INSTANCE_ALARM_COUNT = 12;
+
+// A room's list of instances linked through next and previous, sorted by
+// ascending sortDepth; equal depths keep their insertion order.
+struct InstanceList {
+    CInstance* first = nullptr;
+    CInstance* last = nullptr;
+    int32_t count = 0;
+
+    // Before the first element deeper than the instance's depth, else at the
+    // end; its sortDepth becomes its depth.
+    void InsertByDepth(CInstance* instance);
+    void Remove(CInstance* instance);
+};
+
+// ------------------------------------------------------------ object seam
+
+// What an instance takes from its object definition.
+struct ObjectInstanceDefaults {
+    uint32_t flags;  // bit 0 solid, bit 1 visible, bit 2 persistent
+    int32_t spriteIndex;
+    int32_t depth;
+    int32_t maskIndex;
+};
+
+// An object's physics settings; points are (x, y) pairs in pixels, borrowed
+// from the object.
+struct ObjectPhysicsSettings {
+    bool usesPhysics;
+    bool sensor;
+    int32_t shapeKind;  // 0 circle, 1 box, 2 polygon
+    int32_t collisionGroup;
+    float density, restitution, linearDamping, angularDamping, friction;
+    bool awake, kinematic;
+    int32_t pointCount;
+    const float* points;
+};
+
+// The object table as instances use it; installed by the object module. Every
+// operation is main-thread and runs no game code.
+class InstanceObjectModel {
+  public:
+    virtual ~InstanceObjectModel() = default;
+    virtual CObject* Find(int32_t objectIndex) = 0;
+    // Own list of object, and the family lists of object and every ancestor.
+    virtual void AddInstance(CObject* object, CInstance* instance) = 0;
+    virtual void RemoveInstance(CObject* object, CInstance* instance) = 0;
+    virtual ObjectInstanceDefaults Defaults(CObject* object) = 0;
+    virtual ObjectPhysicsSettings Physics(CObject* object) = 0;
+    // "<undefined>" style names are the model's; never null.
+    virtual const char* Name(CObject* object) = 0;
+    // The family list (the object's and its descendants' instances) in order.
+    virtual CInstance* FamilyFirst(CObject* object, void** cursor) = 0;
+    virtual CInstance* FamilyNext(void** cursor) = 0;
+};
+// Null: no objects exist.
+void Instance_SetObjectModel(InstanceObjectModel* model);
+// Installs the model over the loaded object table (Object_Get); start-up
+// calls it once the object chunk is in.
+void Instance_InstallObjectTable();
+InstanceObjectModel* Instance_ObjectModel();
+
+// -------------------------------------------------------------- room seam
+
+// The current room as instances see it; filled by the room module when a
+// room is entered. Lists are the room's own.
+struct InstanceRoomView {
+    InstanceList* active;
+    InstanceList* deactivated;
+    CPhysicsWorld* physicsWorld;  // null: the room has no physics world
+    int32_t speed;                // room speed, frames per second
+    // Instances waiting to be activated at the end of the pass; may be null.
+    CList<CInstance>* pendingActivations;
+};
+// Null: no current room.
+void Instance_SetCurrentRoom(InstanceRoomView* room);
+InstanceRoomView* Instance_CurrentRoom();
+
+// ---------------------------------------------------------- process state
+
+// The event-pass counter; each new instance records it (event dispatch owns
+// how it advances).
+extern uint64_t g_InstancePassCounter;
+// Slots of every instance's slot array: the link record's instance-variable
+// count.
+extern int32_t g_InstanceVariableCount;
+
+// Instance id to instance, 512 buckets; made on first use.
+CHashMap<CInstance>& InstanceIdMap();
+// Filled here, emptied between event passes by the frame loop.
+CList<CInstance>& Instance_PendingObjectChanges();
+CList<CInstance>& Instance_PendingDepthChanges();
+// Deletes every instance in the id map and clears the map (shutdown).
+void Instance_DeleteAll();
+// Installs the with-block view of the real instances into the call bridge.
+void Instance_InstallBridgeWorld();
+
+// --------------------------------------------------------------- CInstance
+
+class CInstance : public ZZObjectBase {
+  public:
+    CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObjectList);
+    ~CInstance() override;
+
+    void SetObjectIndex(int32_t objectIndex, bool addToObjectList);
+    // instance_change: takes effect for the lists in ApplyObjectChange.
+    void ChangeObject(int32_t objectIndex);
+    void ApplyObjectChange();
+    // instance_copy and persistent rooms; also copies the id.
+    void CopyFrom(const CInstance* source, bool addToObjectList);
+    void SetSpriteIndex(int32_t index);
+    CSkeletonInstance* GetSkeleton();
+    int32_t GetImageNumber();
+    // Builds the body in room's world when the object uses physics, the
+    // sprite exists and the room has a world. Bad shape data is reported.
+    void CreatePhysicsBody(InstanceRoomView* room);
+    void RebuildPhysicsBody(InstanceRoomView* room);
+
+    void SetImageXScale(float v);
+    void SetImageYScale(float v);
+    void SetImageAngle(float v);
+    void SetMaskIndex(int32_t v);
+    void SetPosition(float nx, float ny);
+    void SetPathPosition(float v);
+    void SetPathPositionPrevious(float v);
+    void SetPathSpeed(float v) { pathSpeed = v; }
+    int32_t GetAlarm(int32_t index) const;
+    void SetAlarm(int32_t index, int32_t value);
+
+    bool bboxDirty = true;
+    bool visible = false;
+    bool solid = false;
+    bool persistent = false;
+    bool marked = false;
+    bool deactivated = false;
+    bool destroyEventDone = false;
+    bool skipCreateAtRoomStart = false;
+    uint64_t passStamp = 0;
+    int32_t id;
+    int32_t objectIndex;
+    CObject* object = nullptr;
+    CPhysicsObject* physicsBody = nullptr;
+    CSkeletonInstance* skeleton = nullptr;
+    int32_t spriteIndex = -1;
+    float imageIndex = 0.0f;
+    float imageSpeed = 1.0f;
+    float imageXScale = 1.0f;
+    float imageYScale = 1.0f;
+    float imageAngle = 0.0f;
+    float imageAlpha = 1.0f;
+    uint32_t imageBlend = 0xFFFFFF;
+    int32_t maskIndex = -1;
+    bool preciseMask = false;
+    float x, y;
+    float xstart, ystart;
+    float xprevious, yprevious;
+    float direction = 0.0f;
+    float speed = 0.0f;
+    float friction = 0.0f;
+    float gravityDirection = 270.0f;
+    float gravity = 0.0f;
+    float hspeed = 0.0f, vspeed = 0.0f;
+    int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+    int32_t alarm[INSTANCE_ALARM_COUNT];
+    int32_t pathIndex = -1;
+    float pathPosition = 0.0f;
+    float pathPositionPrevious = 0.0f;
+    float pathSpeed = 0.0f;
+    float pathScale = 1.0f;
+    float pathOrientation = 0.0f;
+    int32_t pathEndAction = 0;
+    float pathOriginX = 0.0f, pathOriginY = 0.0f;
+    int32_t timelineIndex = -1;
+    float timelinePrevious = 0.0f;
+    float timelinePosition = 0.0f;
+    float timelineSpeed = 1.0f;
+    bool timelineRunning = false;
+    bool timelineLoop = false;
+    bool outsideRoom = false;
+    CCode* creationCode = nullptr;
+    CObject* objectBeforeChange = nullptr;
+    int32_t mouseOver = 2;
+    int32_t layerId = -1;
+    bool onLayer = false;
+    CInstance* next = nullptr;
+    CInstance* previous = nullptr;
+    float depth = 0.0f;
+    float sortDepth = 0.0f;
+
+  private:
+    void TakeObjectFields(CObject* definition);
+    void LeaveObjectLists();
+    void DropPhysicsBody();
+    // Stores v and marks the bounding box for recomputation only on a change.
+    template <typename T>
+    void StoreMarkingBox(T& field, T v);
+};

@@ -1,0 +1,4 @@
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Variable_BuiltIn.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Variable_Access.cpp
+)
