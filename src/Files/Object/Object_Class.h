@@ -1,0 +1,112 @@
+// CObject: an object definition (sprite, mask, depth, flags, parent, physics
+// settings and the code of its events) and the two instance lists every
+// object keeps. Only event lookup, the collision-event rule and the family
+// list follow the parent chain; nothing else is inherited.
+//
+// Thread: main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "Platform/SLinkedList.h"
+
+class CInstance;
+class CEvent;
+
+// Event types 0-11; each has one row of the event table.
+constexpr int32_t OBJECT_EVENT_TYPES = 12;
+// Event type 4: its subtype is the other object's index.
+constexpr int32_t EVENT_COLLISION = 4;
+
+// Flag bits of CObject::m_flags.
+constexpr uint32_t OBJECT_FLAG_SOLID = 0x1;
+constexpr uint32_t OBJECT_FLAG_VISIBLE = 0x2;
+constexpr uint32_t OBJECT_FLAG_PERSISTENT = 0x4;
+
+// One row of the event table: entries indexed by subtype, null where the
+// object has no event of that subtype. The row owns the array and the events.
+struct CObjectEventRow {
+    int32_t count = 0;
+    CEvent** entries = nullptr;
+};
+
+class CObject {
+  public:
+    // A cleared object keyed by index, with empty lists and no name.
+    explicit CObject(int32_t index);
+    ~CObject();
+    CObject(const CObject&) = delete;
+    CObject& operator=(const CObject&) = delete;
+
+    // No sprite, parent or mask; visible only; depth 0; no name, no events;
+    // both instance lists emptied (the instances are not touched). The physics
+    // settings are left as they are.
+    void Clear();
+
+    // Clears the object and reads one OBJT entry at entry (which lies in the
+    // asset block of base .. base+size; version is the byte-code version of
+    // the game header). False when the entry does not fit the block or holds
+    // a count the tables refuse; the object is then left cleared.
+    bool Load(const uint8_t* base, uint32_t size, uint32_t entry, int32_t version);
+
+    // Owned copy of text; null for an empty or missing text.
+    void SetName(const char* text);
+    // Takes ownership of text (a MemoryManager block), freeing the old name.
+    void AdoptName(char* text);
+    const char* GetName() const { return m_pName; }
+
+    // The object's own event (no parents). A type outside 0..11 or a negative
+    // subtype is a fatal "Invalid event argument" and gives null.
+    CEvent* GetEvent(int32_t type, int32_t subtype) const;
+    // The event through the parent chain, and for collisions through the other
+    // object's ancestors; null when none. An event without code is absent.
+    CEvent* FindInheritedEvent(int32_t type, int32_t subtype) const;
+    // The object or an ancestor has the event (no collision rule).
+    bool HasEvent(int32_t type, int32_t subtype) const;
+    // One of the parent indices above this object equals index.
+    bool HasAncestor(int32_t index) const;
+
+    // Appends inst to the own list and to the family lists of this object and
+    // every ancestor (by parent pointer). The lists do not own instances.
+    void AddInstance(CInstance* inst);
+    // Undoes AddInstance for inst.
+    void RemoveInstance(CInstance* inst);
+
+    // Grows row type to at least subtype + 1 entries (new entries null) and
+    // returns the slot; null for a type or subtype out of range.
+    CEvent** EventSlot(int32_t type, int32_t subtype);
+
+    uint32_t m_flags = OBJECT_FLAG_VISIBLE;
+    int32_t m_spriteIndex = -1;
+    int32_t m_depth = 0;
+    int32_t m_parentIndex = -1;  // any negative value: none
+    int32_t m_maskIndex = -1;    // -1: the sprite's own mask
+    char* m_pName = nullptr;     // owned, MemoryManager block
+    int32_t m_index;
+
+    // Physics settings an instance's body is built from.
+    bool m_physicsObject = false;
+    bool m_physicsSensor = false;
+    int32_t m_physicsShape = 0;  // 0 circle, 1 box, 2 polygon
+    int32_t m_physicsGroup = 0;
+    float m_physicsDensity = 0.0f;
+    float m_physicsRestitution = 0.0f;
+    float m_physicsLinearDamping = 0.0f;
+    float m_physicsAngularDamping = 0.0f;
+    float m_physicsFriction = 0.0f;
+    bool m_physicsAwake = false;
+    bool m_physicsKinematic = false;
+    int32_t m_physicsVertexCount = 0;
+    float* m_pPhysicsVertices = nullptr;  // owned, x, y pairs
+
+    CObject* m_pParent = nullptr;  // null: no parent, or not linked yet
+
+    CObjectEventRow m_events[OBJECT_EVENT_TYPES];
+
+    SLinkedList<CInstance> m_instances;        // this object's instances
+    SLinkedList<CInstance> m_instancesFamily;  // and those of every descendant
+
+    bool IsSolid() const { return (m_flags & OBJECT_FLAG_SOLID) != 0; }
+    bool IsVisible() const { return (m_flags & OBJECT_FLAG_VISIBLE) != 0; }
+    bool IsPersistent() const { return (m_flags & OBJECT_FLAG_PERSISTENT) != 0; }
+};
