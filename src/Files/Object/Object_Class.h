@@ -11,7 +11,7 @@
 #include "Platform/SLinkedList.h"
 
 class CInstance;
-class CEvent;
+struct ZZNameFunction;
 
 // Event types 0-11; each has one row of the event table.
 constexpr int32_t OBJECT_EVENT_TYPES = 12;
@@ -23,12 +23,45 @@ constexpr uint32_t OBJECT_FLAG_SOLID = 0x1;
 constexpr uint32_t OBJECT_FLAG_VISIBLE = 0x2;
 constexpr uint32_t OBJECT_FLAG_PERSISTENT = 0x4;
 
+// Highest subtype an event entry of the data may name (collision subtypes
+// are also bounded by the object count).
+constexpr int32_t EVENT_SUBTYPE_MAX = 255;
+
+// The code of one event or timeline moment: the compiled function of its code
+// index. An event without code (its action list was empty) counts as absent.
+class CEvent {
+  public:
+    CEvent() = default;
+    virtual ~CEvent() = default;
+    CEvent(const CEvent&) = delete;
+    CEvent& operator=(const CEvent&) = delete;
+
+    // Reads the action list at offset actions ({count, action offsets}); the
+    // first action's word 8 is the code index. False when the list or the
+    // record does not lie in the block.
+    bool Load(const uint8_t* base, uint32_t size, uint32_t actions);
+    // Binds the code index to the name/function table. False when the index
+    // is outside the compiled functions.
+    bool Compile();
+    // Runs the code with self and other; false when it is not bound.
+    bool Execute(CInstance* self, CInstance* other);
+    bool HasCode() const { return m_hasCode; }
+
+    bool m_hasCode = false;
+    int32_t m_codeIndex = -1;
+    const ZZNameFunction* m_pEntry = nullptr;
+};
+
 // One row of the event table: entries indexed by subtype, null where the
 // object has no event of that subtype. The row owns the array and the events.
 struct CObjectEventRow {
     int32_t count = 0;
     CEvent** entries = nullptr;
 };
+
+// Frees every node of an instance list; the instances are not touched (the
+// list's Clear would need the complete instance type to dispose of them).
+void ObjectList_Empty(SLinkedList<CInstance>& list);
 
 class CObject {
   public:
@@ -45,9 +78,10 @@ class CObject {
 
     // Clears the object and reads one OBJT entry at entry (which lies in the
     // asset block of base .. base+size; version is the byte-code version of
-    // the game header). False when the entry does not fit the block or holds
-    // a count the tables refuse; the object is then left cleared.
-    bool Load(const uint8_t* base, uint32_t size, uint32_t entry, int32_t version);
+    // the game header; objectCount bounds collision subtypes). False when the
+    // entry does not fit the block or holds a count or subtype the tables
+    // refuse.
+    bool Load(const uint8_t* base, uint32_t size, uint32_t entry, int32_t version, int32_t objectCount);
 
     // Owned copy of text; null for an empty or missing text.
     void SetName(const char* text);

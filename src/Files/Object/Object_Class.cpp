@@ -1,0 +1,258 @@
+#include "Files/Object/Object_Class.h"
+
+#include <cstring>
+
+#include "Files/Code/Code_Value.h"
+#include "Files/Code/VM_Exec.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Runner/Runner_Block.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Platform/MemoryManager.h"
+
+// ---------------------------------------------------------------- CEvent
+
+bool CEvent::Load(const uint8_t* base, uint32_t size, uint32_t actions) {
+    AssetBlock b{base, size};
+    uint32_t count;
+    if (!b.U32(actions, &count) || !b.Has(actions + 4, uint64_t{count} * 4)) return false;
+    if (count == 0) return true;
+    uint32_t action = 0;
+    b.U32(actions + 4, &action);
+    int32_t codeIndex;
+    if (!b.Has(action, 14 * 4) || !b.S32(action + 32, &codeIndex)) return false;
+    m_codeIndex = codeIndex;
+    m_hasCode = true;
+    m_pEntry = nullptr;
+    return true;
+}
+
+bool CEvent::Compile() {
+    if (!m_hasCode) return true;
+    m_pEntry = Runner_GetCompiledFunction(m_codeIndex);
+    return m_pEntry != nullptr;
+}
+
+bool CEvent::Execute(CInstance* self, CInstance* other) {
+    if (m_pEntry == nullptr || m_pEntry->function == nullptr) return false;
+    RValue result{};
+    result.kind = KIND_UNDEFINED;
+    m_pEntry->function(self, other, result, 0, nullptr);
+    result.Free();
+    return true;
+}
+
+// ---------------------------------------------------------------- CObject
+
+namespace {
+
+bool LiveEvent(const CEvent* e) { return e != nullptr && e->HasCode(); }
+
+// Own event without the argument check (callers have checked the type).
+CEvent* OwnEvent(const CObject* o, int32_t type, int32_t subtype) {
+    const CObjectEventRow& row = o->m_events[type];
+    if (subtype < 0 || subtype >= row.count) return nullptr;
+    CEvent* e = row.entries[subtype];
+    return LiveEvent(e) ? e : nullptr;
+}
+
+// Step 1 of the inherited lookup: the object and then its parents by index.
+// The walk is bounded by the table size, so a cycle made at run time cannot
+// hang it.
+CEvent* ChainEvent(const CObject* o, int32_t type, int32_t subtype) {
+    for (int32_t steps = Object_Count() + 1; o != nullptr && steps > 0; --steps) {
+        if (CEvent* e = OwnEvent(o, type, subtype)) return e;
+        if (o->m_parentIndex < 0) return nullptr;
+        o = Object_Get(o->m_parentIndex);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void ObjectList_Empty(SLinkedList<CInstance>& list) {
+    auto* n = list.first;
+    list.first = list.last = nullptr;
+    list.count = 0;
+    while (n != nullptr) {
+        auto* next = n->next;
+        MEM_FREE(n);
+        n = next;
+    }
+}
+
+CObject::CObject(int32_t index) : m_index(index) { Clear(); }
+
+CObject::~CObject() {
+    Clear();
+    MEM_FREE(m_pPhysicsVertices);
+}
+
+void CObject::Clear() {
+    m_spriteIndex = -1;
+    m_parentIndex = -1;
+    m_maskIndex = -1;
+    m_flags = OBJECT_FLAG_VISIBLE;
+    m_depth = 0;
+    m_pParent = nullptr;
+    MEM_FREE(m_pName);
+    m_pName = nullptr;
+    for (CObjectEventRow& row : m_events) {
+        for (int32_t i = 0; i < row.count; ++i) delete row.entries[i];
+        MEM_FREE(row.entries);
+        row.entries = nullptr;
+        row.count = 0;
+    }
+    ObjectList_Empty(m_instances);
+    ObjectList_Empty(m_instancesFamily);
+}
+
+void CObject::SetName(const char* text) {
+    MEM_FREE(m_pName);
+    m_pName = nullptr;
+    if (text == nullptr || text[0] == 0) return;
+    size_t n = std::strlen(text);
+    m_pName = static_cast<char*>(MEM_ALLOC(n + 1));
+    std::memcpy(m_pName, text, n + 1);
+}
+
+void CObject::AdoptName(char* text) {
+    MEM_FREE(m_pName);
+    m_pName = text;
+}
+
+CEvent** CObject::EventSlot(int32_t type, int32_t subtype) {
+    if (type < 0 || type >= OBJECT_EVENT_TYPES || subtype < 0 || subtype > EVENT_SUBTYPE_MAX) return nullptr;
+    CObjectEventRow& row = m_events[type];
+    if (subtype >= row.count) {
+        MEM_SETLENGTH(&row.entries, int64_t{subtype + 1} * int64_t{sizeof(CEvent*)});
+        for (int32_t i = row.count; i <= subtype; ++i) row.entries[i] = nullptr;
+        row.count = subtype + 1;
+    }
+    return &row.entries[subtype];
+}
+
+bool CObject::Load(const uint8_t* base, uint32_t size, uint32_t entry, int32_t version, int32_t objectCount) {
+    Clear();
+    AssetBlock b{base, size};
+    int32_t w[20] = {};
+    const int32_t words = version > 5 ? (version >= 9 ? 20 : 17) : 8;
+    if (!b.Has(entry, uint64_t(words) * 4)) return false;
+    for (int32_t i = 0; i < words; ++i) b.S32(entry + 4 * i, &w[i]);
+    m_spriteIndex = w[1];
+    m_flags = (w[2] != 0 ? OBJECT_FLAG_VISIBLE : 0) | (w[3] != 0 ? OBJECT_FLAG_SOLID : 0) |
+              (w[5] != 0 ? OBJECT_FLAG_PERSISTENT : 0);
+    m_depth = w[4];
+    m_parentIndex = w[6];
+    m_maskIndex = w[7];
+    uint32_t pos = entry + 4 * words;
+    MEM_FREE(m_pPhysicsVertices);
+    m_pPhysicsVertices = nullptr;
+    m_physicsVertexCount = 0;
+    m_physicsObject = false;
+    if (version > 5) {
+        auto real = [&w](int i) {
+            float f;
+            std::memcpy(&f, &w[i], 4);
+            return f;
+        };
+        m_physicsObject = w[8] != 0;
+        m_physicsSensor = w[9] != 0;
+        m_physicsShape = w[10];
+        m_physicsDensity = real(11);
+        m_physicsRestitution = real(12);
+        m_physicsGroup = w[13];
+        m_physicsLinearDamping = real(14);
+        m_physicsAngularDamping = real(15);
+        if (version >= 9) {
+            m_physicsFriction = real(17);
+            m_physicsAwake = w[18] != 0;
+            m_physicsKinematic = w[19] != 0;
+        } else {
+            m_physicsFriction = 0.2f;
+            m_physicsAwake = true;
+            m_physicsKinematic = false;
+        }
+        uint32_t points = static_cast<uint32_t>(w[16]);
+        if (!b.Has(pos, uint64_t{points} * 8)) return false;
+        if (points > 0) {
+            m_pPhysicsVertices = static_cast<float*>(MEM_ALLOC(uint64_t{points} * 8));
+            std::memcpy(m_pPhysicsVertices, base + pos, uint64_t{points} * 8);
+        }
+        m_physicsVertexCount = static_cast<int32_t>(points);
+        pos += points * 8;
+    }
+
+    uint32_t types;
+    if (!b.U32(pos, &types) || !b.Has(pos + 4, uint64_t{types} * 4)) return false;
+    if (types > uint32_t(OBJECT_EVENT_TYPES)) return false;
+    for (uint32_t t = 0; t < types; ++t) {
+        uint32_t list = 0, count = 0;
+        b.U32(pos + 4 + 4 * t, &list);
+        if (list == 0) continue;
+        if (!b.U32(list, &count) || !b.Has(list + 4, uint64_t{count} * 4)) return false;
+        for (uint32_t k = 0; k < count; ++k) {
+            uint32_t event = 0, subtype = 0;
+            b.U32(list + 4 + 4 * k, &event);
+            if (!b.U32(event, &subtype)) return false;
+            int32_t limit = int32_t(t) == EVENT_COLLISION ? objectCount - 1 : EVENT_SUBTYPE_MAX;
+            if (limit > EVENT_SUBTYPE_MAX) limit = EVENT_SUBTYPE_MAX;
+            if (subtype > uint32_t(EVENT_SUBTYPE_MAX) || int32_t(subtype) > limit) return false;
+            CEvent** slot = EventSlot(int32_t(t), int32_t(subtype));
+            if (*slot == nullptr) *slot = new CEvent();
+            if (!(*slot)->Load(base, size, event + 4)) return false;
+        }
+    }
+    return true;
+}
+
+CEvent* CObject::GetEvent(int32_t type, int32_t subtype) const {
+    if (type < 0 || type >= OBJECT_EVENT_TYPES || subtype < 0) {
+        ZZError("Invalid event argument");
+        return nullptr;
+    }
+    const CObjectEventRow& row = m_events[type];
+    return subtype < row.count ? row.entries[subtype] : nullptr;
+}
+
+CEvent* CObject::FindInheritedEvent(int32_t type, int32_t subtype) const {
+    if (type < 0 || type >= OBJECT_EVENT_TYPES || subtype < 0) return nullptr;
+    if (CEvent* e = ChainEvent(this, type, subtype)) return e;
+    if (type != EVENT_COLLISION) return nullptr;
+    const CObject* other = Object_Get(subtype);
+    if (other == nullptr) return nullptr;
+    for (int32_t steps = Object_Count() + 1; steps > 0 && other->m_parentIndex >= 0; --steps) {
+        int32_t ancestor = other->m_parentIndex;
+        other = Object_Get(ancestor);
+        if (other == nullptr) return nullptr;
+        if (CEvent* e = ChainEvent(this, type, ancestor)) return e;
+    }
+    return nullptr;
+}
+
+bool CObject::HasEvent(int32_t type, int32_t subtype) const {
+    if (type < 0 || type >= OBJECT_EVENT_TYPES || subtype < 0) return false;
+    return ChainEvent(this, type, subtype) != nullptr;
+}
+
+bool CObject::HasAncestor(int32_t index) const {
+    int32_t p = m_parentIndex;
+    for (int32_t steps = Object_Count() + 1; steps > 0 && p >= 0; --steps) {
+        if (p == index) return true;
+        const CObject* o = Object_Get(p);
+        if (o == nullptr) return false;
+        p = o->m_parentIndex;
+    }
+    return false;
+}
+
+void CObject::AddInstance(CInstance* inst) {
+    m_instances.Add(inst);
+    int32_t steps = Object_Count() + 1;
+    for (CObject* o = this; o != nullptr && steps > 0; o = o->m_pParent, --steps) o->m_instancesFamily.Add(inst);
+}
+
+void CObject::RemoveInstance(CInstance* inst) {
+    m_instances.Remove(inst);
+    int32_t steps = Object_Count() + 1;
+    for (CObject* o = this; o != nullptr && steps > 0; o = o->m_pParent, --steps) o->m_instancesFamily.Remove(inst);
+}

@@ -1,0 +1,613 @@
+#include "Files/Runner/Runner_Form.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Files/Base/IniFile.h"
+#include "Files/IO/Win32/LoadSave.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/timeline/TimeLine_Main.h"
+#include "Platform/MemoryManager.h"
+#include "Win32/QuillonM.h"
+
+RunnerLoadHooks g_RunnerLoadHooks;
+LoadedGame g_Game;
+
+namespace {
+
+constexpr uint32_t Tag(const char (&t)[5]) {
+    return uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 | uint32_t(uint8_t(t[2])) << 16 |
+           uint32_t(uint8_t(t[3])) << 24;
+}
+
+// The tag as text for the log (a zero byte would end it early).
+struct TagText {
+    char text[5];
+    explicit TagText(uint32_t tag) {
+        for (int i = 0; i < 4; ++i) {
+            char c = static_cast<char>((tag >> (8 * i)) & 0xFF);
+            text[i] = c == 0 ? '?' : c;
+        }
+        text[4] = 0;
+    }
+};
+
+// A whole FORM image: "FORM" and a length word that is the size minus 8.
+bool FormHolds(const uint8_t* block, uint32_t size) {
+    if (block == nullptr || size < 8 || std::memcmp(block, "FORM", 4) != 0) return false;
+    uint32_t length;
+    std::memcpy(&length, block + 4, 4);
+    return uint64_t{length} + 8 == size;
+}
+
+// Walks the chunks of a whole FORM image, calling visit(tag, chunk) for each.
+// False when a chunk header or its data runs past the image (the walk stops).
+template <typename F>
+bool WalkChunks(const AssetBlock& block, F visit) {
+    uint32_t pos = 8;
+    while (pos < block.size) {
+        uint32_t tag, length;
+        if (!block.U32(pos, &tag) || !block.U32(pos + 4, &length) || !block.Has(pos + 8, length)) return false;
+        AssetChunk chunk{&block, pos + 8, length};
+        if (!visit(tag, chunk)) return false;
+        pos += 8 + length;
+    }
+    return true;
+}
+
+// Copy of the text at a string offset; false for a reference that does not
+// hold (0 gives the empty text).
+bool CopyString(const AssetBlock& block, uint32_t offset, std::string* out) {
+    if (offset == 0) {
+        out->clear();
+        return true;
+    }
+    const char* s = block.String(offset);
+    if (s == nullptr) return false;
+    *out = s;
+    return true;
+}
+
+bool ChunkString(const AssetChunk& chunk, uint32_t at, std::string* out) {
+    uint32_t offset;
+    return chunk.U32(at, &offset) && CopyString(*chunk.block, offset, out);
+}
+
+// Position of the room order count in GEN8 by byte-code version.
+uint32_t RoomOrderPosition(uint8_t version) {
+    if (version < 8) return 36;
+    if (version < 10) return 100;
+    if (version == 10) return 104;
+    if (version == 11) return 112;
+    if (version == 12) return 120;
+    if (version == 13) return 124;
+    return 128;
+}
+
+bool HeaderPassChunk(uint32_t tag, const AssetChunk& chunk) {
+    LoadedGame& g = g_Game;
+    if (tag == Tag("GEN7") || tag == Tag("GEN8") || tag == Tag("GENL")) {
+        Runner_DebugPrintf("Get Header Information\n");
+        const AssetBlock& b = *chunk.block;
+        if (chunk.length < 44) return false;
+        g.headerOffset = chunk.start;
+        g.debugFlag = b.base[chunk.start];
+        uint8_t version = b.base[chunk.start + 1];
+        std::string config, project, display;
+        uint32_t gameId;
+        if (!ChunkString(chunk, 8, &config) || !ChunkString(chunk, 40, &project) || !chunk.U32(20, &gameId))
+            return false;
+        g.configName = config;
+        g.projectName = project;
+        Runner_SetProjectName(project.c_str());
+        g.gameId = gameId;
+        g.steamOn = Runner_LaunchedFromPlayer();
+        if (version >= 8) {
+            if (!chunk.U32(60, &g.windowWidth) || !chunk.U32(64, &g.windowHeight) || !chunk.U32(68, &g.infoFlags))
+                return false;
+        }
+        if ((g.infoFlags & 0x1000) != 0 && version >= 8) g.steamOn = true;
+        if (version >= 10) {
+            if (!ChunkString(chunk, 100, &display)) return false;
+            g.displayName = display;
+        }
+        if (version >= 11 && (chunk.length < 112 || !b.U64(chunk.start + 104, &g.field104))) return false;
+        if (version >= 12) {
+            if (chunk.length < 120 || !b.U64(chunk.start + 112, &g.featureFlags)) return false;
+        } else {
+            g.featureFlags = ~uint64_t{0};
+        }
+        if (version >= 13 && !chunk.U32(120, &g.steamAppId)) return false;
+        if (version >= 14 && !chunk.U32(124, &g.field124)) return false;
+        g.newCodeFormat = version >= 15;
+        g.formatGeneration = FORMAT_GENERATION_GEN8;
+        Runner_DebugPrintf("InitQSLFunctions\n");
+        if (g_RunnerLoadHooks.initFunctions) g_RunnerLoadHooks.initFunctions();
+    } else if (tag == Tag("CODE")) {
+        Runner_DebugPrintf("Code_Load()\n");
+        g.codePresent = true;
+        g.codeOffset = chunk.start;
+        if (chunk.length != 0 && !chunk.OffsetList(&g.codeCount)) return false;
+    } else if (tag == Tag("STRG")) {
+        Runner_DebugPrintf("ID_STRG\n");
+        g.strgOffset = chunk.start;
+        if (chunk.length != 0 && !chunk.OffsetList(&g.strgCount)) return false;
+    } else if (tag == Tag("VARI")) {
+        Runner_DebugPrintf("VARI_Load()\n");
+        g.variOffset = chunk.start;
+        g.variCount = chunk.length / 4;
+    }
+    return true;
+}
+
+// ROOM: the rooms themselves are loaded elsewhere; the walk keeps the slot
+// count to check the room order against.
+bool RoomCount_Load(const AssetChunk& chunk) {
+    uint32_t count;
+    if (!chunk.OffsetList(&count) || count > INT32_MAX) return false;
+    g_Game.roomCount = static_cast<int32_t>(count);
+    g_Game.roomChunkSeen = true;
+    return true;
+}
+
+// TPAG: the data is kept as the texture page entry table; every entry must
+// lie inside the block, as TXTR rewrites them in place.
+bool TPAG_Load(const AssetChunk& chunk) {
+    uint32_t count;
+    if (!chunk.OffsetList(&count)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t entry = 0;
+        chunk.U32(4 + 4 * i, &entry);
+        if (entry != 0 && !chunk.block->Has(entry, 22)) return false;
+    }
+    g_Game.tpagOffset = chunk.start;
+    g_Game.tpagLength = chunk.length;
+    return true;
+}
+
+bool GEN7_Load(const AssetChunk& chunk) {
+    g_Game.formatGeneration = FORMAT_GENERATION_GEN7;
+    return GEN8_Load(chunk);
+}
+
+bool Skip_Load(const AssetChunk&) { return true; }
+
+// A refused OPTN form leaves the defaults; only a damaged one fails the load.
+bool OPTN_Load(const AssetChunk& chunk) {
+    bool damaged = false;
+    Option_Load(chunk, &damaged);
+    return !damaged;
+}
+
+using ChunkLoader = bool (*)(const AssetChunk& chunk);
+struct ChunkEntry {
+    uint32_t tag;
+    ChunkLoader loader;  // null: a known chunk whose loader belongs to a later subsystem
+};
+
+const ChunkEntry kChunkLoaders[] = {
+    {Tag("GEN8"), GEN8_Load},     {Tag("GEN7"), GEN7_Load},     {Tag("GENL"), GEN7_Load},
+    {Tag("OPTN"), OPTN_Load},   {Tag("EXTN"), nullptr},       {Tag("SOND"), nullptr},
+    {Tag("AGRP"), nullptr},       {Tag("SPRT"), nullptr},       {Tag("BGND"), nullptr},
+    {Tag("PATH"), nullptr},       {Tag("SCPT"), Script_Load},   {Tag("SHDR"), nullptr},
+    {Tag("FONT"), nullptr},       {Tag("TMLN"), TimeLine_Load}, {Tag("OBJT"), Object_Load},
+    {Tag("ROOM"), RoomCount_Load}, {Tag("TPAG"), TPAG_Load},    {Tag("TXTR"), TXTR_Load},
+    {Tag("AUDO"), nullptr},       {Tag("CODE"), nullptr},       {Tag("FUNC"), nullptr},
+    {Tag("VARI"), Skip_Load},     {Tag("STRG"), Skip_Load},     {Tag("DAFL"), Skip_Load},
+    {Tag("HELP"), Skip_Load},     {Tag("STAT"), Skip_Load},
+};
+
+const ChunkEntry* FindLoader(uint32_t tag) {
+    for (const ChunkEntry& e : kChunkLoaders) {
+        if (e.tag == tag) return &e;
+    }
+    return nullptr;
+}
+
+void ForgetImage() {
+    if (g_Game.imageOwned) MEM_FREE(g_Game.image);
+    g_Game.image = nullptr;
+    g_Game.imageSize = 0;
+    g_Game.imageOwned = false;
+}
+
+// Everything from the last of sep (else alt) replaced by suffix; empty when
+// the name has neither.
+std::string ReplaceFromLast(const std::string& name, char sep, char alt, const char* suffix) {
+    size_t at = name.rfind(sep);
+    if (at == std::string::npos && alt != 0) at = name.rfind(alt);
+    if (at == std::string::npos) return std::string();
+    return name.substr(0, at) + suffix;
+}
+
+void ReadOptionsIni() {
+    const std::string& name = g_Game.dataFileName;
+    std::string path = ReplaceFromLast(name, '/', '\\', "/options.ini");
+    g_Game.optionsIniPath = path;
+    if (path.empty()) return;
+    Runner_DebugPrintf("Checking if INIFile %s Exists\n", path.c_str());
+    if (!LoadSave_FileExists(path.c_str())) {
+        Runner_DebugPrintf("!!!!No INI File %s\n", path.c_str());
+        return;
+    }
+    int32_t length = 0;
+    uint8_t* bytes = LoadSave_ReadFile(path.c_str(), &length);
+    delete g_Game.ini;
+    g_Game.ini = new IniFile();
+    g_Game.ini->ParseBytes(bytes, bytes ? length : 0);
+    MEM_FREE(bytes);
+    ReadDefaultOptions(g_Game.ini);
+}
+
+void ReadDebugFile() {
+    std::string path = ReplaceFromLast(g_Game.dataFileName, '.', 0, ".zzdebug");
+    g_Game.debugFilePath = path;
+    if (path.empty() || !LoadSave_FileExists(path.c_str())) return;
+    int32_t length = 0;
+    uint8_t* bytes = LoadSave_ReadFile(path.c_str(), &length);
+    if (bytes == nullptr) return;
+    if (!DebugInfo_Load(bytes, static_cast<uint32_t>(length))) {
+        MEM_FREE(bytes);
+        g_Game.debugImage = nullptr;
+        g_Game.debugImageSize = 0;
+    }
+}
+
+// No image: the message, then the end of the game for a player launch; the
+// caller ends the process otherwise.
+void NoImage() {
+    char text[4200];
+    std::snprintf(text, sizeof text, "Unable to find game!!: %s", g_Game.dataFileName.c_str());
+    ShowMessage(text);
+}
+
+}  // namespace
+
+void Runner_ReportFatal(const char* format, ...) {
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (g_RunnerLoadHooks.reportFatal) {
+        g_RunnerLoadHooks.reportFatal(text);
+        return;
+    }
+    Runner_DebugPrintf("%s", text);
+    if (Option_ErrorDialogsShown()) ShowMessage(text);
+}
+
+AssetBlock Runner_Block() { return AssetBlock{g_Game.image, g_Game.imageSize}; }
+
+const ZZNameFunction* Runner_GetCompiledFunction(int32_t codeIndex) {
+    const ZZLinkRecord* link = g_Game.link;
+    if (link == nullptr || link->functions == nullptr || codeIndex < 0 || codeIndex >= link->functionCount)
+        return nullptr;
+    return &link->functions[codeIndex];
+}
+
+int32_t Runner_CompiledFunctionCount() {
+    return (g_Game.link != nullptr && g_Game.link->functions != nullptr) ? g_Game.link->functionCount : 0;
+}
+
+bool RunnerLoadGame() {
+    LoadedGame& g = g_Game;
+    const char* current = Runner_GetDataFileName();
+    Runner_DebugPrintf("RunnerLoadGame: %s\n", current ? current : "");
+    if (g_RunnerLoadHooks.fillLinkRecord) {
+        delete g.link;
+        g.link = new ZZLinkRecord();
+        g_RunnerLoadHooks.fillLinkRecord(g.link);
+    }
+
+    bool fromSaveArea = false;
+    std::string chosen;
+    if (g.link != nullptr && g.link->block != nullptr) {
+        chosen = GetModulePath();
+    } else if (current != nullptr && current[0] != 0) {
+        char path[4096];
+        LoadSave_BundlePath(path, sizeof path, current);
+        if (path[0] != 0 && LoadSave_FileExists(path)) {
+            chosen = path;
+        } else {
+            LoadSave_SavePath(path, sizeof path, current);
+            chosen = path[0] != 0 ? path : current;
+            fromSaveArea = true;
+        }
+        Runner_DebugPrintf("RunnerLoadGame() - %s\n", chosen.c_str());
+    } else {
+        char* picked = SelectGameFile();
+        if (picked == nullptr) return false;
+        chosen = picked;
+        MEM_FREE(picked);
+        Runner_DebugPrintf("RunnerLoadGame() - %s\n", chosen.c_str());
+    }
+    g.dataFileName = chosen;
+    Runner_SetDataFileName(chosen.c_str());
+    std::string folder = ReplaceFromLast(chosen, '/', 0, "/");
+    if (!folder.empty()) LoadSave_SetWorkingDirectory(folder.c_str());
+
+    ReadOptionsIni();
+    ReadDebugFile();
+
+    Runner_DebugPrintf("Reading File %s\n", chosen.c_str());
+    ForgetImage();
+    if (g.link != nullptr && g.link->block != nullptr) {
+        g.image = g.link->block;
+        g.imageSize = g.link->blockLength;
+    } else {
+        int32_t length = 0;
+        uint8_t* bytes = LoadSave_ReadFile(chosen.c_str(), &length);
+        (void)fromSaveArea;  // both areas were resolved to a full path above
+        if (bytes != nullptr) {
+            Runner_DebugPrintf("Loaded File %s(%d)\n", chosen.c_str(), length);
+            g.image = bytes;
+            g.imageSize = static_cast<uint32_t>(length);
+            g.imageOwned = true;
+        } else {
+            Runner_DebugPrintf("FAILED to load File %s\n", chosen.c_str());
+        }
+    }
+    if (g.image == nullptr) {
+        NoImage();
+        return false;
+    }
+    return true;
+}
+
+bool LoadGameHeader(uint8_t* block, uint32_t size) {
+    if (!FormHolds(block, size)) return false;
+    AssetBlock view{block, size};
+    return WalkChunks(view, [](uint32_t tag, const AssetChunk& chunk) {
+        return chunk.length == 0 || HeaderPassChunk(tag, chunk);
+    });
+}
+
+bool LoadGameData() {
+    Runner_DebugPrintf("LoadGameData()\n");
+    return ProcessChunks(g_Game.image, g_Game.imageSize);
+}
+
+bool ProcessChunks(uint8_t* block, uint32_t size) {
+    Runner_DebugPrintf("initialise everything!\n");
+    Script_Clear();
+    TimeLine_Init();
+    Object_Init();
+    Option_Defaults();
+    g_Game.roomCount = 0;
+    g_Game.roomChunkSeen = false;
+    g_Game.roomOrder.clear();
+    g_Game.tpagOffset = g_Game.tpagLength = 0;
+    g_Game.image = block;
+    g_Game.imageSize = size;
+
+    if (const ZZLinkRecord* link = g_Game.link; link != nullptr && g_Game.globalSlotCount == 0) {
+        int32_t globals = link->globalCount > 0 ? link->globalCount : 0;
+        int32_t slots = link->instanceSlotCount > 0 ? link->instanceSlotCount : 0;
+        g_Game.globalSlotCount = globals > slots ? globals : slots;
+    }
+
+    if (!FormHolds(block, size)) {
+        Runner_DebugPrintf("The game data is not a whole FORM image (%u bytes)\n", size);
+        return false;
+    }
+    AssetBlock view{block, size};
+    bool result = true;
+    bool framed = WalkChunks(view, [&result](uint32_t tag, const AssetChunk& chunk) {
+        TagText name(tag);
+        Runner_DebugPrintf("Process Chunk: %s   %d\n", name.text, static_cast<int>(chunk.length));
+        if (chunk.length == 0) return true;
+        const ChunkEntry* entry = FindLoader(tag);
+        if (entry == nullptr) {
+            Runner_DebugPrintf("unknown Chunk %s:%d\n", name.text, static_cast<int>(chunk.length));
+            result = false;
+        } else if (entry->loader != nullptr && !entry->loader(chunk)) {
+            Runner_DebugPrintf("Damaged Chunk %s:%d\n", name.text, static_cast<int>(chunk.length));
+            result = false;
+        }
+        return true;
+    });
+    if (!framed) {
+        Runner_DebugPrintf("The game data's chunks run past its end\n");
+        result = false;
+    }
+    for (int32_t room : g_Game.roomOrder) {
+        if (room < 0 || room >= g_Game.roomCount) {
+            Runner_DebugPrintf("Room order names room %d of %d\n", room, g_Game.roomCount);
+            result = false;
+            break;
+        }
+    }
+    if (g_Game.link != nullptr) Runner_ResolveReferences();
+    return result;
+}
+
+bool GEN8_Load(const AssetChunk& chunk) {
+    LoadedGame& g = g_Game;
+    const AssetBlock& b = *chunk.block;
+    if (chunk.length < 40) return false;
+    g.headerOffset = chunk.start;
+    g.debugFlag = b.base[chunk.start];
+    g.byteCodeVersion = b.base[chunk.start + 1];
+    chunk.U32(20, &g.gameId);
+    std::memcpy(g.gameGuid, b.base + chunk.start + 24, 16);
+    chunk.U32(12, &g.lastInstanceId);
+    chunk.U32(16, &g.lastTileId);
+    if (g.byteCodeVersion >= 8) {
+        if (!chunk.U32(60, &g.windowWidth) || !chunk.U32(64, &g.windowHeight) || !chunk.U32(68, &g.infoFlags))
+            return false;
+    }
+    uint32_t at = RoomOrderPosition(g.byteCodeVersion);
+    uint32_t count;
+    if (!chunk.U32(at, &count) || uint64_t{at} + 4 + uint64_t{count} * 4 > chunk.length) return false;
+    g.roomOrder.resize(count);
+    for (uint32_t i = 0; i < count; ++i) chunk.S32(at + 4 + 4 * i, &g.roomOrder[i]);
+    g.scriptObjectLayer = g.byteCodeVersion >= 8 && (g.infoFlags & 0x8000) != 0;
+    return true;
+}
+
+bool TXTR_Load(const AssetChunk& chunk) {
+    uint32_t count;
+    if (!chunk.OffsetList(&count)) return false;
+    const AssetBlock& b = *chunk.block;
+    const uint64_t chunkEnd = uint64_t{chunk.start} + chunk.length;
+    g_Game.textureIds.assign(count, -1);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t record = 0, flags = 0, png = 0;
+        chunk.U32(4 + 4 * i, &record);
+        if (record < chunk.start || uint64_t{record} + 8 > chunkEnd || !b.U32(record, &flags) ||
+            !b.U32(record + 4, &png))
+            return false;
+        if (png < chunk.start || png >= chunkEnd) return false;
+        uint32_t length = static_cast<uint32_t>(chunkEnd - png);
+        g_Game.textureIds[i] = g_RunnerLoadHooks.createTexture
+                                   ? g_RunnerLoadHooks.createTexture(b.base + png, length, (flags & 1) != 0)
+                                   : static_cast<int32_t>(i);
+    }
+    if (g_Game.tpagLength == 0) return true;
+    AssetChunk tpag{chunk.block, g_Game.tpagOffset, g_Game.tpagLength};
+    uint32_t entries;
+    if (!tpag.OffsetList(&entries)) return false;
+    for (uint32_t i = 0; i < entries; ++i) {
+        uint32_t entry = 0;
+        tpag.U32(4 + 4 * i, &entry);
+        if (entry == 0 || !b.Has(entry, 22)) continue;
+        uint8_t* field = g_Game.image + entry + 20;
+        uint16_t page;
+        std::memcpy(&page, field, 2);
+        uint16_t id;
+        if (page < count) {
+            id = static_cast<uint16_t>(g_Game.textureIds[page] & 0xFFFF);
+        } else {
+            Runner_DebugPrintf("what!!!!\n");
+            id = 0xFFFF;  // no texture (-1)
+        }
+        std::memcpy(field, &id, 2);
+    }
+    return true;
+}
+
+bool DebugInfo_Load(uint8_t* image, uint32_t size) {
+    g_Game.debugImage = image;
+    g_Game.debugImageSize = size;
+    g_Game.debugInfo = g_Game.debugScripts = g_Game.debugInstances = nullptr;
+    g_Game.debugInstanceCount = 0;
+    if (!FormHolds(image, size)) return false;
+    AssetBlock view{image, size};
+    return WalkChunks(view, [](uint32_t tag, const AssetChunk& chunk) {
+        TagText name(tag);
+        Runner_DebugPrintf("Process Chunk: %s   %d\n", name.text, static_cast<int>(chunk.length));
+        if (chunk.length < 4) return true;
+        const uint8_t* after = chunk.block->base + chunk.start + 4;
+        if (tag == Tag("DBGI")) {
+            g_Game.debugInfo = after;
+        } else if (tag == Tag("SCPT")) {
+            g_Game.debugScripts = after;
+        } else if (tag == Tag("INST")) {
+            g_Game.debugInstances = after;
+            chunk.U32(0, &g_Game.debugInstanceCount);
+        }
+        return true;
+    });
+}
+
+void ReadDefaultOptions(const IniFile* ini) {
+    if (ini == nullptr) return;
+    ReadWindowsOptions(ini);
+    static const char* const kOrientations[4] = {"OrientLandscape", "OrientLandscapeFlipped", "OrientPortrait",
+                                                 "OrientPortraitFlipped"};
+    for (int i = 0; i < 4; ++i) {
+        g_Game.orientations[i] = ini->FindKey("DEFAULT", kOrientations[i]) == nullptr ||
+                                 ini->ReadInt("DEFAULT", kOrientations[i], 1) != 0;
+    }
+    if (ini->FindKey("DEFAULT", "Debug") != nullptr && ini->ReadInt("DEFAULT", "Debug", 0) != 0) {
+        g_CommandLineOptions.debugOverlayFlags = 2;
+        if (g_RunnerHooks.installPhysicsAssertHandler) g_RunnerHooks.installPhysicsAssertHandler();
+    }
+    if (ini->FindKey("DEFAULT", "Trace") != nullptr)
+        g_CommandLineOptions.byteCodeTrace = ini->ReadInt("DEFAULT", "Trace", 0) != 0;
+}
+
+void Runner_ResolveReferences() {
+    const ZZLinkRecord* link = g_Game.link;
+    if (link == nullptr) return;
+    if (link->variableRefs != nullptr) {
+        for (ZZLinkReference** r = link->variableRefs; *r != nullptr; ++r) {
+            const char* name = (*r)->name;
+            (*r)->id = (name != nullptr && g_RunnerLoadHooks.variableLookup) ? g_RunnerLoadHooks.variableLookup(name)
+                                                                             : -1;
+        }
+    }
+    if (link->functionRefs != nullptr) {
+        for (ZZLinkReference** r = link->functionRefs; *r != nullptr; ++r) {
+            const char* name = (*r)->name;
+            int32_t id = -1;
+            if (name != nullptr) {
+                if (g_RunnerLoadHooks.functionFind) {
+                    id = g_RunnerLoadHooks.functionFind(name);
+                } else if (int32_t script = Script_Find(name); script >= 0) {
+                    id = 100000 + script;
+                }
+            }
+            (*r)->id = id;
+        }
+    }
+}
+
+void Runner_FreeGameData() {
+    TimeLine_Free();
+    ForgetImage();
+    delete g_Game.link;
+    g_Game.link = nullptr;
+    delete g_Game.ini;
+    g_Game.ini = nullptr;
+    MEM_FREE(g_Game.debugImage);
+    g_Game.debugImage = nullptr;
+    g_Game.debugImageSize = 0;
+    g_Game.debugInfo = g_Game.debugScripts = g_Game.debugInstances = nullptr;
+    g_Game.debugInstanceCount = 0;
+}
+
+// ---------------------------------------------------------------- entry seam
+
+namespace {
+
+bool EntryInit() { return true; }
+
+void EntryStartup() {
+    g_Game.loadFailed = false;
+    if (!RunnerLoadGame()) {
+        // A player launch only asks for the end of the game; either way there
+        // is no image, so neither pass runs.
+        g_Game.loadFailed = !Runner_LaunchedFromPlayer();
+        return;
+    }
+    Runner_DebugPrintf("Get Resolution\n");
+    bool ok = LoadGameHeader(g_Game.image, g_Game.imageSize) && LoadGameData();
+    if (!ok) {
+        Runner_ReportFatal("Failed to load the game\n");
+        g_Game.loadFailed = true;
+    }
+}
+
+bool EntryRunning() { return false; }
+
+void EntryFree() {
+    Script_FreeAll();
+    Object_Free();
+    Runner_FreeGameData();
+    if (g_Game.loadFailed && !Runner_RestartRequested()) std::exit(1);
+}
+
+}  // namespace
+
+void Runner_InstallEntryHooks() {
+    g_RunnerHooks.initSubsystems = EntryInit;
+    g_RunnerHooks.runnerStartup = EntryStartup;
+    g_RunnerHooks.isRunning = EntryRunning;
+    g_RunnerHooks.runFree = EntryFree;
+}

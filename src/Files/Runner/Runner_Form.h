@@ -1,0 +1,190 @@
+// The asset block: where it comes from (a block linked in by the compiled game
+// through ZZLinkRecord, or a data file), the files beside it ("options.ini",
+// the ".zzdebug" file), the header pass, the chunk walk with its loader per
+// tag, the game header GEN8, the texture page hand-off, and the resolution of
+// the link record's variable and function references.
+//
+// Ownership: the loaded block is used in place and must stay writable while
+// the game runs (loaders keep pointers into it and TXTR rewrites page
+// entries). A block read from a file is owned here; a linked block belongs to
+// the game code. Thread: main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Files/Runner/Runner_Block.h"
+
+class CInstance;
+class IniFile;
+struct RValue;
+
+// ---------------------------------------------------------------- link record
+
+// A name the compiled code uses, with the id the loader fills in.
+struct ZZLinkReference {
+    const char* name;
+    int32_t id;
+};
+
+// A compiled function: self, other, result, argument count and argument
+// pointers. Object events and timeline moments are called with no arguments.
+using ZZNativeFunction = void (*)(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** args);
+
+// Entry i of the name/function table is the compiled function of code index i.
+struct ZZNameFunction {
+    const char* name;  // "qsl_Script_<script>", "qsl_Object_<object>_<Event>_<n>"
+    ZZNativeFunction function;
+};
+
+// Filled by the compiled game code; allocated and freed by the loader. The
+// tables it points at belong to the game code and must outlive the run.
+struct ZZLinkRecord {
+    uint8_t* block = nullptr;  // the linked image; null when the game has none
+    uint32_t blockLength = 0;
+    int32_t globalCount = 0;
+    int32_t instanceSlotCount = 0;
+    int32_t functionCount = 0;
+    ZZLinkReference** variableRefs = nullptr;  // null-terminated
+    ZZLinkReference** functionRefs = nullptr;  // null-terminated
+    const ZZNameFunction* functions = nullptr;  // functionCount entries
+};
+
+// ---------------------------------------------------------------- seams
+
+// The subsystems this loader calls that live elsewhere. Null members fall back
+// to the behaviour noted beside each.
+struct RunnerLoadHooks {
+    // Lets the game code fill the link record. Null: no compiled game code, so
+    // no link record is kept.
+    void (*fillLinkRecord)(ZZLinkRecord* record) = nullptr;
+    // Registers every built-in family at the end of the header pass. Null: none.
+    void (*initFunctions)() = nullptr;
+    // The variable id of a name (the variable registry). Null: -1.
+    int32_t (*variableLookup)(const char* name) = nullptr;
+    // The callable id of a name (the built-in registry). Null: scripts only,
+    // 100000 + index, else -1.
+    int32_t (*functionFind)(const char* name) = nullptr;
+    // Creates a texture from the PNG bytes (length runs to the end of the TXTR
+    // chunk) with flag bit 0; returns its id. Null: the record's index.
+    int32_t (*createTexture)(const uint8_t* png, uint32_t length, bool flag) = nullptr;
+    // Shows a fatal loading or binding error. Null: the debug console, and a
+    // message box unless error dialogs are off.
+    void (*reportFatal)(const char* text) = nullptr;
+};
+extern RunnerLoadHooks g_RunnerLoadHooks;
+
+// Reports text through reportFatal (see RunnerLoadHooks).
+void Runner_ReportFatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// ---------------------------------------------------------------- loaded game
+
+// Format generations.
+constexpr int32_t FORMAT_GENERATION_GEN8 = 800;
+constexpr int32_t FORMAT_GENERATION_GEN7 = 700;
+
+struct LoadedGame {
+    uint8_t* image = nullptr;  // the block in use
+    uint32_t imageSize = 0;
+    bool imageOwned = false;  // read from a file (a MemoryManager block)
+    ZZLinkRecord* link = nullptr;
+    std::string dataFileName;
+    std::string optionsIniPath;
+    std::string debugFilePath;
+    IniFile* ini = nullptr;  // options.ini, owned
+    uint8_t* debugImage = nullptr;  // the .zzdebug file, owned
+    uint32_t debugImageSize = 0;
+    const uint8_t* debugInfo = nullptr;  // DBGI, SCPT, INST after their first word
+    const uint8_t* debugScripts = nullptr;
+    const uint8_t* debugInstances = nullptr;
+    uint32_t debugInstanceCount = 0;
+
+    bool compiledMode = true;
+    // Header (GEN8/GEN7/GENL).
+    uint32_t headerOffset = 0;  // 0: no header
+    uint8_t debugFlag = 0;
+    uint8_t byteCodeVersion = 0;
+    std::string configName;
+    std::string projectName;
+    std::string displayName = "Made with Quillon";
+    uint32_t gameId = 0;
+    uint8_t gameGuid[16] = {};
+    uint32_t lastInstanceId = 0;
+    uint32_t lastTileId = 0;
+    uint32_t windowWidth = 800;
+    uint32_t windowHeight = 480;
+    uint32_t infoFlags = 2;
+    uint64_t field104 = 0;
+    uint64_t featureFlags = ~uint64_t{0};
+    uint32_t steamAppId = 0;
+    uint32_t field124 = 0;
+    bool steamOn = false;
+    bool scriptObjectLayer = false;
+    std::vector<int32_t> roomOrder;
+    // Chunks the header pass notes.
+    uint32_t strgOffset = 0;
+    uint32_t strgCount = 0;
+    bool codePresent = false;
+    uint32_t codeOffset = 0;
+    uint32_t codeCount = 0;
+    uint32_t variOffset = 0;
+    uint32_t variCount = 0;
+    int32_t formatGeneration = 0;
+    bool newCodeFormat = false;
+    // Texture pages.
+    uint32_t tpagOffset = 0;  // the TPAG chunk's data
+    uint32_t tpagLength = 0;
+    std::vector<int32_t> textureIds;
+    // The ROOM chunk's slot count (rooms are loaded elsewhere).
+    int32_t roomCount = 0;
+    bool roomChunkSeen = false;
+    // Global variables object: the larger of the two counts of the link record.
+    int32_t globalSlotCount = 0;
+    // options.ini [DEFAULT]: landscape, landscape flipped, portrait, portrait
+    // flipped, for the orientation lock (which does nothing on this platform).
+    bool orientations[4] = {true, true, true, true};
+    // Set when start-up could not load the game.
+    bool loadFailed = false;
+};
+extern LoadedGame g_Game;
+
+// The block as a bounds-checked view.
+AssetBlock Runner_Block();
+// Entry codeIndex of the name/function table, or null outside it.
+const ZZNameFunction* Runner_GetCompiledFunction(int32_t codeIndex);
+// The number of compiled functions (0 without a link record).
+int32_t Runner_CompiledFunctionCount();
+
+// ---------------------------------------------------------------- loading
+
+// Finds and reads the game, "options.ini" and the debug file. False when there
+// is no image (the message is shown, and for a player launch the end of the
+// game is requested); nothing may then touch the image.
+bool RunnerLoadGame();
+// The header pass. False when the block is not a whole FORM image or its
+// header is damaged (nothing is set up then).
+bool LoadGameHeader(uint8_t* block, uint32_t size);
+// Logs "LoadGameData()" and walks the loaded image.
+bool LoadGameData();
+// The chunk walk. False when the framing does not hold, a chunk is damaged or
+// refused, a tag is unknown (after the whole walk), or the room order names a
+// room the ROOM chunk lacks.
+bool ProcessChunks(uint8_t* block, uint32_t size);
+bool GEN8_Load(const AssetChunk& chunk);
+bool TXTR_Load(const AssetChunk& chunk);
+// Keeps the debug-information chunks of a ".zzdebug" image (owned by g_Game).
+bool DebugInfo_Load(uint8_t* image, uint32_t size);
+// The "DEFAULT" section of options.ini (and the "Windows" section).
+void ReadDefaultOptions(const IniFile* ini);
+// Sets every link-record reference's id.
+void Runner_ResolveReferences();
+// Frees the game data: timelines, the image, the link record, options.ini and
+// the debug image.
+void Runner_FreeGameData();
+
+// The start-up seam of the program without a linked block: loads the game as
+// far as the header pass and the chunk walk, then leaves for shutdown. A load
+// failure shows "Failed to load the game" and ends the process with code 1,
+// unless a game to return to is set.
+void Runner_InstallEntryHooks();

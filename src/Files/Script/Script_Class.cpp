@@ -1,0 +1,36 @@
+#include "Files/Script/Script_Class.h"
+
+#include <string>
+
+#include "Files/Runner/Runner_Form.h"
+
+namespace {
+std::string g_LastError;
+}
+
+const char* Script_LastError() { return g_LastError.c_str(); }
+
+CScript::~CScript() = default;
+
+bool CScript::Load(const AssetBlock& block, uint32_t entry) {
+    uint32_t nameAt, second;
+    if (!block.U32(entry, &nameAt) || !block.U32(entry + 4, &second)) return false;
+    const char* name = block.String(nameAt);
+    if (name == nullptr) return false;
+    m_pName = name;
+    m_pCode = nullptr;
+    m_pEntry = nullptr;
+    // Compiled mode is always on: the second word is the code index.
+    m_codeIndex = static_cast<int32_t>(second);
+    return true;
+}
+
+bool CScript::Compile() {
+    m_pEntry = Runner_GetCompiledFunction(m_codeIndex);
+    if (m_pEntry == nullptr) {
+        g_LastError = "code index " + std::to_string(m_codeIndex) + " is outside the " +
+                      std::to_string(Runner_CompiledFunctionCount()) + " compiled functions";
+        return false;
+    }
+    return true;
+}

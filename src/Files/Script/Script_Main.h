@@ -1,0 +1,43 @@
+// The script table: scripts by index (callable id 100000 + index), the SCPT
+// loader, the binding step and Script_Execute.
+//
+// Thread: main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct AssetChunk;
+struct RValue;
+class CInstance;
+class CScript;
+
+constexpr int32_t SCRIPT_CALLABLE_BASE = 100000;
+
+// The argument state that argument0... and argument_count read while a script
+// runs; Script_Execute saves and restores it around each call.
+extern RValue* g_pScriptArguments;
+extern int32_t g_ScriptArgumentCount;
+
+// Builds the table from an SCPT chunk; an offset of 0 leaves an empty slot.
+// False when the chunk or an entry does not lie in the block.
+bool Script_Load(const AssetChunk& chunk);
+// Binds every script in index order; the first failure is reported as the
+// fatal "COMPILATION ERROR in Script" and gives false.
+bool Script_Prepare();
+
+int32_t Script_Count();
+bool Script_Exists(int32_t index);
+// The name, or "<undefined>".
+const char* Script_GetName(int32_t index);
+// The lowest index whose name equals name exactly; -1 when none.
+int32_t Script_Find(const char* name);
+CScript* Script_Get(int32_t index);
+
+// Runs script index with args (argc values, borrowed: each is released and
+// left undefined afterwards); the result goes to result. False for a missing
+// or unbound script, with nothing run.
+bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int32_t argc, RValue* result, RValue* args);
+
+// Empties the table (start of every chunk walk) / frees it (shutdown).
+void Script_Clear();
+void Script_FreeAll();

@@ -1,0 +1,4 @@
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Script_Class.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Script_Main.cpp
+)
