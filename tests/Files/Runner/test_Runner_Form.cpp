@@ -1,0 +1,273 @@
+// The FORM walk, the header pass, GEN8, texture pages, the link record and the
+// data-file start-up of quillrun-data.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "Files/Base/IniFile.h"
+#include "Files/Object/Object_Class.h"
+#include "LoadFixture.h"
+
+using namespace loadtest;
+using assetwriter::AssetWriter;
+
+namespace {
+
+AssetWriter SmallGame() {
+    AssetWriter w;
+    w.header().projectName = "Demo";
+    w.header().configName = "Release";
+    w.header().gameId = 4242;
+    w.AddScript({.name = "scr_zero", .codeIndex = 0});
+    w.AddScript({.name = "scr_one", .codeIndex = 1});
+    w.AddScript({.name = "scr_two", .codeIndex = 2});
+    w.AddObject({.name = "obj_a", .events = {{.type = 0, .subtype = 0, .codeIndex = 4}}});
+    w.AddRoom({.name = "rm_a"});
+    w.AddRoom({.name = "rm_b"});
+    return w;
+}
+
+using LoaderFormTest = LoaderTest;
+
+TEST_F(LoaderFormTest, WalkLogsEachChunkAndLoadsTheFamilies) {
+    AssetWriter w = SmallGame();
+    w.AddRawChunk("DAFL", {});
+    ASSERT_TRUE(Load(w.Build()));
+    uint32_t length = 0;
+    FindChunk(block_, "GEN8", &length);
+    EXPECT_NE(g_Log.find("Process Chunk: GEN8   " + std::to_string(length) + "\n"), std::string::npos) << g_Log;
+    EXPECT_NE(g_Log.find("Process Chunk: DAFL   0\n"), std::string::npos);
+    EXPECT_EQ(g_Log.find("unknown Chunk"), std::string::npos);
+    EXPECT_NE(g_Log.find("Get Header Information\n"), std::string::npos);
+    EXPECT_NE(g_Log.find("InitQSLFunctions\n"), std::string::npos);
+    EXPECT_EQ(g_Game.configName, "Release");
+    EXPECT_EQ(g_Game.projectName, "Demo");
+    EXPECT_EQ(g_Game.gameId, 4242u);
+    EXPECT_EQ(g_Game.byteCodeVersion, 15);
+    EXPECT_EQ(g_Game.formatGeneration, FORMAT_GENERATION_GEN8);
+    EXPECT_EQ(g_Game.roomOrder, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(Script_Count(), 3);
+    EXPECT_EQ(Object_Find("obj_a"), 0);
+    EXPECT_EQ(g_Game.globalSlotCount, 286);
+}
+
+TEST_F(LoaderFormTest, UnknownTagFailsAfterTheWholeWalk) {
+    AssetWriter w = SmallGame();
+    w.AddRawChunk("ZZZZ", {1, 2, 3, 4});
+    w.AddRawChunk("HELP", {0, 0, 0, 0});  // after the unknown one: still walked
+    EXPECT_FALSE(Load(w.Build()));
+    size_t unknown = g_Log.find("unknown Chunk ZZZZ:4\n");
+    ASSERT_NE(unknown, std::string::npos) << g_Log;
+    EXPECT_NE(g_Log.find("Process Chunk: HELP   4\n", unknown), std::string::npos);
+}
+
+TEST_F(LoaderFormTest, DamagedFramingFailsBothPassesWithoutCrashing) {
+    const std::vector<uint8_t> good = SmallGame().Build();
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    {
+        auto b = good;
+        b[0] = 'M';
+        cases.push_back({"not FORM", b});
+    }
+    {
+        auto b = good;
+        PutU32(b, 4, U32At(b, 4) + 4);
+        cases.push_back({"FORM length past the end", b});
+    }
+    {
+        auto b = good;
+        b.resize(b.size() - 3);
+        cases.push_back({"truncated image", b});
+    }
+    {
+        auto b = good;
+        PutU32(b, 12, 0x7FFFFFF0);  // first chunk's length
+        cases.push_back({"chunk length past the end", b});
+    }
+    cases.push_back({"shorter than a header", {'F', 'O', 'R'}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> copy = c.bytes;
+        EXPECT_FALSE(LoadGameHeader(copy.data(), static_cast<uint32_t>(copy.size())));
+        EXPECT_FALSE(ProcessChunks(copy.data(), static_cast<uint32_t>(copy.size())));
+    }
+}
+
+TEST_F(LoaderFormTest, DamagedOffsetsAndStringsAreRefused) {
+    const std::vector<uint8_t> good = SmallGame().Build();
+    struct Case {
+        const char* what;
+        const char* tag;
+        uint32_t at;  // from the chunk data
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"script count past the chunk", "SCPT", 0, 1000000},
+        {"script entry past the block", "SCPT", 4, 0xFFFFFFF0},
+        {"object count huge", "OBJT", 0, 0xFFFFFFFF},
+        {"object entry past the block", "OBJT", 4, static_cast<uint32_t>(good.size()) - 2},
+        {"header project name off the block", "GEN8", 40, 0xFFFFFF00},
+        {"header config name not a text", "GEN8", 8, 9},
+        {"room order count huge", "GEN8", 128, 0x40000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto b = good;
+        PutU32(b, FindChunk(b, c.tag) + c.at, c.value);
+        EXPECT_FALSE(Load(b));
+        Script_Clear();
+        Object_Init();
+    }
+}
+
+TEST_F(LoaderFormTest, RoomOrderIsCheckedAgainstTheRoomChunk) {
+    AssetWriter w = SmallGame();
+    w.header().roomOrder = std::vector<uint32_t>{1, 2};
+    EXPECT_FALSE(Load(w.Build()));
+    EXPECT_NE(g_Log.find("Room order names room 2 of 2"), std::string::npos) << g_Log;
+}
+
+TEST_F(LoaderFormTest, RoomOrderPositionFollowsTheVersion) {
+    for (uint8_t version : {uint8_t(9), uint8_t(15)}) {
+        SCOPED_TRACE(int(version));
+        AssetWriter w = SmallGame();
+        w.header().bytecodeVersion = version;
+        w.header().roomOrder = std::vector<uint32_t>{1, 0};
+        ASSERT_TRUE(Load(w.Build()));
+        uint32_t gen8 = FindChunk(block_, "GEN8");
+        EXPECT_EQ(U32At(block_, gen8 + (version == 9 ? 100 : 128)), 2u);
+        EXPECT_EQ(g_Game.roomOrder, (std::vector<int32_t>{1, 0}));
+    }
+}
+
+TEST_F(LoaderFormTest, LinkRecordReferencesResolve) {
+    ASSERT_TRUE(Load(SmallGame().Build()));
+    EXPECT_EQ(g_VarA.id, 100001);
+    EXPECT_EQ(g_VarB.id, 100002);
+    EXPECT_EQ(g_FnA.id, 100000 + 2);  // scr_two is script 2
+    EXPECT_EQ(g_FnB.id, -1);
+    g_RunnerLoadHooks.functionFind = [](const char*) { return 77; };
+    Runner_ResolveReferences();
+    EXPECT_EQ(g_FnA.id, 77);
+}
+
+TEST_F(LoaderFormTest, TexturePagesAreRewrittenAndBadPagesMarkedInvalid) {
+    AssetWriter w = SmallGame();
+    w.AddTexture({.flags = 1, .png = {0x89, 'P', 'N', 'G', 1, 2, 3}});
+    w.AddTexture({.flags = 0, .png = {0x89, 'P', 'N', 'G', 4, 5, 6, 7}});
+    w.AddTexturePageEntry({.width = 8, .page = 1});
+    w.AddTexturePageEntry({.width = 8, .page = 2});  // no such texture
+    static std::vector<std::pair<uint32_t, bool>> seen;
+    seen.clear();
+    g_RunnerLoadHooks.createTexture = [](const uint8_t*, uint32_t length, bool flag) {
+        seen.emplace_back(length, flag);
+        return static_cast<int32_t>(0x10000 + 40 + seen.size());
+    };
+    ASSERT_TRUE(Load(w.Build()));
+    uint32_t txtrLength = 0;
+    uint32_t txtr = FindChunk(block_, "TXTR", &txtrLength);
+    ASSERT_EQ(seen.size(), 2u);
+    // Each image is handed the bytes from its offset to the end of the chunk.
+    for (uint32_t i = 0; i < 2; ++i) {
+        uint32_t png = U32At(block_, U32At(block_, txtr + 4 + 4 * i) + 4);
+        EXPECT_EQ(seen[i].first, txtr + txtrLength - png);
+    }
+    EXPECT_TRUE(seen[0].second);
+    EXPECT_FALSE(seen[1].second);
+    uint16_t page0, page1;
+    std::memcpy(&page0, block_.data() + EntryOffset(block_, "TPAG", 0) + 20, 2);
+    std::memcpy(&page1, block_.data() + EntryOffset(block_, "TPAG", 1) + 20, 2);
+    EXPECT_EQ(page0, 42);  // low 16 bits of texture 1's id
+    EXPECT_EQ(page1, 0xFFFF);
+    EXPECT_NE(g_Log.find("what!!!!\n"), std::string::npos);
+}
+
+TEST_F(LoaderFormTest, DefaultOptionsOfTheIni) {
+    IniFile ini;
+    ini.ParseText("[DEFAULT]\r\nOrientPortrait=0\r\nOrientLandscape=5\r\nDebug=1\r\nTrace=0\r\n");
+    ReadDefaultOptions(&ini);
+    EXPECT_TRUE(g_Game.orientations[0]);
+    EXPECT_TRUE(g_Game.orientations[1]);  // missing: true
+    EXPECT_FALSE(g_Game.orientations[2]);
+    EXPECT_TRUE(g_Game.orientations[3]);
+    EXPECT_EQ(g_CommandLineOptions.debugOverlayFlags, 2);
+    EXPECT_FALSE(g_CommandLineOptions.byteCodeTrace);
+}
+
+// ---------------------------------------------------------------- the program
+
+struct RunResult {
+    int code;
+    std::string out;
+};
+
+RunResult RunProgram(const std::string& args) {
+    std::string cmd = std::string(QUILLRUN_DATA) + " " + args + " 2>&1";
+    RunResult r{-1, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class ProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quill-loader-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string dir_;
+};
+
+TEST_F(ProgramTest, LoadsADataFileAsFarAsTheChunkWalk) {
+    SmallGame().WriteFile(dir_ + "/game.win");
+    std::ofstream(dir_ + "/options.ini") << "[DEFAULT]\r\nOrientPortrait=0\r\n";
+    RunResult r = RunProgram("-game " + dir_ + "/game.win");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("Checking if INIFile " + dir_ + "/options.ini Exists"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Get Header Information"), std::string::npos);
+    EXPECT_NE(r.out.find("LoadGameData()"), std::string::npos);
+    EXPECT_NE(r.out.find("Process Chunk: OBJT"), std::string::npos);
+    EXPECT_EQ(r.out.find("Failed to load the game"), std::string::npos);
+}
+
+TEST_F(ProgramTest, AGameThatCannotBeLoadedEndsWithCodeOne) {
+    AssetWriter w = SmallGame();
+    w.AddRawChunk("ZZZZ", {0, 0, 0, 0});
+    w.WriteFile(dir_ + "/bad.win");
+    RunResult r = RunProgram("-noerrors -game " + dir_ + "/bad.win");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("unknown Chunk ZZZZ:4"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Failed to load the game"), std::string::npos);
+    EXPECT_NE(r.out.find("!!!!No INI File"), std::string::npos);
+
+    RunResult missing = RunProgram("-noerrors -game " + dir_ + "/absent.win");
+    EXPECT_EQ(missing.code, 1) << missing.out;
+    EXPECT_NE(missing.out.find("Unable to find game!!: "), std::string::npos) << missing.out;
+}
+
+TEST_F(ProgramTest, AFailedLoadReturnsToTheGameNamedByExit) {
+    AssetWriter w = SmallGame();
+    w.AddRawChunk("ZZZZ", {0, 0, 0, 0});
+    w.WriteFile(dir_ + "/bad.win");
+    SmallGame().WriteFile(dir_ + "/good.win");
+    RunResult r = RunProgram("-noerrors -game " + dir_ + "/bad.win -exit " + dir_ + "/good.win");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("Failed to load the game"), std::string::npos);
+    EXPECT_NE(r.out.find("RunnerLoadGame() - " + dir_ + "/good.win"), std::string::npos) << r.out;
+}
+
+}  // namespace

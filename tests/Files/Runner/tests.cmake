@@ -1,0 +1,7 @@
+quill_add_test(test_runner_form LABEL sub2
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Runner_Form.cpp
+  LIBS assetwriter)
+if(TARGET test_runner_form)
+  target_compile_definitions(test_runner_form PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>")
+  add_dependencies(test_runner_form quillrun-data)
+endif()
