@@ -14,10 +14,14 @@ using ObjectTest = LoaderTest;
 // 0 R, 1 P (parent R), 2 K (parent P), 3 Q (parent R), 4 absent, 5 loner.
 AssetWriter Family() {
     AssetWriter w;
-    w.AddObject({.name = "R", .depth = 3, .events = {{.type = 0, .subtype = 0, .codeIndex = 4},
-                                                     {.type = 3, .subtype = 0, .codeIndex = 5}}});
+    w.AddObject({.name = "R",
+                 .depth = 3,
+                 .events = {{.type = 0, .subtype = 0, .codeIndex = 4}, {.type = 3, .subtype = 0, .codeIndex = 5}}});
     w.AddObject({.name = "P", .parent = 0, .events = {{.type = 4, .subtype = 0, .codeIndex = 6}}});
-    w.AddObject({.name = "K", .solid = true, .persistent = true, .parent = 1,
+    w.AddObject({.name = "K",
+                 .solid = true,
+                 .persistent = true,
+                 .parent = 1,
                  .events = {{.type = 3, .subtype = 0, .codeIndex = 7}}});
     w.AddObject({.name = "Q", .visible = false, .parent = 0});
     w.AddEmptyObjectSlot();
@@ -174,10 +178,11 @@ TEST_F(ObjectTest, PhysicsFieldsByVersion) {
         SCOPED_TRACE(int(version));
         AssetWriter w;
         w.header().bytecodeVersion = version;
-        w.AddObject({.name = "A",
-                     .physics = {.enabled = true, .friction = 0.7f, .awake = false, .kinematic = true,
-                                 .points = {{1, 2}, {3, 4}}},
-                     .events = {{.type = 0, .subtype = 0, .codeIndex = 4}}});
+        w.AddObject(
+            {.name = "A",
+             .physics =
+                 {.enabled = true, .friction = 0.7f, .awake = false, .kinematic = true, .points = {{1, 2}, {3, 4}}},
+             .events = {{.type = 0, .subtype = 0, .codeIndex = 4}}});
         ASSERT_TRUE(Load(w.Build()));
         CObject* o = Object_Get(0);
         EXPECT_TRUE(o->m_physicsObject);

@@ -20,8 +20,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
         w.AddScript({.name = "scr_a", .codeIndex = 0});
         w.AddEmptyScriptSlot();
         w.AddScript({.name = "scr_b", .codeIndex = 1});
-        w.AddObject({.name = "obj_a", .events = {{.type = 0, .subtype = 0, .codeIndex = 2},
-                                                 {.type = 4, .subtype = 1, .codeIndex = 3}}});
+        w.AddObject({.name = "obj_a",
+                     .events = {{.type = 0, .subtype = 0, .codeIndex = 2}, {.type = 4, .subtype = 1, .codeIndex = 3}}});
         w.AddObject({.name = "obj_b", .parent = 0, .events = {{.type = 3, .subtype = 0, .codeIndex = 4}}});
         w.AddEmptyObjectSlot();
         w.AddTimeline({.name = "tl_a", .moments = {{.step = 5, .codeIndex = 5}, {.step = 9, .codeIndex = 6}}});
@@ -35,7 +35,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
         AssetWriter w;
         w.header().bytecodeVersion = 8;
         w.options().oldForm = true;
-        w.AddObject({.name = "obj_p", .physics = {.enabled = true, .points = {{0, 0}, {4, 4}}},
+        w.AddObject({.name = "obj_p",
+                     .physics = {.enabled = true, .points = {{0, 0}, {4, 4}}},
                      .events = {{.type = 8, .subtype = 0, .codeIndex = 7}}});
         w.AddRoom({.name = "rm_a"});
         seeds.emplace_back("version8.win", w.Build());
@@ -58,8 +59,9 @@ TEST_F(SeedTest, CorpusIsTheWritersCurrentOutput) {
     const bool write = std::getenv("QUILL_WRITE_SEEDS") != nullptr;
     for (auto& [name, bytes] : Seeds()) {
         SCOPED_TRACE(name);
-        if (write) std::ofstream(dir + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                     static_cast<std::streamsize>(bytes.size()));
+        if (write)
+            std::ofstream(dir + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         std::ifstream in(dir + name, std::ios::binary);
         std::vector<uint8_t> kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(kept, bytes) << "rerun with QUILL_WRITE_SEEDS=1 to regenerate";
