@@ -92,9 +92,10 @@ bool Object_Prepare() {
                 if (e == nullptr) continue;
                 Event_SetCurrent(o->m_index, type, sub);
                 if (!e->Compile()) {
-                    Runner_ReportFatal("COMPILATION ERROR in Object: %s\ncode index %d is outside the %d compiled "
-                                       "functions",
-                                       o->m_pName ? o->m_pName : "", e->m_codeIndex, Runner_CompiledFunctionCount());
+                    Runner_ReportFatal(
+                        "COMPILATION ERROR in Object: %s\ncode index %d is outside the %d compiled "
+                        "functions",
+                        o->m_pName ? o->m_pName : "", e->m_codeIndex, Runner_CompiledFunctionCount());
                     ok = false;
                 }
             }

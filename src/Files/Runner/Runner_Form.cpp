@@ -190,15 +190,13 @@ struct ChunkEntry {
 };
 
 const ChunkEntry kChunkLoaders[] = {
-    {Tag("GEN8"), GEN8_Load},     {Tag("GEN7"), GEN7_Load},     {Tag("GENL"), GEN7_Load},
-    {Tag("OPTN"), OPTN_Load},   {Tag("EXTN"), nullptr},       {Tag("SOND"), nullptr},
-    {Tag("AGRP"), nullptr},       {Tag("SPRT"), nullptr},       {Tag("BGND"), nullptr},
-    {Tag("PATH"), nullptr},       {Tag("SCPT"), Script_Load},   {Tag("SHDR"), nullptr},
-    {Tag("FONT"), nullptr},       {Tag("TMLN"), TimeLine_Load}, {Tag("OBJT"), Object_Load},
-    {Tag("ROOM"), RoomCount_Load}, {Tag("TPAG"), TPAG_Load},    {Tag("TXTR"), TXTR_Load},
-    {Tag("AUDO"), nullptr},       {Tag("CODE"), nullptr},       {Tag("FUNC"), nullptr},
-    {Tag("VARI"), Skip_Load},     {Tag("STRG"), Skip_Load},     {Tag("DAFL"), Skip_Load},
-    {Tag("HELP"), Skip_Load},     {Tag("STAT"), Skip_Load},
+    {Tag("GEN8"), GEN8_Load}, {Tag("GEN7"), GEN7_Load},     {Tag("GENL"), GEN7_Load},   {Tag("OPTN"), OPTN_Load},
+    {Tag("EXTN"), nullptr},   {Tag("SOND"), nullptr},       {Tag("AGRP"), nullptr},     {Tag("SPRT"), nullptr},
+    {Tag("BGND"), nullptr},   {Tag("PATH"), nullptr},       {Tag("SCPT"), Script_Load}, {Tag("SHDR"), nullptr},
+    {Tag("FONT"), nullptr},   {Tag("TMLN"), TimeLine_Load}, {Tag("OBJT"), Object_Load}, {Tag("ROOM"), RoomCount_Load},
+    {Tag("TPAG"), TPAG_Load}, {Tag("TXTR"), TXTR_Load},     {Tag("AUDO"), nullptr},     {Tag("CODE"), nullptr},
+    {Tag("FUNC"), nullptr},   {Tag("VARI"), Skip_Load},     {Tag("STRG"), Skip_Load},   {Tag("DAFL"), Skip_Load},
+    {Tag("HELP"), Skip_Load}, {Tag("STAT"), Skip_Load},
 };
 
 const ChunkEntry* FindLoader(uint32_t tag) {
@@ -362,9 +360,8 @@ bool RunnerLoadGame() {
 bool LoadGameHeader(uint8_t* block, uint32_t size) {
     if (!FormHolds(block, size)) return false;
     AssetBlock view{block, size};
-    return WalkChunks(view, [](uint32_t tag, const AssetChunk& chunk) {
-        return chunk.length == 0 || HeaderPassChunk(tag, chunk);
-    });
+    return WalkChunks(
+        view, [](uint32_t tag, const AssetChunk& chunk) { return chunk.length == 0 || HeaderPassChunk(tag, chunk); });
 }
 
 bool LoadGameData() {
@@ -521,8 +518,8 @@ void ReadDefaultOptions(const IniFile* ini) {
     static const char* const kOrientations[4] = {"OrientLandscape", "OrientLandscapeFlipped", "OrientPortrait",
                                                  "OrientPortraitFlipped"};
     for (int i = 0; i < 4; ++i) {
-        g_Game.orientations[i] = ini->FindKey("DEFAULT", kOrientations[i]) == nullptr ||
-                                 ini->ReadInt("DEFAULT", kOrientations[i], 1) != 0;
+        g_Game.orientations[i] =
+            ini->FindKey("DEFAULT", kOrientations[i]) == nullptr || ini->ReadInt("DEFAULT", kOrientations[i], 1) != 0;
     }
     if (ini->FindKey("DEFAULT", "Debug") != nullptr && ini->ReadInt("DEFAULT", "Debug", 0) != 0) {
         g_CommandLineOptions.debugOverlayFlags = 2;
@@ -538,8 +535,8 @@ void Runner_ResolveReferences() {
     if (link->variableRefs != nullptr) {
         for (ZZLinkReference** r = link->variableRefs; *r != nullptr; ++r) {
             const char* name = (*r)->name;
-            (*r)->id = (name != nullptr && g_RunnerLoadHooks.variableLookup) ? g_RunnerLoadHooks.variableLookup(name)
-                                                                             : -1;
+            (*r)->id =
+                (name != nullptr && g_RunnerLoadHooks.variableLookup) ? g_RunnerLoadHooks.variableLookup(name) : -1;
         }
     }
     if (link->functionRefs != nullptr) {

@@ -46,8 +46,8 @@ struct ZZLinkRecord {
     int32_t globalCount = 0;
     int32_t instanceSlotCount = 0;
     int32_t functionCount = 0;
-    ZZLinkReference** variableRefs = nullptr;  // null-terminated
-    ZZLinkReference** functionRefs = nullptr;  // null-terminated
+    ZZLinkReference** variableRefs = nullptr;   // null-terminated
+    ZZLinkReference** functionRefs = nullptr;   // null-terminated
     const ZZNameFunction* functions = nullptr;  // functionCount entries
 };
 
@@ -92,7 +92,7 @@ struct LoadedGame {
     std::string dataFileName;
     std::string optionsIniPath;
     std::string debugFilePath;
-    IniFile* ini = nullptr;  // options.ini, owned
+    IniFile* ini = nullptr;         // options.ini, owned
     uint8_t* debugImage = nullptr;  // the .zzdebug file, owned
     uint32_t debugImageSize = 0;
     const uint8_t* debugInfo = nullptr;  // DBGI, SCPT, INST after their first word

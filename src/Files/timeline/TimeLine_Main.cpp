@@ -68,10 +68,10 @@ bool TimeLine_Prepare() {
             Event_SetCurrent(static_cast<int32_t>(i), EVENT_TIMELINE_MOMENT, t->GetMomentTime(m));
             auto* ev = reinterpret_cast<CEvent*>(e);
             if (!ev->Compile()) {
-                Runner_ReportFatal("COMPILATION ERROR in TimeLine: %s\ncode index %d is outside the %d compiled "
-                                   "functions",
-                                   TimeLine_GetName(static_cast<int32_t>(i)), ev->m_codeIndex,
-                                   Runner_CompiledFunctionCount());
+                Runner_ReportFatal(
+                    "COMPILATION ERROR in TimeLine: %s\ncode index %d is outside the %d compiled "
+                    "functions",
+                    TimeLine_GetName(static_cast<int32_t>(i)), ev->m_codeIndex, Runner_CompiledFunctionCount());
                 return false;
             }
         }

@@ -38,9 +38,8 @@ void Native(CInstance*, CInstance*, RValue& result, int32_t argc, RValue** args)
 }
 
 inline const ZZNameFunction kFunctions[] = {
-    {"qsl_Script_0", Native<0>}, {"qsl_Script_1", Native<1>}, {"qsl_Script_2", Native<2>},
-    {"qsl_Script_3", Native<3>}, {"qsl_Object_4", Native<4>}, {"qsl_Object_5", Native<5>},
-    {"qsl_Object_6", Native<6>}, {"qsl_Object_7", Native<7>},
+    {"qsl_Script_0", Native<0>}, {"qsl_Script_1", Native<1>}, {"qsl_Script_2", Native<2>}, {"qsl_Script_3", Native<3>},
+    {"qsl_Object_4", Native<4>}, {"qsl_Object_5", Native<5>}, {"qsl_Object_6", Native<6>}, {"qsl_Object_7", Native<7>},
 };
 constexpr int32_t kFunctionCount = 8;
 

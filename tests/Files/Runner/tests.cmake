@@ -5,3 +5,6 @@ if(TARGET test_runner_form)
   target_compile_definitions(test_runner_form PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>")
   add_dependencies(test_runner_form quillrun-data)
 endif()
+quill_add_test(test_loader_seeds LABEL sub2
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Seeds.cpp
+  LIBS assetwriter)

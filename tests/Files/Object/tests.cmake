@@ -1,0 +1,3 @@
+quill_add_test(test_object LABEL sub2
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Object.cpp
+  LIBS assetwriter)
