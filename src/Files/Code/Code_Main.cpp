@@ -11,13 +11,13 @@ int32_t g_CodeTableCapacity = 0;
 
 namespace {
 
-const ZZCompiledFunction* g_compiled = nullptr;
+const ZZNameFunction* g_compiled = nullptr;
 int32_t g_compiledCount = 0;
 bool g_executionEnabled = true;
 
 }  // namespace
 
-void Code_SetCompiledFunctions(const ZZCompiledFunction* table, int32_t count) {
+void Code_SetCompiledFunctions(const ZZNameFunction* table, int32_t count) {
     g_compiled = table;
     g_compiledCount = table ? count : 0;
 }
@@ -87,7 +87,11 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
         if (result) *result = code->constant;
         return true;
     }
-    if (code->entry && code->entry->function) code->entry->function(self, other);
+    if (code->entry && code->entry->function) {
+        RValue scratch;
+        code->entry->function(self, other, result ? *result : scratch, 0, nullptr);
+        scratch.Free();
+    }
     return true;
 }
 

@@ -12,16 +12,20 @@
 
 class CInstance;
 
-// One entry of the compiled-function table that the compiled game hands over;
-// entry i is the compiled function of code index i.
-using ZZCompiledProc = void (*)(CInstance* self, CInstance* other);
-struct ZZCompiledFunction {
+// A compiled function: self, other, result, argument count and argument
+// pointers. Object events, timeline moments and creation code are called with
+// no arguments; scripts with theirs.
+using ZZNativeFunction = void (*)(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** args);
+
+// One entry of the name/function table that the compiled game hands over in
+// its link record; entry i is the compiled function of code index i.
+struct ZZNameFunction {
     const char* name;  // "qsl_Object_<object>_<Event>_<n>", "qsl_Script_<script>", ...
-    ZZCompiledProc function;
+    ZZNativeFunction function;
 };
 // The table is borrowed and must outlive every code object. Set by the loader
 // before code objects are made; count is also the first size of the code table.
-void Code_SetCompiledFunctions(const ZZCompiledFunction* table, int32_t count);
+void Code_SetCompiledFunctions(const ZZNameFunction* table, int32_t count);
 
 // Byte code of the interpreter; points into the loaded asset block.
 class VMBuffer {
@@ -57,7 +61,7 @@ class CCode {
     const char* sourceText = "";
     const char* name = nullptr;  // the compiled function's name; null without one
     int32_t index = -1;
-    const ZZCompiledFunction* entry = nullptr;  // null outside the table
+    const ZZNameFunction* entry = nullptr;  // null outside the table
     bool unlisted = false;                      // set: the destructor leaves the global list alone
     int32_t localCount = 0;
     int32_t argumentCount = 0;

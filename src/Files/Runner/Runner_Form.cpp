@@ -419,7 +419,11 @@ bool ProcessChunks(uint8_t* block, uint32_t size) {
             break;
         }
     }
-    if (g_Game.link != nullptr) Runner_ResolveReferences();
+    if (g_Game.link != nullptr) {
+        Runner_ResolveReferences();
+        // Code objects bind to the same name/function table.
+        Code_SetCompiledFunctions(g_Game.link->functions, g_Game.link->functions ? g_Game.link->functionCount : 0);
+    }
     return result;
 }
 

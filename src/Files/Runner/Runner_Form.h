@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Code_Main.h"
 #include "Files/Runner/Runner_Block.h"
 
 class CInstance;
@@ -26,16 +27,6 @@ struct RValue;
 struct ZZLinkReference {
     const char* name;
     int32_t id;
-};
-
-// A compiled function: self, other, result, argument count and argument
-// pointers. Object events and timeline moments are called with no arguments.
-using ZZNativeFunction = void (*)(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** args);
-
-// Entry i of the name/function table is the compiled function of code index i.
-struct ZZNameFunction {
-    const char* name;  // "qsl_Script_<script>", "qsl_Object_<object>_<Event>_<n>"
-    ZZNativeFunction function;
 };
 
 // Filled by the compiled game code; allocated and freed by the loader. The

@@ -10,13 +10,13 @@ namespace {
 int g_runs = 0;
 CInstance* g_seenSelf = nullptr;
 CInstance* g_seenOther = nullptr;
-void Compiled(CInstance* self, CInstance* other) {
+void Compiled(CInstance* self, CInstance* other, RValue&, int32_t, RValue**) {
     ++g_runs;
     g_seenSelf = self;
     g_seenOther = other;
 }
 
-const ZZCompiledFunction kTable[] = {
+const ZZNameFunction kTable[] = {
     {"qsl_Object_obj_a_Create_0", Compiled},
     {"qsl_Object_obj_a_Step_0", Compiled},
     {"qsl_Script_scr_b", Compiled},
