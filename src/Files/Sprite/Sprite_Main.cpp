@@ -1,5 +1,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -8,11 +10,191 @@ std::vector<std::unique_ptr<CSprite>>& Table() {
     static std::vector<std::unique_ptr<CSprite>> table;
     return table;
 }
+
+// The placement's turn as cosine and sine, from the angle in degrees taken
+// to radians at single precision.
+void Turn(float angle, double* c, double* s) {
+    if (angle == 0.0f) {
+        *c = 1.0;
+        *s = 0.0;
+        return;
+    }
+    const float rad = static_cast<float>(angle * (3.1415927410125732 / 180.0));
+    *c = std::cos(rad);
+    *s = std::sin(rad);
+}
+
+// floor(v) when it is a valid int32, else false (NaN included).
+bool FloorInt(double v, int32_t* out) {
+    const double f = std::floor(v);
+    if (!(f >= -2147483648.0 && f <= 2147483647.0)) return false;
+    *out = static_cast<int32_t>(f);
+    return true;
+}
+
+// The inclusive overlap of two boxes, widened to 64 bits so the loops over it
+// cannot overflow; false when empty.
+bool Overlap(const SpriteBox& a, int64_t l, int64_t t, int64_t r, int64_t b, int64_t out[4]) {
+    out[0] = std::max<int64_t>(a.left, l);
+    out[1] = std::max<int64_t>(a.top, t);
+    out[2] = std::min<int64_t>(a.right, r);
+    out[3] = std::min<int64_t>(a.bottom, b);
+    return out[0] <= out[2] && out[1] <= out[3];
+}
 }  // namespace
 
 int32_t CSkeletonInstance::GetFrameCount(int32_t roomSpeed) const {
     const float seconds = m_data != nullptr ? m_data->animationSeconds : 0.0f;
-    return static_cast<int32_t>(seconds * static_cast<float>(roomSpeed) + 0.5f);
+    const float frames = seconds * static_cast<float>(roomSpeed) + 0.5f;
+    if (!(frames >= 0.0f)) return 0;
+    if (frames >= 2147483647.0f) return INT32_MAX;
+    return static_cast<int32_t>(frames);
+}
+
+bool CSkeletonInstance::GetBoundingBox(SpriteBox*, int32_t, float, float, float, float, float) const { return false; }
+bool CSkeletonInstance::CollisionPoint(int32_t, float, float, float, float, float, float, float) const { return false; }
+bool CSkeletonInstance::CollisionRectangle(int32_t, float, float, float, float, float, float, float, float,
+                                           float) const {
+    return false;
+}
+bool CSkeletonInstance::CollisionEllipse(int32_t, float, float, float, float, float, float, float, float,
+                                         float) const {
+    return false;
+}
+bool CSkeletonInstance::CollisionLine(int32_t, float, float, float, float, float, float, float, float, float) const {
+    return false;
+}
+bool CSkeletonInstance::CollisionSkeleton(int32_t, float, float, float, float, float, const CSkeletonInstance*,
+                                          int32_t, float, float, float, float, float) const {
+    return false;
+}
+bool CSkeletonInstance::CollisionSprite(int32_t, float, float, float, float, float, const CSprite*, int32_t,
+                                        const SpriteBox&, int32_t, int32_t, float, float, float) const {
+    return false;
+}
+
+bool CSprite::MaskPixel(int32_t frame, int32_t mx, int32_t my) const {
+    if (!preciseCollision || masks.empty()) {
+        return mx >= bboxLeft && mx <= bboxRight && my >= bboxTop && my <= bboxBottom;
+    }
+    if (mx < 0 || my < 0 || mx >= width || my >= height) return false;
+    const int64_t count = static_cast<int64_t>(masks.size());
+    int64_t which = frame % count;
+    if (which < 0) which += count;
+    const std::vector<uint8_t>& mask = masks[static_cast<size_t>(which)];
+    if (mask.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) return false;
+    return mask[static_cast<size_t>(my) * static_cast<size_t>(width) + static_cast<size_t>(mx)] != 0;
+}
+
+bool CSprite::HitsPixel(const SpritePlacement& at, double c, double s, int32_t px, int32_t py) const {
+    // The pixel's centre, taken back through the turn and the scale into the
+    // frame's own pixels.
+    const double dx = static_cast<double>(px) + 0.5 - at.x;
+    const double dy = static_cast<double>(py) + 0.5 - at.y;
+    const double u = c * dx - s * dy;
+    const double v = s * dx + c * dy;
+    int32_t mx, my;
+    if (!FloorInt(u / at.xscale + xOrigin, &mx) || !FloorInt(v / at.yscale + yOrigin, &my)) return false;
+    return MaskPixel(at.frame, mx, my);
+}
+
+bool CSprite::CollisionPoint(const SpritePlacement& at, int32_t px, int32_t py) const {
+    if (px < at.box.left || px > at.box.right || py < at.box.top || py > at.box.bottom) return false;
+    double c, s;
+    Turn(at.angle, &c, &s);
+    return HitsPixel(at, c, s, px, py);
+}
+
+bool CSprite::CollisionRectangle(const SpritePlacement& at, int32_t left, int32_t top, int32_t right,
+                                 int32_t bottom) const {
+    int64_t o[4];
+    if (!Overlap(at.box, left, top, right, bottom, o)) return false;
+    double c, s;
+    Turn(at.angle, &c, &s);
+    for (int64_t j = o[1]; j <= o[3]; ++j) {
+        for (int64_t i = o[0]; i <= o[2]; ++i) {
+            if (HitsPixel(at, c, s, static_cast<int32_t>(i),
+                          static_cast<int32_t>(j))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool CSprite::CollisionEllipse(const SpritePlacement& at, int32_t left, int32_t top, int32_t right,
+                               int32_t bottom) const {
+    int64_t o[4];
+    if (!Overlap(at.box, left, top, right, bottom, o)) return false;
+    const double cx = (static_cast<double>(left) + right) / 2.0, cy = (static_cast<double>(top) + bottom) / 2.0;
+    const double rx = (static_cast<double>(right) - left) / 2.0, ry = (static_cast<double>(bottom) - top) / 2.0;
+    double c, s;
+    Turn(at.angle, &c, &s);
+    for (int64_t j = o[1]; j <= o[3]; ++j) {
+        const double ey = ry > 0.0 ? (static_cast<double>(j) - cy) / ry : 0.0;
+        for (int64_t i = o[0]; i <= o[2]; ++i) {
+            const double ex = rx > 0.0 ? (static_cast<double>(i) - cx) / rx : 0.0;
+            if (ex * ex + ey * ey > 1.0) continue;
+            if (HitsPixel(at, c, s, static_cast<int32_t>(i),
+                          static_cast<int32_t>(j))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool CSprite::CollisionLine(const SpritePlacement& at, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
+    // Clip the segment to the pixels of the box (Liang-Barsky), so the walk
+    // below visits at most one sample per pixel of the box's larger side.
+    const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
+    double t0 = 0.0, t1 = 1.0;
+    auto clip = [&](double p, double q) {
+        if (p == 0.0) return q >= 0.0;
+        const double r = q / p;
+        if (p < 0.0) {
+            if (r > t1) return false;
+            t0 = std::max(t0, r);
+        } else {
+            if (r < t0) return false;
+            t1 = std::min(t1, r);
+        }
+        return true;
+    };
+    const double xmin = at.box.left - 0.5, xmax = at.box.right + 0.5;
+    const double ymin = at.box.top - 0.5, ymax = at.box.bottom + 0.5;
+    if (!clip(-dx, x1 - xmin) || !clip(dx, xmax - x1) || !clip(-dy, y1 - ymin) || !clip(dy, ymax - y1)) return false;
+    double c, s;
+    Turn(at.angle, &c, &s);
+    const double span = std::max(std::fabs(dx), std::fabs(dy)) * (t1 - t0);
+    const int64_t steps = static_cast<int64_t>(std::ceil(span)) + 1;
+    for (int64_t k = 0; k <= steps; ++k) {
+        const double t = t0 + (t1 - t0) * static_cast<double>(k) / static_cast<double>(steps);
+        int32_t px, py;
+        if (!FloorInt(x1 + dx * t + 0.5, &px) || !FloorInt(y1 + dy * t + 0.5, &py)) continue;
+        if (px < at.box.left || px > at.box.right || py < at.box.top || py > at.box.bottom) continue;
+        if (HitsPixel(at, c, s, px, py)) return true;
+    }
+    return false;
+}
+
+bool CSprite::CollisionSprite(const SpritePlacement& at, const CSprite* other, const SpritePlacement& otherAt) const {
+    if (other == nullptr) return false;
+    int64_t o[4];
+    if (!Overlap(at.box, otherAt.box.left, otherAt.box.top, otherAt.box.right, otherAt.box.bottom, o)) return false;
+    double c, s, oc, os;
+    Turn(at.angle, &c, &s);
+    Turn(otherAt.angle, &oc, &os);
+    for (int64_t j = o[1]; j <= o[3]; ++j) {
+        for (int64_t i = o[0]; i <= o[2]; ++i) {
+            const auto pi = static_cast<int32_t>(i), pj = static_cast<int32_t>(j);
+            if (HitsPixel(at, c, s, pi, pj) &&
+                other->HitsPixel(otherAt, oc, os, pi, pj)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void Sprite_Init() { Table().clear(); }
