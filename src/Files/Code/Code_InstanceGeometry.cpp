@@ -73,11 +73,14 @@ void CInstance::ComputeHVSpeed() {
 }
 
 void CInstance::SetDirection(float d) {
-    // Each loop ends: the value moves toward [0, 360] by 360 a time, and
-    // infinities and NaN fail both tests at once or stay for fmod to reject.
-    if (std::isfinite(d)) {
+    // Steps of 360 are exact below 2^24 but stop changing a float far beyond
+    // it, so large values (and infinities, NaN) go straight to fmod.
+    if (std::fabs(d) < 1.0e6f) {
         while (d < 0.0f) d += 360.0f;
         while (d > 360.0f) d -= 360.0f;
+    } else {
+        d = std::fmod(d, 360.0f);
+        if (d < 0.0f) d += 360.0f;
     }
     direction = std::fmod(d, 360.0f);
     ComputeHVSpeed();
@@ -229,18 +232,20 @@ bool CInstance::StepPath() {
     // the instance to move.
     if ((pathPosition >= 1.0f || pathPosition <= 0.0f) && pathSpeed != 0.0f) {
         reachedEnd = true;
+        // Which end: a position of exactly 0 is the start, reached backwards.
+        const bool atStart = pathPosition <= 0.0f;
         switch (pathEndAction) {
             case 0:  // stop, at the end even when the start was reached backwards
                 pathPosition = 1.0f;
                 pathIndex = -1;
                 break;
             case 1:  // restart
-                pathPosition = pathPosition < 0.0f ? pathPosition + 1.0f : pathPosition - 1.0f;
+                pathPosition = atStart ? pathPosition + 1.0f : pathPosition - 1.0f;
                 break;
             case 2: {  // continue from where this lap ends
                 double rx, ry;
                 PathOffset(p, 1.0, c, s, pathScale, &rx, &ry);
-                if (pathPosition < 0.0f) {
+                if (atStart) {
                     pathOriginX = static_cast<float>(pathOriginX - rx);
                     pathOriginY = static_cast<float>(pathOriginY - ry);
                     pathPosition += 1.0f;
@@ -252,7 +257,7 @@ bool CInstance::StepPath() {
                 break;
             }
             case 3:  // reverse
-                if (pathPosition < 0.0f) {
+                if (atStart) {
                     pathPosition = -pathPosition;
                     pathSpeed = std::fabs(pathSpeed);
                 } else {

@@ -145,33 +145,30 @@ bool CSprite::CollisionEllipse(const SpritePlacement& at, int32_t left, int32_t 
 }
 
 bool CSprite::CollisionLine(const SpritePlacement& at, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
-    // Clip the segment to the pixels of the box (Liang-Barsky), so the walk
-    // below visits at most one sample per pixel of the box's larger side.
-    const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
-    double t0 = 0.0, t1 = 1.0;
-    auto clip = [&](double p, double q) {
-        if (p == 0.0) return q >= 0.0;
-        const double r = q / p;
-        if (p < 0.0) {
-            if (r > t1) return false;
-            t0 = std::max(t0, r);
-        } else {
-            if (r < t0) return false;
-            t1 = std::min(t1, r);
-        }
-        return true;
-    };
-    const double xmin = at.box.left - 0.5, xmax = at.box.right + 0.5;
-    const double ymin = at.box.top - 0.5, ymax = at.box.bottom + 0.5;
-    if (!clip(-dx, x1 - xmin) || !clip(dx, xmax - x1) || !clip(-dy, y1 - ymin) || !clip(dy, ymax - y1)) return false;
+    // One pixel per step along the major axis, only over the part of that
+    // axis inside the box, so the walk is bounded by the box whatever the
+    // segment's length.
+    int64_t ax = x1, ay = y1, bx = x2, by = y2;
+    const bool alongX = std::llabs(bx - ax) >= std::llabs(by - ay);
+    if (!alongX) {
+        std::swap(ax, ay);
+        std::swap(bx, by);
+    }
+    if (ax > bx) {
+        std::swap(ax, bx);
+        std::swap(ay, by);
+    }
+    const int64_t lo = std::max<int64_t>(ax, alongX ? at.box.left : at.box.top);
+    const int64_t hi = std::min<int64_t>(bx, alongX ? at.box.right : at.box.bottom);
     double c, s;
     Turn(at.angle, &c, &s);
-    const double span = std::max(std::fabs(dx), std::fabs(dy)) * (t1 - t0);
-    const int64_t steps = static_cast<int64_t>(std::ceil(span)) + 1;
-    for (int64_t k = 0; k <= steps; ++k) {
-        const double t = t0 + (t1 - t0) * static_cast<double>(k) / static_cast<double>(steps);
-        int32_t px, py;
-        if (!FloorInt(x1 + dx * t + 0.5, &px) || !FloorInt(y1 + dy * t + 0.5, &py)) continue;
+    for (int64_t i = lo; i <= hi; ++i) {
+        const double minor =
+            bx == ax ? static_cast<double>(ay)
+                     : ay + static_cast<double>(i - ax) * static_cast<double>(by - ay) / static_cast<double>(bx - ax);
+        int32_t j;
+        if (!FloorInt(minor + 0.5, &j)) continue;
+        const int32_t px = alongX ? static_cast<int32_t>(i) : j, py = alongX ? j : static_cast<int32_t>(i);
         if (px < at.box.left || px > at.box.right || py < at.box.top || py > at.box.bottom) continue;
         if (HitsPixel(at, c, s, px, py)) return true;
     }
