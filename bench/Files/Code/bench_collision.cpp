@@ -37,16 +37,16 @@ struct Scene {
         int32_t id = 100000;
         // Spread over a 640 x 480 room so some pairs overlap every frame.
         for (int i = 0; i < kMoving; ++i) {
-            auto* p = new CInstance(static_cast<float>((i * 37) % 640), static_cast<float>((i * 53) % 480), id++, -1,
-                                    false);
+            auto* p =
+                new CInstance(static_cast<float>((i * 37) % 640), static_cast<float>((i * 53) % 480), id++, -1, false);
             p->SetSpriteIndex(sprite);
             p->SetDirection(static_cast<float>(i * 7 % 360));
             p->SetSpeed(2);
             moving.push_back(p);
         }
         for (int i = 0; i < kOthers; ++i) {
-            auto* p = new CInstance(static_cast<float>((i * 101) % 640), static_cast<float>((i * 67) % 480), id++, -1,
-                                    false);
+            auto* p =
+                new CInstance(static_cast<float>((i * 101) % 640), static_cast<float>((i * 67) % 480), id++, -1, false);
             p->SetSpriteIndex(sprite);
             p->SetImageAngle(static_cast<float>(i * 13 % 360));
             others.push_back(p);
@@ -101,7 +101,8 @@ struct PlainBox {
 void BM_BaselinePlainBoxes(benchmark::State& state) {
     std::vector<PlainBox> moving(kMoving), others(kOthers);
     for (int i = 0; i < kMoving; ++i) {
-        moving[i] = PlainBox{static_cast<float>((i * 37) % 640), static_cast<float>((i * 53) % 480), 1.4f, -1.4f, 0, 0, 0, 0};
+        moving[i] =
+            PlainBox{static_cast<float>((i * 37) % 640), static_cast<float>((i * 53) % 480), 1.4f, -1.4f, 0, 0, 0, 0};
         moving[i].Update();
     }
     for (int i = 0; i < kOthers; ++i) {

@@ -176,8 +176,7 @@ class CInstance : public ZZObjectBase {
 
     // Paths (Code_InstanceGeometry.cpp). A negative path index, a missing or
     // empty path, or a negative scale leaves the instance without a path.
-    void StartPath(int32_t path, float pathSpeedArg, float scale, float orientation, bool relative,
-                   int32_t endAction);
+    void StartPath(int32_t path, float pathSpeedArg, float scale, float orientation, bool relative, int32_t endAction);
     // True when this step reached an end of the path with a non-zero speed.
     bool StepPath();
 

@@ -107,11 +107,10 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
     const int32_t r = Geometry_Nearest(std::max(x1, x2)), b = Geometry_Nearest(std::max(y1, y2));
     if (l == r || t == b) return CollisionRectangle(x1, y1, x2, y2, precise);
     const float cx = (x1 + x2) * 0.5f, cy = (y1 + y2) * 0.5f;
-    const bool near = (cx >= bboxLeft && cx <= bboxRight) || (cy >= bboxTop && cy <= bboxBottom) ||
-                      PointInEllipse(l, t, r, b, bboxLeft, bboxTop) ||
-                      PointInEllipse(l, t, r, b, bboxLeft, bboxBottom) ||
-                      PointInEllipse(l, t, r, b, bboxRight, bboxTop) ||
-                      PointInEllipse(l, t, r, b, bboxRight, bboxBottom);
+    const bool near =
+        (cx >= bboxLeft && cx <= bboxRight) || (cy >= bboxTop && cy <= bboxBottom) ||
+        PointInEllipse(l, t, r, b, bboxLeft, bboxTop) || PointInEllipse(l, t, r, b, bboxLeft, bboxBottom) ||
+        PointInEllipse(l, t, r, b, bboxRight, bboxTop) || PointInEllipse(l, t, r, b, bboxRight, bboxBottom);
     if (!near) return false;
     const CSprite* sprite = CollisionSprite(*this);
     if (sprite == nullptr) return false;
@@ -185,9 +184,8 @@ bool CInstance::CollisionInstanceSkeleton(CInstance* a, CInstance* b, bool preci
     const bool aPrecise = aSprite != nullptr && aSprite->preciseCollision;
     if (!precise || (!aPrecise && !theirs->preciseCollision)) return true;
     if (otherSkel != nullptr) {
-        return skel->CollisionSkeleton(Frame(*a), a->x, a->y, a->imageXScale, a->imageYScale, a->imageAngle,
-                                       otherSkel, Frame(*b), b->x, b->y, b->imageXScale, b->imageYScale,
-                                       b->imageAngle);
+        return skel->CollisionSkeleton(Frame(*a), a->x, a->y, a->imageXScale, a->imageYScale, a->imageAngle, otherSkel,
+                                       Frame(*b), b->x, b->y, b->imageXScale, b->imageYScale, b->imageAngle);
     }
     const SpritePlacement at = Placement(*b);
     return skel->CollisionSprite(Frame(*a), a->x, a->y, a->imageXScale, a->imageYScale, a->imageAngle, theirs, at.frame,

@@ -19,9 +19,7 @@ int32_t Saturate(double v) {
     return static_cast<int32_t>(v);
 }
 
-int32_t SaturateWide(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int32_t SaturateWide(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 constexpr double kDegrees = 180.0 / GEOMETRY_PI;
 }  // namespace

@@ -57,15 +57,14 @@ bool CSkeletonInstance::CollisionRectangle(int32_t, float, float, float, float, 
                                            float) const {
     return false;
 }
-bool CSkeletonInstance::CollisionEllipse(int32_t, float, float, float, float, float, float, float, float,
-                                         float) const {
+bool CSkeletonInstance::CollisionEllipse(int32_t, float, float, float, float, float, float, float, float, float) const {
     return false;
 }
 bool CSkeletonInstance::CollisionLine(int32_t, float, float, float, float, float, float, float, float, float) const {
     return false;
 }
-bool CSkeletonInstance::CollisionSkeleton(int32_t, float, float, float, float, float, const CSkeletonInstance*,
-                                          int32_t, float, float, float, float, float) const {
+bool CSkeletonInstance::CollisionSkeleton(int32_t, float, float, float, float, float, const CSkeletonInstance*, int32_t,
+                                          float, float, float, float, float) const {
     return false;
 }
 bool CSkeletonInstance::CollisionSprite(int32_t, float, float, float, float, float, const CSprite*, int32_t,
@@ -113,8 +112,7 @@ bool CSprite::CollisionRectangle(const SpritePlacement& at, int32_t left, int32_
     Turn(at.angle, &c, &s);
     for (int64_t j = o[1]; j <= o[3]; ++j) {
         for (int64_t i = o[0]; i <= o[2]; ++i) {
-            if (HitsPixel(at, c, s, static_cast<int32_t>(i),
-                          static_cast<int32_t>(j))) {
+            if (HitsPixel(at, c, s, static_cast<int32_t>(i), static_cast<int32_t>(j))) {
                 return true;
             }
         }
@@ -135,8 +133,7 @@ bool CSprite::CollisionEllipse(const SpritePlacement& at, int32_t left, int32_t 
         for (int64_t i = o[0]; i <= o[2]; ++i) {
             const double ex = rx > 0.0 ? (static_cast<double>(i) - cx) / rx : 0.0;
             if (ex * ex + ey * ey > 1.0) continue;
-            if (HitsPixel(at, c, s, static_cast<int32_t>(i),
-                          static_cast<int32_t>(j))) {
+            if (HitsPixel(at, c, s, static_cast<int32_t>(i), static_cast<int32_t>(j))) {
                 return true;
             }
         }
@@ -185,8 +182,7 @@ bool CSprite::CollisionSprite(const SpritePlacement& at, const CSprite* other, c
     for (int64_t j = o[1]; j <= o[3]; ++j) {
         for (int64_t i = o[0]; i <= o[2]; ++i) {
             const auto pi = static_cast<int32_t>(i), pj = static_cast<int32_t>(j);
-            if (HitsPixel(at, c, s, pi, pj) &&
-                other->HitsPixel(otherAt, oc, os, pi, pj)) {
+            if (HitsPixel(at, c, s, pi, pj) && other->HitsPixel(otherAt, oc, os, pi, pj)) {
                 return true;
             }
         }

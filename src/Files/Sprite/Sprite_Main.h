@@ -43,14 +43,13 @@ class CSkeletonInstance {
     // pose given as (frame, x, y, x scale, y scale, angle). The skeleton data
     // carries no attachments yet, so each test misses and GetBoundingBox
     // leaves the box to the caller (returns false).
-    bool GetBoundingBox(SpriteBox* box, int32_t frame, float x, float y, float xscale, float yscale,
-                        float angle) const;
+    bool GetBoundingBox(SpriteBox* box, int32_t frame, float x, float y, float xscale, float yscale, float angle) const;
     bool CollisionPoint(int32_t frame, float x, float y, float xscale, float yscale, float angle, float px,
                         float py) const;
     bool CollisionRectangle(int32_t frame, float x, float y, float xscale, float yscale, float angle, float x1,
                             float y1, float x2, float y2) const;
-    bool CollisionEllipse(int32_t frame, float x, float y, float xscale, float yscale, float angle, float x1,
-                          float y1, float x2, float y2) const;
+    bool CollisionEllipse(int32_t frame, float x, float y, float xscale, float yscale, float angle, float x1, float y1,
+                          float x2, float y2) const;
     bool CollisionLine(int32_t frame, float x, float y, float xscale, float yscale, float angle, float x1, float y1,
                        float x2, float y2) const;
     // This pose against another posed skeleton.
@@ -58,9 +57,9 @@ class CSkeletonInstance {
                            const CSkeletonInstance* other, int32_t otherFrame, float ox, float oy, float oxscale,
                            float oyscale, float oangle) const;
     // This pose against a placed sprite frame.
-    bool CollisionSprite(int32_t frame, float x, float y, float xscale, float yscale, float angle,
-                         const CSprite* other, int32_t otherFrame, const SpriteBox& otherBox, int32_t ox, int32_t oy,
-                         float oxscale, float oyscale, float oangle) const;
+    bool CollisionSprite(int32_t frame, float x, float y, float xscale, float yscale, float angle, const CSprite* other,
+                         int32_t otherFrame, const SpriteBox& otherBox, int32_t ox, int32_t oy, float oxscale,
+                         float oyscale, float oangle) const;
 
   private:
     const CSkeletonData* m_data;  // the sprite's; outlives the instance
@@ -100,8 +99,7 @@ class CSprite {
     // rectangle, in the ellipse inscribed in the rectangle, crossed by the
     // segment, or overlapping a set pixel of the other placed sprite.
     bool CollisionPoint(const SpritePlacement& at, int32_t px, int32_t py) const;
-    bool CollisionRectangle(const SpritePlacement& at, int32_t left, int32_t top, int32_t right,
-                            int32_t bottom) const;
+    bool CollisionRectangle(const SpritePlacement& at, int32_t left, int32_t top, int32_t right, int32_t bottom) const;
     bool CollisionEllipse(const SpritePlacement& at, int32_t left, int32_t top, int32_t right, int32_t bottom) const;
     bool CollisionLine(const SpritePlacement& at, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
     bool CollisionSprite(const SpritePlacement& at, const CSprite* other, const SpritePlacement& otherAt) const;

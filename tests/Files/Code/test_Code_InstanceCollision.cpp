@@ -33,7 +33,7 @@ struct PointCase {
 
 TEST_F(CollisionTest, Point) {
     const PointCase cases[] = {
-        {10, 10, true, true},     {11, 10, true, false},   {11, 10, false, true},  {13, 13, true, true},
+        {10, 10, true, true},        {11, 10, true, false},  {11, 10, false, true},     {13, 13, true, true},
         {13.9f, 13.9f, false, true}, {14, 13, false, false}, {9.99f, 10, false, false}, {10.4f, 10.4f, true, true},
         {12.6f, 12.4f, true, false},  // the precise test takes the rounded point
     };

@@ -39,9 +39,9 @@ struct HVCase {
 
 TEST_F(GeometryTest, DirectionAndSpeedFromHVSpeed) {
     const HVCase cases[] = {
-        {0, 0, 0, 0},         {3, -4, 53.130104f, 5}, {0, 5, 270, 5},           {0, -2, 90, 2},
-        {-1, 0, 180, 1},      {1, 1, 315, std::sqrt(2.0f)}, {-3, 4, 233.13011f, 5}, {2, 0, 0, 2},
-        {0.5f, -0.5f, 45, std::sqrt(0.5f)},
+        {0, 0, 0, 0},           {3, -4, 53.130104f, 5}, {0, 5, 270, 5},
+        {0, -2, 90, 2},         {-1, 0, 180, 1},        {1, 1, 315, std::sqrt(2.0f)},
+        {-3, 4, 233.13011f, 5}, {2, 0, 0, 2},           {0.5f, -0.5f, 45, std::sqrt(0.5f)},
     };
     CInstance* p = Make(100001, -1);
     for (const HVCase& c : cases) {
@@ -339,12 +339,12 @@ struct EndCase {
 TEST_F(GeometryTest, EndActionsAtBothEnds) {
     // A 100-pixel line from (0, 0); 30 pixels a step moves 0.3.
     const EndCase cases[] = {
-        {0, 30, 0.9f, 1.0f, 30, 100, false},   // stop
-        {1, 30, 0.9f, 0.2f, 30, 20, true},     // restart
-        {2, 30, 0.9f, 0.2f, 30, 120, true},    // continue: the origin moves on
-        {3, 30, 0.9f, 0.8f, -30, 80, true},    // reverse: 1.2 becomes 0.8
-        {7, 30, 0.9f, 1.0f, 30, 100, false},   // unknown: stop
-        {0, -30, 0.1f, 1.0f, -30, 100, false}, // stop backwards: at the end
+        {0, 30, 0.9f, 1.0f, 30, 100, false},    // stop
+        {1, 30, 0.9f, 0.2f, 30, 20, true},      // restart
+        {2, 30, 0.9f, 0.2f, 30, 120, true},     // continue: the origin moves on
+        {3, 30, 0.9f, 0.8f, -30, 80, true},     // reverse: 1.2 becomes 0.8
+        {7, 30, 0.9f, 1.0f, 30, 100, false},    // unknown: stop
+        {0, -30, 0.1f, 1.0f, -30, 100, false},  // stop backwards: at the end
         {1, -30, 0.1f, 0.8f, -30, 80, true},
         {2, -30, 0.1f, 0.8f, -30, -20, true},  // continue backwards: the origin moves back
         {3, -30, 0.1f, 0.2f, 30, 20, true},

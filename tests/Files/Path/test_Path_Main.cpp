@@ -24,8 +24,8 @@ TEST(Path, PositionAtFractionOfLength) {
     EXPECT_EQ(path.AddPoint(100, 0, 50), 1);
     EXPECT_EQ(path.AddPoint(100, 100, 50), 2);
     EXPECT_EQ(path.GetLength(), 200.0);
-    const At open[] = {{0, 0, 0, 100}, {0.25, 50, 0, 75}, {0.5, 100, 0, 50}, {0.75, 100, 50, 50},
-                       {1, 100, 100, 50}, {-3, 0, 0, 100}, {7, 100, 100, 50}, {NAN, 0, 0, 100}};
+    const At open[] = {{0, 0, 0, 100},    {0.25, 50, 0, 75}, {0.5, 100, 0, 50}, {0.75, 100, 50, 50},
+                       {1, 100, 100, 50}, {-3, 0, 0, 100},   {7, 100, 100, 50}, {NAN, 0, 0, 100}};
     for (const At& a : open) {
         path.GetPosition(a.t, &x, &y, &s);
         EXPECT_DOUBLE_EQ(x, a.x) << a.t;
