@@ -152,6 +152,46 @@ class CInstance : public ZZObjectBase {
     int32_t GetAlarm(int32_t index) const;
     void SetAlarm(int32_t index, int32_t value);
 
+    // Motion (Code_InstanceGeometry.cpp). Directions are degrees with y
+    // pointing down; every setter keeps direction, speed, hspeed and vspeed
+    // consistent and marks the bounding box.
+    void ComputeDirectionSpeed();
+    void ComputeHVSpeed();
+    void SetDirection(float d);
+    void SetSpeed(float s);
+    void SetHSpeed(float v);
+    void SetVSpeed(float v);
+    // motion_add: adds a (direction, speed) vector to the motion.
+    void AddMotion(float dir, float spd);
+    // Once per step: friction (never reverses the motion), then gravity.
+    void ApplyFrictionGravity();
+
+    // Fills bboxLeft..bboxBottom (inclusive pixels) and preciseMask from the
+    // collision sprite, scale and angle; clears bboxDirty.
+    void ComputeBoundingBox();
+    // What every reader of the box calls: recomputes only when dirty.
+    void UpdateBoundingBox() {
+        if (bboxDirty) ComputeBoundingBox();
+    }
+
+    // Paths (Code_InstanceGeometry.cpp). A negative path index, a missing or
+    // empty path, or a negative scale leaves the instance without a path.
+    void StartPath(int32_t path, float pathSpeedArg, float scale, float orientation, bool relative, int32_t endAction);
+    // True when this step reached an end of the path with a non-zero speed.
+    bool StepPath();
+
+    // Collision tests (Code_InstanceCollision.cpp), room coordinates in
+    // pixels. precise asks for a per-pixel test where the masks are precise.
+    // Marked instances and instances without a collision sprite never hit.
+    bool CollisionPoint(float px, float py, bool precise);
+    bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
+    // The ellipse inscribed in the rectangle (circles too).
+    bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionInstance(CInstance* other, bool precise);
+    // a has a skeleton instance; b may have one.
+    static bool CollisionInstanceSkeleton(CInstance* a, CInstance* b, bool precise);
+
     bool bboxDirty = true;
     bool visible = false;
     bool solid = false;

@@ -17,3 +17,7 @@ quill_add_test(test_code_variable LABEL sub1
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Code_Variable.cpp)
 quill_add_test(test_code_collector LABEL sub1
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Code_Collector.cpp)
+quill_add_test(test_code_instance_geometry LABEL sub1
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Code_InstanceGeometry.cpp)
+quill_add_test(test_code_instance_collision LABEL sub1
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Code_InstanceCollision.cpp)

@@ -1,0 +1,193 @@
+// Instance collision tests against points, rectangles, ellipses, segments
+// and other instances. The box tests run first and decide alone unless a
+// precise test is asked for and the mask in use is precise; the per-pixel
+// answers come from the sprite (or the skeleton) with the instance's frame,
+// box, rounded position, scales and angle.
+#include <algorithm>
+#include <cmath>
+
+#include "Files/Code/Code_Instance.h"
+#include "Files/Code/Code_InstanceGeometry.h"
+#include "Files/Sprite/Sprite_Main.h"
+
+namespace {
+
+// The collision sprite: the mask when one is set, else the sprite; null
+// when it is missing or has no frames.
+const CSprite* CollisionSprite(const CInstance& inst) {
+    const CSprite* sprite = Sprite_Data(inst.maskIndex >= 0 ? inst.maskIndex : inst.spriteIndex);
+    return sprite != nullptr && sprite->frameCount > 0 ? sprite : nullptr;
+}
+
+int32_t Frame(const CInstance& inst) { return Geometry_Truncate(inst.imageIndex); }
+
+SpritePlacement Placement(const CInstance& inst) {
+    return SpritePlacement{Frame(inst),
+                           SpriteBox{inst.bboxLeft, inst.bboxTop, inst.bboxRight, inst.bboxBottom},
+                           Geometry_Nearest(inst.x),
+                           Geometry_Nearest(inst.y),
+                           inst.imageXScale,
+                           inst.imageYScale,
+                           inst.imageAngle};
+}
+
+// Takes the box from the skeleton when it has bounding-box attachments.
+void BoxFromSkeleton(CInstance& inst, CSkeletonInstance* skeleton) {
+    SpriteBox box;
+    if (!skeleton->GetBoundingBox(&box, Frame(inst), inst.x, inst.y, inst.imageXScale, inst.imageYScale,
+                                  inst.imageAngle)) {
+        return;
+    }
+    inst.bboxLeft = box.left;
+    inst.bboxTop = box.top;
+    inst.bboxRight = box.right;
+    inst.bboxBottom = box.bottom;
+    inst.bboxDirty = false;
+    inst.preciseMask = true;
+}
+
+// The common start of the shape tests; returns the skeleton, if any.
+CSkeletonInstance* PrepareBox(CInstance& inst) {
+    CSkeletonInstance* skeleton = inst.GetSkeleton();
+    if (skeleton != nullptr) BoxFromSkeleton(inst, skeleton);
+    inst.UpdateBoundingBox();
+    return skeleton;
+}
+
+// Whether the rectangle spanned by the two corners misses the box. In
+// double precision, so bbox + 1 cannot overflow and the float corners
+// compare exactly.
+bool MissesBox(const CInstance& inst, float x1, float y1, float x2, float y2) {
+    return static_cast<double>(inst.bboxRight) + 1.0 <= std::min(x1, x2) ||
+           static_cast<double>(inst.bboxLeft) > std::max(x1, x2) ||
+           static_cast<double>(inst.bboxBottom) + 1.0 <= std::min(y1, y2) ||
+           static_cast<double>(inst.bboxTop) > std::max(y1, y2);
+}
+
+bool BoxesOverlap(const CInstance& a, const CInstance& b) {
+    return static_cast<int64_t>(b.bboxLeft) < static_cast<int64_t>(a.bboxRight) + 1 &&
+           static_cast<int64_t>(a.bboxLeft) < static_cast<int64_t>(b.bboxRight) + 1 &&
+           static_cast<int64_t>(b.bboxTop) < static_cast<int64_t>(a.bboxBottom) + 1 &&
+           static_cast<int64_t>(a.bboxTop) < static_cast<int64_t>(b.bboxBottom) + 1;
+}
+
+}  // namespace
+
+bool CInstance::CollisionPoint(float px, float py, bool precise) {
+    CSkeletonInstance* skel = PrepareBox(*this);
+    if (px >= static_cast<double>(bboxRight) + 1.0 || px < bboxLeft || py >= static_cast<double>(bboxBottom) + 1.0 ||
+        py < bboxTop || marked) {
+        return false;
+    }
+    const CSprite* sprite = CollisionSprite(*this);
+    if (sprite == nullptr) return false;
+    if (!precise || !sprite->preciseCollision) return true;
+    if (skel != nullptr) return skel->CollisionPoint(Frame(*this), x, y, imageXScale, imageYScale, imageAngle, px, py);
+    return sprite->CollisionPoint(Placement(*this), Geometry_Nearest(px), Geometry_Nearest(py));
+}
+
+bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
+    CSkeletonInstance* skel = PrepareBox(*this);
+    if (MissesBox(*this, x1, y1, x2, y2) || marked) return false;
+    const CSprite* sprite = CollisionSprite(*this);
+    if (sprite == nullptr) return false;
+    if (!precise || !preciseMask) return true;
+    if (skel != nullptr) {
+        return skel->CollisionRectangle(Frame(*this), x, y, imageXScale, imageYScale, imageAngle, x1, y1, x2, y2);
+    }
+    return sprite->CollisionRectangle(Placement(*this), Geometry_Nearest(std::min(x1, x2)),
+                                      Geometry_Nearest(std::min(y1, y2)), Geometry_Nearest(std::max(x1, x2)),
+                                      Geometry_Nearest(std::max(y1, y2)));
+}
+
+bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise) {
+    CSkeletonInstance* skel = PrepareBox(*this);
+    if (MissesBox(*this, x1, y1, x2, y2) || marked) return false;
+    const int32_t l = Geometry_Nearest(std::min(x1, x2)), t = Geometry_Nearest(std::min(y1, y2));
+    const int32_t r = Geometry_Nearest(std::max(x1, x2)), b = Geometry_Nearest(std::max(y1, y2));
+    if (l == r || t == b) return CollisionRectangle(x1, y1, x2, y2, precise);
+    const float cx = (x1 + x2) * 0.5f, cy = (y1 + y2) * 0.5f;
+    const bool near =
+        (cx >= bboxLeft && cx <= bboxRight) || (cy >= bboxTop && cy <= bboxBottom) ||
+        PointInEllipse(l, t, r, b, bboxLeft, bboxTop) || PointInEllipse(l, t, r, b, bboxLeft, bboxBottom) ||
+        PointInEllipse(l, t, r, b, bboxRight, bboxTop) || PointInEllipse(l, t, r, b, bboxRight, bboxBottom);
+    if (!near) return false;
+    const CSprite* sprite = CollisionSprite(*this);
+    if (sprite == nullptr) return false;
+    if (!precise || !preciseMask) return true;
+    if (skel != nullptr) {
+        return skel->CollisionEllipse(Frame(*this), x, y, imageXScale, imageYScale, imageAngle, x1, y1, x2, y2);
+    }
+    return sprite->CollisionEllipse(Placement(*this), l, t, r, b);
+}
+
+bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise) {
+    CSkeletonInstance* skel = PrepareBox(*this);
+    if (MissesBox(*this, x1, y1, x2, y2) || marked) return false;
+    // Clip to the box's columns in double precision. The box test above
+    // keeps a vertical segment inside them, so neither clip divides by 0.
+    double ax = x1, ay = y1, bx = x2, by = y2;
+    if (ax > bx) {
+        std::swap(ax, bx);
+        std::swap(ay, by);
+    }
+    const double left = bboxLeft, right = static_cast<double>(bboxRight) + 1.0;
+    if (left > ax) {
+        ay = (left - ax) * (by - ay) / (bx - ax) + ay;
+        ax = left;
+    }
+    if (bx > right) {
+        by = (right - bx) * (by - ay) / (bx - ax) + by;
+        bx = right;
+    }
+    if ((ay < bboxTop && by < bboxTop) ||
+        (ay >= static_cast<double>(bboxBottom) + 1.0 && by >= static_cast<double>(bboxBottom) + 1.0)) {
+        return false;
+    }
+    const CSprite* sprite = CollisionSprite(*this);
+    if (sprite == nullptr) return false;
+    if (!precise || !preciseMask) return true;
+    if (skel != nullptr) {
+        return skel->CollisionLine(Frame(*this), x, y, imageXScale, imageYScale, imageAngle, static_cast<float>(ax),
+                                   static_cast<float>(ay), static_cast<float>(bx), static_cast<float>(by));
+    }
+    return sprite->CollisionLine(Placement(*this), Geometry_Nearest(ax), Geometry_Nearest(ay), Geometry_Nearest(bx),
+                                 Geometry_Nearest(by));
+}
+
+bool CInstance::CollisionInstance(CInstance* other, bool precise) {
+    if (other == nullptr || other == this || marked || other->marked) return false;
+    if (GetSkeleton() != nullptr) return CollisionInstanceSkeleton(this, other, precise);
+    if (other->GetSkeleton() != nullptr) return CollisionInstanceSkeleton(other, this, precise);
+    UpdateBoundingBox();
+    other->UpdateBoundingBox();
+    if (!BoxesOverlap(*this, *other)) return false;
+    const CSprite* mine = CollisionSprite(*this);
+    const CSprite* theirs = CollisionSprite(*other);
+    if (mine == nullptr || theirs == nullptr) return false;
+    if (!precise || (!mine->preciseCollision && !theirs->preciseCollision)) return true;
+    return mine->CollisionSprite(Placement(*this), theirs, Placement(*other));
+}
+
+bool CInstance::CollisionInstanceSkeleton(CInstance* a, CInstance* b, bool precise) {
+    CSkeletonInstance* skel = a->GetSkeleton();
+    if (skel == nullptr) return false;
+    BoxFromSkeleton(*a, skel);
+    CSkeletonInstance* otherSkel = b->GetSkeleton();
+    if (otherSkel != nullptr) BoxFromSkeleton(*b, otherSkel);
+    a->UpdateBoundingBox();
+    b->UpdateBoundingBox();
+    if (!BoxesOverlap(*a, *b)) return false;
+    const CSprite* theirs = CollisionSprite(*b);
+    if (theirs == nullptr) return false;
+    const CSprite* aSprite = Sprite_Data(a->spriteIndex);
+    const bool aPrecise = aSprite != nullptr && aSprite->preciseCollision;
+    if (!precise || (!aPrecise && !theirs->preciseCollision)) return true;
+    if (otherSkel != nullptr) {
+        return skel->CollisionSkeleton(Frame(*a), a->x, a->y, a->imageXScale, a->imageYScale, a->imageAngle, otherSkel,
+                                       Frame(*b), b->x, b->y, b->imageXScale, b->imageYScale, b->imageAngle);
+    }
+    const SpritePlacement at = Placement(*b);
+    return skel->CollisionSprite(Frame(*a), a->x, a->y, a->imageXScale, a->imageYScale, a->imageAngle, theirs, at.frame,
+                                 at.box, at.x, at.y, at.xscale, at.yscale, at.angle);
+}

@@ -1,0 +1,80 @@
+// Straight-segment paths: length, position and speed factor at a fraction,
+// closing, clearing, and the path table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Files/Path/Path_Main.h"
+
+namespace {
+
+struct At {
+    double t, x, y, speed;
+};
+
+TEST(Path, PositionAtFractionOfLength) {
+    CPath path;
+    EXPECT_EQ(path.GetLength(), 0.0);
+    double x, y, s;
+    path.GetPosition(0.5, &x, &y, &s);
+    EXPECT_EQ(x, 0.0);
+    EXPECT_EQ(s, 100.0);
+
+    EXPECT_EQ(path.AddPoint(0, 0, 100), 0);
+    EXPECT_EQ(path.AddPoint(100, 0, 50), 1);
+    EXPECT_EQ(path.AddPoint(100, 100, 50), 2);
+    EXPECT_EQ(path.GetLength(), 200.0);
+    const At open[] = {{0, 0, 0, 100},    {0.25, 50, 0, 75}, {0.5, 100, 0, 50}, {0.75, 100, 50, 50},
+                       {1, 100, 100, 50}, {-3, 0, 0, 100},   {7, 100, 100, 50}, {NAN, 0, 0, 100}};
+    for (const At& a : open) {
+        path.GetPosition(a.t, &x, &y, &s);
+        EXPECT_DOUBLE_EQ(x, a.x) << a.t;
+        EXPECT_DOUBLE_EQ(y, a.y) << a.t;
+        EXPECT_DOUBLE_EQ(s, a.speed) << a.t;
+    }
+    EXPECT_DOUBLE_EQ(path.GetX(0.25), 50.0);
+    EXPECT_DOUBLE_EQ(path.GetY(0.75), 50.0);
+
+    // Closed: a last segment back to the start.
+    path.SetClosed(true);
+    EXPECT_TRUE(path.IsClosed());
+    const double diagonal = std::sqrt(2.0) * 100.0;
+    EXPECT_DOUBLE_EQ(path.GetLength(), 200.0 + diagonal);
+    EXPECT_DOUBLE_EQ(path.GetX(1.0), 0.0);
+    EXPECT_DOUBLE_EQ(path.GetX((200.0 + diagonal / 2) / path.GetLength()), 50.0);
+
+    path.Clear();
+    EXPECT_EQ(path.GetLength(), 0.0);
+    EXPECT_EQ(path.PointCount(), 0);
+}
+
+TEST(Path, RepeatedPointsAndASinglePoint) {
+    CPath path;
+    path.AddPoint(5, 6, 80);
+    EXPECT_EQ(path.GetLength(), 0.0);
+    EXPECT_EQ(path.GetX(0.5), 5.0);
+    path.SetClosed(true);  // one point has nothing to close
+    EXPECT_EQ(path.GetLength(), 0.0);
+    path.AddPoint(5, 6, 80);
+    path.AddPoint(15, 6, 40);
+    EXPECT_EQ(path.GetLength(), 20.0);  // there and back
+    double x, y, s;
+    path.GetPosition(0.25, &x, &y, &s);
+    EXPECT_DOUBLE_EQ(x, 10.0);
+    EXPECT_DOUBLE_EQ(s, 60.0);
+}
+
+TEST(Path, Table) {
+    Path_Init();
+    EXPECT_FALSE(Path_Exists(0));
+    auto* p = new CPath;
+    EXPECT_EQ(Path_Add(p), 0);
+    EXPECT_EQ(Path_Data(0), p);
+    EXPECT_TRUE(Path_Exists(0));
+    EXPECT_EQ(Path_Data(-1), nullptr);
+    EXPECT_EQ(Path_Data(1), nullptr);
+    Path_Init();
+    EXPECT_FALSE(Path_Exists(0));
+}
+
+}  // namespace
