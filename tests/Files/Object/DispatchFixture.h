@@ -150,6 +150,7 @@ class DispatchTest : public ::testing::Test {
         Instance_InstallObjectTable();
         Instance_SetCurrentRoom(&room);
         ObjectLists_Build();
+        Event_SetCurrent(-1, -1, -1);  // binding leaves the last bound event here
     }
 
     CInstance* Make(int32_t objectIndex, float x = 0, float y = 0) {

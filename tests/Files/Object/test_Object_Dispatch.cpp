@@ -87,9 +87,7 @@ TEST_F(DispatchTest, AlarmsCountDownAndFireAtZero) {
         perPass.push_back(Codes());
     }
     EXPECT_EQ(perPass, (std::vector<std::vector<int32_t>>{{3}, {}, {1}, {}}));
-    EXPECT_EQ(p->alarm[0], 0);
-    EXPECT_EQ(p->alarm[1], -1);
-    EXPECT_EQ(p->alarm[11], 0);
+    for (int32_t n : {0, 1, 11}) EXPECT_EQ(p->alarm[n], -1) << n;  // a fired alarm goes on to -1
 }
 
 TEST_F(DispatchTest, AlarmRearmedInItsOwnEventFiresAgain) {
