@@ -16,6 +16,7 @@
 #include "Files/Code/VM_Exec.h"
 #include "Files/Object/Object_Async.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
@@ -52,8 +53,7 @@ inline int32_t IdOf(const CInstance* p) { return p != nullptr ? p->id : -4; }
 
 template <int N>
 void Native(CInstance* self, CInstance* other, RValue& result, int32_t, RValue**) {
-    g_Calls.push_back({N, IdOf(self), IdOf(other), g_CurrentEvent.object, g_CurrentEvent.type,
-                       g_CurrentEvent.subtype});
+    g_Calls.push_back({N, IdOf(self), IdOf(other), g_CurrentEvent.object, g_CurrentEvent.type, g_CurrentEvent.subtype});
     auto it = g_Actions.find(N);
     if (it != g_Actions.end()) it->second(self, other);
     result.kind = KIND_UNDEFINED;

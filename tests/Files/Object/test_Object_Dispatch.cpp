@@ -15,11 +15,12 @@ std::vector<int32_t> ListOf(int32_t type, int32_t subtype) {
 
 TEST_F(DispatchTest, ListsHoldObjectsWithOwnOrInheritedEventsAscending) {
     AssetWriter w;
-    w.AddObject({.name = "child", .parent = 2});                                          // 0
+    w.AddObject({.name = "child", .parent = 2});                                            // 0
     w.AddObject({.name = "plain", .events = {{.type = 2, .subtype = 4, .codeIndex = 1}}});  // 1
-    w.AddObject({.name = "parent", .events = {{.type = 3, .subtype = 0, .codeIndex = 2},
-                                              {.type = 4, .subtype = 1, .codeIndex = 3}}});  // 2
-    w.AddObject({.name = "other", .events = {{.type = 4, .subtype = 2, .codeIndex = 4}}});   // 3
+    w.AddObject(
+        {.name = "parent",
+         .events = {{.type = 3, .subtype = 0, .codeIndex = 2}, {.type = 4, .subtype = 1, .codeIndex = 3}}});  // 2
+    w.AddObject({.name = "other", .events = {{.type = 4, .subtype = 2, .codeIndex = 4}}});                    // 3
     Load(w);
     EXPECT_EQ(ListOf(3, 0), (std::vector<int32_t>{0, 2}));
     EXPECT_EQ(ListOf(2, 4), (std::vector<int32_t>{1}));
@@ -58,8 +59,8 @@ TEST_F(DispatchTest, StepFromParentRunsWithParentAsOwnerAndSkipsInstancesMadeDur
 
 TEST_F(DispatchTest, StepSubtypesAndMarkedOrDeactivatedInstances) {
     AssetWriter w;
-    w.AddObject({.name = "a", .events = {{.type = 3, .subtype = 1, .codeIndex = 1},
-                                         {.type = 3, .subtype = 2, .codeIndex = 2}}});
+    w.AddObject({.name = "a",
+                 .events = {{.type = 3, .subtype = 1, .codeIndex = 1}, {.type = 3, .subtype = 2, .codeIndex = 2}}});
     Load(w);
     CInstance* live = Make(0);
     Make(0)->marked = true;
@@ -72,9 +73,10 @@ TEST_F(DispatchTest, StepSubtypesAndMarkedOrDeactivatedInstances) {
 
 TEST_F(DispatchTest, AlarmsCountDownAndFireAtZero) {
     AssetWriter w;
-    w.AddObject({.name = "a", .events = {{.type = 2, .subtype = 0, .codeIndex = 1},
-                                         {.type = 2, .subtype = 1, .codeIndex = 2},
-                                         {.type = 2, .subtype = 11, .codeIndex = 3}}});
+    w.AddObject({.name = "a",
+                 .events = {{.type = 2, .subtype = 0, .codeIndex = 1},
+                            {.type = 2, .subtype = 1, .codeIndex = 2},
+                            {.type = 2, .subtype = 11, .codeIndex = 3}}});
     Load(w);
     CInstance* p = Make(0);
     p->alarm[0] = 3;
@@ -125,8 +127,7 @@ TEST_F(DispatchTest, KeyboardPressAndReleaseForEachKeyAndTheNoKeyAnyKeySubtypes)
         {"A held", [] { WindowFake_SetKey('A', true, false, false); }, {1, 5, 6, 8}},
         {"200 pressed", [] { WindowFake_SetKey(200, true, true, false); }, {2, 5, 7, 8}},
         {"A released", [] { WindowFake_SetKey('A', false, false, true); }, {3, 4, 6, 9}},
-        {"A pressed and released in one step", [] { WindowFake_SetKey('A', false, true, true); },
-         {1, 3, 5, 7, 9}},
+        {"A pressed and released in one step", [] { WindowFake_SetKey('A', false, true, true); }, {1, 3, 5, 7, 9}},
         {"key below 8 ignored", [] { WindowFake_SetKey(5, true, true, true); }, {4, 6, 8}},
     };
     for (const Case& c : cases) {
@@ -149,7 +150,7 @@ TEST_F(DispatchTest, JoystickDirectionsAndButtonsAreGlobalMouseEvents) {
                             {.type = 6, .subtype = 43, .codeIndex = 5}}});
     Load(w);
     Make(0);
-    InputFake_SetJoystick(1, true, 100, 60000, 0x4);  // left, down, button 3
+    InputFake_SetJoystick(1, true, 100, 60000, 0x4);     // left, down, button 3
     InputFake_SetJoystick(2, true, 50000, 32767, 0x80);  // right, button 8
     HandleJoystick();
     EXPECT_EQ(Codes(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
@@ -195,8 +196,8 @@ TEST_F(DispatchTest, PerformEventWithoutAnEventOrObjectIsFalse) {
 
 TEST_F(DispatchTest, PendingRoomChangeLetsOnlyPersistentInstancesRunLifecycleAndOtherEvents) {
     AssetWriter w;
-    w.AddObject({.name = "a", .events = {{.type = 3, .subtype = 0, .codeIndex = 1},
-                                         {.type = 7, .subtype = 10, .codeIndex = 2}}});
+    w.AddObject({.name = "a",
+                 .events = {{.type = 3, .subtype = 0, .codeIndex = 1}, {.type = 7, .subtype = 10, .codeIndex = 2}}});
     Load(w);
     CInstance* plain = Make(0);
     CInstance* kept = Make(0);
@@ -222,9 +223,9 @@ TEST_F(DispatchTest, PendingRoomChangeLetsOnlyPersistentInstancesRunLifecycleAnd
 
 TEST_F(DispatchTest, TimelineAtNegativeSpeedRunsMomentsLatestFirst) {
     AssetWriter w;
-    w.AddTimeline({.name = "tl", .moments = {{.step = 0, .codeIndex = 1},
-                                             {.step = 5, .codeIndex = 2},
-                                             {.step = 10, .codeIndex = 3}}});
+    w.AddTimeline(
+        {.name = "tl",
+         .moments = {{.step = 0, .codeIndex = 1}, {.step = 5, .codeIndex = 2}, {.step = 10, .codeIndex = 3}}});
     w.AddObject({.name = "a"});
     Load(w);
     CInstance* p = Make(0);
@@ -245,9 +246,8 @@ TEST_F(DispatchTest, TimelineAtNegativeSpeedRunsMomentsLatestFirst) {
 
 TEST_F(DispatchTest, TimelineForwardZeroSpeedLoopAndMomentContext) {
     AssetWriter w;
-    w.AddTimeline({.name = "tl", .moments = {{.step = 0, .codeIndex = 1},
-                                             {.step = 2, .codeIndex = 2},
-                                             {.step = 3, .codeIndex = 3}}});
+    w.AddTimeline({.name = "tl",
+                   .moments = {{.step = 0, .codeIndex = 1}, {.step = 2, .codeIndex = 2}, {.step = 3, .codeIndex = 3}}});
     w.AddObject({.name = "a"});
     Load(w);
     CInstance* p = Make(0);
@@ -309,8 +309,8 @@ class FakeRequest final : public AsyncRequest {
 
 TEST_F(DispatchTest, AsyncCompletionsEachGetTheirOwnMapWhichIsGoneAfterwards) {
     AssetWriter w;
-    w.AddObject({.name = "http", .events = {{.type = 7, .subtype = 62, .codeIndex = 1},
-                                            {.type = 7, .subtype = 72, .codeIndex = 2}}});
+    w.AddObject({.name = "http",
+                 .events = {{.type = 7, .subtype = 62, .codeIndex = 1}, {.type = 7, .subtype = 72, .codeIndex = 2}}});
     w.AddObject({.name = "deaf"});
     Load(w);
     CInstance* a = Make(0);
@@ -331,7 +331,7 @@ TEST_F(DispatchTest, AsyncCompletionsEachGetTheirOwnMapWhichIsGoneAfterwards) {
     std::vector<int32_t> cleanups;
     AsyncRequests_Add(new FakeRequest(maps, 62, 1, &cleanups, 7));
     AsyncRequests_Add(new FakeRequest(maps, 72, 1, &cleanups, 8));
-    AsyncRequests_Add(new FakeRequest(maps, 40, 1, &cleanups, 9));  // below 60: no event
+    AsyncRequests_Add(new FakeRequest(maps, 40, 1, &cleanups, 9));   // below 60: no event
     AsyncRequests_Add(new FakeRequest(maps, 68, 2, &cleanups, 10));  // networking: not through the list
     HandleAsync();
     EXPECT_EQ(g_Calls, (std::vector<Call>{{1, a->id, a->id, 0, 7, 62}, {2, a->id, a->id, 0, 7, 72}}));
