@@ -51,9 +51,12 @@ bool Event_Resolve(int32_t objectIndex, int32_t type, int32_t subtype, ResolvedE
     return true;
 }
 
+constexpr const char* kNestingError =
+    "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting";
+
 bool Event_Run(const ResolvedEvent& r, CInstance* self, CInstance* other, int32_t type, int32_t subtype) {
     if (++g_Depth > EVENT_NESTING_LIMIT) {
-        ZZError("%s", "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+        ZZError("%s", kNestingError);
         --g_Depth;
         return false;
     }
@@ -117,6 +120,32 @@ void PerformTimeLineMoment(CInstance* self, CInstance* other, int32_t timeline, 
         reinterpret_cast<CEvent*>(entry)->Execute(self, other);
     }
     SetContext(saved, savedName);
+}
+
+EventPerformer::EventPerformer(int32_t type, int32_t subtype)
+    : m_type(type), m_subtype(subtype), m_saved(g_CurrentEvent), m_savedName(g_OwnerName) {}
+
+EventPerformer::~EventPerformer() {
+    if (m_object != INT32_MIN) SetContext(m_saved, m_savedName);
+}
+
+void EventPerformer::Resolve(int32_t objectIndex) {
+    m_object = objectIndex;
+    Event_Resolve(objectIndex, m_type, m_subtype, &m_event);
+}
+
+void EventPerformer::Run(CInstance* inst) {
+    if (++g_Depth > EVENT_NESTING_LIMIT) {
+        ZZError("%s", kNestingError);
+        --g_Depth;
+        return;
+    }
+    if (g_CurrentEvent.object != m_event.owner || g_CurrentEvent.type != m_type ||
+        g_CurrentEvent.subtype != m_subtype || g_OwnerName != m_event.ownerName) {
+        SetContext(CurrentEventState{m_event.owner, m_type, m_subtype}, m_event.ownerName);
+    }
+    m_event.event->Execute(inst, inst);
+    --g_Depth;
 }
 
 void Event_PerformListPass(int32_t type, int32_t subtype) {

@@ -77,23 +77,32 @@ void PerformEventAll(int32_t type, int32_t subtype);
 void PerformTimeLineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
 
 // Performs (type, subtype) for one instance after another, finding the event
-// again only when the instance's object differs from the previous one's.
+// again only when the instance's object differs from the previous one's. The
+// current-event state and error context are set when the event changes and
+// put back when the performer goes out of scope (nested events restore what
+// they found, so the state stays valid in between).
 class EventPerformer {
   public:
-    EventPerformer(int32_t type, int32_t subtype) : m_type(type), m_subtype(subtype) {}
+    EventPerformer(int32_t type, int32_t subtype);
+    ~EventPerformer();
+    EventPerformer(const EventPerformer&) = delete;
+    EventPerformer& operator=(const EventPerformer&) = delete;
+
     void operator()(CInstance* inst) {
         if (Event_RoomChangePending() && !Event_AllowedDuringRoomChange(inst, m_type)) return;
-        if (inst->objectIndex != m_object) {
-            m_object = inst->objectIndex;
-            Event_Resolve(m_object, m_type, m_subtype, &m_event);
-        }
-        if (m_event.event != nullptr) Event_Run(m_event, inst, inst, m_type, m_subtype);
+        if (inst->objectIndex != m_object) Resolve(inst->objectIndex);
+        if (m_event.event != nullptr) Run(inst);
     }
 
   private:
+    void Resolve(int32_t objectIndex);
+    void Run(CInstance* inst);
+
     int32_t m_type, m_subtype;
     int32_t m_object = INT32_MIN;
     ResolvedEvent m_event;
+    CurrentEventState m_saved;
+    const char* m_savedName;
 };
 
 // Calls f for every instance of every object in list (type, subtype) that
@@ -105,6 +114,9 @@ void Event_ForEachListInstance(int32_t type, int32_t subtype, uint64_t stamp, F&
         CObject* o = Object_Get(list.objects[k]);
         if (o == nullptr) continue;
         for (auto* n = o->m_instances.first; n != nullptr; n = n->next) {
+            // The walk is bound by memory: start loading the next instance
+            // while this one runs.
+            if (n->next != nullptr) __builtin_prefetch(n->next->value);
             if (Event_TakesPart(n->value, stamp)) f(n->value);
         }
     }
