@@ -121,47 +121,44 @@ void OutsideRoom(const EventRoomInfo& room) {
     });
 }
 
-void Boundary(const EventRoomInfo& room) {
-    const float w = static_cast<float>(room.width), h = static_cast<float>(room.height);
-    const uint64_t stamp = Event_TakePassStamp();
-    EventPerformer perform(EVENT_OTHER, OTHER_BOUNDARY);
-    Event_ForEachListInstance(EVENT_OTHER, OTHER_BOUNDARY, stamp, [&](CInstance* inst) {
-        const bool inside = HasShape(inst) ? BoxInside(inst, 0, 0, w, h) : PointInside(inst, 0, 0, w, h);
-        if (!inside) perform(inst);
+struct Region {
+    float l, t, r, b;
+};
+
+// Performs (7, subtype) for every instance that is not entirely inside the
+// region (whole true) or does not overlap it at all (whole false).
+void RegionPass(int32_t subtype, uint64_t stamp, const Region& g, bool whole) {
+    EventPerformer perform(EVENT_OTHER, subtype);
+    Event_ForEachListInstance(EVENT_OTHER, subtype, stamp, [&](CInstance* inst) {
+        bool in;
+        if (!HasShape(inst)) {
+            in = PointInside(inst, g.l, g.t, g.r, g.b);
+        } else {
+            in = whole ? BoxInside(inst, g.l, g.t, g.r, g.b) : BoxOverlaps(inst, g.l, g.t, g.r, g.b);
+        }
+        if (!in) perform(inst);
     });
 }
 
+void Boundary(const EventRoomInfo& room) {
+    const Region g{0, 0, static_cast<float>(room.width), static_cast<float>(room.height)};
+    RegionPass(OTHER_BOUNDARY, Event_TakePassStamp(), g, true);
+}
+
 void Views(const EventRoomInfo& room) {
-    struct Rect {
-        float l, t, r, b;
-    };
-    Rect rects[EVENT_VIEW_COUNT];
+    Region rects[EVENT_VIEW_COUNT];
     for (int32_t v = 0; v < EVENT_VIEW_COUNT; ++v) {
         const EventRoomView& view = room.views[v];
-        rects[v] = Rect{std::nearbyint(view.x), std::nearbyint(view.y), std::nearbyint(view.x + view.width),
-                        std::nearbyint(view.y + view.height)};
+        rects[v] = Region{std::nearbyint(view.x), std::nearbyint(view.y), std::nearbyint(view.x + view.width),
+                          std::nearbyint(view.y + view.height)};
     }
     const uint64_t outsideStamp = Event_TakePassStamp();
     for (int32_t v = 0; v < EVENT_VIEW_COUNT; ++v) {
-        if (!room.views[v].visible) continue;
-        const Rect r = rects[v];
-        EventPerformer perform(EVENT_OTHER, OTHER_OUTSIDE_VIEW + v);
-        Event_ForEachListInstance(EVENT_OTHER, OTHER_OUTSIDE_VIEW + v, outsideStamp, [&](CInstance* inst) {
-            const bool over =
-                HasShape(inst) ? BoxOverlaps(inst, r.l, r.t, r.r, r.b) : PointInside(inst, r.l, r.t, r.r, r.b);
-            if (!over) perform(inst);
-        });
+        if (room.views[v].visible) RegionPass(OTHER_OUTSIDE_VIEW + v, outsideStamp, rects[v], false);
     }
     const uint64_t boundaryStamp = Event_TakePassStamp();
     for (int32_t v = 0; v < EVENT_VIEW_COUNT; ++v) {
-        if (!room.views[v].visible) continue;
-        const Rect r = rects[v];
-        EventPerformer perform(EVENT_OTHER, OTHER_BOUNDARY_VIEW + v);
-        Event_ForEachListInstance(EVENT_OTHER, OTHER_BOUNDARY_VIEW + v, boundaryStamp, [&](CInstance* inst) {
-            const bool inside =
-                HasShape(inst) ? BoxInside(inst, r.l, r.t, r.r, r.b) : PointInside(inst, r.l, r.t, r.r, r.b);
-            if (!inside) perform(inst);
-        });
+        if (room.views[v].visible) RegionPass(OTHER_BOUNDARY_VIEW + v, boundaryStamp, rects[v], true);
     }
 }
 
