@@ -58,9 +58,12 @@ CEvent* OwnEvent(const CObject* o, int32_t type, int32_t subtype) {
 // Step 1 of the inherited lookup: the object and then its parents by index.
 // The walk is bounded by the table size, so a cycle made at run time cannot
 // hang it.
-CEvent* ChainEvent(const CObject* o, int32_t type, int32_t subtype) {
+CEvent* ChainEvent(const CObject* o, int32_t type, int32_t subtype, int32_t* owner = nullptr) {
     for (int32_t steps = Object_Count() + 1; o != nullptr && steps > 0; --steps) {
-        if (CEvent* e = OwnEvent(o, type, subtype)) return e;
+        if (CEvent* e = OwnEvent(o, type, subtype)) {
+            if (owner != nullptr) *owner = o->m_index;
+            return e;
+        }
         if (o->m_parentIndex < 0) return nullptr;
         o = Object_Get(o->m_parentIndex);
     }
@@ -214,9 +217,9 @@ CEvent* CObject::GetEvent(int32_t type, int32_t subtype) const {
     return subtype < row.count ? row.entries[subtype] : nullptr;
 }
 
-CEvent* CObject::FindInheritedEvent(int32_t type, int32_t subtype) const {
+CEvent* CObject::FindInheritedEvent(int32_t type, int32_t subtype, int32_t* owner) const {
     if (type < 0 || type >= OBJECT_EVENT_TYPES || subtype < 0) return nullptr;
-    if (CEvent* e = ChainEvent(this, type, subtype)) return e;
+    if (CEvent* e = ChainEvent(this, type, subtype, owner)) return e;
     if (type != EVENT_COLLISION) return nullptr;
     const CObject* other = Object_Get(subtype);
     if (other == nullptr) return nullptr;
@@ -224,7 +227,7 @@ CEvent* CObject::FindInheritedEvent(int32_t type, int32_t subtype) const {
         int32_t ancestor = other->m_parentIndex;
         other = Object_Get(ancestor);
         if (other == nullptr) return nullptr;
-        if (CEvent* e = ChainEvent(this, type, ancestor)) return e;
+        if (CEvent* e = ChainEvent(this, type, ancestor, owner)) return e;
     }
     return nullptr;
 }

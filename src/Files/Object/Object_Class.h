@@ -94,7 +94,9 @@ class CObject {
     CEvent* GetEvent(int32_t type, int32_t subtype) const;
     // The event through the parent chain, and for collisions through the other
     // object's ancestors; null when none. An event without code is absent.
-    CEvent* FindInheritedEvent(int32_t type, int32_t subtype) const;
+    // owner, when given, receives the index of the object whose table holds
+    // the event (left alone when none is found).
+    CEvent* FindInheritedEvent(int32_t type, int32_t subtype, int32_t* owner = nullptr) const;
     // The object or an ancestor has the event (no collision rule).
     bool HasEvent(int32_t type, int32_t subtype) const;
     // One of the parent indices above this object equals index.

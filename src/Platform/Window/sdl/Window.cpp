@@ -60,3 +60,20 @@ bool Window_MessageBox(const char* text, const char* caption, bool topMost) {
     if (!HaveDisplay()) return false;
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "", text ? text : "", nullptr) == 0;
 }
+
+// The game window and its message pump come with the window task; until then
+// this back end has no window, so it reports no keys, buttons or wheel
+// movement and a hidden window.
+bool Window_KeyDown(int) { return false; }
+bool Window_KeyPressed(int) { return false; }
+bool Window_KeyReleased(int) { return false; }
+bool Window_MouseDown(int) { return false; }
+bool Window_MousePressed(int) { return false; }
+bool Window_MouseReleased(int) { return false; }
+bool Window_MouseWheelUp() { return false; }
+bool Window_MouseWheelDown() { return false; }
+void Window_GetMousePosition(int* x, int* y) {
+    *x = 0;
+    *y = 0;
+}
+bool Window_IsVisible() { return false; }

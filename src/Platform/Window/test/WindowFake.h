@@ -21,3 +21,13 @@ void WindowFake_SetErrorDialogAnswer(int answer);
 // or recorded.
 void WindowFake_SetDisplay(bool present);
 void WindowFake_Reset();
+
+// Input state the test back end reports (Reset clears it; the window starts
+// visible).
+void WindowFake_SetKey(int key, bool down, bool pressed, bool released);
+void WindowFake_SetMouseButton(int button, bool down, bool pressed, bool released);
+void WindowFake_SetMouseWheel(bool up, bool down);
+void WindowFake_SetMousePosition(int x, int y);
+void WindowFake_SetVisible(bool visible);
+// Drops every key, button and wheel state (the position stays).
+void WindowFake_ClearInput();

@@ -1,0 +1,93 @@
+// The step pass over 10,000 instances of one object beside a plain loop that
+// calls the same compiled function through a pointer for the same instances.
+// Goal: the pass within 1.5x of the loop.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "AssetWriter.h"
+#include "Files/Code/Code_Instance.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Object/Object_Event.h"
+#include "Files/Object/Object_Lists.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Object/Object_Passes.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Win32/QuillonM.h"
+
+namespace {
+
+constexpr int kInstances = 10000;
+
+void Step(CInstance* self, CInstance*, RValue& result, int32_t, RValue**) {
+    self->x += 1.0f;
+    result.kind = KIND_UNDEFINED;
+}
+const ZZNameFunction kFunctions[] = {{"qsl_Object_obj_step_Step_0", Step}};
+
+// The loaded world, made once for both benchmarks.
+struct World {
+    World() {
+        Runner_ResetForTests();
+        g_RunnerHooks.debugOutput = [](const char*) {};
+        g_Game.link = new ZZLinkRecord();
+        g_Game.link->functionCount = 1;
+        g_Game.link->functions = kFunctions;
+        assetwriter::AssetWriter w;
+        w.AddObject({.name = "obj_idle"});
+        w.AddObject({.name = "obj_step", .events = {{.type = 3, .subtype = 0, .codeIndex = 0}}});
+        block = w.Build();
+        LoadGameHeader(block.data(), uint32_t(block.size()));
+        ProcessChunks(block.data(), uint32_t(block.size()));
+        Object_Prepare();
+        Instance_InstallObjectTable();
+        room = InstanceRoomView{&active, &deactivated, nullptr, 30, nullptr};
+        Instance_SetCurrentRoom(&room);
+        ObjectLists_Build();
+        for (int i = 0; i < kInstances; ++i) {
+            auto* p = new CInstance(0, 0, 100001 + i, 1, true);
+            InstanceIdMap().Insert(p->id, p);
+            active.InsertByDepth(p);
+            instances.push_back(p);
+        }
+        for (int i = 0; i < kInstances; ++i) new CInstance(0, 0, 200001 + i, 0, true);  // not stepped
+    }
+    std::vector<uint8_t> block;
+    InstanceList active, deactivated;
+    InstanceRoomView room{};
+    std::vector<CInstance*> instances;
+};
+
+World& TheWorld() {
+    static World w;
+    return w;
+}
+
+void BM_StepPass(benchmark::State& state) {
+    World& w = TheWorld();
+    for (auto _ : state) {
+        HandleStep(0);
+        benchmark::DoNotOptimize(w.instances[0]->x);
+    }
+    state.SetItemsProcessed(state.iterations() * kInstances);
+}
+BENCHMARK(BM_StepPass);
+
+// Baseline: the same function for the same instances through a pointer.
+void BM_BaselinePointerLoop(benchmark::State& state) {
+    World& w = TheWorld();
+    ZZNativeFunction volatile fnSlot = kFunctions[0].function;
+    for (auto _ : state) {
+        ZZNativeFunction fn = fnSlot;
+        for (CInstance* p : w.instances) {
+            RValue result{};
+            fn(p, p, result, 0, nullptr);
+        }
+        benchmark::DoNotOptimize(w.instances[0]->x);
+    }
+    state.SetItemsProcessed(state.iterations() * kInstances);
+}
+BENCHMARK(BM_BaselinePointerLoop);
+
+}  // namespace
+BENCHMARK_MAIN();

@@ -1,0 +1,155 @@
+#include "Files/Object/Object_Event.h"
+
+#include "Files/Code/Code_Value.h"
+#include "Files/Code/VM_Exec.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/timeline/TimeLine_Class.h"
+#include "Files/timeline/TimeLine_Main.h"
+#include "Top/Quillon.h"
+
+namespace {
+
+const EventRoomInfo* g_Room = nullptr;
+const int32_t* g_NewRoom = nullptr;
+int32_t g_Depth = 0;
+const char* g_OwnerName = "";
+
+const char* NameOf(const CObject* o) {
+    const char* n = o != nullptr ? o->GetName() : nullptr;
+    return n != nullptr ? n : "<undefined>";
+}
+
+// Sets the current-event state and the error context together.
+void SetContext(const CurrentEventState& s, const char* name) {
+    g_CurrentEvent = s;
+    g_OwnerName = name;
+    Error_SetEventContext(s.type, s.subtype, name);
+}
+
+}  // namespace
+
+void Event_SetRoomInfo(const EventRoomInfo* room) { g_Room = room; }
+const EventRoomInfo* Event_RoomInfo() { return g_Room; }
+void Event_SetRoomRequest(const int32_t* newRoom) { g_NewRoom = newRoom; }
+bool Event_RoomChangePending() { return g_NewRoom != nullptr && *g_NewRoom != -1; }
+int32_t Event_NestingDepth() { return g_Depth; }
+
+CEvent* FindEvent(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* owner) {
+    const CObject* o = Object_Get(objectIndex);
+    if (o == nullptr) return nullptr;
+    int32_t found = objectIndex;
+    CEvent* e = o->FindInheritedEvent(type, subtype, &found);
+    if (e != nullptr && owner != nullptr) *owner = found;
+    return e;
+}
+
+bool Event_Resolve(int32_t objectIndex, int32_t type, int32_t subtype, ResolvedEvent* out) {
+    *out = ResolvedEvent{};
+    out->event = FindEvent(objectIndex, type, subtype, &out->owner);
+    if (out->event == nullptr) return false;
+    out->ownerName = NameOf(Object_Get(out->owner));
+    return true;
+}
+
+constexpr const char* kNestingError =
+    "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting";
+
+bool Event_Run(const ResolvedEvent& r, CInstance* self, CInstance* other, int32_t type, int32_t subtype) {
+    if (++g_Depth > EVENT_NESTING_LIMIT) {
+        ZZError("%s", kNestingError);
+        --g_Depth;
+        return false;
+    }
+    const CurrentEventState saved = g_CurrentEvent;
+    const char* savedName = g_OwnerName;
+    SetContext(CurrentEventState{r.owner, type, subtype}, r.ownerName);
+    bool ok = r.event->Execute(self, other);
+    --g_Depth;
+    SetContext(saved, savedName);
+    return ok;
+}
+
+bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
+    ResolvedEvent r;
+    if (!Event_Resolve(objectIndex, type, subtype, &r)) return false;
+    return Event_Run(r, self, other, type, subtype);
+}
+
+bool Event_AllowedDuringRoomChange(const CInstance* self, int32_t type) {
+    const bool roomPersistent = g_Room != nullptr && g_Room->persistent;
+    if (!self->persistent && !roomPersistent) return false;
+    return type == 0 || type == 1 || type == 2 || type == 7;
+}
+
+void PerformEventForObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
+    if (self != nullptr && Event_RoomChangePending() && !Event_AllowedDuringRoomChange(self, type)) return;
+    PerformEvent(self, other, objectIndex, type, subtype);
+}
+
+void PerformEventForInstance(CInstance* self, CInstance* other, int32_t type, int32_t subtype) {
+    if (self == nullptr) return;
+    PerformEventForObject(self, other, self->objectIndex, type, subtype);
+}
+
+void PerformEventAll(int32_t type, int32_t subtype) {
+    if (Event_RoomChangePending()) return;
+    InstanceRoomView* room = Instance_CurrentRoom();
+    if (room == nullptr || room->active == nullptr) return;
+    for (CInstance* p = room->active->first; p != nullptr; p = p->next) {
+        if (p->marked || p->deactivated) continue;
+        if (Event_RoomChangePending() && !Event_AllowedDuringRoomChange(p, type)) continue;
+        PerformEvent(p, p, p->objectIndex, type, subtype);
+    }
+}
+
+void PerformTimeLineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment) {
+    if (Event_RoomChangePending()) return;
+    CTimeLine* t = TimeLine_Get(timeline);
+    if (t == nullptr || moment < 0 || moment >= t->GetMomentCount()) return;
+    const MomentEntry entry = t->GetMomentEntry(moment);
+    const CurrentEventState saved = g_CurrentEvent;
+    const char* savedName = g_OwnerName;
+    SetContext(CurrentEventState{timeline, EVENT_TIMELINE_MOMENT, t->GetMomentTime(moment)},
+               TimeLine_GetName(timeline));
+    if (MomentIsScript(entry)) {
+        RValue result{};
+        result.kind = KIND_UNDEFINED;
+        Script_Execute(MomentScript(entry), self, other, 0, &result, nullptr);
+        result.Free();
+    } else if (entry != 0) {
+        reinterpret_cast<CEvent*>(entry)->Execute(self, other);
+    }
+    SetContext(saved, savedName);
+}
+
+EventPerformer::EventPerformer(int32_t type, int32_t subtype)
+    : m_type(type), m_subtype(subtype), m_saved(g_CurrentEvent), m_savedName(g_OwnerName) {}
+
+EventPerformer::~EventPerformer() {
+    if (m_object != INT32_MIN) SetContext(m_saved, m_savedName);
+}
+
+void EventPerformer::Resolve(int32_t objectIndex) {
+    m_object = objectIndex;
+    Event_Resolve(objectIndex, m_type, m_subtype, &m_event);
+}
+
+void EventPerformer::Run(CInstance* inst) {
+    if (++g_Depth > EVENT_NESTING_LIMIT) {
+        ZZError("%s", kNestingError);
+        --g_Depth;
+        return;
+    }
+    if (g_CurrentEvent.object != m_event.owner || g_CurrentEvent.type != m_type ||
+        g_CurrentEvent.subtype != m_subtype || g_OwnerName != m_event.ownerName) {
+        SetContext(CurrentEventState{m_event.owner, m_type, m_subtype}, m_event.ownerName);
+    }
+    m_event.event->Execute(inst, inst);
+    --g_Depth;
+}
+
+void Event_PerformListPass(int32_t type, int32_t subtype) {
+    const uint64_t stamp = Event_TakePassStamp();
+    EventPerformer perform(type, subtype);
+    Event_ForEachListInstance(type, subtype, stamp, perform);
+}

@@ -1,0 +1,127 @@
+// Event dispatch: finding an object's event through its parents, performing
+// it with the nesting limit and the current-event state, the pass stamp that
+// keeps instances made during a pass out of it, and the view of the current
+// room that the passes read.
+//
+// Thread: main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/Code_Instance.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Lists.h"
+#include "Files/Object/Object_Main.h"
+
+// Nested PerformEvent calls beyond this are a fatal error.
+constexpr int32_t EVENT_NESTING_LIMIT = 32;
+constexpr int32_t EVENT_VIEW_COUNT = 8;
+
+// What the passes need of the running room; filled by the room module when a
+// room is entered. Views are in room pixels.
+struct EventRoomView {
+    bool visible = false;
+    float x = 0, y = 0, width = 0, height = 0;
+};
+struct EventRoomInfo {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool persistent = false;
+    bool viewsEnabled = false;
+    EventRoomView views[EVENT_VIEW_COUNT];
+    // Window pixels to room coordinates; null: the same numbers.
+    void (*mouseToRoom)(int32_t windowX, int32_t windowY, float* roomX, float* roomY) = nullptr;
+};
+// Borrowed; null: no room (outside-room and view checks are skipped).
+void Event_SetRoomInfo(const EventRoomInfo* room);
+const EventRoomInfo* Event_RoomInfo();
+// The pending room request (New_Room) the frame loop keeps, read through
+// this pointer; null or -1: no change pending.
+void Event_SetRoomRequest(const int32_t* newRoom);
+bool Event_RoomChangePending();
+
+// Takes the next pass stamp: instances whose creation value is greater take
+// no part in the pass.
+inline uint64_t Event_TakePassStamp() { return g_InstancePassCounter++; }
+inline bool Event_TakesPart(const CInstance* inst, uint64_t stamp) {
+    return !inst->marked && !inst->deactivated && inst->passStamp <= stamp;
+}
+
+// The event of (type, subtype) for objectIndex itself or through its parents
+// (collisions also through the other object's ancestors); owner receives the
+// object whose table holds it. Null when none or the object does not exist.
+CEvent* FindEvent(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* owner);
+
+// An event found once and run for many instances.
+struct ResolvedEvent {
+    CEvent* event = nullptr;
+    int32_t owner = -1;
+    const char* ownerName = "";  // the owner's name; lives as long as the object
+};
+bool Event_Resolve(int32_t objectIndex, int32_t type, int32_t subtype, ResolvedEvent* out);
+// Runs a resolved event with the nesting limit, the current-event state and
+// the error context set, restoring both afterwards. False when the limit is
+// hit or the code did not run.
+bool Event_Run(const ResolvedEvent& r, CInstance* self, CInstance* other, int32_t type, int32_t subtype);
+int32_t Event_NestingDepth();
+
+// False when there is no event.
+bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype);
+// While a room change is pending only create, destroy, alarm and other
+// events run, and only for instances that are persistent or in a persistent
+// room.
+bool Event_AllowedDuringRoomChange(const CInstance* self, int32_t type);
+void PerformEventForObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype);
+void PerformEventForInstance(CInstance* self, CInstance* other, int32_t type, int32_t subtype);
+void PerformEventAll(int32_t type, int32_t subtype);
+void PerformTimeLineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
+
+// Performs (type, subtype) for one instance after another, finding the event
+// again only when the instance's object differs from the previous one's. The
+// current-event state and error context are set when the event changes and
+// put back when the performer goes out of scope (nested events restore what
+// they found, so the state stays valid in between).
+class EventPerformer {
+  public:
+    EventPerformer(int32_t type, int32_t subtype);
+    ~EventPerformer();
+    EventPerformer(const EventPerformer&) = delete;
+    EventPerformer& operator=(const EventPerformer&) = delete;
+
+    void operator()(CInstance* inst) {
+        if (Event_RoomChangePending() && !Event_AllowedDuringRoomChange(inst, m_type)) return;
+        if (inst->objectIndex != m_object) Resolve(inst->objectIndex);
+        if (m_event.event != nullptr) Run(inst);
+    }
+
+  private:
+    void Resolve(int32_t objectIndex);
+    void Run(CInstance* inst);
+
+    int32_t m_type, m_subtype;
+    int32_t m_object = INT32_MIN;
+    ResolvedEvent m_event;
+    CurrentEventState m_saved;
+    const char* m_savedName;
+};
+
+// Calls f for every instance of every object in list (type, subtype) that
+// takes part in the pass of stamp, in list order and then instance order.
+template <typename F>
+void Event_ForEachListInstance(int32_t type, int32_t subtype, uint64_t stamp, F&& f) {
+    const ObjectEventList& list = ObjectLists_Get(type, subtype);
+    for (int32_t k = 0; k < list.count; ++k) {
+        CObject* o = Object_Get(list.objects[k]);
+        if (o == nullptr) continue;
+        for (auto* n = o->m_instances.first; n != nullptr; n = n->next) {
+            // The walk is bound by memory: start loading the next instance
+            // while this one runs.
+            if (n->next != nullptr) __builtin_prefetch(n->next->value);
+            if (Event_TakesPart(n->value, stamp)) f(n->value);
+        }
+    }
+}
+
+// The common pass: a new stamp, then (type, subtype) for every instance of
+// the list's objects.
+void Event_PerformListPass(int32_t type, int32_t subtype);

@@ -1,0 +1,370 @@
+// Event dispatch over a loaded mini world: the per-event lists, lookup
+// through parents, the pass stamp, alarms, keys, timelines, the nesting limit,
+// room changes and asynchronous results.
+#include "DispatchFixture.h"
+
+namespace dispatchtest {
+namespace {
+
+using assetwriter::AssetWriter;
+
+std::vector<int32_t> ListOf(int32_t type, int32_t subtype) {
+    const ObjectEventList& l = ObjectLists_Get(type, subtype);
+    return std::vector<int32_t>(l.objects, l.objects + l.count);
+}
+
+TEST_F(DispatchTest, ListsHoldObjectsWithOwnOrInheritedEventsAscending) {
+    AssetWriter w;
+    w.AddObject({.name = "child", .parent = 2});                                            // 0
+    w.AddObject({.name = "plain", .events = {{.type = 2, .subtype = 4, .codeIndex = 1}}});  // 1
+    w.AddObject(
+        {.name = "parent",
+         .events = {{.type = 3, .subtype = 0, .codeIndex = 2}, {.type = 4, .subtype = 1, .codeIndex = 3}}});  // 2
+    w.AddObject({.name = "other", .events = {{.type = 4, .subtype = 2, .codeIndex = 4}}});                    // 3
+    Load(w);
+    EXPECT_EQ(ListOf(3, 0), (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(ListOf(2, 4), (std::vector<int32_t>{1}));
+    EXPECT_TRUE(ListOf(4, 1).empty());  // collisions go through the pair list
+    EXPECT_TRUE(ListOf(99, 0).empty());
+    int32_t n = 0;
+    const CollisionPair* pairs = ObjectLists_Pairs(&n);
+    std::vector<std::pair<int32_t, int32_t>> got;
+    for (int32_t i = 0; i < n; ++i) got.emplace_back(pairs[i].first, pairs[i].second);
+    // child inherits parent's event against 1; other's event against parent
+    // also answers parent's child 0; (2, 3) is not added again as (3, 2).
+    EXPECT_EQ(got, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {2, 1}, {3, 0}, {3, 2}}));
+}
+
+TEST_F(DispatchTest, StepFromParentRunsWithParentAsOwnerAndSkipsInstancesMadeDuringThePass) {
+    AssetWriter w;
+    w.AddObject({.name = "parent", .events = {{.type = 3, .subtype = 0, .codeIndex = 1}}});
+    w.AddObject({.name = "child", .parent = 0});
+    w.AddObject({.name = "own", .events = {{.type = 3, .subtype = 0, .codeIndex = 2}}});
+    Load(w);
+    CInstance* c = Make(1);
+    CInstance* o = Make(2);
+    int32_t made = 0;
+    g_Actions[2] = [&](CInstance*, CInstance*) {
+        if (made++ < 3) Make(2);  // new instances of the object being walked
+    };
+    HandleStep(0);
+    ASSERT_EQ(g_Calls.size(), 2u);
+    EXPECT_EQ(g_Calls[0], (Call{1, c->id, c->id, 0, 3, 0}));
+    EXPECT_EQ(g_Calls[1], (Call{2, o->id, o->id, 2, 3, 0}));
+    EXPECT_EQ(g_CurrentEvent.type, -1);  // restored after the event
+    g_Calls.clear();
+    HandleStep(0);
+    EXPECT_EQ(g_Calls.size(), 3u);  // the one made during the first pass takes part now
+}
+
+TEST_F(DispatchTest, StepSubtypesAndMarkedOrDeactivatedInstances) {
+    AssetWriter w;
+    w.AddObject({.name = "a",
+                 .events = {{.type = 3, .subtype = 1, .codeIndex = 1}, {.type = 3, .subtype = 2, .codeIndex = 2}}});
+    Load(w);
+    CInstance* live = Make(0);
+    Make(0)->marked = true;
+    Make(0)->deactivated = true;
+    HandleStep(2);
+    HandleStep(1);
+    HandleStep(0);
+    EXPECT_EQ(g_Calls, (std::vector<Call>{{2, live->id, live->id, 0, 3, 2}, {1, live->id, live->id, 0, 3, 1}}));
+}
+
+TEST_F(DispatchTest, AlarmsCountDownAndFireAtZero) {
+    AssetWriter w;
+    w.AddObject({.name = "a",
+                 .events = {{.type = 2, .subtype = 0, .codeIndex = 1},
+                            {.type = 2, .subtype = 1, .codeIndex = 2},
+                            {.type = 2, .subtype = 11, .codeIndex = 3}}});
+    Load(w);
+    CInstance* p = Make(0);
+    p->alarm[0] = 3;
+    p->alarm[1] = 0;   // set to 0 by code: becomes -1 without firing
+    p->alarm[11] = 1;  // fires in this pass
+    std::vector<std::vector<int32_t>> perPass;
+    for (int pass = 0; pass < 4; ++pass) {
+        g_Calls.clear();
+        HandleAlarm();
+        perPass.push_back(Codes());
+    }
+    EXPECT_EQ(perPass, (std::vector<std::vector<int32_t>>{{3}, {}, {1}, {}}));
+    for (int32_t n : {0, 1, 11}) EXPECT_EQ(p->alarm[n], -1) << n;  // a fired alarm goes on to -1
+}
+
+TEST_F(DispatchTest, AlarmRearmedInItsOwnEventFiresAgain) {
+    AssetWriter w;
+    w.AddObject({.name = "a", .events = {{.type = 2, .subtype = 0, .codeIndex = 1}}});
+    Load(w);
+    CInstance* p = Make(0);
+    p->alarm[0] = 1;
+    g_Actions[1] = [](CInstance* self, CInstance*) { self->alarm[0] = 2; };
+    for (int pass = 0; pass < 5; ++pass) HandleAlarm();
+    EXPECT_EQ(Codes(), (std::vector<int32_t>{1, 1, 1}));  // passes 1, 3 and 5
+}
+
+TEST_F(DispatchTest, KeyboardPressAndReleaseForEachKeyAndTheNoKeyAnyKeySubtypes) {
+    AssetWriter w;
+    // code = 100 * type-slot + subtype-slot; see the table below
+    w.AddObject({.name = "keys",
+                 .events = {{.type = 5, .subtype = 65, .codeIndex = 1},
+                            {.type = 9, .subtype = 200, .codeIndex = 2},
+                            {.type = 10, .subtype = 65, .codeIndex = 3},
+                            {.type = 5, .subtype = 0, .codeIndex = 4},
+                            {.type = 5, .subtype = 1, .codeIndex = 5},
+                            {.type = 9, .subtype = 0, .codeIndex = 6},
+                            {.type = 9, .subtype = 1, .codeIndex = 7},
+                            {.type = 10, .subtype = 0, .codeIndex = 8},
+                            {.type = 10, .subtype = 1, .codeIndex = 9}}});
+    Load(w);
+    Make(0);
+    struct Case {
+        const char* what;
+        std::function<void()> input;
+        std::vector<int32_t> codes;
+    } cases[] = {
+        {"nothing", [] {}, {4, 6, 8}},
+        {"A held", [] { WindowFake_SetKey('A', true, false, false); }, {1, 5, 6, 8}},
+        {"200 pressed", [] { WindowFake_SetKey(200, true, true, false); }, {2, 5, 7, 8}},
+        {"A released", [] { WindowFake_SetKey('A', false, false, true); }, {3, 4, 6, 9}},
+        {"A pressed and released in one step", [] { WindowFake_SetKey('A', false, true, true); }, {1, 3, 5, 7, 9}},
+        {"key below 8 ignored", [] { WindowFake_SetKey(5, true, true, true); }, {4, 6, 8}},
+    };
+    for (const Case& c : cases) {
+        WindowFake_ClearInput();
+        c.input();
+        g_Calls.clear();
+        HandleKeyboard();
+        EXPECT_EQ(Codes(), c.codes) << c.what;
+    }
+    EXPECT_EQ(g_Calls.back().eventType, 10);
+}
+
+TEST_F(DispatchTest, JoystickDirectionsAndButtonsAreGlobalMouseEvents) {
+    AssetWriter w;
+    w.AddObject({.name = "pad",
+                 .events = {{.type = 6, .subtype = 16, .codeIndex = 1},
+                            {.type = 6, .subtype = 19, .codeIndex = 2},
+                            {.type = 6, .subtype = 23, .codeIndex = 3},
+                            {.type = 6, .subtype = 32, .codeIndex = 4},
+                            {.type = 6, .subtype = 43, .codeIndex = 5}}});
+    Load(w);
+    Make(0);
+    InputFake_SetJoystick(1, true, 100, 60000, 0x4);     // left, down, button 3
+    InputFake_SetJoystick(2, true, 50000, 32767, 0x80);  // right, button 8
+    HandleJoystick();
+    EXPECT_EQ(Codes(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+    // Joysticks connected after detection are not read until asked for.
+    g_Calls.clear();
+    InputFake_Reset();
+    InputFake_SetJoystick(1, false, 0, 0, 0);
+    HandleJoystick();
+    EXPECT_TRUE(g_Calls.empty());
+}
+
+TEST_F(DispatchTest, NestingBeyondTheLimitIsAFatalErrorWithItsText) {
+    AssetWriter w;
+    w.AddObject({.name = "loop", .events = {{.type = 7, .subtype = 10, .codeIndex = 1}}});
+    Load(w);
+    CInstance* p = Make(0);
+    int32_t deepest = 0;
+    g_Actions[1] = [&](CInstance* self, CInstance*) {
+        deepest = std::max(deepest, Event_NestingDepth());
+        PerformEvent(self, self, 0, 7, 10);
+    };
+    EXPECT_TRUE(PerformEvent(p, p, 0, 7, 10));
+    EXPECT_EQ(deepest, EVENT_NESTING_LIMIT);
+    EXPECT_EQ(g_Calls.size(), size_t(EVENT_NESTING_LIMIT));
+    ASSERT_FALSE(g_Errors.empty());
+    EXPECT_EQ(g_Errors[0],
+              "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+    EXPECT_EQ(Event_NestingDepth(), 0);
+    EXPECT_EQ(g_CurrentEvent.object, -1);
+}
+
+TEST_F(DispatchTest, PerformEventWithoutAnEventOrObjectIsFalse) {
+    AssetWriter w;
+    w.AddObject({.name = "a", .events = {{.type = 3, .subtype = 0, .codeIndex = 1}}});
+    Load(w);
+    CInstance* p = Make(0);
+    EXPECT_FALSE(PerformEvent(p, p, 0, 3, 1));
+    EXPECT_FALSE(PerformEvent(p, p, 7, 3, 0));
+    EXPECT_FALSE(PerformEvent(p, p, 0, 40, 0));
+    PerformEventForInstance(nullptr, p, 3, 0);
+    EXPECT_TRUE(g_Calls.empty());
+}
+
+TEST_F(DispatchTest, PendingRoomChangeLetsOnlyPersistentInstancesRunLifecycleAndOtherEvents) {
+    AssetWriter w;
+    w.AddObject({.name = "a",
+                 .events = {{.type = 3, .subtype = 0, .codeIndex = 1}, {.type = 7, .subtype = 10, .codeIndex = 2}}});
+    Load(w);
+    CInstance* plain = Make(0);
+    CInstance* kept = Make(0);
+    kept->persistent = true;
+    newRoom = 3;
+    HandleStep(0);
+    PerformEventForInstance(plain, plain, 7, 10);
+    PerformEventForInstance(kept, kept, 7, 10);
+    PerformEventAll(7, 10);  // nothing at all while a change is pending
+    EXPECT_EQ(g_Calls, (std::vector<Call>{{2, kept->id, kept->id, 0, 7, 10}}));
+    g_Calls.clear();
+    info.persistent = true;
+    PerformEventForInstance(plain, plain, 7, 10);
+    EXPECT_EQ(g_Calls.size(), 1u);
+    g_Calls.clear();
+    newRoom = -1;
+    // A change requested during PerformEventAll restricts the rest of the walk.
+    info.persistent = false;
+    g_Actions[2] = [&](CInstance*, CInstance*) { newRoom = 1; };
+    PerformEventAll(7, 10);
+    EXPECT_EQ(g_Calls.size(), 2u);  // plain, which requests the change, then kept
+}
+
+TEST_F(DispatchTest, TimelineAtNegativeSpeedRunsMomentsLatestFirst) {
+    AssetWriter w;
+    w.AddTimeline(
+        {.name = "tl",
+         .moments = {{.step = 0, .codeIndex = 1}, {.step = 5, .codeIndex = 2}, {.step = 10, .codeIndex = 3}}});
+    w.AddObject({.name = "a"});
+    Load(w);
+    CInstance* p = Make(0);
+    p->timelineIndex = 0;
+    p->timelineRunning = true;
+    p->timelinePosition = 10;
+    p->timelineSpeed = -3;
+    std::vector<std::vector<int32_t>> perStep;
+    for (int step = 0; step < 5; ++step) {
+        g_Calls.clear();
+        HandleTimeLines();
+        perStep.push_back(Codes());
+    }
+    EXPECT_EQ(perStep, (std::vector<std::vector<int32_t>>{{3}, {2}, {}, {1}, {}}));
+    EXPECT_FLOAT_EQ(p->timelinePosition, -5);
+    EXPECT_FLOAT_EQ(p->timelinePrevious, -2);
+}
+
+TEST_F(DispatchTest, TimelineForwardZeroSpeedLoopAndMomentContext) {
+    AssetWriter w;
+    w.AddTimeline({.name = "tl",
+                   .moments = {{.step = 0, .codeIndex = 1}, {.step = 2, .codeIndex = 2}, {.step = 3, .codeIndex = 3}}});
+    w.AddObject({.name = "a"});
+    Load(w);
+    CInstance* p = Make(0);
+    p->timelineIndex = 0;
+    p->timelineRunning = true;
+    p->timelineSpeed = 2;
+    p->timelineLoop = true;
+    HandleTimeLines();  // [0, 2)
+    HandleTimeLines();  // [2, 4) then past the last moment: back to 0
+    EXPECT_EQ(Codes(), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(g_Calls[1], (Call{2, p->id, p->id, 0, EVENT_TIMELINE_MOMENT, 2}));
+    EXPECT_FLOAT_EQ(p->timelinePosition, 0);
+    // Speed 0: the moments code jumped over, from the previous position.
+    g_Calls.clear();
+    p->timelineLoop = false;
+    p->timelineSpeed = 0;
+    p->timelinePrevious = 0;
+    p->timelinePosition = 3;
+    HandleTimeLines();
+    EXPECT_EQ(Codes(), (std::vector<int32_t>{1, 2}));
+    // A moment that moves the position stops the advance.
+    g_Calls.clear();
+    p->timelineSpeed = 1;
+    p->timelinePosition = 2;
+    g_Actions[2] = [](CInstance* self, CInstance*) { self->timelinePosition = 0; };
+    HandleTimeLines();
+    EXPECT_FLOAT_EQ(p->timelinePosition, 0);
+    EXPECT_FLOAT_EQ(p->timelinePrevious, 2);
+}
+
+// A request that completes with a map of one entry, or reports progress.
+class FakeRequest final : public AsyncRequest {
+  public:
+    FakeRequest(MapTable& maps, int32_t subtype, int32_t framesToGo, std::vector<int32_t>* cleanups, int32_t tag)
+        : maps_(maps), subtype_(subtype), framesToGo_(framesToGo), cleanups_(cleanups), tag_(tag) {}
+    void Poll() override {
+        if (framesToGo_ > 0 && --framesToGo_ == 0) state = ASYNC_STATE_DONE;
+    }
+    int32_t MakeProgressMap() override {
+        int32_t m = maps_.Add();
+        maps_.maps[m]->AddEntry("status", 1, nullptr);
+        return m;
+    }
+    int32_t Complete() override {
+        g_AsyncLoad = maps_.Add();
+        maps_.maps[g_AsyncLoad]->AddEntry("id", tag_, nullptr);
+        return subtype_;
+    }
+    void Cleanup() override {
+        if (cleanups_ != nullptr) cleanups_->push_back(tag_);
+    }
+
+  private:
+    MapTable& maps_;
+    int32_t subtype_, framesToGo_;
+    std::vector<int32_t>* cleanups_;
+    int32_t tag_;
+};
+
+TEST_F(DispatchTest, AsyncCompletionsEachGetTheirOwnMapWhichIsGoneAfterwards) {
+    AssetWriter w;
+    w.AddObject({.name = "http",
+                 .events = {{.type = 7, .subtype = 62, .codeIndex = 1}, {.type = 7, .subtype = 72, .codeIndex = 2}}});
+    w.AddObject({.name = "deaf"});
+    Load(w);
+    CInstance* a = Make(0);
+    Make(1);
+    std::vector<double> ids;
+    std::vector<int32_t> loads;
+    auto record = [&](CInstance*, CInstance*) {
+        loads.push_back(g_AsyncLoad);
+        CDS_Map* m = maps.FindMap(g_AsyncLoad);
+        ASSERT_NE(m, nullptr);
+        CDS_MapEntry* e = nullptr;
+        for (CDS_Map::Element* el = m->FirstElement(); el != nullptr; el = m->NextElement(el)) e = el->value;
+        ASSERT_NE(e, nullptr);
+        ids.push_back(e->value.val);
+    };
+    g_Actions[1] = record;
+    g_Actions[2] = record;
+    std::vector<int32_t> cleanups;
+    AsyncRequests_Add(new FakeRequest(maps, 62, 1, &cleanups, 7));
+    AsyncRequests_Add(new FakeRequest(maps, 72, 1, &cleanups, 8));
+    AsyncRequests_Add(new FakeRequest(maps, 40, 1, &cleanups, 9));   // below 60: no event
+    AsyncRequests_Add(new FakeRequest(maps, 68, 2, &cleanups, 10));  // networking: not through the list
+    HandleAsync();
+    EXPECT_EQ(g_Calls, (std::vector<Call>{{1, a->id, a->id, 0, 7, 62}, {2, a->id, a->id, 0, 7, 72}}));
+    EXPECT_EQ(ids, (std::vector<double>{7, 8}));
+    EXPECT_NE(loads[0], loads[1]);
+    EXPECT_EQ(cleanups, (std::vector<int32_t>{7, 8, 9}));
+    EXPECT_EQ(g_AsyncLoad, -1);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(maps.FindMap(i), nullptr) << i;
+    EXPECT_EQ(AsyncRequests_Count(), 1);
+    g_Calls.clear();
+    HandleAsync();
+    EXPECT_TRUE(g_Calls.empty());
+    EXPECT_EQ(AsyncRequests_Count(), 0);
+    for (CDS_Map* m : maps.maps) EXPECT_EQ(m, nullptr);
+}
+
+TEST_F(DispatchTest, AsyncProgressReportsAnHttpEventEachFrameWhileReceiving) {
+    AssetWriter w;
+    w.AddObject({.name = "http", .events = {{.type = 7, .subtype = 62, .codeIndex = 1}}});
+    Load(w);
+    Make(0);
+    auto* r = new FakeRequest(maps, 62, 0, nullptr, 1);
+    r->state = ASYNC_STATE_RECEIVING;
+    AsyncRequests_Add(r);
+    HandleAsync();
+    HandleAsync();
+    EXPECT_EQ(g_Calls.size(), 2u);
+    EXPECT_EQ(AsyncRequests_Count(), 1);
+    for (CDS_Map* m : maps.maps) EXPECT_EQ(m, nullptr);
+    r->active = false;
+    HandleAsync();
+    EXPECT_EQ(g_Calls.size(), 2u);
+}
+
+}  // namespace
+}  // namespace dispatchtest
