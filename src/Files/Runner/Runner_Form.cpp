@@ -9,6 +9,8 @@
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
@@ -144,14 +146,13 @@ bool HeaderPassChunk(uint32_t tag, const AssetChunk& chunk) {
     return true;
 }
 
-// ROOM: the rooms themselves are loaded elsewhere; the walk keeps the slot
-// count to check the room order against.
+// ROOM: the walk keeps the slot count to check the room order against.
 bool RoomCount_Load(const AssetChunk& chunk) {
     uint32_t count;
     if (!chunk.OffsetList(&count) || count > INT32_MAX) return false;
     g_Game.roomCount = static_cast<int32_t>(count);
     g_Game.roomChunkSeen = true;
-    return true;
+    return Room_Load(chunk);
 }
 
 // TPAG: the data is kept as the texture page entry table; every entry must
@@ -374,6 +375,7 @@ bool ProcessChunks(uint8_t* block, uint32_t size) {
     Script_Clear();
     TimeLine_Init();
     Object_Init();
+    Room_Init();
     Option_Defaults();
     g_Game.roomCount = 0;
     g_Game.roomChunkSeen = false;
@@ -438,6 +440,8 @@ bool GEN8_Load(const AssetChunk& chunk) {
     std::memcpy(g.gameGuid, b.base + chunk.start + 24, 16);
     chunk.U32(12, &g.lastInstanceId);
     chunk.U32(16, &g.lastTileId);
+    Room_SetInstanceIdCounter(static_cast<int32_t>(g.lastInstanceId));
+    Room_SetTileIdCounter(static_cast<int32_t>(g.lastTileId));
     if (g.byteCodeVersion >= 8) {
         if (!chunk.U32(60, &g.windowWidth) || !chunk.U32(64, &g.windowHeight) || !chunk.U32(68, &g.infoFlags))
             return false;
@@ -599,6 +603,7 @@ bool EntryRunning() { return false; }
 
 void EntryFree() {
     Script_FreeAll();
+    Room_Free();
     Object_Free();
     Runner_FreeGameData();
     if (g_Game.loadFailed && !Runner_RestartRequested()) std::exit(1);

@@ -1,0 +1,253 @@
+#include "Files/Room/Room_Main.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Files/Code/Code_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Layers.h"
+#include "Files/Runner/Runner_Block.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Win32/QuillonM.h"
+
+RoomHooks g_RoomHooks;
+
+namespace {
+
+struct RoomTable {
+    std::vector<CRoom*> rooms;
+    std::vector<std::string> names;  // parallel to rooms; empty for an empty slot
+    // One running copy per room index; a persistent room's survives leaving.
+    std::vector<CRoom*> copies;
+    int32_t currentIndex = -1;
+    CRoom* current = nullptr;
+};
+
+RoomTable& Table() {
+    static RoomTable table;
+    return table;
+}
+
+int32_t Append(CRoom* room) {
+    RoomTable& t = Table();
+    const int32_t index = static_cast<int32_t>(t.rooms.size());
+    std::string name = "__newroom" + std::to_string(index);
+    room->SetName(name.c_str());
+    t.rooms.push_back(room);
+    t.names.push_back(std::move(name));
+    return index;
+}
+
+void DeleteTableRooms() {
+    RoomTable& t = Table();
+    for (CRoom* r : t.rooms) delete r;
+    t.rooms.clear();
+    t.names.clear();
+}
+
+}  // namespace
+
+void Room_Init() { DeleteTableRooms(); }
+
+bool Room_Load(const AssetChunk& chunk) {
+    RoomTable& t = Table();
+    uint32_t count;
+    if (!chunk.OffsetList(&count) || count > INT32_MAX) return false;
+    DeleteTableRooms();
+    t.rooms.assign(count, nullptr);
+    t.names.assign(count, std::string());
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t entry = 0;
+        chunk.U32(4 + 4 * i, &entry);
+        if (entry == 0) continue;
+        auto* room = new CRoom();
+        std::string error;
+        if (!room->Load(*chunk.block, entry, g_Game.byteCodeVersion, &error)) {
+            Runner_DebugPrintf("Room %u (%s) is damaged: %s\n", i, room->m_pName ? room->m_pName : "", error.c_str());
+            delete room;
+            return false;
+        }
+        t.rooms[i] = room;
+        t.names[i] = room->m_pName ? room->m_pName : "";
+    }
+    return true;
+}
+
+bool Room_Prepare() { return true; }
+
+int32_t Room_Count() { return static_cast<int32_t>(Table().rooms.size()); }
+
+CRoom* Room_Get(int32_t index) {
+    if (index < 0 || index >= Room_Count()) return nullptr;
+    return Table().rooms[index];
+}
+
+bool Room_Exists(int32_t index) { return Room_Get(index) != nullptr; }
+
+const char* Room_GetName(int32_t index) { return Room_Exists(index) ? Table().names[index].c_str() : "<undefined>"; }
+
+int32_t Room_Find(const char* name) {
+    if (name == nullptr) return -1;
+    for (int32_t i = 0; i < Room_Count(); ++i) {
+        if (Room_Exists(i) && Table().names[i] == std::string_view(name)) return i;
+    }
+    return -1;
+}
+
+int32_t Room_First() { return g_Game.roomOrder.empty() ? -1 : g_Game.roomOrder.front(); }
+int32_t Room_Last() { return g_Game.roomOrder.empty() ? -1 : g_Game.roomOrder.back(); }
+
+int32_t Room_Previous(int32_t room) {
+    const std::vector<int32_t>& order = g_Game.roomOrder;
+    for (size_t i = 1; i < order.size(); ++i) {
+        if (order[i] == room) return order[i - 1];
+    }
+    return -1;
+}
+
+int32_t Room_Next(int32_t room) {
+    const std::vector<int32_t>& order = g_Game.roomOrder;
+    for (size_t i = order.size(); i >= 2; --i) {
+        if (order[i - 2] == room) return order[i - 1];
+    }
+    return -1;
+}
+
+int32_t Room_Add() {
+    auto* room = new CRoom();
+    room->InitNewDefinition();
+    return Append(room);
+}
+
+int32_t Room_Duplicate(int32_t source) {
+    CRoom* s = Room_Get(source);
+    if (s == nullptr) return -1;
+    auto* room = new CRoom();
+    room->m_isDuplicate = true;
+    room->CopyFrom(s, false);
+    return Append(room);
+}
+
+bool Room_Assign(int32_t destination, int32_t source) {
+    CRoom* s = Room_Get(source);
+    CRoom* old = Room_Get(destination);
+    if (s == nullptr || old == nullptr) return false;
+    auto* room = new CRoom();
+    room->CopyFrom(s, true);
+    room->SetName(Table().names[destination].c_str());
+    Table().rooms[destination] = room;
+    delete old;
+    return true;
+}
+
+void Room_Free() {
+    RoomTable& t = Table();
+    if (t.current != nullptr) Room_Leave();
+    for (CRoom*& c : t.copies) {
+        delete c;
+        c = nullptr;
+    }
+    t.copies.clear();
+    Instance_SetCurrentRoom(nullptr);
+    DeleteTableRooms();
+    Layers_Free();
+}
+
+// ------------------------------------------------------------ entering
+
+int32_t Room_CurrentIndex() { return Table().currentIndex; }
+CRoom* Room_Current() { return Table().current; }
+
+CRoom* Room_RunningCopy(int32_t index) {
+    const RoomTable& t = Table();
+    return index >= 0 && index < static_cast<int32_t>(t.copies.size()) ? t.copies[index] : nullptr;
+}
+
+bool Room_MakeCurrent(int32_t index, bool* fresh) {
+    *fresh = false;
+    CRoom* definition = Room_Get(index);
+    if (definition == nullptr) return false;
+    RoomTable& t = Table();
+    if (t.copies.size() <= size_t(index)) t.copies.resize(size_t(index) + 1, nullptr);
+    CRoom* copy = t.copies[index];
+    if (copy != nullptr) {
+        InstanceObjectModel* model = Instance_ObjectModel();
+        for (CInstance* p = copy->m_active.first; p != nullptr; p = p->next) {
+            if (model != nullptr && p->object != nullptr) model->AddInstance(p->object, p);
+            if (InstanceIdMap().Find(p->id) != p) InstanceIdMap().Insert(p->id, p);
+        }
+    } else {
+        copy = new CRoom();
+        copy->CopyFrom(definition, true);
+        t.copies[index] = copy;
+        *fresh = true;
+    }
+    t.currentIndex = index;
+    t.current = copy;
+    Instance_SetCurrentRoom(copy->View());
+    Layers_Build(copy);
+    return true;
+}
+
+void Room_RunCreation(CRoom* room) {
+    if (room == nullptr) return;
+    RValue result;
+    for (int32_t id : room->m_createdIds) {
+        CInstance* p = InstanceIdMap().Find(id);
+        if (p == nullptr) continue;
+        if (p->skipCreateAtRoomStart) {
+            p->skipCreateAtRoomStart = false;
+            continue;
+        }
+        if (p->marked) continue;
+        if (g_RoomHooks.performEventForObject != nullptr) g_RoomHooks.performEventForObject(p, p->object, 0, 0);
+        // The create event may have destroyed it; the instance stays until
+        // marked instances are deleted below.
+        Code_Execute(p, p, p->creationCode, &result, 0);
+    }
+    room->m_createdIds.clear();
+    room->m_createdIds.shrink_to_fit();
+    room->RemoveDestroyed();
+    if (room->m_creationCode != nullptr) {
+        // An instance of no object, in no list, standing in for self and other.
+        auto* self = new CInstance(0.0f, 0.0f, 0, -1, false);
+        Code_Execute(self, self, room->m_creationCode.get(), &result, 0);
+        delete self;
+    }
+    result.Free();
+}
+
+bool Room_Enter(int32_t index) {
+    bool fresh = false;
+    if (!Room_MakeCurrent(index, &fresh)) return false;
+    if (fresh) {
+        Room_RunCreation(Table().current);
+    } else {
+        Table().current->RemoveDestroyed();
+    }
+    return fresh;
+}
+
+void Room_Leave() {
+    Layers_Clear();
+    RoomTable& t = Table();
+    CRoom* room = t.current;
+    if (room == nullptr) return;
+    room->RemoveDestroyed();
+    if (room->m_persistent) {
+        InstanceObjectModel* model = Instance_ObjectModel();
+        for (CInstance* p = room->m_active.first; p != nullptr; p = p->next) {
+            if (p->marked || p->persistent) continue;
+            if (model != nullptr && p->object != nullptr) model->RemoveInstance(p->object, p);
+            Layer_DetachInstance(p);
+            if (InstanceIdMap().Find(p->id) == p) InstanceIdMap().Remove(p->id);
+        }
+    } else {
+        t.copies[t.currentIndex] = nullptr;
+        delete room;
+    }
+    Instance_SetCurrentRoom(nullptr);
+    t.current = nullptr;
+    t.currentIndex = -1;
+}

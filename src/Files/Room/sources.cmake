@@ -1,0 +1,5 @@
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Room_Class.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Room_Main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Room_Layers.cpp
+)
