@@ -133,8 +133,13 @@ bool Room_Assign(int32_t destination, int32_t source) {
     CRoom* s = Room_Get(source);
     CRoom* old = Room_Get(destination);
     if (s == nullptr || old == nullptr) return false;
+    // The destination takes owned copies of the source's definition entries
+    // and creates its instances when it is entered. Live instances made here
+    // would sit in the id map and their objects' lists outside any running
+    // room, and entering the room would enter their ids a second time.
     auto* room = new CRoom();
-    room->CopyFrom(s, true);
+    room->m_isDuplicate = true;
+    room->CopyFrom(s, false);
     room->SetName(Table().names[destination].c_str());
     Table().rooms[destination] = room;
     delete old;

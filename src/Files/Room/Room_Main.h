@@ -54,6 +54,9 @@ int32_t Room_Next(int32_t room);
 
 int32_t Room_Add();
 int32_t Room_Duplicate(int32_t source);
+// Replaces the destination by a copy of the source that holds the source's
+// definition entries (its instances are created when it is entered); the
+// old destination room is deleted. False when either room does not exist.
 bool Room_Assign(int32_t destination, int32_t source);
 // Ends any current room, destroys every running copy and every room, frees
 // the names and the layer state.

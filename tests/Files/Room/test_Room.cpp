@@ -282,6 +282,18 @@ TEST_F(RoomTest, AddDuplicateAndAssign) {
     EXPECT_TRUE(Room_Assign(1, 4));
     EXPECT_STREQ(Room_GetName(1), "rm1");
     EXPECT_EQ(Room_Get(1)->m_width, 640);
+    // The assigned room holds definitions only: no live instance sits in the
+    // id map or its object's list until it is entered, and then each id once.
+    g_Ran.clear();
+    ASSERT_TRUE(Room_Assign(0, 3));
+    EXPECT_EQ(InstanceIdMap().Find(100040), nullptr);
+    EXPECT_EQ(Object_Get(0)->m_instances.count, 0);
+    EXPECT_TRUE(Room_Enter(0));
+    EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{100040, 100041}));
+    EXPECT_EQ(Object_Get(0)->m_instances.count, 2);
+    EXPECT_EQ(g_Ran.size(), 2u);  // their create events
+    Room_Leave();
+    EXPECT_EQ(InstanceIdMap().Find(100040), nullptr);
     // Assigning a room over itself keeps a usable room.
     EXPECT_TRUE(Room_Assign(2, 2));
     EXPECT_TRUE(Room_Exists(2));
