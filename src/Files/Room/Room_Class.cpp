@@ -387,14 +387,7 @@ bool CRoom::LoadLayers(const AssetBlock& block, uint32_t list, std::string* erro
         def->id = head[0];
         def->kind = head[1];
         def->depth = static_cast<int32_t>(depth);
-        def->previous = m_pLastLayer;
-        if (m_pLastLayer != nullptr) {
-            m_pLastLayer->next = def;
-        } else {
-            m_pFirstLayer = def;
-        }
-        m_pLastLayer = def;
-        ++m_layerCount;
+        AppendDefinitionLayer(def);
         if (def->kind == LAYER_KIND_BACKGROUND) {
             int32_t b[11];
             auto* e = new RoomLayerElement();
@@ -426,6 +419,18 @@ bool CRoom::LoadLayers(const AssetBlock& block, uint32_t list, std::string* erro
     return true;
 }
 
+void CRoom::AppendDefinitionLayer(RoomLayerDef* def) {
+    def->next = nullptr;
+    def->previous = m_pLastLayer;
+    if (m_pLastLayer != nullptr) {
+        m_pLastLayer->next = def;
+    } else {
+        m_pFirstLayer = def;
+    }
+    m_pLastLayer = def;
+    ++m_layerCount;
+}
+
 void CRoom::InitNewDefinition() {
     m_hasDefinition = true;
     m_definitionSpeed = 30;
@@ -448,14 +453,7 @@ void CRoom::CopyLayersFrom(const CRoom* source) {
             copy->tiles = e->tiles;
             def->Append(copy);
         }
-        def->previous = m_pLastLayer;
-        if (m_pLastLayer != nullptr) {
-            m_pLastLayer->next = def;
-        } else {
-            m_pFirstLayer = def;
-        }
-        m_pLastLayer = def;
-        ++m_layerCount;
+        AppendDefinitionLayer(def);
     }
 }
 
@@ -573,48 +571,36 @@ CInstance* CRoom::AddInstance(float x, float y, int32_t object) {
     return inst;
 }
 
-void CRoom::DeleteInstance(CInstance* instance) {
-    if (instance == nullptr) return;
+void CRoom::DeleteFrom(InstanceList& list, CInstance* instance) {
     Layer_DetachInstance(instance);
     LeaveIdMap(instance);
-    if (instance->deactivated) {
-        m_deactivated.Remove(instance);
-    } else {
-        m_active.Remove(instance);
-    }
+    list.Remove(instance);
+    // The destructor takes it out of its objects' lists and the pending lists.
     delete instance;
 }
 
+void CRoom::DeleteInstance(CInstance* instance) {
+    if (instance == nullptr) return;
+    // The mark may have changed since activation was last applied, so the
+    // list the instance is linked in is looked up (the deactivated list is
+    // the short one), not taken from the mark.
+    bool inDeactivated = false;
+    for (CInstance* p = m_deactivated.first; p != nullptr && !inDeactivated; p = p->next) inDeactivated = p == instance;
+    DeleteFrom(inDeactivated ? m_deactivated : m_active, instance);
+}
+
 void CRoom::DeleteAllInstances() {
-    while (m_active.first != nullptr) {
-        CInstance* p = m_active.first;
-        Layer_DetachInstance(p);
-        LeaveIdMap(p);
-        m_active.Remove(p);
-        delete p;
-    }
+    while (m_active.first != nullptr) DeleteFrom(m_active, m_active.first);
 }
 
 void CRoom::DeleteAllDeactivated() {
-    while (m_deactivated.first != nullptr) {
-        CInstance* p = m_deactivated.first;
-        Layer_DetachInstance(p);
-        LeaveIdMap(p);
-        m_deactivated.Remove(p);
-        delete p;
-    }
+    while (m_deactivated.first != nullptr) DeleteFrom(m_deactivated, m_deactivated.first);
 }
 
 void CRoom::RemoveDestroyed() {
     for (CInstance* p = m_active.first; p != nullptr;) {
         CInstance* next = p->next;
-        if (p->marked) {
-            // The instance's destructor also leaves the pending depth list.
-            Layer_DetachInstance(p);
-            LeaveIdMap(p);
-            m_active.Remove(p);
-            delete p;
-        }
+        if (p->marked) DeleteFrom(m_active, p);
         p = next;
     }
 }

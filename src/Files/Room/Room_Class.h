@@ -191,6 +191,9 @@ class CRoom {
 
   private:
     void FreeDefinitionLayers();
+    void AppendDefinitionLayer(RoomLayerDef* def);
+    // Out of its layer, the id map and list, then deleted.
+    void DeleteFrom(InstanceList& list, CInstance* instance);
     bool LoadLayers(const AssetBlock& block, uint32_t list, std::string* error);
     void SetPhysicsWorld(float pixelsToMetres);
 

@@ -218,6 +218,20 @@ TEST_F(RoomTest, CreateSkipsMarkedAndFlaggedInstancesAndDeletesMarked) {
     EXPECT_FALSE(InstanceIdMap().Find(100001)->skipCreateAtRoomStart);
     EXPECT_EQ(InstanceIdMap().Find(100002), nullptr);
     EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{100001, 100003}));
+    // Deleting follows the list an instance is in, whatever its mark says
+    // before activation is applied.
+    CRoom* room = Room_Current();
+    CInstance* first = InstanceIdMap().Find(100001);
+    first->deactivated = true;
+    room->ApplyActivation();
+    EXPECT_EQ(room->m_deactivated.count, 1);
+    first->deactivated = false;                        // reactivation pending
+    InstanceIdMap().Find(100003)->deactivated = true;  // deactivation pending
+    room->DeleteInstance(first);
+    room->DeleteInstance(InstanceIdMap().Find(100003));
+    EXPECT_EQ(room->m_active.count, 0);
+    EXPECT_EQ(room->m_deactivated.count, 0);
+    EXPECT_EQ(room->m_active.first, nullptr);
     EXPECT_FALSE(Room_Enter(5));  // no such room: nothing changes
     EXPECT_EQ(Room_CurrentIndex(), 0);
 }
