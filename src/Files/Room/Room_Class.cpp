@@ -51,14 +51,7 @@ bool BackgroundIndexValid(int32_t index) {
 }
 
 void AppendTail(InstanceList& list, CInstance* instance) {
-    instance->next = nullptr;
-    instance->previous = list.last;
-    if (list.last != nullptr) {
-        list.last->next = instance;
-    } else {
-        list.first = instance;
-    }
-    list.last = instance;
+    LinkAtTail(list.first, list.last, instance);
     ++list.count;
 }
 
@@ -420,14 +413,7 @@ bool CRoom::LoadLayers(const AssetBlock& block, uint32_t list, std::string* erro
 }
 
 void CRoom::AppendDefinitionLayer(RoomLayerDef* def) {
-    def->next = nullptr;
-    def->previous = m_pLastLayer;
-    if (m_pLastLayer != nullptr) {
-        m_pLastLayer->next = def;
-    } else {
-        m_pFirstLayer = def;
-    }
-    m_pLastLayer = def;
+    LinkAtTail(m_pFirstLayer, m_pLastLayer, def);
     ++m_layerCount;
 }
 

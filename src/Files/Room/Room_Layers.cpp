@@ -108,14 +108,7 @@ RoomLayerDef::~RoomLayerDef() {
 }
 
 void RoomLayerDef::Append(RoomLayerElement* e) {
-    e->next = nullptr;
-    e->previous = last;
-    if (last != nullptr) {
-        last->next = e;
-    } else {
-        first = e;
-    }
-    last = e;
+    LinkAtTail(first, last, e);
     ++count;
 }
 
@@ -124,14 +117,7 @@ void RoomLayerDef::Append(RoomLayerElement* e) {
 CLayer::CLayer() : ZZObjectBase(0, KIND_UNSET) {}
 
 void CLayer::Append(CLayerElement* e) {
-    e->next = nullptr;
-    e->previous = m_pLast;
-    if (m_pLast != nullptr) {
-        m_pLast->next = e;
-    } else {
-        m_pFirst = e;
-    }
-    m_pLast = e;
+    LinkAtTail(m_pFirst, m_pLast, e);
     ++m_count;
 }
 

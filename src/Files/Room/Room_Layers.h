@@ -18,6 +18,20 @@
 
 class CInstance;
 
+// Links item at the tail of an intrusive list whose records carry next and
+// previous pointers.
+template <typename T>
+void LinkAtTail(T*& first, T*& last, T* item) {
+    item->next = nullptr;
+    item->previous = last;
+    if (last != nullptr) {
+        last->next = item;
+    } else {
+        first = item;
+    }
+    last = item;
+}
+
 constexpr int32_t LAYER_KIND_BACKGROUND = 1;
 constexpr int32_t LAYER_KIND_INSTANCES = 2;
 constexpr int32_t LAYER_KIND_TILES = 3;
