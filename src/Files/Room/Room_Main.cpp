@@ -24,9 +24,12 @@ struct RoomTable {
     CRoom* current = nullptr;
 };
 
+// Made once and never destroyed: rooms are released by Room_Free, not by the
+// static finalisers, whose order with the instance and memory modules is not
+// fixed.
 RoomTable& Table() {
-    static RoomTable table;
-    return table;
+    static RoomTable* table = new RoomTable();
+    return *table;
 }
 
 int32_t Append(CRoom* room) {
