@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Files/Code/Code_Main.h"
+#include "Files/Object/Object_Event.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Runner/Runner_Block.h"
@@ -209,7 +210,11 @@ void Room_RunCreation(CRoom* room) {
             continue;
         }
         if (p->marked) continue;
-        if (g_RoomHooks.performEventForObject != nullptr) g_RoomHooks.performEventForObject(p, p->object, 0, 0);
+        if (g_RoomHooks.performEventForObject != nullptr) {
+            g_RoomHooks.performEventForObject(p, p->object, 0, 0);
+        } else {
+            PerformEventForObject(p, p, p->objectIndex, 0, 0);
+        }
         // The create event may have destroyed it; the instance stays until
         // marked instances are deleted below.
         Code_Execute(p, p, p->creationCode, &result, 0);

@@ -25,8 +25,9 @@ struct RoomHooks {
     // Gives a room's new physics world its gravity (metres per second
     // squared). Null: the world keeps none.
     void (*setWorldGravity)(CPhysicsWorld* world, float x, float y) = nullptr;
-    // Performs event (type, subtype) of object for self (event dispatch's
-    // PerformEventForObject). Null: no event runs.
+    // Performs event (type, subtype) of object for self, in place of event
+    // dispatch's PerformEventForObject (tests watch the create events here).
+    // Null: PerformEventForObject with self as other.
     void (*performEventForObject)(CInstance* self, CObject* object, int32_t type, int32_t subtype) = nullptr;
 };
 extern RoomHooks g_RoomHooks;

@@ -390,6 +390,11 @@ bool ProcessChunks(uint8_t* block, uint32_t size) {
         g_Game.globalSlotCount = globals > slots ? globals : slots;
     }
 
+    // Code objects bind to the same name/function table; the room loader
+    // makes code objects during the walk.
+    if (const ZZLinkRecord* link = g_Game.link; link != nullptr)
+        Code_SetCompiledFunctions(link->functions, link->functions ? link->functionCount : 0);
+
     if (!FormHolds(block, size)) {
         Runner_DebugPrintf("The game data is not a whole FORM image (%u bytes)\n", size);
         return false;
@@ -421,11 +426,7 @@ bool ProcessChunks(uint8_t* block, uint32_t size) {
             break;
         }
     }
-    if (g_Game.link != nullptr) {
-        Runner_ResolveReferences();
-        // Code objects bind to the same name/function table.
-        Code_SetCompiledFunctions(g_Game.link->functions, g_Game.link->functions ? g_Game.link->functionCount : 0);
-    }
+    if (g_Game.link != nullptr) Runner_ResolveReferences();
     return result;
 }
 

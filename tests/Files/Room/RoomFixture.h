@@ -23,14 +23,13 @@ namespace roomtest {
 inline std::vector<std::pair<std::string, int32_t>> g_Ran;  // what ran, for which instance id
 
 template <int N>
-void Compiled(CInstance* self, CInstance*) {
+void Compiled(CInstance* self, CInstance*, RValue&, int32_t, RValue**) {
     g_Ran.emplace_back("code" + std::to_string(N), self ? self->id : -999);
 }
-inline const ZZCompiledFunction kCompiled[] = {
-    {"qsl_Room_0", Compiled<0>},
-    {"qsl_Room_1", Compiled<1>},
-    {"qsl_Room_2", Compiled<2>},
-    {"qsl_Room_3", Compiled<3>},
+// The link record's name/function table; entry 4 is the loader tests' own.
+inline const ZZNameFunction kCompiled[] = {
+    {"qsl_Room_0", Compiled<0>}, {"qsl_Room_1", Compiled<1>},           {"qsl_Room_2", Compiled<2>},
+    {"qsl_Room_3", Compiled<3>}, {"qsl_Object_4", loadtest::Native<4>},
 };
 
 class RoomTest : public loadtest::LoaderTest {
@@ -39,7 +38,9 @@ class RoomTest : public loadtest::LoaderTest {
         LoaderTest::SetUp();
         g_Ran.clear();
         Instance_InstallObjectTable();
-        Code_SetCompiledFunctions(kCompiled, 4);
+        // Bound by the chunk walk, before the rooms' code objects are made.
+        g_Game.link->functions = kCompiled;
+        g_Game.link->functionCount = 5;
         g_RoomHooks = RoomHooks{};
         g_RoomHooks.performEventForObject = [](CInstance* self, CObject* object, int32_t type, int32_t) {
             if (type == 0) g_Ran.emplace_back(std::string("create ") + object->GetName(), self->id);

@@ -408,3 +408,17 @@ TEST_F(RoomTest, DamagedDataFailsTheLoadWithAMessage) {
         Room_Free();
     }
 }
+
+// Without the seam, create events go through event dispatch to the object's
+// bound code.
+TEST_F(RoomTest, CreateEventsRunThroughEventDispatch) {
+    g_RoomHooks.performEventForObject = nullptr;
+    AssetWriter w;
+    w.AddObject({.name = "obj_a", .events = {{.type = 0, .subtype = 0, .codeIndex = 4}}});
+    w.AddRoom({.name = "rm", .instances = {{.object = 0, .id = 100001}, {.object = 0, .id = 100002}}});
+    ASSERT_TRUE(Load(w.Build())) << g_Log;
+    ASSERT_TRUE(Object_Prepare());
+    loadtest::g_Calls.clear();
+    EXPECT_TRUE(Room_Enter(0));
+    EXPECT_EQ(loadtest::g_Calls, (std::vector<int>{4, 4}));
+}
