@@ -2,4 +2,5 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LoadSaveFOpen.cpp
   # IniFile lives in Files/Base; it is listed here so that folder's list stays with its owner.
   ${CMAKE_CURRENT_LIST_DIR}/../Base/IniFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IO_Main.cpp
 )

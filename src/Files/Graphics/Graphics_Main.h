@@ -1,0 +1,46 @@
+// The graphics steps of start-up, the frame, game end and shutdown: the
+// window, the device, frames and the room drawing. The graphics subsystem
+// fills these in; for now they drive the device of Platform/Graphics, and the
+// room is drawn as one sprite per visible instance (or its draw event).
+// Thread: main thread.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+
+void GR_D3D_RegisterBuiltinTextures();
+void GR_Draw_InitCirclePrecision();
+void GR_Window_Init();
+void GR_Window_Create(int32_t width, int32_t height);
+void GR_Window_Destroy();
+bool GR_Window_Exists();
+void GR_Window_SetCursor(int32_t cursor);  // 0 arrow, -1 none
+bool GR_D3D_Init(int32_t width, int32_t height, uint32_t infoFlags);
+void GR_D3D_Finish();
+void GR_SetDisplayMode(int32_t width, int32_t height, int32_t frequency, int32_t depth);
+bool GR_GetTextureInterpolation();
+void GR_SetTextureInterpolation(bool on);
+void GR_Texture_Shutdown();
+void GR_Text_Reset();
+void VertexFormat_FreeAll();
+void VertexFormat_Reset();
+void RenderStateCache_Init();
+void Start_Frame();
+void End_Frame(bool present);
+void GR_Draw_Clear(uint32_t colour);
+void GR_SetScreenSizeFromViews();
+// Deferred window resize countdown (set by the window procedure).
+extern int32_t g_ResizeCountdown;
+void GR_ApplyPendingWindowSize();
+void GR_D3D_ResetDevice();
+
+// Draws the current room: each visible instance of the active list, by its
+// draw event when drawEvent runs one, else its sprite.
+void DrawRoom();
+using DrawEventFn = bool (*)(CInstance* instance);
+void GR_SetDrawEventFunction(DrawEventFn fn);
+
+void Background_InitTextures();
+void Sprite_InitTextures();
+void Font_InitTextures();

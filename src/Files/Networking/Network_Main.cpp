@@ -1,0 +1,11 @@
+#include "Files/Networking/Network_Main.h"
+
+void Network_Poll() {}
+void Network_FreeAll() {}
+void Steam_StoreStatsTick() {}
+void Steam_Shutdown() {}
+void Zuzu_Functions_Tick() {}
+void Zuzu_Functions_Quit() {}
+void Function_Network_Register() {}
+void Function_Steam_Register() {}
+void Zuzu_Functions_Register() {}

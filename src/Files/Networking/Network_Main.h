@@ -1,0 +1,14 @@
+// The networking, store and platform-service steps of the frame and of
+// shutdown. The networking subsystem fills these in; until then there are no
+// sockets or store. Thread: main thread.
+#pragma once
+
+void Network_Poll();
+void Network_FreeAll();
+void Steam_StoreStatsTick();
+void Steam_Shutdown();
+void Zuzu_Functions_Tick();
+void Zuzu_Functions_Quit();
+void Function_Network_Register();
+void Function_Steam_Register();
+void Zuzu_Functions_Register();
