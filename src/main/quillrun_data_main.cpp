@@ -1,8 +1,8 @@
 // The program without a linked-in asset block: it loads a data file instead.
-#include "Files/Runner/Runner_Form.h"
+#include "Top/Quillon_Startup.h"
 #include "Win32/QuillonM.h"
 
 int main(int argc, char** argv) {
-    Runner_InstallEntryHooks();
+    Quillon_InstallRunnerHooks();
     return WinMain(argc, argv);
 }

@@ -1,0 +1,4 @@
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Run_Main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Run_Command.cpp
+)

@@ -1,0 +1,336 @@
+#include "Top/Quillon_Startup.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "Files/Base/Common.h"
+#include "Files/Base/Digest.h"
+#include "Files/Base/IniFile.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Instance.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Extension/Extension_Main.h"
+#include "Files/Graphics/Graphics_Main.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/IO/Win32/LoadSave.h"
+#include "Files/Networking/Network_Main.h"
+#include "Files/Object/Object_Lists.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Particle/Particle_Main.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Sound/Sound_Main.h"
+#include "Files/Support/Support_Stream.h"
+#include "Files/Support/Win32/Support_FileM.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/timeline/TimeLine_Main.h"
+#include "Top/Console.h"
+#include "Top/Quillon.h"
+#include "Win32/QuillonM.h"
+
+namespace {
+
+bool g_releaseMode = true;
+uint8_t* g_splashImage = nullptr;
+int g_splashFrames = 0;
+
+void Log(const char* text) { Runner_DebugPrintf("%s", text); }
+
+}  // namespace
+
+void SetReleaseMode(bool release) { g_releaseMode = release; }
+bool GetReleaseMode() { return g_releaseMode; }
+
+bool InitSubsystems() {
+    GR_D3D_RegisterBuiltinTextures();
+    Timing_Init();
+    CRC32_InitTable();
+    Platform_InitShell();
+    File_InitTempDirectory();
+    GR_Draw_InitCirclePrecision();
+    GR_Window_Init();
+    Particle_ClearAll();
+    Run_Init();
+    SoundFrontEnd_Init();
+    Highscore_Reset();
+    Instance_PendingObjectChanges().count = 0;
+    Instance_PendingDepthChanges().count = 0;
+    ProcessMessages();
+    return true;
+}
+
+void InitQSLFunctions() {
+    Log("HighScore..");
+    Highscore_Load();
+    Log("Game..");
+    Command_RegisterRoomFunctions();
+    for (const char* label : {"Math..", "Graphic..", "Action..", "File..", "Resource..", "Interaction..", "3D.."})
+        Log(label);
+    Log("Particle..");
+    Function_Particle_Register();
+    Log("Misc..");
+    Log("DS..");
+    Log("Sound..");
+    Function_Sound_Register();
+    Log("Physics..");
+    Log("Gamepad..");
+    Log("Buffers..");
+    Log("Networking..");
+    Function_Network_Register();
+    Log("Shaders..");
+    Function_Steam_Register();
+    Log("Zuzu..");
+    Zuzu_Functions_Register();
+    Log("Fini\n");
+}
+
+bool Runner_InitGraphics() {
+    if (g_GameOptions.changeDisplayMode) {
+        static const int kDepth[] = {255, 16, 32};
+        static const int kWidth[] = {-1, 320, 640, 800, 1024, 1280, 1600};
+        static const int kHeight[] = {-1, 240, 480, 600, 768, 1024, 1200};
+        static const int kFrequency[] = {255, 60, 70, 85, 100, 120};
+        const int d = g_GameOptions.colourDepth, r = g_GameOptions.resolution, f = g_GameOptions.frequency;
+        GR_SetDisplayMode(r >= 1 && r <= 6 ? kWidth[r] : -1, r >= 1 && r <= 6 ? kHeight[r] : -1,
+                          f >= 1 && f <= 5 ? kFrequency[f] : 255, d >= 1 && d <= 2 ? kDepth[d] : 255);
+    }
+    Log("GR_D3D_Init()\n");
+    if (!GR_D3D_Init(static_cast<int32_t>(g_Game.windowWidth), static_cast<int32_t>(g_Game.windowHeight),
+                     g_Game.infoFlags))
+        return false;
+    Log("Background_InitTextures()\n");
+    Background_InitTextures();
+    Log("Sprite_InitTextures()\n");
+    Sprite_InitTextures();
+    Log("Font_InitTextures()\n");
+    Font_InitTextures();
+    return true;
+}
+
+bool SplashAvailable() { return LoadSave_BundleFileExists("splash.png"); }
+
+void DrawSplash(int frame) {
+    if (frame < 0) {
+        MEM_FREE(g_splashImage);
+        g_splashImage = nullptr;
+        return;
+    }
+    if (g_splashImage == nullptr) {
+        int32_t length = 0;
+        g_splashImage = LoadSave_ReadBundleFile("splash.png", &length);
+        if (g_splashImage == nullptr) return;
+    }
+    // The quad itself waits for the texture and sprite drawing of the
+    // graphics subsystem; the frame is counted.
+    ++g_splashFrames;
+}
+
+void RunnerStartup() {
+    Runner_DebugPrintf(
+        "\n***************************************\n*     Zuzu Games Runner v%d.%d(%d)[r%d]    "
+        "*\n***************************************\t \n",
+        kRunnerVersionMajor, kRunnerVersionMinor, kRunnerVersionBuild, kRunnerVersionRevision);
+    g_Game.loadFailed = false;
+    if (!RunnerLoadGame()) {
+        g_Game.loadFailed = !Runner_LaunchedFromPlayer();
+        return;
+    }
+    Log("Get Resolution\n");
+    if (!LoadGameHeader(g_Game.image, g_Game.imageSize)) {
+        Runner_ReportFatal("Failed to load the game\n");
+        g_Game.loadFailed = true;
+        return;
+    }
+    Log("Create Window\n");
+    GR_Window_Create(static_cast<int32_t>(g_Game.windowWidth), static_cast<int32_t>(g_Game.windowHeight));
+    Log("Init Graphics\n");
+    if (!Runner_InitGraphics()) return;
+    Log("IO Init\n");
+    IO_Init();
+    Log("Process Messages\n");
+    ProcessMessages();
+    Log("Splash!\n");
+    if (!g_CommandLineOptions.headless && SplashAvailable()) {
+        const bool interpolation = GR_GetTextureInterpolation();
+        GR_SetTextureInterpolation(true);
+        for (int i = 0; i < 5; ++i) {
+            Start_Frame();
+            GR_Draw_Clear(0xFF000000);
+            DrawSplash(i);
+            End_Frame(true);
+            ProcessMessages();
+        }
+        GR_SetTextureInterpolation(interpolation);
+        DrawSplash(-1);
+    }
+    Log("Start Frame\n");
+    Start_Frame();
+    Log("Part Create Textures\n");
+    Particle_InitShapeTextures();
+    Log("Debug Init Remote Interface\n");
+    Log("VM Init\n");
+    Log("Create Score Form\n");
+    Log("Create Load Form\n");
+    Log("Create Error Form\n");
+    ErrorDialog_Init();
+    Log("Do The Work\n");
+    DoTheWork();
+}
+
+bool DoTheWork() {
+    std::srand(2101988);
+    if (!LoadGameData()) {
+        Log("Failed to load the game\n");
+        g_Game.loadFailed = true;
+        return false;
+    }
+    Variable_InitArrayFlags();
+    Log("PrepareGame()\n");
+    if (!PrepareGame()) return false;
+    Log("Run_Start\n");
+    Run_Start();
+    return true;
+}
+
+namespace {
+
+bool Step(const char* log, bool (*step)(), const char* failure) {
+    Log(log);
+    if (step()) return true;
+    ShowMessage(failure);
+    return false;
+}
+
+bool PrepareObjects() {
+    if (!Object_Prepare()) return false;
+    Instance_InstallObjectTable();
+    Instance_InstallBridgeWorld();
+    return true;
+}
+
+bool PrepareSounds() { return Audio_Startup() && Sound_Prepare(); }
+bool NoConstants() { return true; }
+
+}  // namespace
+
+bool PrepareGame() {
+    if (!Step("Extension_Prepare() \n", Extension_Prepare, "Failed to prepare extension packages.") ||
+        !Step("Code_Constant_Prepare() \n", NoConstants, "Failed to define the constants.") ||
+        !Step("Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts.") ||
+        !Step("TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines.") ||
+        !Step("Object_Prepare() \n", PrepareObjects, "Failed to compile the actions in the objects.") ||
+        !Step("Room_Prepare() \n", Room_Prepare, "Failed to compile the actions in the objects.") ||
+        !Step("Sound_Prepare() \n", PrepareSounds, "Failed to prepare the sounds."))
+        return false;
+    Audio_Prepare();
+    Log("InitGraphics() \n");
+    Log("Finished PrepareGame() \n");
+    return true;
+}
+
+void Runner_EndOfRun() {
+    IO_Shutdown();
+    SoundHardware_Quit();
+}
+
+void ShutdownSubsystems() {
+    Zuzu_Functions_Quit();
+    Network_FreeAll();
+    Steam_Shutdown();
+    Highscore_Save();
+    Code_Function_Free();
+    Code_Shutdown();
+    Room_Free();
+    Instance_DeleteAll();
+    Code_Table_Free();
+    ObjectLists_Free();
+    Object_Free();
+    Particle_Shutdown();
+    File_RemoveTempDirectory();
+    VertexFormat_FreeAll();
+    GR_Texture_Shutdown();
+    Script_FreeAll();
+    Variable_BuiltIn_Free();
+    GR_Text_Reset();
+    Runner_FreeGameData();
+    Sound_FreeAll();
+    GR_D3D_Finish();
+    if (GR_Window_Exists()) GR_Window_Destroy();
+    Platform_StopGdiPlus();
+}
+
+// ---------------------------------------------------------------- wiring
+
+namespace {
+
+uint8_t* StreamReader(const char* name, int64_t* length) {
+    int32_t n = 0;
+    uint8_t* bytes = LoadSave_ReadSaveFile(name, &n);
+    if (bytes == nullptr) bytes = LoadSave_ReadBundleFile(name, &n);
+    *length = bytes ? n : 0;
+    return bytes;
+}
+
+void DebugOut(const char* text) { g_pDebugConsole->Output("%s", text); }
+
+void EndGameAfterError() {
+    New_Room = ROOM_REQUEST_ABORT;
+    PostQuit();
+}
+
+bool HookInit() {
+    const CommandLineOptions& o = g_CommandLineOptions;
+    Console_SetQuiet(o.headless);
+    Console_SetDebugLogFile(o.debugOutputFile.c_str());
+    Console_SetOutputLogFile(o.outputFile.c_str());
+    Error_SetSilent(o.headless);
+    Error_SetDialogsEnabled(o.errorDialogsShown);
+    ErrorHooks hooks{};
+    hooks.clearInput = IO_Clear;
+    hooks.endGameAfterError = EndGameAfterError;
+    Error_SetHooks(hooks);
+    Stream_SetFileReader(StreamReader);
+    return InitSubsystems();
+}
+
+// -headless ends the process after the first room's creation code; the
+// subsystems are shut down first so the run's temporary folder goes too.
+void HeadlessExit() {
+    ShutdownSubsystems();
+    Run_Free();
+    std::exit(0);
+}
+
+bool HookRunning() { return g_Run.running; }
+void HookFrame() { Run_Frame(); }
+
+void HookFree() {
+    Run_Free();
+    if (g_Game.loadFailed && !Runner_RestartRequested()) std::exit(1);
+}
+
+}  // namespace
+
+void Quillon_InstallRunnerHooks() {
+    g_RunnerHooks.initSubsystems = HookInit;
+    g_RunnerHooks.runnerStartup = RunnerStartup;
+    g_RunnerHooks.isRunning = HookRunning;
+    g_RunnerHooks.runFrame = HookFrame;
+    g_RunnerHooks.runEndGame = Run_EndGame;
+    g_RunnerHooks.endOfRun = Runner_EndOfRun;
+    g_RunnerHooks.shutdownSubsystems = ShutdownSubsystems;
+    g_RunnerHooks.runFree = HookFree;
+    g_RunnerHooks.debugOutput = DebugOut;
+    g_RunHooks.headlessExit = HeadlessExit;
+    g_RunnerLoadHooks.initFunctions = InitQSLFunctions;
+    g_RunnerLoadHooks.functionFind = [](const char* name) {
+        int32_t id = -1;
+        Code_Function_Find(name, &id);
+        return id;
+    };
+}
