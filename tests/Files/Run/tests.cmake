@@ -1,0 +1,18 @@
+quill_add_test(test_run_main LABEL sub2
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Run_Main.cpp
+  LIBS assetwriter)
+
+# The data-file program with a small compiled game linked in, for the program
+# test below.
+if(NOT QUILL_TSAN)
+  add_executable(quillrun-demo ${CMAKE_CURRENT_LIST_DIR}/demo_game_main.cpp)
+  target_link_libraries(quillrun-demo PRIVATE quill ${QUILL_TEST_LAYERS})
+endif()
+quill_add_test(test_run_program LABEL sub2
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Run_Program.cpp
+  LIBS assetwriter)
+if(TARGET test_run_program)
+  target_compile_definitions(test_run_program PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>"
+                             QUILLRUN_DEMO="$<TARGET_FILE:quillrun-demo>")
+  add_dependencies(test_run_program quillrun-data quillrun-demo)
+endif()
