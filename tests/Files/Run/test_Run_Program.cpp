@@ -10,26 +10,10 @@
 #include <string>
 
 #include "AssetWriter.h"
+#include "support/RunProgram.h"
 
 namespace {
 
-struct RunResult {
-    int code;
-    std::string out;
-};
-
-RunResult RunProgram(const std::string& program, const std::string& args) {
-    std::string cmd = program + " " + args + " 2>&1";
-    RunResult r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 class ProgramTest : public ::testing::Test {
   protected:

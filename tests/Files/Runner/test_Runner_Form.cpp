@@ -10,6 +10,7 @@
 #include "Files/Base/IniFile.h"
 #include "Files/Object/Object_Class.h"
 #include "LoadFixture.h"
+#include "support/RunProgram.h"
 
 using namespace loadtest;
 using assetwriter::AssetWriter;
@@ -203,23 +204,7 @@ TEST_F(LoaderFormTest, DefaultOptionsOfTheIni) {
 
 // ---------------------------------------------------------------- the program
 
-struct RunResult {
-    int code;
-    std::string out;
-};
-
-RunResult RunProgram(const std::string& args) {
-    std::string cmd = std::string(QUILLRUN_DATA) + " " + args + " 2>&1";
-    RunResult r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+RunResult RunProgram(const std::string& args) { return ::RunProgram(QUILLRUN_DATA, args); }
 
 class ProgramTest : public ::testing::Test {
   protected:

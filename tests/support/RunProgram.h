@@ -1,0 +1,28 @@
+// Runs one of the project's programs the way a player would, collecting its
+// standard output and error together, and its exit code (-1 when it did not
+// exit normally). The command line is built by the test from fixed parts and
+// temporary paths it made itself.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+struct RunResult {
+    int code;
+    std::string out;
+};
+
+inline RunResult RunProgram(const std::string& program, const std::string& args) {
+    std::string cmd = program + " " + args + " 2>&1";
+    RunResult r{-1, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
