@@ -174,8 +174,3 @@ void Runner_ResolveReferences();
 // the debug image.
 void Runner_FreeGameData();
 
-// The start-up seam of the program without a linked block: loads the game as
-// far as the header pass and the chunk walk, then leaves for shutdown. A load
-// failure shows "Failed to load the game" and ends the process with code 1,
-// unless a game to return to is set.
-void Runner_InstallEntryHooks();
