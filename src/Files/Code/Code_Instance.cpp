@@ -143,14 +143,14 @@ void InstanceList::Remove(CInstance* instance) {
 CInstance::CInstance(float px, float py, int32_t newId, int32_t newObjectIndex, bool addToObjectList)
     : ZZObjectBase(g_InstanceVariableCount, KIND_UNSET),
       passStamp(g_InstancePassCounter),
-      id(newId),
       objectIndex(newObjectIndex),
       x(px),
       y(py),
-      xstart(px),
-      ystart(py),
       xprevious(px),
-      yprevious(py) {
+      yprevious(py),
+      id(newId),
+      xstart(px),
+      ystart(py) {
     for (int32_t& a : alarm) a = -1;
     SetObjectIndex(newObjectIndex, addToObjectList);
     ObjectTable_Register(this);

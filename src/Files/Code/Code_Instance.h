@@ -192,62 +192,69 @@ class CInstance : public ZZObjectBase {
     // a has a skeleton instance; b may have one.
     static bool CollisionInstanceSkeleton(CInstance* a, CInstance* b, bool precise);
 
+    // The fields every per-instance pass of a frame reads (the room list's
+    // link, the pass filter, the object, motion and animation) sit together
+    // from next to speed: the walks over thousands of instances are bound by
+    // memory. Only the order here is a layout; saved records are written field
+    // by field. (Aligning the class to a cache line made the frame slower:
+    // aligned allocation spreads the instances out.)
     bool bboxDirty = true;
     bool visible = false;
     bool solid = false;
-    bool persistent = false;
+    bool destroyEventDone = false;
+    CInstance* next = nullptr;
+    uint64_t passStamp = 0;
+    int32_t objectIndex;
     bool marked = false;
     bool deactivated = false;
-    bool destroyEventDone = false;
-    bool skipCreateAtRoomStart = false;
-    uint64_t passStamp = 0;
+    bool persistent = false;
+    bool timelineRunning = false;
+    float x, y;
+    float xprevious, yprevious;
+    float hspeed = 0.0f, vspeed = 0.0f;
+    float imageIndex = 0.0f;
+    float imageSpeed = 1.0f;
+    int32_t pathIndex = -1;
+    float speed = 0.0f;
+    // End of the hot line.
+    float friction = 0.0f;
+    float gravityDirection = 270.0f;
+    float gravity = 0.0f;
+    float direction = 0.0f;
+    int32_t timelineIndex = -1;
+    float pathPosition = 0.0f;
+    float pathPositionPrevious = 0.0f;
+    float pathSpeed = 0.0f;
     int32_t id;
-    int32_t objectIndex;
+    bool skipCreateAtRoomStart = false;
+    bool preciseMask = false;
+    bool timelineLoop = false;
+    bool outsideRoom = false;
     CObject* object = nullptr;
     CPhysicsObject* physicsBody = nullptr;
     CSkeletonInstance* skeleton = nullptr;
     int32_t spriteIndex = -1;
-    float imageIndex = 0.0f;
-    float imageSpeed = 1.0f;
     float imageXScale = 1.0f;
     float imageYScale = 1.0f;
     float imageAngle = 0.0f;
     float imageAlpha = 1.0f;
     uint32_t imageBlend = 0xFFFFFF;
     int32_t maskIndex = -1;
-    bool preciseMask = false;
-    float x, y;
     float xstart, ystart;
-    float xprevious, yprevious;
-    float direction = 0.0f;
-    float speed = 0.0f;
-    float friction = 0.0f;
-    float gravityDirection = 270.0f;
-    float gravity = 0.0f;
-    float hspeed = 0.0f, vspeed = 0.0f;
     int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
     int32_t alarm[INSTANCE_ALARM_COUNT];
-    int32_t pathIndex = -1;
-    float pathPosition = 0.0f;
-    float pathPositionPrevious = 0.0f;
-    float pathSpeed = 0.0f;
     float pathScale = 1.0f;
     float pathOrientation = 0.0f;
     int32_t pathEndAction = 0;
     float pathOriginX = 0.0f, pathOriginY = 0.0f;
-    int32_t timelineIndex = -1;
     float timelinePrevious = 0.0f;
     float timelinePosition = 0.0f;
     float timelineSpeed = 1.0f;
-    bool timelineRunning = false;
-    bool timelineLoop = false;
-    bool outsideRoom = false;
     CCode* creationCode = nullptr;
     CObject* objectBeforeChange = nullptr;
     int32_t mouseOver = 2;
     int32_t layerId = -1;
     bool onLayer = false;
-    CInstance* next = nullptr;
     CInstance* previous = nullptr;
     float depth = 0.0f;
     float sortDepth = 0.0f;

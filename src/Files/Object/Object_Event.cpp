@@ -10,7 +10,6 @@
 namespace {
 
 const EventRoomInfo* g_Room = nullptr;
-const int32_t* g_NewRoom = nullptr;
 int32_t g_Depth = 0;
 const char* g_OwnerName = "";
 
@@ -28,10 +27,11 @@ void SetContext(const CurrentEventState& s, const char* name) {
 
 }  // namespace
 
+const int32_t* event_detail::g_RoomRequest = nullptr;
+
 void Event_SetRoomInfo(const EventRoomInfo* room) { g_Room = room; }
 const EventRoomInfo* Event_RoomInfo() { return g_Room; }
-void Event_SetRoomRequest(const int32_t* newRoom) { g_NewRoom = newRoom; }
-bool Event_RoomChangePending() { return g_NewRoom != nullptr && *g_NewRoom != -1; }
+void Event_SetRoomRequest(const int32_t* newRoom) { event_detail::g_RoomRequest = newRoom; }
 int32_t Event_NestingDepth() { return g_Depth; }
 
 CEvent* FindEvent(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* owner) {

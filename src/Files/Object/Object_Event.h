@@ -38,7 +38,13 @@ const EventRoomInfo* Event_RoomInfo();
 // The pending room request (New_Room) the frame loop keeps, read through
 // this pointer; null or -1: no change pending.
 void Event_SetRoomRequest(const int32_t* newRoom);
-bool Event_RoomChangePending();
+namespace event_detail {
+extern const int32_t* g_RoomRequest;  // see Event_SetRoomRequest
+}
+// Inline: the instance walks ask before every instance.
+inline bool Event_RoomChangePending() {
+    return event_detail::g_RoomRequest != nullptr && *event_detail::g_RoomRequest != -1;
+}
 
 // Takes the next pass stamp: instances whose creation value is greater take
 // no part in the pass.
