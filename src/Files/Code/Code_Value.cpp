@@ -181,7 +181,7 @@ int32_t RValue::Hash(const RValue& v) {
             return static_cast<int32_t>(t);
         }
         case KIND_STRING:
-            return (v.pString && v.pString->text) ? static_cast<int32_t>(CRC32_String(v.pString->text)) : 0;
+            return (v.pString && v.pString->text) ? static_cast<int32_t>(v.pString->TextCrc()) : 0;
         case KIND_ARRAY:
             return v.pArray ? static_cast<int32_t>(reinterpret_cast<uintptr_t>(v.pArray->rows)) : 0;
         case KIND_UNDEFINED:
@@ -201,6 +201,8 @@ RefCountedString::RefCountedString(int32_t n) : refCount(1), length(n < 0 ? 0 : 
 }
 
 RefCountedString::~RefCountedString() { MEM_FREE(text); }
+
+uint32_t RefCountedString::ComputeTextCrc() const { return CRC32_String(text); }
 
 void RefCountedString::DecRef() {
     if (--refCount <= 0) delete this;

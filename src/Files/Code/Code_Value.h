@@ -147,7 +147,9 @@ struct RValue {
 static_assert(sizeof(RValue) == 16, "RValue must stay 16 bytes");
 
 // A shared immutable text. Records are made with new; text lives in a
-// memory-manager block.
+// memory-manager block. Whoever makes a record with the length constructor
+// fills its text before the first TextCrc call and before sharing it; no one
+// writes into the text afterwards, which is what lets the CRC be kept.
 struct RefCountedString {
     char* text;  // NUL-terminated UTF-8, or null
     int32_t refCount;
@@ -156,6 +158,16 @@ struct RefCountedString {
     explicit RefCountedString(const char* source);
     // Uninitialised text of n bytes plus the NUL (set to 0).
     explicit RefCountedString(int32_t n);
+
+    // CRC32_String of the text (0xFFFFFFFF for null text), worked out on the
+    // first call and kept: map keys and variable names hash on every lookup.
+    uint32_t TextCrc() const {
+        if (!crcKnown) {
+            crc = ComputeTextCrc();
+            crcKnown = true;
+        }
+        return crc;
+    }
     ~RefCountedString();
     RefCountedString(const RefCountedString&) = delete;
     RefCountedString& operator=(const RefCountedString&) = delete;
@@ -165,6 +177,11 @@ struct RefCountedString {
     static void Release(RefCountedString* record) {
         if (record) record->DecRef();
     }
+
+  private:
+    uint32_t ComputeTextCrc() const;
+    mutable uint32_t crc = 0;
+    mutable bool crcKnown = false;
 };
 
 struct ArrayRow {

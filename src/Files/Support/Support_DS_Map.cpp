@@ -64,7 +64,7 @@ CDS_Map::~CDS_Map() {
 }
 
 uint32_t CDS_Map::KeyHash(const RValue* key) {
-    if (key->kind == KIND_STRING) return CRC32_String(key->pString ? key->pString->text : nullptr);
+    if (key->kind == KIND_STRING) return key->pString ? key->pString->TextCrc() : CRC32_String(nullptr);
     return CRC32_Bytes(&key->v64, sizeof key->v64);
 }
 

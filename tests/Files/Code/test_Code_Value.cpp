@@ -302,8 +302,16 @@ TEST_F(Values, Hash) {
     EXPECT_EQ(RValue::Hash(Int32(-12)), -12);
     RValue a = MakeArray({{1}});
     EXPECT_EQ(RValue::Hash(a), static_cast<int32_t>(reinterpret_cast<uintptr_t>(a.pArray->rows)));
+    // A joined text's record is filled after it is made; its kept CRC is that
+    // of the whole text, on the first hash and on every later one.
+    RValue tail = Str("_2");
+    RValue joined = s + tail;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(RValue::Hash(joined), static_cast<int32_t>(CRC32_String("player_2")));
+    EXPECT_EQ(RValue::Hash(s), static_cast<int32_t>(CRC32_String("player")));
     s.Free();
     a.Free();
+    joined.Free();
+    tail.Free();
 }
 
 // ----------------------------------------------------------- save form
