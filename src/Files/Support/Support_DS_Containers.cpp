@@ -37,6 +37,17 @@ void CopyStorage(RValue** values, int32_t* capacity, const RValue* source, int32
     for (int32_t i = 0; i < sourceCapacity; ++i) (*values)[i] = source[i];
 }
 
+// The growth step of the stacks, queues and priority queues: when `used`
+// reaches the capacity, the storage grows by 16 slots. Returns the new
+// capacity, or 0 when no growth was needed.
+int32_t GrowWhenFull(RValue** values, int32_t* capacity, int32_t used) {
+    if (used < *capacity) return 0;
+    const int64_t slots = int64_t{used} + 16;
+    DsStorage_Grow(values, slots);
+    *capacity = static_cast<int32_t>(slots);
+    return *capacity;
+}
+
 void SwapBits(RValue* a, RValue* b) {
     RValue t;
     std::memcpy(static_cast<void*>(&t), a, sizeof(RValue));
@@ -52,11 +63,7 @@ CDS_Stack::~CDS_Stack() { Clear(); }
 
 void CDS_Stack::Push(const RValue* value) {
     StableArg arg(value, m_values);
-    if (m_count >= m_capacity) {
-        const int64_t slots = int64_t{m_count} + 16;
-        DsStorage_Grow(&m_values, slots);
-        m_capacity = static_cast<int32_t>(slots);
-    }
+    GrowWhenFull(&m_values, &m_capacity, m_count);
     m_values[m_count] = *arg.get();
     ++m_count;
 }
@@ -94,11 +101,7 @@ CDS_Queue::~CDS_Queue() {
 
 void CDS_Queue::Enqueue(const RValue* value) {
     StableArg arg(value, m_values);
-    if (m_end >= m_capacity) {
-        const int64_t slots = int64_t{m_end} + 16;
-        DsStorage_Grow(&m_values, slots);
-        m_capacity = static_cast<int32_t>(slots);
-    }
+    GrowWhenFull(&m_values, &m_capacity, m_end);
     m_values[m_end] = *arg.get();
     ++m_end;
 }
@@ -283,11 +286,9 @@ int32_t CDS_Priority::Extreme(int sign) const {
 void CDS_Priority::Add(const RValue* value, const RValue* priority) {
     StableArg v(value, m_values);
     StableArg p(priority, m_priorities);
-    if (m_count >= m_valueCapacity) {
-        const int64_t slots = int64_t{m_count} + 16;
-        DsStorage_Grow(&m_values, slots);
-        DsStorage_Grow(&m_priorities, slots);
-        m_valueCapacity = m_priorityCapacity = static_cast<int32_t>(slots);
+    if (int32_t grown = GrowWhenFull(&m_values, &m_valueCapacity, m_count)) {
+        DsStorage_Grow(&m_priorities, grown);
+        m_priorityCapacity = grown;
     }
     m_values[m_count] = *v.get();
     m_priorities[m_count] = *p.get();
