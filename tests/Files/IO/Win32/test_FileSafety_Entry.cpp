@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "FileSafetyGuard.h"
 #include "Win32/QuillonM.h"
+#include "support/RunProgram.h"
 
 namespace {
 
@@ -120,4 +122,27 @@ TEST_F(EntrySafetyTest, OverLongTokenRefusesTheCommandLine) {
     EXPECT_TRUE(ParseCommandLine(("-game " + exact).c_str()));
     EXPECT_EQ(std::string(Runner_GetDataFileName()), exact);
     EXPECT_EQ(SplitCommandLine(("a " + overLong).c_str()), (std::vector<std::string>{"a", overLong}));
+}
+
+// The program itself: an over-long -game value and a FIFO named as the data
+// file each end the process with a failure code and the reason on stderr. The
+// run is killed after a time limit, so a reader that blocks fails the test.
+TEST_F(EntrySafetyTest, ProgramRefusesOverLongNamesAndFifoDataFiles) {
+    const std::string program = std::string("timeout -s KILL 8 ") + QUILLRUN_DATA;
+    RunResult longName = RunProgram(program, "-headless -game " + game + "/" + std::string(kMaxTokenBytes, 'n'));
+    EXPECT_EQ(longName.code, 1) << longName.out;
+    EXPECT_NE(longName.out.find("Command-line argument refused"), std::string::npos) << longName.out;
+
+    MakeFifo(game + "/fifo.win");
+    RunResult fifo = RunProgram(program, "-headless -game " + game + "/fifo.win");
+    EXPECT_EQ(fifo.code, 1) << fifo.out;
+    EXPECT_NE(fifo.out.find("Unable to find game!!"), std::string::npos) << fifo.out;
+
+    // A FIFO named "data.win" beside a copy of the program is not taken for
+    // the data file (nor waited on): no game is found.
+    const std::string copy = other + "/quillrun-data";
+    ASSERT_EQ(std::system(("cp '" + std::string(QUILLRUN_DATA) + "' '" + copy + "'").c_str()), 0);
+    MakeFifo(other + "/data.win");
+    RunResult beside = RunProgram("timeout -s KILL 8 " + copy, "-headless");
+    EXPECT_EQ(beside.code, 1) << beside.out;
 }
