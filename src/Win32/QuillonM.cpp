@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Base/IniFile.h"
+#include "Files/IO/Win32/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
 CommandLineOptions g_CommandLineOptions;
@@ -51,32 +53,50 @@ bool g_AtFilesMoved = false;
 
 bool IsTokenSeparator(unsigned char c) { return c >= 1 && c <= 32; }
 
-// Appends a token to the table while it has room, cut to the longest length.
-void StoreToken(const char* bytes, size_t length) {
-    if (length > static_cast<size_t>(kMaxTokenBytes)) length = kMaxTokenBytes;
-    if (g_Tokens.size() < static_cast<size_t>(kMaxCommandLineTokens)) g_Tokens.emplace_back(bytes, length);
+// Appends a token to the table while it has room. Callers keep over-long
+// tokens out.
+void StoreToken(const std::string& token) {
+    if (g_Tokens.size() < static_cast<size_t>(kMaxCommandLineTokens)) g_Tokens.push_back(token);
 }
 
-// One tokenizer step: writes at most kMaxTokenBytes bytes into out (the rest of
-// an over-long token is consumed and dropped). found tells whether a token
-// started before the end of the text.
-int ScanToken(int pos, const char* text, char* out, size_t* outLength, bool* found) {
+bool TooLong(const std::string& token) { return token.size() > static_cast<size_t>(kMaxTokenBytes); }
+
+// Says on stderr why a command line is not used. A token is never cut to the
+// kept length: its first bytes could name another file.
+void ReportLongToken(const std::string& token) {
+    std::fprintf(stderr, "Command-line argument refused: %zu bytes long, at most %d are allowed (begins \"%.60s\")\n",
+                 token.size(), kMaxTokenBytes, token.c_str());
+}
+
+// One tokenizer step: the whole next token, however long, goes to out. found
+// tells whether a token started before the end of the text.
+int ScanToken(int pos, const char* text, std::string* out, bool* found) {
     const auto* s = reinterpret_cast<const unsigned char*>(text);
-    size_t n = 0;
+    out->clear();
     while (s[pos] != 0 && IsTokenSeparator(s[pos])) ++pos;
     *found = s[pos] != 0;
     bool quoted = false;
     while (s[pos] != 0 && (quoted || !IsTokenSeparator(s[pos]))) {
         if (s[pos] == '"') {
             quoted = !quoted;
-        } else if (n < static_cast<size_t>(kMaxTokenBytes)) {
-            out[n++] = static_cast<char>(s[pos]);
+        } else {
+            out->push_back(static_cast<char>(s[pos]));
         }
         ++pos;
     }
-    out[n] = 0;
-    *outLength = n;
     return pos;
+}
+
+// Whether every token of the command line fits the kept length; the first one
+// that does not is reported.
+bool AllTokensFit(const std::vector<std::string>& tokens) {
+    for (const std::string& t : tokens) {
+        if (TooLong(t)) {
+            ReportLongToken(t);
+            return false;
+        }
+    }
+    return true;
 }
 
 void ResetOptionsForParse() {
@@ -207,6 +227,23 @@ int OpenOrMakeFolder(int dirfd, const char* name) {
     return openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+// Moves name (in the current folder) to target inside dirfd unless something
+// of that name is there already; 0, or the errno of the failure (EEXIST when
+// the target exists). Where the file system cannot rename without replacing,
+// a hard link and an unlink do the same; without either the move is refused
+// rather than risk replacing the target.
+int MoveWithoutReplacing(const char* name, int dirfd, const char* target) {
+    if (renameat2(AT_FDCWD, name, dirfd, target, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (linkat(AT_FDCWD, name, dirfd, target, 0) != 0) return errno;
+    if (unlinkat(AT_FDCWD, name, 0) != 0) {
+        const int error = errno;
+        unlinkat(dirfd, target, 0);  // undo the link: the file stays only where it was
+        return error;
+    }
+    return 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- tokens
@@ -221,10 +258,16 @@ const char* CommandLineTokens_Get(int i) {
 void CommandLineTokens_Clear() { g_Tokens.clear(); }
 
 int NextCommandLineToken(int pos, const char* text) {
-    size_t length = 0;
+    std::string token;
     bool found = false;
-    pos = ScanToken(pos, text, g_TokenBuffer, &length, &found);
-    if (found) StoreToken(g_TokenBuffer, length);
+    pos = ScanToken(pos, text, &token, &found);
+    if (found && TooLong(token)) {
+        ReportLongToken(token);
+        found = false;
+        token.clear();
+    }
+    std::memcpy(g_TokenBuffer, token.c_str(), token.size() + 1);
+    if (found) StoreToken(token);
     return pos;
 }
 
@@ -233,51 +276,38 @@ const char* CommandLineTokenBuffer() { return g_TokenBuffer; }
 std::vector<std::string> SplitCommandLine(const char* text) {
     std::vector<std::string> result;
     if (!text) return result;
-    static char buffer[kMaxTokenBytes + 1];
     int pos = 0;
     for (;;) {
-        size_t length = 0;
+        std::string token;
         bool found = false;
-        pos = ScanToken(pos, text, buffer, &length, &found);
+        pos = ScanToken(pos, text, &token, &found);
         if (!found) break;
-        result.emplace_back(buffer, length);
+        result.push_back(std::move(token));
     }
     return result;
 }
 
-void ParseCommandLine(const char* text) {
-    if (!text) return;
-    ResetOptionsForParse();
-    g_Tokens.clear();
-    int pos = 0;
-    auto next = [&]() -> std::string {
-        pos = NextCommandLineToken(pos, text);
-        return g_TokenBuffer;
-    };
-    for (;;) {
-        size_t length = 0;
-        bool found = false;
-        pos = ScanToken(pos, text, g_TokenBuffer, &length, &found);
-        if (!found) break;
-        StoreToken(g_TokenBuffer, length);
-        ApplyOption(std::string(g_TokenBuffer, length), next);
-    }
+bool ParseCommandLine(const char* text) {
+    if (!text) return true;
+    return ParseCommandLine(SplitCommandLine(text));
 }
 
-void ParseCommandLine(const std::vector<std::string>& args) {
+bool ParseCommandLine(const std::vector<std::string>& args) {
     ResetOptionsForParse();
     g_Tokens.clear();
+    if (!AllTokensFit(args)) return false;
     size_t i = 0;
     auto take = [&]() -> std::string {
         if (i >= args.size()) return std::string();
         const std::string& a = args[i++];
-        StoreToken(a.data(), a.size());
-        return a.substr(0, kMaxTokenBytes);
+        StoreToken(a);
+        return a;
     };
     while (i < args.size()) {
         std::string token = take();
         ApplyOption(token, take);
     }
+    return true;
 }
 
 // ---------------------------------------------------------------- game location
@@ -351,27 +381,38 @@ void Runner_SetSavePrePend(const char* prefix) { g_SavePrePend = prefix ? prefix
 // ---------------------------------------------------------------- '@' files
 
 bool MoveAtFile(const char* name) {
-    if (!name || !std::strchr(name, '@') || std::strlen(name) >= 2048 || std::strchr(name, '/')) return false;
+    if (!name || !std::strchr(name, '@')) return false;
+    auto refuse = [name](const char* why) {
+        std::fprintf(stderr, "Not moving '%s': %s\n", name, why);
+        return false;
+    };
+    if (std::strlen(name) >= 2048) return refuse("the name is too long");
+    if (std::strchr(name, '/')) return refuse("it is not in the working folder");
     std::vector<std::string> segments;
     std::string rest = name;
     for (size_t at; (at = rest.find('@')) != std::string::npos; rest.erase(0, at + 1))
         segments.push_back(rest.substr(0, at));
     segments.push_back(rest);
     for (const std::string& s : segments) {
-        if (s.empty() || s == "." || s == "..") return false;
+        if (s.empty() || s == "." || s == "..") return refuse("a part between '@'s is empty, \".\" or \"..\"");
     }
     int dirfd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirfd < 0) return false;
-    bool ok = true;
-    for (size_t i = 0; ok && i + 1 < segments.size(); ++i) {
+    if (dirfd < 0) return refuse(std::strerror(errno));
+    for (size_t i = 0; i + 1 < segments.size(); ++i) {
         int child = OpenOrMakeFolder(dirfd, segments[i].c_str());
+        const int error = errno;
         close(dirfd);
+        if (child < 0) {
+            return refuse(error == ELOOP ? "a folder on the way is a link"
+                                         : (std::string("a folder on the way: ") + std::strerror(error)).c_str());
+        }
         dirfd = child;
-        ok = child >= 0;
     }
-    if (ok) ok = renameat(AT_FDCWD, name, dirfd, segments.back().c_str()) == 0;
-    if (dirfd >= 0) close(dirfd);
-    return ok;
+    const int error = MoveWithoutReplacing(name, dirfd, segments.back().c_str());
+    close(dirfd);
+    if (error == EEXIST) return refuse("a file of the target name already exists");
+    if (error != 0) return refuse(std::strerror(error));
+    return true;
 }
 
 void MoveAtFiles() {
@@ -499,11 +540,10 @@ int WinMain(int argc, char** argv) {
     do {
         g_RestartRequested = false;
         const std::string beside = ProgramFolder() + "data.win";
-        if (FILE* f = std::fopen(beside.c_str(), "rb")) {
-            std::fclose(f);
+        if (LoadSave_FileExists(beside.c_str())) {  // a regular file; never waits on a FIFO
             Runner_SetDataFileName(beside.c_str());
         }
-        ParseCommandLine(std::vector<std::string>(g_CommandLine));
+        if (!ParseCommandLine(std::vector<std::string>(g_CommandLine))) return 1;
         // The stored tokens are walked again rather than re-tokenized, so each
         // token is kept once.
         if (AnyTokenIs("-headless")) InstallHeadlessHandlers();

@@ -51,8 +51,9 @@ extern CommandLineOptions g_CommandLineOptions;
 
 // ---------------------------------------------------------------- command line
 
-// Most tokens the table keeps, and the longest token in bytes; a longer token
-// is cut to this many bytes (whole UTF-8 sequences are not guaranteed).
+// Most tokens the table keeps, and the longest token in bytes. A longer token
+// is never cut (its first bytes could name another file): the command line
+// holding it is refused, with the reason on stderr.
 constexpr int kMaxCommandLineTokens = 100;
 constexpr int kMaxTokenBytes = 4095;
 
@@ -66,20 +67,25 @@ void CommandLineTokens_Clear();
 // Copies the next token of text from byte position pos into the token buffer
 // (empty when the text is exhausted), appends it to the token table (while the
 // table has room) and returns the position after it. Quote marks toggle a
-// quoted stretch and are dropped; bytes 1-32 end a token outside quotes.
+// quoted stretch and are dropped; bytes 1-32 end a token outside quotes. A
+// token longer than kMaxTokenBytes is reported on stderr and skipped: the
+// buffer is left empty and nothing is appended.
 int NextCommandLineToken(int pos, const char* text);
 // The token produced by the last NextCommandLineToken.
 const char* CommandLineTokenBuffer();
 // Splits text by the same rules without touching the token table; used where a
-// text of arguments must become an argument vector.
+// text of arguments must become an argument vector. Tokens are whole, of any
+// length.
 std::vector<std::string> SplitCommandLine(const char* text);
 
 // Resets the "reset" options and the token table, then applies the options of
-// the command line text. Null does nothing.
-void ParseCommandLine(const char* text);
+// the command line text. Null does nothing (true). False when a token is longer
+// than kMaxTokenBytes: the reason is on stderr and no option is applied (the
+// program then ends with a failure code).
+bool ParseCommandLine(const char* text);
 // The same over an argument vector whose elements are already the tokens (the
 // program's argv, or a vector the game switch built).
-void ParseCommandLine(const std::vector<std::string>& args);
+bool ParseCommandLine(const std::vector<std::string>& args);
 
 // ---------------------------------------------------------------- game location
 
@@ -113,8 +119,10 @@ std::string SanitiseSaveFolderName(const char* name);
 // '@' into the folders its '@'s name.
 void MoveAtFiles();
 // one@two@three becomes two/three inside one (folders created first). Refused
-// (false) when a segment is empty, "." or "..", or when a folder on the way is
-// a link. True when the file was moved.
+// (false) when a segment is empty, "." or "..", when a folder on the way is a
+// link, or when the target already exists: an existing file is never
+// replaced. A refused move of a well-formed name is reported on stderr. True
+// when the file was moved.
 bool MoveAtFile(const char* name);
 
 // ---------------------------------------------------------------- restart loop

@@ -67,15 +67,20 @@ TEST_F(EntryTest, TokenTableLimits) {
     ASSERT_EQ(CommandLineTokens_Count(), kMaxCommandLineTokens);
     EXPECT_STREQ(CommandLineTokens_Get(99), "t99");
 
+    // An over-long token is never cut: the command line holding it is refused.
     const std::string longToken(5000, 'x');
-    ParseCommandLine((longToken + " -noaudio").c_str());
-    ASSERT_EQ(CommandLineTokens_Count(), 2);
-    EXPECT_EQ(std::string(CommandLineTokens_Get(0)), std::string(kMaxTokenBytes, 'x'));
-    EXPECT_TRUE(g_CommandLineOptions.audioOff);
-
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ParseCommandLine((longToken + " -noaudio").c_str()));
+    EXPECT_EQ(CommandLineTokens_Count(), 0);
+    EXPECT_FALSE(g_CommandLineOptions.audioOff);
     std::vector<std::string> args(120, "-software");
     args[0] = longToken;
-    ParseCommandLine(args);
+    EXPECT_FALSE(ParseCommandLine(args));
+    EXPECT_EQ(CommandLineTokens_Count(), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Command-line argument refused"), std::string::npos);
+
+    args[0] = std::string(kMaxTokenBytes, 'x');  // the longest kept token
+    EXPECT_TRUE(ParseCommandLine(args));
     EXPECT_EQ(CommandLineTokens_Count(), kMaxCommandLineTokens);
     EXPECT_EQ(std::string(CommandLineTokens_Get(0)).size(), static_cast<size_t>(kMaxTokenBytes));
 }

@@ -31,6 +31,25 @@ char* CopyText(const char* s) {
 bool IsBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '#' || c == ';'; }
 bool IsLineEnd(uint8_t c) { return c == '\r' || c == '\n'; }
 
+// A part of a write that would change the file's structure when written out
+// and read back (a new line, a new section header, a split key).
+struct StructureFault {
+    const char* part;
+    const char* forbidden;
+};
+
+// The first fault of a write, or null: a section may hold no CR, LF, '[' or
+// ']'; a key none of those nor '='; a value no CR or LF.
+const StructureFault* FindStructureFault(const char* section, const char* key, const char* value) {
+    static const StructureFault kSection{"section", "CR, LF, '[' or ']'"};
+    static const StructureFault kKey{"key", "CR, LF, '[', ']' or '='"};
+    static const StructureFault kValue{"value", "CR or LF"};
+    if (std::strpbrk(section, "\r\n[]")) return &kSection;
+    if (std::strpbrk(key, "\r\n[]=")) return &kKey;
+    if (value && std::strpbrk(value, "\r\n")) return &kValue;
+    return nullptr;
+}
+
 void FreeKey(IniKey* k) {
     MEM_FREE(k->key);
     MEM_FREE(k->value);
@@ -220,6 +239,11 @@ bool IniFile::Write(const char* section, const char* key, const char* value) {
         return true;
     }
     if (!section || !key) return false;
+    if (const StructureFault* fault = FindStructureFault(section, key, value)) {
+        Runner_DebugPrintf("INI write refused in '%s': a %s may not hold %s\n", fileName ? fileName : "(string)",
+                           fault->part, fault->forbidden);
+        return false;
+    }
     IniKey* k = FindKey(section, key);
     if (!k) {
         IniSection* s = FindSection(section);

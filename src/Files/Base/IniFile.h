@@ -45,6 +45,10 @@ class IniFile {
     // the default when the key is absent.
     int ReadInt(const char* section, const char* key, int def) const;
 
+    // Sets key in section to value (null: ""), adding either when absent.
+    // Refused (false, logged on the debug console) when the text written out
+    // would read back as something else: a section holding CR, LF, '[' or ']',
+    // a key holding those or '=', a value holding CR or LF.
     bool Write(const char* section, const char* key, const char* value);
     bool DeleteKey(const char* section, const char* key);
     bool DeleteSection(const char* section);

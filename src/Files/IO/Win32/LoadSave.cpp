@@ -183,6 +183,54 @@ std::string BundlePath(const char* name) {
     return path;
 }
 
+// Opens path for reading only when it is a regular file, with its status in
+// *st; -1 otherwise. O_NONBLOCK keeps the open itself from waiting (a FIFO
+// without a writer, a device that waits for carrier), and the type is taken
+// from the opened descriptor, so a name swapped after a check cannot slip a
+// FIFO, a device or a folder in. A regular file ignores O_NONBLOCK.
+int OpenRegularFile(const char* path, struct stat* st) {
+    if (!path || !path[0]) return -1;
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether a save name names a folder rather than a file: empty, or ending in a
+// separator, "." or "..".
+bool NamesAFolder(const char* name) {
+    if (!name[0]) return true;
+    const char* last = name;
+    for (const char* p = name; *p; ++p) {
+        if (*p == '/' || *p == '\\') last = p + 1;
+    }
+    return last[0] == 0 || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0;
+}
+
+// The resolved save target of a whole-file write or delete, or the empty text
+// (logged) when it is the save root or any folder: a file operation must never
+// be aimed at a folder, whatever the rename or unlink underneath would do.
+std::string FileTarget(const char* name) {
+    if (!name) return std::string();
+    if (NamesAFolder(name)) {
+        Runner_DebugPrintf("Error! not allowing save with filename '%s' (a folder)\n", name);
+        return std::string();
+    }
+    std::string target = SavePath(name);
+    if (target.empty()) return target;
+    std::string root;
+    struct stat st;
+    const bool isRoot = CanonicalFolder(GetSavePrePend(), &root) && target == root;
+    if (isRoot || (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+        Runner_DebugPrintf("Error! not allowing save with filename '%s' (a folder)\n", target.c_str());
+        return std::string();
+    }
+    return target;
+}
+
 bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
     while (count > 0) {
         ssize_t n = write(fd, bytes, count);
@@ -231,11 +279,10 @@ void LoadSave_SavePath(char* out, int size, const char* name) { Emit(out, size, 
 
 uint8_t* LoadSave_ReadFile(const char* path, int32_t* length) {
     if (length) *length = 0;
-    if (!path || !path[0]) return nullptr;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT32_MAX) {
+    int fd = OpenRegularFile(path, &st);
+    if (fd < 0) return nullptr;
+    if (st.st_size > INT32_MAX) {
         close(fd);
         return nullptr;
     }
@@ -258,13 +305,11 @@ uint8_t* LoadSave_ReadFile(const char* path, int32_t* length) {
 }
 
 bool LoadSave_FileExists(const char* path) {
-    if (!path || !path[0]) return false;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
     struct stat st;
-    bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    int fd = OpenRegularFile(path, &st);
+    if (fd < 0) return false;
     close(fd);
-    return ok;
+    return true;
 }
 
 uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* length) {
@@ -281,7 +326,7 @@ bool LoadSave_BundleFileExists(const char* name) { return LoadSave_FileExists(Bu
 
 bool LoadSave_WriteFile(const char* name, const void* bytes, int32_t count) {
     if (count < 0 || (count > 0 && !bytes)) return false;
-    const std::string target = SavePath(name);
+    const std::string target = FileTarget(name);
     if (target.empty()) return false;
     char* parent = File_GetDirectoryName(target.c_str());
     const std::string folder = parent[0] ? parent : "/";
@@ -300,6 +345,6 @@ bool LoadSave_WriteFile(const char* name, const void* bytes, int32_t count) {
 }
 
 bool LoadSave_DeleteFile(const char* name) {
-    const std::string target = SavePath(name);
+    const std::string target = FileTarget(name);
     return !target.empty() && unlink(target.c_str()) == 0;
 }

@@ -36,8 +36,11 @@ void LoadSave_SavePath(char* out, int size, const char* name);
 // A whole file as a new MemoryManager block (1 byte for an empty file; the
 // caller frees it) with its length in *length, or null when the path does not
 // name a readable regular file, is longer than 2^31-1 bytes, or reads short.
+// A FIFO, a device or a folder is never waited on nor read: the type is taken
+// from the descriptor opened without blocking.
 uint8_t* LoadSave_ReadFile(const char* path, int32_t* length);
-// Whether the path names a regular file that opens for reading.
+// Whether the path names a regular file that opens for reading (by the same
+// non-blocking open as LoadSave_ReadFile).
 bool LoadSave_FileExists(const char* path);
 
 uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* length);
@@ -48,6 +51,9 @@ bool LoadSave_BundleFileExists(const char* name);
 // Writes count bytes as the whole file name in the save area: into a temporary
 // file in the same folder, then renamed over the target, so the old file
 // survives any failure. False when the name is refused or any step fails.
+// A name that names a folder ("", ".", "..", a trailing separator) or resolves
+// to the save root or an existing folder is refused and logged.
 bool LoadSave_WriteFile(const char* name, const void* bytes, int32_t count);
-// Deletes the file name in the save area. True when it was deleted.
+// Deletes the file name in the save area, with the same refusals as
+// LoadSave_WriteFile. True when it was deleted.
 bool LoadSave_DeleteFile(const char* name);
