@@ -43,10 +43,16 @@ struct Counter {
     void Char(uint32_t c) { n += EncodedLength(c); }
 };
 
-// Second pass: the bytes, into a record the first pass sized.
+// Second pass: the bytes, into a record the first pass sized. A character
+// whose code point is 0 (an overlong or cut sequence) writes a zero byte,
+// which ends the text there; firstZero remembers where.
 struct Writer {
     char* p;
-    void Byte(char c) { *p++ = c; }
+    char* firstZero = nullptr;
+    void Byte(char c) {
+        if (c == '\0' && !firstZero) firstZero = p;
+        *p++ = c;
+    }
     void Bytes(const char* s, int64_t k) {
         if (k > 0) std::memcpy(p, s, static_cast<size_t>(k));
         p += k;
@@ -55,7 +61,10 @@ struct Writer {
         if (k > 0) std::memset(p, c, static_cast<size_t>(k));
         p += k;
     }
-    void Char(uint32_t c) { UTF8_PutChar(&p, c); }
+    void Char(uint32_t c) {
+        if (c == 0 && !firstZero) firstZero = p;
+        UTF8_PutChar(&p, c);
+    }
 };
 
 // A record of n text bytes; a size no record can hold fails as an allocation.
@@ -82,6 +91,7 @@ void SetBuiltText(RValue& result, Build build) {
     Writer writer{record->text};
     build(writer);
     *writer.p = '\0';
+    if (writer.firstZero) record->length = static_cast<int32_t>(writer.firstZero - record->text);
     TakeRecord(result, record);
 }
 
@@ -376,7 +386,7 @@ QUILL_MATH_BUILTIN(F_AnsiChar) {
 
 QUILL_MATH_BUILTIN(F_Ord) {
     const char* text = TextArg(args, 0);
-    SetInt(result, *text == '\0' ? 0 : UTF8_GetChar(&text));
+    SetInt(result, *text == '\0' ? 0.0 : static_cast<double>(UTF8_GetChar(&text)));
 }
 
 // ---------------------------------------------------------------- measures
@@ -424,7 +434,7 @@ QUILL_MATH_BUILTIN(F_StringOrdAt) {
     int64_t i = static_cast<int64_t>(ZZGetInt32(args, 1)) - 1;
     if (i < 0) i = 0;
     const char* p = SkipChars(text, i);
-    SetInt(result, *p == '\0' ? -1 : UTF8_GetChar(&p));
+    SetInt(result, *p == '\0' ? -1.0 : static_cast<double>(UTF8_GetChar(&p)));
 }
 
 // The byte as a signed 8-bit value; positions are clamped to the text.
