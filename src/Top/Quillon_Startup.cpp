@@ -11,6 +11,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Function/Function_Math.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Win32/LoadSave.h"
@@ -69,6 +70,7 @@ void InitQSLFunctions() {
     Highscore_Load();
     Log("Game..");
     Command_RegisterRoomFunctions();
+    InitMathFunctions();  // the "Math.." step: registered before the graphics family
     for (const char* label : {"Math..", "Graphic..", "Action..", "File..", "Resource..", "Interaction..", "3D.."})
         Log(label);
     Log("Particle..");

@@ -1,0 +1,232 @@
+// Shared fixture of the built-in tests: the module registered on an empty
+// function table, calls by name through the call bridge, run-time errors
+// recorded instead of ending the process, the Python oracle, and a check that
+// engine memory is given back.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../support/RunProgram.h"
+#include "Files/Base/Digest.h"
+#include "Files/Code/Code_Convert.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Code/VM_Exec.h"
+#include "Files/Function/Function_Math.h"
+#include "Platform/MemoryManager.h"
+#include "Top/Quillon.h"
+
+namespace fntest {
+
+inline std::vector<std::string>& Errors() {
+    static std::vector<std::string> errors;
+    return errors;
+}
+inline void RecordError(const char* text) { Errors().push_back(text); }
+
+inline RValue Real(double d) {
+    RValue v;
+    v.kind = KIND_REAL;
+    v.val = d;
+    return v;
+}
+inline RValue Int32(int32_t i) {
+    RValue v;
+    v.kind = KIND_INT32;
+    v.v32 = i;
+    return v;
+}
+inline RValue Int64(int64_t i) {
+    RValue v;
+    v.kind = KIND_INT64;
+    v.v64 = i;
+    return v;
+}
+inline RValue Bool(bool b) {
+    RValue v;
+    v.kind = KIND_BOOL;
+    v.val = b ? 1.0 : 0.0;
+    return v;
+}
+inline RValue Ptr(int64_t p) {
+    RValue v;
+    v.kind = KIND_PTR;
+    v.v64 = p;
+    return v;
+}
+inline RValue Str(const std::string& text) {
+    RValue v;
+    ZZCreateString(&v, text.c_str());
+    return v;
+}
+inline RValue OfKind(uint32_t kind) {
+    RValue v;
+    v.kind = kind;
+    return v;
+}
+// A one-row array of reals.
+inline RValue Array(std::initializer_list<double> values) {
+    RValue a;
+    int32_t i = 0;
+    for (double d : values) {
+        RValue e = Real(d);
+        ZZArraySet(&a, &e, i++);
+    }
+    return a;
+}
+
+inline std::string TextOf(const RValue& v) {
+    const char* t = v.GetString();
+    return t ? t : "";
+}
+
+// The id of a registered name; a test failure when it is missing.
+inline int32_t IdOf(const char* name) {
+    int32_t id = -1;
+    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+    return id;
+}
+
+// Calls the built-in through the bridge on the caller's own values (borrowed,
+// as compiled code passes its slots).
+inline RValue CallOn(const char* name, std::vector<RValue*> args) {
+    RValue result;
+    ZZCallBuiltin(nullptr, nullptr, &result, static_cast<int32_t>(args.size()), IdOf(name), args.data());
+    return result;
+}
+
+// The values of a braced list, taken over without counting: the list's own
+// elements are never released, so the vector holds their one reference.
+inline std::vector<RValue> Steal(std::initializer_list<RValue> list) {
+    std::vector<RValue> out;
+    out.reserve(list.size());
+    for (const RValue& e : list) {
+        RValue v;
+        std::memcpy(static_cast<void*>(&v), &e, sizeof(RValue));
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+// Calls with temporary arguments, released afterwards.
+inline RValue Call(const char* name, std::vector<RValue> args) {
+    std::vector<RValue*> pointers;
+    for (RValue& a : args) pointers.push_back(&a);
+    RValue result = CallOn(name, pointers);
+    for (RValue& a : args) a.Free();
+    return result;
+}
+
+inline RValue Call(const char* name, std::initializer_list<RValue> args) { return Call(name, Steal(args)); }
+
+inline double CallReal(const char* name, std::vector<RValue> args) {
+    RValue r = Call(name, std::move(args));
+    EXPECT_EQ(r.Kind(), static_cast<uint32_t>(KIND_REAL)) << name;
+    const double d = r.val;
+    r.Free();
+    return d;
+}
+
+inline double CallReal(const char* name, std::initializer_list<RValue> args) { return CallReal(name, Steal(args)); }
+
+inline std::string CallText(const char* name, std::vector<RValue> args) {
+    RValue r = Call(name, std::move(args));
+    EXPECT_EQ(r.Kind(), static_cast<uint32_t>(KIND_STRING)) << name;
+    std::string s = TextOf(r);
+    r.Free();
+    return s;
+}
+
+inline std::string CallText(const char* name, std::initializer_list<RValue> args) {
+    return CallText(name, Steal(args));
+}
+
+inline std::string Hex(const std::string& bytes) {
+    if (bytes.empty()) return "-";
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+inline std::string Unhex(const std::string& hex) {
+    if (hex == "-") return "";
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+inline std::string HexReal(double d) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%a", d);
+    return text;
+}
+
+// Runs the oracle in one mode over the case lines; one answer line per case.
+inline std::vector<std::string> Oracle(const char* mode, const std::vector<std::string>& cases) {
+    const char* root = std::getenv("QUILL_TEST_SOURCE_DIR");
+    EXPECT_NE(root, nullptr) << "QUILL_TEST_SOURCE_DIR is not set";
+    if (!root) return {};
+    char path[] = "/tmp/quill_oracle_XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    if (fd < 0) return {};
+    close(fd);
+    {
+        std::ofstream in(path);
+        for (const std::string& c : cases) in << c << '\n';
+    }
+    const RunResult run = RunProgram("python3", std::string(root) + "/tests/Files/Function/function_oracle.py " +
+                                                    mode + " < " + path);
+    std::remove(path);
+    EXPECT_EQ(run.code, 0) << run.out;
+    std::vector<std::string> lines;
+    std::istringstream out(run.out);
+    for (std::string line; std::getline(out, line);) lines.push_back(line);
+    return lines;
+}
+
+class FunctionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        CRC32_InitTable();
+        Code_Function_Free();
+        InitMathFunctions();
+        Errors().clear();
+        ZZError_SetReportHandler(RecordError);
+        g_ZZErrorMuted = false;
+        g_ExecutionError = false;
+        Error_SetSilent(true);
+        ClearLastError();
+        bytesAtStart_ = MemoryManager::BytesInUse();
+    }
+    void TearDown() override {
+        ClearLastError();
+        ZZError_SetReportHandler(nullptr);
+        Error_SetSilent(false);
+        EXPECT_EQ(MemoryManager::BytesInUse(), bytesAtStart_) << "engine memory not given back";
+        Code_Function_Free();
+    }
+    static void ClearLastError() {
+        RefCountedString::Release(g_pLastError);
+        g_pLastError = nullptr;
+        g_ErrorOccurred = false;
+    }
+    // The text of the last non-fatal report, "" when none.
+    static std::string LastReport() { return g_pLastError && g_pLastError->text ? g_pLastError->text : ""; }
+    int64_t bytesAtStart_ = 0;
+};
+
+}  // namespace fntest

@@ -1,0 +1,17 @@
+quill_add_test(test_function_registration LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Registration.cpp)
+quill_add_test(test_function_type LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Type.cpp)
+quill_add_test(test_function_math LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Math.cpp)
+quill_add_test(test_function_string LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_String.cpp)
+quill_add_test(test_function_case LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Case.cpp)
+# Every setlocale reference of the program, the engine's included, goes
+# through the test's counting wrapper.
+quill_add_test(test_function_no_setlocale LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_NoSetlocale.cpp)
+if(TARGET test_function_no_setlocale)
+  target_link_options(test_function_no_setlocale PRIVATE -Wl,--wrap=setlocale)
+endif()
