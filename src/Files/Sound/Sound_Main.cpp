@@ -1,6 +1,7 @@
 #include "Files/Sound/Sound_Main.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "Files/Sound/Audio_Internal.h"
@@ -8,7 +9,12 @@
 
 namespace {
 std::unique_ptr<SoundHardware> g_hardware;
-}
+
+// A run that ends the process without the end-of-run step (-headless exits
+// after the first room) still closes the device, so the library does not
+// complain of an open device at exit.
+void CloseAtExit() { Audio_Shutdown(); }
+}  // namespace
 
 void SoundHardware_CheckErrors() {
     if (const int32_t e = qalGetError(); e != QAL_NO_ERROR) Audio_DebugPrintf("AL Error : %08x(%d)\n", e, e);
@@ -28,6 +34,8 @@ void SoundHardware::Init() {
         initialised = false;
         return;
     }
+    static const bool registered = std::atexit(CloseAtExit) == 0;
+    (void)registered;
     SoundHardware_CheckErrors();
 }
 
