@@ -1,0 +1,3 @@
+quill_add_test(test_audio_assets LABEL sub7
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_Assets.cpp
+  LIBS assetwriter)
