@@ -484,8 +484,7 @@ void qalSourcei(uint32_t source, int32_t param, int32_t value) {
             s->cursor = 0;
             s->isStatic = value != 0;
             if (value != 0) s->queue.push_back(uint32_t(value));
-            s->state = QAL_INITIAL;
-            break;
+            break;  // the state stays, as the library's does
         case QAL_LOOPING: s->looping = value != 0; break;
         case QAL_SOURCE_RELATIVE: s->relative = value != 0; break;
         case QAL_SEC_OFFSET:
