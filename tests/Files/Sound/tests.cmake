@@ -7,3 +7,6 @@ quill_add_test(test_audio_voices LABEL sub7
 quill_add_test(test_audio_emitters LABEL sub7
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_Emitters.cpp
   LIBS assetwriter)
+quill_add_test(test_audio_startup LABEL sub7
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_Startup.cpp
+  LIBS assetwriter)
