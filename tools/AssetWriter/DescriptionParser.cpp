@@ -479,7 +479,7 @@ class Parser {
         if (kind == "object") return void(w_.AddEmptyObjectSlot());
         if (kind == "timeline") return void(w_.AddEmptyTimelineSlot());
         if (kind == "room") return void(w_.AddEmptyRoomSlot());
-        throw LineError("kind= must be script, object, timeline, room, sound or audio");
+        throw LineError("kind= must be script, object, timeline or room");
     }
 
     Object& LastObject() {
