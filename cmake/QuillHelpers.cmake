@@ -3,6 +3,8 @@ include(GoogleTest)
 
 # quill_add_test(NAME LABEL <label> SOURCES <files...> [LIBS <libs...>] [TSAN])
 # One GoogleTest program; every test in it is a ctest entry carrying LABEL.
+# Tests and the programs they start play sound on OpenAL's null driver unless a
+# test names another; they never open the machine's sound card.
 # TSAN marks a program whose tests also run in the ThreadSanitizer build, which
 # builds only those programs.
 function(quill_add_test name)
@@ -18,6 +20,7 @@ function(quill_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      ENVIRONMENT_MODIFICATION "ALSOFT_DRIVERS=set:null"
     TEST_PREFIX "${name}.")
 endfunction()
 

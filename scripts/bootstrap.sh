@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   # test and benchmark tools
   libgtest-dev libgmock-dev libbenchmark-dev python3 nodejs xvfb xauth
+  sox libsox-fmt-base espeak-ng python3-numpy
   coreutils
   # engine dependencies
   zlib1g-dev libpng-dev libjpeg-dev libgif-dev libfreetype-dev

@@ -215,4 +215,23 @@ struct Texture {
     std::vector<uint8_t> png{};
 };
 
+// SOND entry. Kinds as the new audio system reads them: 100 streamed Ogg file, 101 sound file image in AUDO,
+// 102 Ogg image streamed from AUDO, 103 Ogg image decoded on load (1-99 count as 100, 0 and 104 up as 101).
+struct Sound {
+    std::string name{};
+    uint32_t kind = 101;
+    std::string extension = ".wav";
+    std::string fileName{};
+    uint32_t effects = 0;
+    float volume = 1.0f;
+    float pan = 0.0f;
+    int32_t group = 0;
+    int32_t audioIndex = -1;  // AUDO record, -1 none
+};
+
+// AUDO record: a sound file image.
+struct AudioData {
+    std::vector<uint8_t> bytes{};
+};
+
 }  // namespace assetwriter

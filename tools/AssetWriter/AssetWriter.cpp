@@ -9,6 +9,7 @@
 #include "OptionsChunk.h"
 #include "RoomChunk.h"
 #include "ScriptChunk.h"
+#include "SoundChunk.h"
 #include "StringChunk.h"
 #include "TextureChunk.h"
 #include "TimelineChunk.h"
@@ -58,6 +59,11 @@ int32_t AssetWriter::AddTexture(Texture texture) {
     textures_.push_back(std::move(texture));
     return static_cast<int32_t>(textures_.size() - 1);
 }
+
+int32_t AssetWriter::AddSound(Sound sound) { return AppendSlot(sounds_, std::optional(std::move(sound))); }
+int32_t AssetWriter::AddEmptySoundSlot() { return AppendSlot<Sound>(sounds_, std::nullopt); }
+int32_t AssetWriter::AddAudio(AudioData data) { return AppendSlot(audio_, std::optional(std::move(data))); }
+int32_t AssetWriter::AddEmptyAudioSlot() { return AppendSlot<AudioData>(audio_, std::nullopt); }
 
 void AssetWriter::SetChunkWriter(std::string tag, ChunkWriterFn writer) {
     if (tag.size() != 4) throw AssetWriterError("chunk tag \"" + tag + "\" is not 4 characters");
@@ -149,6 +155,7 @@ std::vector<AssetWriter::ChunkSlot> AssetWriter::Layout() const {
     add("GEN8", [this, lastInstance = LastInstanceId(), lastTile = LastTileId(), order = RoomOrder()](
                     ChunkContext& ctx) { WriteHeaderChunk(ctx, header_, lastInstance, lastTile, order); });
     add("OPTN", [this](ChunkContext& ctx) { WriteOptionsChunk(ctx, options_); });
+    if (!sounds_.empty()) add("SOND", [this](ChunkContext& ctx) { WriteSoundChunk(ctx, sounds_); });
     add("SCPT", [this](ChunkContext& ctx) { WriteScriptChunk(ctx, scripts_); });
     add("TMLN", [this](ChunkContext& ctx) { WriteTimelineChunk(ctx, timelines_); });
     add("OBJT", [this](ChunkContext& ctx) { WriteObjectChunk(ctx, objects_); });
@@ -160,6 +167,7 @@ std::vector<AssetWriter::ChunkSlot> AssetWriter::Layout() const {
     add("FUNC", empty);
     add("STRG", empty);  // replaced in Build, which owns the string table
     add("TXTR", [this](ChunkContext& ctx) { WriteTextureChunk(ctx, textures_); });
+    if (!audio_.empty()) add("AUDO", [this](ChunkContext& ctx) { WriteAudioChunk(ctx, audio_); });
 
     for (const ChunkSlot& c : custom_) {
         auto it = std::find_if(standard.begin(), standard.end(), [&](const ChunkSlot& s) { return s.tag == c.tag; });

@@ -55,6 +55,10 @@ class AssetWriter {
     int32_t AddEmptyRoomSlot();
     int32_t AddTexturePageEntry(TexturePageEntry entry);
     int32_t AddTexture(Texture texture);
+    int32_t AddSound(Sound sound);
+    int32_t AddEmptySoundSlot();
+    int32_t AddAudio(AudioData data);
+    int32_t AddEmptyAudioSlot();
 
     // Gives the data of chunk `tag`: a standard tag replaces that chunk in its place, any other tag is appended
     // after the standard chunks in call order. The writer is called once per build pass (twice per Build) and
@@ -92,6 +96,8 @@ class AssetWriter {
     std::vector<std::optional<Room>> rooms_;
     std::vector<TexturePageEntry> pageEntries_;
     std::vector<Texture> textures_;
+    std::vector<std::optional<Sound>> sounds_;
+    std::vector<std::optional<AudioData>> audio_;
     std::vector<ChunkSlot> custom_;
     std::vector<std::string> omitted_;
 };

@@ -243,6 +243,11 @@ class Parser {
         }
         if (keyword == "page") return PageLine(f);
         if (keyword == "texture") return TextureLine(f);
+        if (keyword == "sound") return SoundLine(f);
+        if (keyword == "audio") {
+            if (f.Has("file") == f.Has("hex")) throw LineError("audio needs one of file= or hex=");
+            return void(w_.AddAudio({f.Has("file") ? readFile_(f.Text("file")) : ParseHex(f.Text("hex"))}));
+        }
         if (keyword == "chunk") {
             std::string tag = f.Required("tag");
             if (tag.size() != 4) throw LineError("tag= must be 4 characters");
@@ -452,9 +457,24 @@ class Parser {
         w_.AddTexture(std::move(t));
     }
 
+    void SoundLine(Fields& f) {
+        Sound s{.name = f.Required("name")};
+        s.kind = f.U32("kind", s.kind);
+        if (f.Has("extension")) s.extension = f.Text("extension");
+        if (f.Has("file")) s.fileName = f.Text("file");
+        s.effects = f.U32("effects", 0);
+        s.volume = f.Float("volume", 1.0f);
+        s.pan = f.Float("pan", 0.0f);
+        s.group = f.S32("group", 0);
+        s.audioIndex = f.S32("audio", -1);
+        w_.AddSound(std::move(s));
+    }
+
     void EmptyLine(Fields& f) {
         std::string kind = f.Required("kind");
         if (kind == "script") return void(w_.AddEmptyScriptSlot());
+        if (kind == "sound") return void(w_.AddEmptySoundSlot());
+        if (kind == "audio") return void(w_.AddEmptyAudioSlot());
         Flush();
         if (kind == "object") return void(w_.AddEmptyObjectSlot());
         if (kind == "timeline") return void(w_.AddEmptyTimelineSlot());

@@ -12,7 +12,8 @@ add_library(assetwriter STATIC
   ${ASSETWRITER_DIR}/TimelineChunk.cpp
   ${ASSETWRITER_DIR}/RoomChunk.cpp
   ${ASSETWRITER_DIR}/RoomLayers.cpp
-  ${ASSETWRITER_DIR}/TextureChunk.cpp)
+  ${ASSETWRITER_DIR}/TextureChunk.cpp
+  ${ASSETWRITER_DIR}/SoundChunk.cpp)
 target_include_directories(assetwriter PUBLIC ${ASSETWRITER_DIR})
 target_sources(assetwriter PRIVATE ${ASSETWRITER_DIR}/DescriptionParser.cpp)
 

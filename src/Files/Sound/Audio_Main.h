@@ -1,0 +1,277 @@
+// The audio system over the Platform/Audio layer: sound assets and the id
+// space that names them, the voice pool and playback, emitters and the
+// listener, and the system's start-up, per-frame tick and shutdown.
+//
+// Ids (SoundId): 0 .. asset count - 1 sound assets; 100000 + i buffer sounds,
+// 200000 + i play queues, 300000 + i streams; 400000 and above voice instances
+// (handed out from 400001 upwards, one per started voice).
+//
+// Thread: main thread only, except where a function says otherwise.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct AssetBlock;
+struct AssetChunk;
+class CAudioEmitter;
+
+constexpr int32_t kSoundIdBufferBase = 100000;
+constexpr int32_t kSoundIdQueueBase = 200000;
+constexpr int32_t kSoundIdStreamBase = 300000;
+constexpr int32_t kSoundIdVoiceBase = 400000;
+constexpr int32_t kFirstVoiceInstanceId = 400001;
+constexpr int32_t kSondEntrySize = 36;
+
+// ---------------------------------------------------------------- run settings and seams
+
+// What the command line says about audio. Start-up sets it after every parse;
+// the default is audio on, no debug view.
+struct AudioRunSettings {
+    bool audioOff = false;    // -noaudio
+    bool audioDebug = false;  // -audiodebug: the audio source list overlay
+};
+void Audio_SetRunSettings(const AudioRunSettings& settings);
+const AudioRunSettings& Audio_RunSettings();
+// True under -noaudio and when no output device could be opened: every
+// operation then answers its empty result.
+bool Audio_IsOff();
+
+// Where the system's log lines go (the debug console). Null restores the
+// default, standard output.
+using AudioOutputFn = void (*)(const char* text);
+void Audio_SetDebugOutput(AudioOutputFn fn);
+void Audio_DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The ds_map maker for the listener queries: (count, entries) -> map index.
+// Null (the default): no map can be made and the queries answer -1.
+struct AudioMapEntry {
+    const char* key;
+    double real;
+    const char* text;  // non-null: a string value
+};
+using AudioMapMakerFn = int32_t (*)(int32_t count, const AudioMapEntry* entries);
+void Audio_SetMapMaker(AudioMapMakerFn fn);
+
+// ---------------------------------------------------------------- records
+
+class CSoundVoice;
+
+class CSoundAsset {
+  public:
+    CSoundAsset() = default;
+    virtual ~CSoundAsset() = default;
+    CSoundAsset(const CSoundAsset&) = delete;
+    CSoundAsset& operator=(const CSoundAsset&) = delete;
+
+    // Fills the record from a SOND entry at entryOffset (already checked).
+    void LoadFromEntry(const AssetBlock& block, uint32_t entryOffset);
+    // Frees the file name, the path and the OpenAL buffer (when a context is
+    // current).
+    void Free();
+    // The streaming test: such a sound plays through the Ogg channels.
+    bool IsStreaming() const { return streamed || compressed; }
+
+    std::string fileName;
+    float gain = 1.0f;
+    float pitch = 1.0f;
+    const uint8_t* data = nullptr;  // AUDO record {u32 length, bytes}; not owned
+    int32_t bufferIndex = -1;
+    int32_t audoIndex = 0;
+    uint32_t alBuffer = 0xFFFFFFFFu;  // "none"
+    float gainStep = 0.0f;
+    int32_t gainStepsLeft = 0;
+    bool streamed = false, compressed = false, decodeOnLoad = false;
+    const uint8_t* oggData = nullptr;  // not owned
+    int32_t oggLength = 0;
+    std::string path;  // kind 100: the resolved path; empty until resolved
+    float length = 0.0f;
+    int32_t sampleRate = 0;
+    int32_t channels = 1;
+    int64_t totalSamples = 0;
+    float trackStart = 0.0f;
+    int32_t group = 0;
+    int32_t queueBufferType = 0, queueChannels = 0;
+    CSoundVoice* queueVoice = nullptr;
+    bool isQueue = false;
+};
+
+class CSoundVoice {
+  public:
+    virtual ~CSoundVoice() = default;
+    bool loop = false;
+    bool active = false;
+    int32_t stopping = 0;  // 0 none, 1 soft stop requested, 2 hard stop issued
+    bool streamed = false;
+    bool stopRequested = false;
+    int32_t sourceIndex = -1;
+    int32_t instanceId = 0;
+    int32_t soundId = 0;
+    float priority = 1.0f;
+    float pitch = 1.0f;
+    float gain = 1.0f;
+    float gainStep = 0.0f;
+    int32_t gainStepsLeft = 0;
+    int32_t listenerMask = 1;
+    CAudioEmitter* emitter = nullptr;
+};
+
+class CAudioEmitter {
+  public:
+    CAudioEmitter();
+    virtual ~CAudioEmitter() = default;
+    // Every field to its default; the voice list emptied.
+    void Reset();
+    void AddVoice(CSoundVoice* voice);
+    void RemoveVoice(CSoundVoice* voice);
+
+    float position[3] = {0, 0, 0};
+    float velocity[3] = {0, 0, 0};
+    bool active = false;
+    float falloffReference = 100.0f;
+    float falloffMax = 100000.0f;
+    float falloffFactor = 1.0f;
+    float gain = 1.0f;
+    float pitch = 1.0f;
+    int32_t listenerMask = 1;
+    std::vector<CSoundVoice*> voices;  // slots may be null; the voice list owns the voices
+};
+
+class CAudioListener {
+  public:
+    // Pushes position, velocity and orientation (when a context is current).
+    void Apply();
+    void SetGain(float g);
+
+    float position[3] = {0, 0, 0};
+    float velocity[3] = {0, 0, 0};
+    float orientation[6] = {0, 0, 1, 0, 1, 0};  // look-at, then up: AL_ORIENTATION's layout
+    float gain = 1.0f;
+};
+
+// ---------------------------------------------------------------- assets (loading and ids)
+
+// The loaders the chunk dispatcher calls. With the new-audio switch of the
+// game options set they load the new system's records; with it clear they
+// check the chunk (the legacy system shares the SOND layout) and keep nothing.
+// False for a damaged chunk, after a message naming the chunk and the index;
+// nothing is changed then.
+bool SOND_Load(const AssetChunk& chunk);
+bool AUDO_Load(const AssetChunk& chunk);
+
+// The new system's loaders. Audio_WAVs takes the AUDO chunk of the asset block
+// (group 0) or of a group file, whose own block is the base of its offsets.
+bool Audio_Load(const AssetChunk& chunk);
+bool Audio_WAVs(const AssetChunk& chunk, int32_t group);
+// Readies every loaded record for playing (after the chunks and start-up).
+void Audio_Prepare();
+void Audio_PrepareSound(CSoundAsset* asset, int32_t group);
+
+CSoundAsset* Audio_GetSoundId(int32_t id);
+int32_t Audio_Find(const char* name);
+const char* Audio_GetName(int32_t id);
+int32_t Audio_GetSoundCount();
+const char* Audio_GetSoundNameByIndex(int32_t index);
+bool Audio_Exists(int32_t id);
+int32_t Audio_GetType(int32_t id);
+float Audio_GetSoundLength(int32_t id);
+// Reads and clears the library error; logs it with the label when set.
+int32_t Audio_CheckALError(const char* label = nullptr);
+// Whether the new system is selected (and not switched off), 1 or 0.
+int32_t Audio_IsNewSystem();
+
+// ---------------------------------------------------------------- voices
+
+// Each answers the new voice instance id, or -1 when nothing plays: audio
+// off, no record, its group not loaded, no voice free, or a start that failed.
+int32_t Audio_PlaySimpleSound(int32_t soundId, float priority, int32_t loopCount);
+int32_t Audio_PlaySoundAt(int32_t soundId, float x, float y, float z, float falloffReference, float falloffMax,
+                          float falloffFactor, int32_t loopCount, float priority);
+int32_t Audio_PlaySound(int32_t emitter, int32_t soundId, int32_t loopCount, float priority);
+
+CSoundVoice* Audio_AllocVoice(int32_t soundId, float priority);
+bool Audio_StartVoice(CSoundAsset* record, CSoundVoice* voice);
+void Audio_StopVoice(CSoundVoice* voice, bool immediate);
+void Audio_StopSound(int32_t id);
+// Called without an argument by the end of the game: every voice at once.
+void Audio_StopAll(bool immediate = true);
+void Audio_FreeVoice(CSoundVoice* voice);
+void Audio_PauseVoice(CSoundVoice* voice);
+void Audio_ResumeVoice(CSoundVoice* voice);
+void Audio_PauseSound(int32_t id);
+void Audio_ResumeSound(int32_t id);
+void Audio_PauseAll();
+void Audio_ResumeAll();
+CSoundVoice* Audio_FindVoice(int32_t instanceId);
+CSoundVoice* Audio_FindSoundVoice(int32_t soundId);
+bool Audio_IsVoiceAlive(const CSoundVoice* voice);
+bool Audio_IsVoicePaused(const CSoundVoice* voice);
+bool Audio_IsPlaying(int32_t id);
+bool Audio_IsPaused(int32_t id);
+
+void Audio_SetSoundGain(int32_t id, float gain, int32_t milliseconds);
+float Audio_GetSoundGain(int32_t id);
+void Audio_SetVoiceGain(CSoundVoice* voice, float gain, int32_t milliseconds);
+void Audio_ApplyVoiceGain(CSoundVoice* voice);
+void Audio_ApplyAssetGain(int32_t soundId);
+float Audio_GetAssetGain(int32_t id);
+void Audio_SetSoundPitch(int32_t id, float pitch);
+float Audio_GetSoundPitch(int32_t id);
+void Audio_SetTrackPosition(int32_t id, float seconds);
+float Audio_GetTrackPosition(int32_t id);
+int32_t Audio_GetSoundListenerMask(int32_t voiceId);
+void Audio_SetSoundListenerMask(int32_t voiceId, int32_t mask);
+// Ticks of a fade of the given length at the current room speed.
+int32_t Audio_FadeSteps(int32_t milliseconds);
+// Processed buffers of a play queue back to its owner (play queues come with
+// their own module; until then nothing is queued).
+void Audio_FlushQueue(CSoundVoice* voice, int32_t soundId, bool shutdown);
+
+// The voice list and the source pool, for the debug views and the tests.
+int32_t Audio_VoiceCount();
+CSoundVoice* Audio_VoiceAt(int32_t index);
+int32_t Audio_SourceCount();
+uint32_t Audio_SourceName(int32_t index);
+
+// ---------------------------------------------------------------- emitters and listener
+
+void Audio_SetListenerPosition(int32_t index, float x, float y, float z);
+void Audio_SetListenerVelocity(int32_t index, float x, float y, float z);
+void Audio_SetListenerOrientation(int32_t index, float lx, float ly, float lz, float ux, float uy, float uz);
+int32_t Audio_GetListenerData(int32_t index);
+void Audio_SetMasterGain(int32_t index, float gain);
+float Audio_GetMasterGain(int32_t index);
+int32_t Audio_GetListenerMask();
+void Audio_SetListenerMask(int32_t mask);
+int32_t Audio_GetListenerInfo(int32_t index);
+int32_t Audio_GetListenerCount();
+void Audio_SetFalloffModel(int32_t model);
+CAudioListener* Audio_Listener();
+
+int32_t Audio_CreateEmitter();
+void Audio_FreeEmitter(int32_t index);
+bool Audio_EmitterExists(int32_t index);
+void Audio_SetEmitterPosition(int32_t index, float x, float y, float z);
+void Audio_SetEmitterVelocity(int32_t index, float x, float y, float z);
+// out receives x, y, z ((0, 0, 0) for an invalid index).
+void Audio_GetEmitterPosition(int32_t index, float out[3]);
+void Audio_GetEmitterVelocity(int32_t index, float out[3]);
+void Audio_SetEmitterFalloff(int32_t index, float reference, float maximum, float factor);
+void Audio_SetEmitterGain(int32_t index, float gain);
+float Audio_GetEmitterGain(int32_t index);
+void Audio_SetEmitterPitch(int32_t index, float pitch);
+float Audio_GetEmitterPitch(int32_t index);
+void Audio_SetEmitterListenerMask(int32_t index, int32_t mask);
+int32_t Audio_GetEmitterListenerMask(int32_t index);
+// Slots of the emitter table (built or not).
+int32_t Audio_EmitterSlotCount();
+
+// ---------------------------------------------------------------- start-up, tick and shutdown
+
+class SoundHardware;
+void Audio_Init(SoundHardware* hardware);
+void Audio_CreateSources(int32_t n);
+void Audio_Tick();
+void Audio_SetChannelCount(int32_t n);
+void Audio_Quit();

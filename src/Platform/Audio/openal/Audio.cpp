@@ -1,0 +1,131 @@
+// Audio layer, real back end: OpenAL Soft with freealut for file images. The
+// only place the library headers are seen. The library is thread-safe for
+// calls on the current context, so no lock is taken here.
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alut.h>
+
+#include <cstring>
+
+#include "Platform/Audio/Audio.h"
+
+static_assert(QAL_PLAYING == AL_PLAYING && QAL_SOURCE_STATE == AL_SOURCE_STATE && QAL_SEC_OFFSET == AL_SEC_OFFSET &&
+              QAL_INVERSE_DISTANCE == AL_INVERSE_DISTANCE && QAL_FORMAT_STEREO16 == AL_FORMAT_STEREO16 &&
+              QAL_BUFFERS_PROCESSED == AL_BUFFERS_PROCESSED && QAL_INVALID_OPERATION == AL_INVALID_OPERATION &&
+              QALC_CAPTURE_SAMPLES == ALC_CAPTURE_SAMPLES && QALC_DEVICE_SPECIFIER == ALC_DEVICE_SPECIFIER &&
+              QALUT_ERROR_UNSUPPORTED_FILE_TYPE == ALUT_ERROR_UNSUPPORTED_FILE_TYPE &&
+                  QALUT_ERROR_OPEN_DEVICE == ALUT_ERROR_OPEN_DEVICE,
+              "the layer's enum numbers are the library's");
+
+namespace {
+ALCdevice* g_device = nullptr;
+ALCcontext* g_context = nullptr;
+bool g_alutStarted = false;
+}  // namespace
+
+bool qalutInit() {
+    if (g_context != nullptr) return false;
+    // freealut without its own context, so the context can ask for more
+    // mono sources than the library's default.
+    if (!alutInitWithoutContext(nullptr, nullptr)) return false;
+    g_alutStarted = true;
+    g_device = alcOpenDevice(nullptr);
+    if (g_device == nullptr) {
+        alutExit();
+        g_alutStarted = false;
+        return false;
+    }
+    const ALCint attributes[] = {ALC_MONO_SOURCES, kAudioMonoSources, 0};
+    g_context = alcCreateContext(g_device, attributes);
+    if (g_context == nullptr || !alcMakeContextCurrent(g_context)) {
+        if (g_context != nullptr) alcDestroyContext(g_context);
+        alcCloseDevice(g_device);
+        g_context = nullptr;
+        g_device = nullptr;
+        alutExit();
+        g_alutStarted = false;
+        return false;
+    }
+    return true;
+}
+
+void qalutExit() {
+    if (g_context != nullptr) {
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(g_context);
+        g_context = nullptr;
+    }
+    if (g_device != nullptr) {
+        alcCloseDevice(g_device);
+        g_device = nullptr;
+    }
+    if (g_alutStarted) {
+        alutExit();
+        g_alutStarted = false;
+    }
+}
+
+bool qalcHasContext() { return g_context != nullptr && alcGetCurrentContext() == g_context; }
+int32_t qalutGetError() { return alutGetError(); }
+const char* qalutGetErrorString(int32_t error) { return alutGetErrorString(error); }
+uint32_t qalutCreateBufferFromFileImage(const void* data, int32_t length) {
+    return alutCreateBufferFromFileImage(data, length);
+}
+
+int32_t qalGetError() { return alGetError(); }
+void qalDistanceModel(int32_t model) { alDistanceModel(model); }
+int32_t qalGetInteger(int32_t param) { return alGetInteger(param); }
+
+void qalGenSources(int32_t n, uint32_t* names) { alGenSources(n, names); }
+void qalDeleteSources(int32_t n, const uint32_t* names) { alDeleteSources(n, names); }
+bool qalIsSource(uint32_t source) { return alIsSource(source) == AL_TRUE; }
+void qalSourcei(uint32_t source, int32_t param, int32_t value) { alSourcei(source, param, value); }
+void qalSourcef(uint32_t source, int32_t param, float value) { alSourcef(source, param, value); }
+void qalSource3f(uint32_t source, int32_t param, float x, float y, float z) { alSource3f(source, param, x, y, z); }
+void qalGetSourcei(uint32_t source, int32_t param, int32_t* value) { alGetSourcei(source, param, value); }
+void qalGetSourcef(uint32_t source, int32_t param, float* value) { alGetSourcef(source, param, value); }
+void qalSourcePlay(uint32_t source) { alSourcePlay(source); }
+void qalSourceStop(uint32_t source) { alSourceStop(source); }
+void qalSourcePause(uint32_t source) { alSourcePause(source); }
+void qalSourceQueueBuffers(uint32_t source, int32_t n, const uint32_t* buffers) {
+    alSourceQueueBuffers(source, n, buffers);
+}
+void qalSourceUnqueueBuffers(uint32_t source, int32_t n, uint32_t* buffers) {
+    alSourceUnqueueBuffers(source, n, buffers);
+}
+
+void qalGenBuffers(int32_t n, uint32_t* names) { alGenBuffers(n, names); }
+void qalDeleteBuffers(int32_t n, const uint32_t* names) { alDeleteBuffers(n, names); }
+bool qalIsBuffer(uint32_t buffer) { return alIsBuffer(buffer) == AL_TRUE; }
+void qalBufferData(uint32_t buffer, int32_t format, const void* data, int32_t size, int32_t frequency) {
+    alBufferData(buffer, format, data, size, frequency);
+}
+void qalGetBufferi(uint32_t buffer, int32_t param, int32_t* value) { alGetBufferi(buffer, param, value); }
+
+void qalListenerf(int32_t param, float value) { alListenerf(param, value); }
+void qalListener3f(int32_t param, float x, float y, float z) { alListener3f(param, x, y, z); }
+void qalListenerfv(int32_t param, const float* values) { alListenerfv(param, values); }
+void qalGetListenerf(int32_t param, float* value) { alGetListenerf(param, value); }
+
+const char* qalcGetString(int32_t param) {
+    const ALCchar* s = alcGetString(nullptr, param);
+    return s != nullptr ? s : "\0";
+}
+uintptr_t qalcCaptureOpenDevice(const char* name, uint32_t frequency, int32_t format, int32_t bufferFrames) {
+    return reinterpret_cast<uintptr_t>(alcCaptureOpenDevice(name, frequency, format, bufferFrames));
+}
+bool qalcCaptureCloseDevice(uintptr_t device) {
+    return device != 0 && alcCaptureCloseDevice(reinterpret_cast<ALCdevice*>(device)) == ALC_TRUE;
+}
+void qalcCaptureStart(uintptr_t device) {
+    if (device != 0) alcCaptureStart(reinterpret_cast<ALCdevice*>(device));
+}
+void qalcCaptureStop(uintptr_t device) {
+    if (device != 0) alcCaptureStop(reinterpret_cast<ALCdevice*>(device));
+}
+void qalcGetIntegerv(uintptr_t device, int32_t param, int32_t size, int32_t* values) {
+    if (device != 0) alcGetIntegerv(reinterpret_cast<ALCdevice*>(device), param, size, values);
+}
+void qalcCaptureSamples(uintptr_t device, void* out, int32_t frames) {
+    if (device != 0) alcCaptureSamples(reinterpret_cast<ALCdevice*>(device), out, frames);
+}
