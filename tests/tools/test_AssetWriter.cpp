@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <string>
 
 #include "AssetWriter.h"
 #include "BlockReader.h"
@@ -360,6 +361,14 @@ TEST(AssetWriterBlock, UnwritableDescriptionsAreRefused) {
     refuses([](AssetWriter& w) { w.AddObject({.name = "o", .events = {{12, 0, 1}}}); });
     refuses([](AssetWriter& w) { w.AddObject({.name = "o", .events = {{-1, 0, 1}}}); });
     refuses([](AssetWriter& w) { w.AddObject({.name = "o", .events = {{3, -2, 1}}}); });
+    // What the loader refuses: a collision with no object slot, another subtype above 255.
+    refuses([](AssetWriter& w) { w.AddObject({.name = "o", .events = {{4, 1, 1}}}); });
+    refuses([](AssetWriter& w) {
+        w.AddObject({.name = "o", .events = {{4, 2, 1}}});
+        w.AddEmptyObjectSlot();
+    });
+    refuses([](AssetWriter& w) { w.AddObject({.name = "o", .events = {{5, 256, 1}}}); });
+    refuses([](AssetWriter& w) { w.AddObject({.name = "o", .events = {{7, 1000, 1}}}); });
     refuses([](AssetWriter& w) { w.AddTimeline({.name = "t", .moments = {{10, 1}, {10, 2}}}); });
     refuses([](AssetWriter& w) { w.AddTimeline({.name = "t", .moments = {{10, 1}, {5, 2}}}); });
     refuses([](AssetWriter& w) { w.AddRoom({.name = "r", .backgrounds = std::vector<RoomBackground>(9)}); });
@@ -367,6 +376,19 @@ TEST(AssetWriterBlock, UnwritableDescriptionsAreRefused) {
     refuses([](AssetWriter& w) { w.AddScript({.name = std::string("a\0b", 3)}); });
     refuses([](AssetWriter& w) { w.OmitChunk("STRG"); });
     EXPECT_THROW(AssetWriter().AddRawChunk("TOOLONG", {}), AssetWriterError);
+}
+
+// A game may have more than 256 objects: a collision's subtype is bounded by the object slots, not by a byte.
+TEST(AssetWriterBlock, CollisionSubtypesReachPastTwoHundredFiftyFiveObjects) {
+    AssetWriter w;
+    w.AddObject({.name = "obj_ship", .events = {{4, 299, 7}, {4, 256, 8}, {5, 255, 9}}});
+    for (int i = 1; i < 299; ++i) w.AddObject({.name = "obj_" + std::to_string(i)});
+    w.AddEmptyObjectSlot();  // slot 299: a collision may name an empty slot
+    auto r = ReadBlock(w.Build());
+    ASSERT_EQ(r.exitCode, 0) << r.Joined();
+    EXPECT_LINE(r, "OBJT.count=300");
+    EXPECT_LINE(r, "OBJT[0].events=\"4:299=7 4:256=8 5:255=9\"");
+    EXPECT_LINE(r, "OBJT[299]=\"empty\"");
 }
 
 // Exact bytes of a tiny block, laid out by hand from the chunk layouts: GEN8 (version 15, no rooms), one

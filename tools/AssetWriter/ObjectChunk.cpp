@@ -29,12 +29,24 @@ void WritePhysics(ChunkContext& ctx, const Physics& p) {
     }
 }
 
-void WriteEventTable(BlockImage& img, const Object& o) {
+// Refuses what the loader refuses, so a written block always loads: a
+// collision's subtype names an object slot (bounded by the object count, which
+// may pass 256), every other subtype is at most kMaxEventSubtype.
+void CheckEvents(const Object& o, size_t objectCount) {
     for (const Event& e : o.events) {
+        const std::string what = "object \"" + o.name + "\": event " + std::to_string(e.type) + ":" +
+                                 std::to_string(e.subtype);
         if (e.type < 0 || e.type >= kEventTypeCount || e.subtype < 0)
-            throw AssetWriterError("object \"" + o.name + "\": event " + std::to_string(e.type) + ":" +
-                                   std::to_string(e.subtype) + " is outside the event table");
+            throw AssetWriterError(what + " is outside the event table");
+        if (e.type == kCollisionEventType && static_cast<size_t>(e.subtype) >= objectCount)
+            throw AssetWriterError(what + " collides with no object: the block has " + std::to_string(objectCount) +
+                                   " object slots");
+        if (e.type != kCollisionEventType && e.subtype > kMaxEventSubtype)
+            throw AssetWriterError(what + " has a subtype above " + std::to_string(kMaxEventSubtype));
     }
+}
+
+void WriteEventTable(BlockImage& img, const Object& o) {
     OffsetTable types(img, kEventTypeCount);
     for (int32_t type = 0; type < kEventTypeCount; ++type) {
         types.Set(type, img.Pos());
@@ -53,6 +65,8 @@ void WriteEventTable(BlockImage& img, const Object& o) {
 }  // namespace
 
 void WriteObjectChunk(ChunkContext& ctx, const std::vector<std::optional<Object>>& objects) {
+    for (const auto& o : objects)
+        if (o) CheckEvents(*o, objects.size());
     BlockImage& img = ctx.image;
     OffsetTable table(img, static_cast<uint32_t>(objects.size()));
     for (uint32_t i = 0; i < objects.size(); ++i) {

@@ -26,6 +26,9 @@ void Code_SetExecutionEnabled(bool enabled) { g_executionEnabled = enabled; }
 bool Code_ExecutionEnabled() { return g_executionEnabled; }
 
 CCode::CCode(int32_t codeIndex, int32_t flag) : index(codeIndex) {
+    // Zeroed: a constant that was never set yields real 0, not undefined.
+    constant.kind = KIND_REAL;
+    constant.val = 0.0;
     if (codeIndex >= 0 && codeIndex < g_compiledCount) {
         entry = &g_compiled[codeIndex];
         name = entry->name;

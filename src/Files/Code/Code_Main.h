@@ -55,7 +55,7 @@ class CCode {
     int32_t state = 1;
     const char* text = "";  // empty for compiled code
     int32_t work[11] = {};
-    RValue constant;  // kind 3's value; owned, released by the destructor
+    RValue constant;  // kind 3's value, real 0 until set; owned, released by the destructor
     VMBuffer* byteCode = nullptr;
     VMBuffer* lineTable = nullptr;
     const char* sourceText = "";

@@ -1,5 +1,6 @@
 #include "Files/Code/Code_Operators.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -22,21 +23,29 @@ inline RValue RealResult(const RValue& lhs, double d) {
     return r;
 }
 
+// The lengths are the records' own (a record's text never changes once made),
+// so the joined size is known before anything is read or allocated.
 RValue Concat(const RValue& lhs, const RValue& rhs) {
     RValue r;
-    const char* a = lhs.GetString();
-    const char* b = rhs.GetString();
+    const RefCountedString* ra = lhs.pString;
+    const RefCountedString* rb = rhs.pString;
+    const char* a = ra ? ra->text : nullptr;
+    const char* b = rb ? rb->text : nullptr;
     if (!a && !b) {
         ZZCreateString(&r, nullptr);
         return r;
     }
-    const size_t na = a ? std::strlen(a) : 0;
-    const size_t nb = b ? std::strlen(b) : 0;
+    const int64_t na = a ? ra->length : 0;
+    const int64_t nb = b ? rb->length : 0;
+    // A record's length is an int32: a longer text cannot be held, and making
+    // a shorter record would lose text (or overrun it), so it is an allocation
+    // failure.
+    if (na + nb > INT32_MAX) OutOfMemoryHandler(na + nb + 1);
     r.kind = KIND_STRING;
     r.pString = new (std::nothrow) RefCountedString(static_cast<int32_t>(na + nb));
     if (r.pString) {
-        if (na) std::memcpy(r.pString->text, a, na);
-        if (nb) std::memcpy(r.pString->text + na, b, nb);
+        if (na) std::memcpy(r.pString->text, a, static_cast<size_t>(na));
+        if (nb) std::memcpy(r.pString->text + na, b, static_cast<size_t>(nb));
     }
     return r;
 }
@@ -116,18 +125,23 @@ void RValue::OperatorTypeError(const char* operatorText, const RValue& lhs, cons
 
 void StringBuilder::Append(const char* piece) {
     if (!piece) return;
-    const int32_t n = static_cast<int32_t>(std::strlen(piece));
-    if (capacity - length - 1 < n + 1) {
-        int32_t grown = (capacity != 0 ? capacity : n + 1) * 3 / 2;
-        if (grown < length + n + 1) grown = (length + n + 1) * 3 / 2;
+    const int64_t n = static_cast<int64_t>(std::strlen(piece));
+    // Bytes needed with the NUL. capacity and length are int32: a text they
+    // cannot hold is an allocation failure, never a shorter block.
+    const int64_t needed = int64_t{length} + n + 1;
+    if (needed > INT32_MAX) OutOfMemoryHandler(needed);
+    if (int64_t{capacity} - length - 1 < n + 1) {
+        int64_t grown = (capacity != 0 ? int64_t{capacity} : n + 1) * 3 / 2;
+        if (grown < needed) grown = needed * 3 / 2;
+        if (grown > INT32_MAX) grown = needed;
         char* block = static_cast<char*>(MEM_ALLOC(grown));
-        if (text) std::memcpy(block, text, capacity);
+        if (text) std::memcpy(block, text, static_cast<size_t>(capacity));
         MEM_FREE(text);
         text = block;
-        capacity = grown;
+        capacity = static_cast<int32_t>(grown);
     }
     std::memcpy(text + length, piece, static_cast<size_t>(n) + 1);
-    length += n;
+    length += static_cast<int32_t>(n);
 }
 
 void StringBuilder::AppendValue(const RValue& value) {

@@ -383,10 +383,12 @@ void ZZSetIndexed(RValue* slot, const RValue* src, int32_t index) {
     }
     if (!slot->pArray) {
         slot->pArray = RefCountedArray::Create(slot);
-    } else if (slot->pArray->owner == nullptr) {
-        slot->pArray->owner = slot;
     } else {
+        // The rule of ZZArrayElementForWrite: a record without an owner may
+        // still have other holders (its owner released it while they kept it),
+        // so only the owner or the sole holder writes in place.
         SeparateForWrite(slot);
+        ClaimOwner(slot);
     }
     ZZArraySet(slot, src, index);
 }

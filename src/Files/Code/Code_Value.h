@@ -263,7 +263,9 @@ bool ZZArrayGet(RValue* result, RValue* value, int32_t index);
 // Stores a copy of src at index of arrayValue's record, growing it; a negative
 // row or column only fills ArrayAccessError.
 void ZZArraySet(RValue* arrayValue, const RValue* src, int32_t index);
-// Assignment into a variable slot, whole or by index.
+// Assignment into a variable slot, whole or by index. By index the slot
+// writes in place only as its record's owner or sole holder; otherwise it
+// copies the record first, so no other holder sees the write.
 void ZZSetIndexed(RValue* slot, const RValue* src, int32_t index);
 // The element that compiled code writes, after growth and copy-on-write. A
 // negative row or column reports the index error and gives a scratch element

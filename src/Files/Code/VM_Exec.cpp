@@ -9,6 +9,8 @@
 #include <new>
 
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Instance.h"
+#include "Files/Code/Code_InstanceBase.h"
 #include "Files/Code/Code_Value.h"
 #include "Platform/List.h"
 #include "Platform/MemoryManager.h"
@@ -130,14 +132,6 @@ class EligibleCollector final : public ZZInstanceSink {
     ZZInstanceWorld* m_world;
 };
 
-// list = [null, e1 ... e(n-1)] from n instances; returns a block the iterator owns.
-CInstance** MakeVisitList(CInstance* const* instances, int32_t n) {
-    CInstance** list = static_cast<CInstance**>(MEM_ALLOC(int64_t{n} * sizeof(CInstance*)));
-    list[0] = nullptr;
-    if (n > 1) std::memcpy(list + 1, instances, sizeof(CInstance*) * (n - 1));
-    return list;
-}
-
 // The one-visit list of self, other and an instance id: [null], cursor after it.
 void SetSentinelOnly(WithIterator* it) {
     it->list = static_cast<CInstance**>(MEM_ALLOC(sizeof(CInstance*)));
@@ -220,6 +214,33 @@ void ZZFreeWithScratch() {
     ZZFreeInstanceList();
 }
 
+CInstance** ZZCopyInstanceList(CInstance** out, CInstance** frameSelf) {
+    const CList<CInstance>* scratch = ZZEnsureInstanceList();
+    const int32_t n = scratch->count;
+    out[0] = nullptr;
+    if (n == 0) return out + 1;
+    if (n > 1) std::memcpy(out + 1, scratch->items, sizeof(CInstance*) * (n - 1));
+    *frameSelf = scratch->items[n - 1];
+    return out + n;
+}
+
+// ------------------------------------------------------------ new objects
+
+ZZObjectBase* ZZNewScopeObject(int32_t slotCount) {
+    ZZObjectBase* scope = AllocObject(slotCount < 0 ? 0 : slotCount, KIND_UNSET);
+    scope->outerScope = nullptr;
+    return scope;
+}
+
+ZZObjectBase* ZZNewObjectValue(RValue* value) {
+    ZZObjectBase* object = AllocObject(g_InstanceVariableCount, KIND_UNSET);
+    value->v64 = 0;
+    value->pObj = object;
+    value->flags = 0;
+    value->kind = KIND_OBJECT;
+    return object;
+}
+
 int32_t ZZWithBegin(WithIterator* it, CInstance** self, CInstance** other, int32_t target) {
     it->savedSelf = *self;
     it->savedOther = *other;
@@ -283,9 +304,8 @@ int32_t ZZWithBegin(WithIterator* it, CInstance** self, CInstance** other, int32
     g_world->VisitPendingActivations(target, collector);
     int32_t n = scratch->count;
     if (n >= 1) {
-        it->list = MakeVisitList(scratch->items, n);
-        it->cursor = it->list + n;
-        *self = scratch->items[n - 1];
+        it->list = static_cast<CInstance**>(MEM_ALLOC(int64_t{n} * sizeof(CInstance*)));
+        it->cursor = ZZCopyInstanceList(it->list, self);
         *other = it->savedSelf;
         scratch->count = 0;
         Collected().Clear();

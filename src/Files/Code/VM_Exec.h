@@ -15,6 +15,7 @@
 
 class CInstance;
 class CObject;
+class ZZObjectBase;
 
 // ------------------------------------------------------------ stack trace
 
@@ -178,6 +179,25 @@ bool ZZCollectInstance(CInstance* instance);
 // Frees the scratch instance list and its duplicate marks (interpreter
 // shutdown); the next with-block makes them again.
 void ZZFreeWithScratch();
+// Hands the scratch list's n collected instances s1 .. sn to a byte-code
+// with-block: out receives [null, s1 .. s(n-1)] and *frameSelf becomes sn, so
+// the visits run from the last collected to the first. out must hold
+// max(n, 1) entries; the scratch list itself is left as it is (the caller
+// empties it). Returns the cursor after the next entry to visit (out + n; out
+// + 1 with *frameSelf unchanged when nothing was collected).
+CInstance** ZZCopyInstanceList(CInstance** out, CInstance** frameSelf);
+
+// ----------------------------------------------------------- new objects
+
+// The locals scope of a script call made by the interpreter or the
+// script-object layer: a registered object (from the pool when one is free) of
+// slotCount KIND_UNSET slots and no outer scope. A negative count gives none.
+ZZObjectBase* ZZNewScopeObject(int32_t slotCount);
+// Makes value KIND_OBJECT (flags 0) holding a new plain registered object with
+// one KIND_UNSET slot per instance variable of the game and no named entries;
+// returns the object. For fresh values: what value held is not released.
+// Objects belong to the collector (or their owner with the layer off).
+ZZObjectBase* ZZNewObjectValue(RValue* value);
 
 // ----------------------------------------------------------------- errors
 

@@ -12,12 +12,17 @@
 // ---------------------------------------------------------------- CEvent
 
 bool CEvent::Load(const uint8_t* base, uint32_t size, uint32_t actions) {
+    // Offset 0 is "none" throughout the block: no action list, or no action
+    // record, leaves the event without code. Offset 0 is never read: it is the
+    // block's own "FORM" header, not an entry.
+    if (actions == 0) return true;
     AssetBlock b{base, size};
     uint32_t count;
     if (!b.U32(actions, &count) || !b.Has(actions + 4, uint64_t{count} * 4)) return false;
     if (count == 0) return true;
     uint32_t action = 0;
     b.U32(actions + 4, &action);
+    if (action == 0) return true;
     int32_t codeIndex;
     if (!b.Has(action, 14 * 4) || !b.S32(action + 32, &codeIndex)) return false;
     m_codeIndex = codeIndex;
@@ -53,6 +58,13 @@ CEvent* OwnEvent(const CObject* o, int32_t type, int32_t subtype) {
     if (subtype < 0 || subtype >= row.count) return nullptr;
     CEvent* e = row.entries[subtype];
     return LiveEvent(e) ? e : nullptr;
+}
+
+// The highest subtype a row of type may hold: collisions name another
+// object, so they are bounded by the object count (a game may have more than
+// 256 objects); every other type by EVENT_SUBTYPE_MAX.
+int32_t SubtypeLimit(int32_t type, int32_t objectCount) {
+    return type == EVENT_COLLISION ? objectCount - 1 : EVENT_SUBTYPE_MAX;
 }
 
 // Step 1 of the inherited lookup: the object and then its parents by index.
@@ -124,7 +136,12 @@ void CObject::AdoptName(char* text) {
 }
 
 CEvent** CObject::EventSlot(int32_t type, int32_t subtype) {
-    if (type < 0 || type >= OBJECT_EVENT_TYPES || subtype < 0 || subtype > EVENT_SUBTYPE_MAX) return nullptr;
+    if (type < 0 || type >= OBJECT_EVENT_TYPES || subtype < 0 || subtype > SubtypeLimit(type, Object_Count()))
+        return nullptr;
+    return GrowRowTo(type, subtype);
+}
+
+CEvent** CObject::GrowRowTo(int32_t type, int32_t subtype) {
     CObjectEventRow& row = m_events[type];
     if (subtype >= row.count) {
         MEM_SETLENGTH(&row.entries, int64_t{subtype + 1} * int64_t{sizeof(CEvent*)});
@@ -196,11 +213,10 @@ bool CObject::Load(const uint8_t* base, uint32_t size, uint32_t entry, int32_t v
         for (uint32_t k = 0; k < count; ++k) {
             uint32_t event = 0, subtype = 0;
             b.U32(list + 4 + 4 * k, &event);
+            if (event == 0) continue;  // no event entry
             if (!b.U32(event, &subtype)) return false;
-            int32_t limit = int32_t(t) == EVENT_COLLISION ? objectCount - 1 : EVENT_SUBTYPE_MAX;
-            if (limit > EVENT_SUBTYPE_MAX) limit = EVENT_SUBTYPE_MAX;
-            if (subtype > uint32_t(EVENT_SUBTYPE_MAX) || int32_t(subtype) > limit) return false;
-            CEvent** slot = EventSlot(int32_t(t), int32_t(subtype));
+            if (int64_t{subtype} > SubtypeLimit(int32_t(t), objectCount)) return false;
+            CEvent** slot = GrowRowTo(int32_t(t), int32_t(subtype));
             if (*slot == nullptr) *slot = new CEvent();
             if (!(*slot)->Load(base, size, event + 4)) return false;
         }

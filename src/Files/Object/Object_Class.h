@@ -23,8 +23,8 @@ constexpr uint32_t OBJECT_FLAG_SOLID = 0x1;
 constexpr uint32_t OBJECT_FLAG_VISIBLE = 0x2;
 constexpr uint32_t OBJECT_FLAG_PERSISTENT = 0x4;
 
-// Highest subtype an event entry of the data may name (collision subtypes
-// are also bounded by the object count).
+// Highest subtype of an event of any type but collision; a collision's
+// subtype names an object and is bounded by the object count instead.
 constexpr int32_t EVENT_SUBTYPE_MAX = 255;
 
 // The code of one event or timeline moment: the compiled function of its code
@@ -37,8 +37,9 @@ class CEvent {
     CEvent& operator=(const CEvent&) = delete;
 
     // Reads the action list at offset actions ({count, action offsets}); the
-    // first action's word 8 is the code index. False when the list or the
-    // record does not lie in the block.
+    // first action's word 8 is the code index. An offset of 0 (list or
+    // record) means none: the event stays without code. False when the list
+    // or the record does not lie in the block.
     bool Load(const uint8_t* base, uint32_t size, uint32_t actions);
     // Binds the code index to the name/function table. False when the index
     // is outside the compiled functions.
@@ -78,9 +79,10 @@ class CObject {
 
     // Clears the object and reads one OBJT entry at entry (which lies in the
     // asset block of base .. base+size; version is the byte-code version of
-    // the game header; objectCount bounds collision subtypes). False when the
-    // entry does not fit the block or holds a count or subtype the tables
-    // refuse.
+    // the game header; objectCount bounds collision subtypes, which must name
+    // an object slot below it). An event-list or event offset of 0 is no
+    // event. False when the entry does not fit the block or holds a count or
+    // subtype the tables refuse.
     bool Load(const uint8_t* base, uint32_t size, uint32_t entry, int32_t version, int32_t objectCount);
 
     // Owned copy of text; null for an empty or missing text.
@@ -109,7 +111,8 @@ class CObject {
     void RemoveInstance(CInstance* inst);
 
     // Grows row type to at least subtype + 1 entries (new entries null) and
-    // returns the slot; null for a type or subtype out of range.
+    // returns the slot; null for a type or subtype out of range (a collision
+    // subtype at or past the object count, any other above 255).
     CEvent** EventSlot(int32_t type, int32_t subtype);
 
     uint32_t m_flags = OBJECT_FLAG_VISIBLE;
@@ -142,6 +145,11 @@ class CObject {
     SLinkedList<CInstance> m_instances;        // this object's instances
     SLinkedList<CInstance> m_instancesFamily;  // and those of every descendant
 
+  private:
+    // EventSlot without the range check: the caller has bounded subtype.
+    CEvent** GrowRowTo(int32_t type, int32_t subtype);
+
+  public:
     bool IsSolid() const { return (m_flags & OBJECT_FLAG_SOLID) != 0; }
     bool IsVisible() const { return (m_flags & OBJECT_FLAG_VISIBLE) != 0; }
     bool IsPersistent() const { return (m_flags & OBJECT_FLAG_PERSISTENT) != 0; }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "Files/Code/Code_Instance.h"
+#include "Files/Code/Code_InstanceBase.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Runner/Runner_Form.h"
@@ -119,10 +121,30 @@ int32_t Object_Add() {
 bool Object_Delete(int32_t index) {
     CObject* gone = Object_Get(index);
     if (gone == nullptr) return false;
+    // gone's family (its own and its descendants' instances) is also listed in
+    // the family lists of gone's ancestors. Once the chain through gone is cut
+    // below, no RemoveInstance would reach those entries again, so they go now.
+    for (auto* n = gone->m_instancesFamily.first; n != nullptr; n = n->next) {
+        int32_t steps = g_ObjectNumber + 1;
+        for (CObject* a = gone->m_pParent; a != nullptr && steps > 0; a = a->m_pParent, --steps) {
+            a->m_instancesFamily.Remove(n->value);
+        }
+    }
     // Children keep their parent index but must not point at a freed object.
     ForEachObject([gone](CObject* o) {
         if (o->m_pParent == gone) o->m_pParent = nullptr;
     });
+    // Every instance (each is registered in the script-object table) that is
+    // of gone, or waiting to change from or into it, keeps its object index
+    // but loses the object, as an instance of an absent object has none. Its
+    // entries in gone's own lists go with gone.
+    for (int32_t i = 0; i < ObjectTable.capacity; ++i) {
+        ZZObjectBase* o = ObjectTable.items[i];
+        if (o == nullptr || o->subKind != OBJECT_SUBKIND_INSTANCE) continue;
+        auto* inst = static_cast<CInstance*>(o);
+        if (inst->object == gone) inst->object = nullptr;
+        if (inst->objectBeforeChange == gone) inst->objectBeforeChange = nullptr;
+    }
     return g_ObjectHash->Delete(index, DISPOSE_DELETE);
 }
 

@@ -33,6 +33,10 @@ void Object_LinkParents();
 // first event whose code index is outside the compiled functions.
 bool Object_Prepare();
 int32_t Object_Add();
+// Destroys the object and its events. No pointer to it survives: children
+// lose their parent pointer (not their parent index), and every instance of
+// it, or waiting to change from or into it, keeps its object index but has no
+// object and is left in no list of the object's ancestors. False when absent.
 bool Object_Delete(int32_t index);
 bool Object_Exists(int32_t index);
 CObject* Object_Get(int32_t index);

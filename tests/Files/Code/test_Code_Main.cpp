@@ -105,6 +105,16 @@ TEST_F(CodeTest, ConstantCodeStoresACopyAndRunsNothing) {
     result.Free();
 }
 
+TEST_F(CodeTest, AConstantNeverSetYieldsRealZero) {
+    CCode* code = Code_Get(Code_Add(0, 0));
+    code->kind = CODE_KIND_CONSTANT;
+    RValue result;
+    ZZSetString(&result, "old");
+    EXPECT_TRUE(Code_Execute(nullptr, nullptr, code, &result, 0));
+    EXPECT_EQ(result.kind, KIND_REAL);
+    EXPECT_EQ(result.val, 0.0);
+}
+
 TEST_F(CodeTest, UnlistedObjectsLeaveTheListAlone) {
     CCode* a = new CCode(0, 0);
     CCode* b = new CCode(1, 0);

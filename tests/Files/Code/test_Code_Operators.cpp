@@ -1,5 +1,7 @@
 // Operators of compiled code, their type errors, and the text builder.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "Files/Code/Code_Operators.h"
@@ -172,6 +174,54 @@ TEST_F(Operators, StringBuilderGrowsByHalf) {
     sb.AppendValue(Real(1.0 / 3));
     EXPECT_STREQ(sb.text, "0.33");
     sb.Free();
+}
+
+// A joined text longer than an int32 length can hold goes through the
+// memory manager's out-of-memory exit; no shorter record is made and filled.
+// The operands only claim their lengths (their records' texts are short), so
+// nothing near 2 GiB is allocated: the refusal must come before any copy.
+void MemoryOutputToStderr(const char* text) { std::fputs(text, stderr); }
+
+TEST(OperatorsDeathTest, OverlongConcatenationIsAnAllocationFailure) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        int32_t left, right;
+    } cases[] = {
+        {INT32_MAX, 1},              // one past the limit
+        {INT32_MAX, INT32_MAX},      // the sum's low 32 bits would read as -2
+        {INT32_MAX / 2 + 1, INT32_MAX / 2 + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.left) + " + " + std::to_string(c.right));
+        EXPECT_EXIT(
+            {
+                Memory_SetDebugOutput(MemoryOutputToStderr);
+                RValue a = Str("ab");
+                RValue b = Str("cd");
+                a.pString->length = c.left;
+                b.pString->length = c.right;
+                RValue joined = a + b;
+                std::fprintf(stderr, "made a record of length %d\n", joined.pString->length);
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(255), "Out of Memory allocating");
+    }
+}
+
+TEST(OperatorsDeathTest, OverlongBuilderTextIsAnAllocationFailure) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Memory_SetDebugOutput(MemoryOutputToStderr);
+            StringBuilder sb;
+            sb.Append("abc");
+            sb.length = INT32_MAX - 4;  // claims a text that fills nearly all of an int32
+            sb.capacity = INT32_MAX - 2;
+            sb.Append("0123456789");
+            std::fprintf(stderr, "appended; length %d\n", sb.length);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(255), "Out of Memory allocating");
 }
 
 }  // namespace

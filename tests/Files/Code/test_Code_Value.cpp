@@ -135,6 +135,51 @@ TEST_F(Values, TheOwnerWritesInPlaceWhileShared) {
     b.Free();
 }
 
+// After the owner lets go, a record may still have several holders and no
+// owner. A slot assignment by index through one of them must copy, as the
+// element write does; taking the free ownership and writing in place would
+// show the write to every other holder.
+TEST_F(Values, IndexedSlotWriteCopiesARecordItsReleasedOwnerLeftShared) {
+    using Write = void (*)(RValue* holder, const RValue* v, int32_t index);
+    const struct {
+        const char* what;
+        Write write;
+    } writes[] = {
+        {"ZZSetIndexed", [](RValue* h, const RValue* v, int32_t i) { ZZSetIndexed(h, v, i); }},
+        {"ZZArrayElementForWrite", [](RValue* h, const RValue* v, int32_t i) { *ZZArrayElementForWrite(h, i) = *v; }},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.what);
+        RValue a = MakeArray({{1, 2}});
+        RValue b, c;
+        b = a;
+        c = a;
+        RefCountedArray* shared = a.pArray;
+        a.Free();
+        ASSERT_EQ(shared->owner, nullptr);
+        ASSERT_EQ(shared->refCount, 2);
+
+        RValue five = Real(5);
+        w.write(&b, &five, 0);
+        EXPECT_EQ(At(&b, 0), 5);
+        EXPECT_EQ(At(&c, 0), 1);  // the second holder never sees it
+        EXPECT_NE(b.pArray, shared);
+        EXPECT_EQ(b.pArray->owner, &b);
+        EXPECT_EQ(c.pArray, shared);
+        EXPECT_EQ(shared->refCount, 1);
+
+        // c, now the sole holder, writes in place.
+        RValue six = Real(6);
+        w.write(&c, &six, 1);
+        EXPECT_EQ(c.pArray, shared);
+        EXPECT_EQ(At(&c, 1), 6);
+        EXPECT_EQ(At(&b, 1), 2);
+        b.Free();
+        c.Free();
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(Values, GrowthFillsWithRealZero) {
     RValue a;
     RValue one = Real(1);

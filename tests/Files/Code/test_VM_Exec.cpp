@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Instance.h"
+#include "Files/Code/Code_InstanceBase.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Code/WithFakeWorld.h"
@@ -363,6 +365,117 @@ TEST_F(WithTest, LookupsRejectNegativeAndUnknown) {
     ZZSetInstanceWorld(nullptr);
     EXPECT_EQ(ZZFindInstance(100001), nullptr);
     EXPECT_TRUE(RunWith(TARGET_ALL, self, other, &count).empty());
+}
+
+// The byte-code with-block takes the scratch list as [null, s1 .. s(n-1)]
+// with sn as the frame's self, so it visits from the last collected to the
+// first, as ZZWithBegin does.
+TEST_F(WithTest, CopyInstanceListLeadsWithNullAndMakesTheLastTheFrameSelf) {
+    FakeInstance* p[3] = {world.Make(100001, 1), world.Make(100002, 1), world.Make(100003, 1)};
+    CInstance* frameSelf = self;
+    CInstance* out[3] = {AsInstance(p[0]), AsInstance(p[0]), AsInstance(p[0])};  // stale entries
+
+    ZZEnsureInstanceList()->count = 0;
+    CInstance** cursor = ZZCopyInstanceList(out, &frameSelf);  // nothing collected
+    EXPECT_EQ(out[0], nullptr);
+    EXPECT_EQ(cursor, out + 1);
+    EXPECT_EQ(frameSelf, self);
+
+    ZZCollectInstance(AsInstance(p[0]));
+    cursor = ZZCopyInstanceList(out, &frameSelf);
+    EXPECT_EQ(out[0], nullptr);
+    EXPECT_EQ(cursor, out + 1);
+    EXPECT_EQ(frameSelf, AsInstance(p[0]));
+
+    ZZCollectInstance(AsInstance(p[1]));
+    ZZCollectInstance(AsInstance(p[0]));  // already there: not copied twice
+    ZZCollectInstance(AsInstance(p[2]));
+    cursor = ZZCopyInstanceList(out, &frameSelf);
+    EXPECT_EQ(out[0], nullptr);
+    EXPECT_EQ(out[1], AsInstance(p[0]));
+    EXPECT_EQ(out[2], AsInstance(p[1]));
+    EXPECT_EQ(cursor, out + 3);
+    EXPECT_EQ(frameSelf, AsInstance(p[2]));
+    EXPECT_EQ(ZZEnsureInstanceList()->count, 3);  // the caller empties the list
+
+    // The cursor walks like a with-block's: p[1], p[0], then the sentinel.
+    WithIterator it{self, other, out, cursor};
+    CInstance* visit = frameSelf;
+    std::vector<CInstance*> seen;
+    while (ZZWithNext(&it, &visit)) seen.push_back(visit);
+    EXPECT_EQ(seen, (std::vector<CInstance*>{AsInstance(p[1]), AsInstance(p[0])}));
+    ZZEnsureInstanceList()->count = 0;
+}
+
+// ------------------------------------------------------------ new objects
+
+class NewObjectTest : public BridgeTest {
+  protected:
+    void SetUp() override {
+        // The object table is made on first use and kept for the process:
+        // make it before the memory baseline is taken.
+        FreeObject(AllocObject(0, KIND_UNDEFINED));
+        FreeObjectPool();
+        BridgeTest::SetUp();
+    }
+    void TearDown() override {
+        g_InstanceVariableCount = savedCount_;
+        FreeObjectPool();
+        BridgeTest::TearDown();
+    }
+    int32_t savedCount_ = g_InstanceVariableCount;
+};
+
+void ExpectUnsetSlots(const ZZObjectBase* o, int32_t n) {
+    ASSERT_EQ(o->slotCount, n);
+    for (int32_t i = 0; i < n; ++i) {
+        EXPECT_EQ(o->slots[i].kind, KIND_UNSET) << i;
+        EXPECT_EQ(o->slots[i].v64, 0) << i;
+    }
+}
+
+TEST_F(NewObjectTest, ScopeObjectHasUnsetSlotsAndNoOuterScopeEvenWhenPooled) {
+    ZZObjectBase* scope = ZZNewScopeObject(3);
+    ExpectUnsetSlots(scope, 3);
+    EXPECT_EQ(scope->outerScope, nullptr);
+    EXPECT_EQ(scope->subKind, OBJECT_SUBKIND_PLAIN);
+    ASSERT_GE(scope->tableIndex, 0);  // registered: the collector sees it
+    EXPECT_EQ(ObjectTable.items[scope->tableIndex], scope);
+
+    // A pooled object comes back from a chain with its scope link cut and
+    // every slot unset again, grown to the new count.
+    ZZObjectBase* outer = ZZNewScopeObject(0);
+    scope->outerScope = outer;
+    ZZSetString(&scope->slots[1], "local");
+    FreeObject(scope);
+    ZZObjectBase* again = ZZNewScopeObject(5);
+    EXPECT_EQ(again, scope);
+    ExpectUnsetSlots(again, 5);
+    EXPECT_EQ(again->outerScope, nullptr);
+
+    ZZObjectBase* none = ZZNewScopeObject(-2);
+    EXPECT_EQ(none->slotCount, 0);
+    FreeObject(none);
+    FreeObject(again);
+    FreeObject(outer);
+}
+
+TEST_F(NewObjectTest, ObjectValueHasOneUnsetSlotPerInstanceVariable) {
+    g_InstanceVariableCount = 4;
+    RValue v;
+    v.flags = 7;
+    ZZObjectBase* made = ZZNewObjectValue(&v);
+    EXPECT_EQ(v.kind, KIND_OBJECT);
+    EXPECT_EQ(v.flags, 0u);
+    EXPECT_EQ(v.pObj, made);
+    ExpectUnsetSlots(made, 4);
+    EXPECT_EQ(made->variables->count, 0);
+    EXPECT_EQ(made->outerScope, nullptr);
+    EXPECT_GE(made->tableIndex, 0);
+    // The value does not own the object: releasing it leaves the object alone.
+    v.Free();
+    EXPECT_EQ(ObjectTable.items[made->tableIndex], made);
+    FreeObject(made);
 }
 
 }  // namespace

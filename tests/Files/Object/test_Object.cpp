@@ -1,5 +1,10 @@
 // Objects: the OBJT loader, parents, inherited and collision events, instance
 // lists, the table operations and the refusals of damaged data.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Files/Code/Code_Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Runner/LoadFixture.h"
@@ -136,16 +141,34 @@ TEST_F(ObjectTest, ParentCycleIsBroken) {
     EXPECT_FALSE(Object_Get(0)->HasAncestor(7));
 }
 
+// Where object slot i's event k of type sits in a written block (version 9
+// on, no physics points: the event table follows the entry's 20 words).
+uint32_t EventTableAt(const std::vector<uint8_t>& b, uint32_t object) { return EntryOffset(b, "OBJT", object) + 80; }
+uint32_t EventListAt(const std::vector<uint8_t>& b, uint32_t object, uint32_t type) {
+    return U32At(b, EventTableAt(b, object) + 4 + 4 * type);
+}
+// The offset word of the event entry, and the entry itself {subtype, action list}.
+uint32_t EventWordAt(const std::vector<uint8_t>& b, uint32_t object, uint32_t type, uint32_t k) {
+    return EventListAt(b, object, type) + 4 + 4 * k;
+}
+uint32_t EventEntryAt(const std::vector<uint8_t>& b, uint32_t object, uint32_t type, uint32_t k) {
+    return U32At(b, EventWordAt(b, object, type, k));
+}
+
 TEST_F(ObjectTest, RefusedEventTables) {
+    // The writer refuses what the loader refuses, so the damage is done to a
+    // written block: a valid subtype is rewritten, or the type count.
     struct Case {
         const char* what;
         assetwriter::Event event;
+        uint32_t patchSubtype;  // 0: leave the subtype as written
         bool patchTypeCount;
     };
     const Case cases[] = {
-        {"subtype above 255", {.type = 5, .subtype = 256, .codeIndex = 4}, false},
-        {"collision with an object past the count", {.type = 4, .subtype = 2, .codeIndex = 4}, false},
-        {"thirteen event types", {.type = 0, .subtype = 0, .codeIndex = 4}, true},
+        {"subtype above 255", {.type = 5, .subtype = 255, .codeIndex = 4}, 256, false},
+        {"collision with an object past the count", {.type = 4, .subtype = 1, .codeIndex = 4}, 2, false},
+        {"collision subtype that reads negative", {.type = 4, .subtype = 1, .codeIndex = 4}, 0x80000000u, false},
+        {"thirteen event types", {.type = 0, .subtype = 0, .codeIndex = 4}, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,13 +176,123 @@ TEST_F(ObjectTest, RefusedEventTables) {
         w.AddObject({.name = "A", .events = {c.event}});
         w.AddObject({.name = "B"});
         std::vector<uint8_t> b = w.Build();
-        if (c.patchTypeCount) PutU32(b, EntryOffset(b, "OBJT", 0) + 80, 13);
+        if (c.patchSubtype != 0) PutU32(b, EventEntryAt(b, 0, uint32_t(c.event.type), 0), c.patchSubtype);
+        if (c.patchTypeCount) PutU32(b, EventTableAt(b, 0), 13);
         EXPECT_FALSE(Load(b));
     }
     AssetWriter ok;
     ok.AddObject({.name = "A", .events = {{.type = 4, .subtype = 1, .codeIndex = 4}, {.type = 5, .subtype = 255}}});
     ok.AddObject({.name = "B"});
     EXPECT_TRUE(Load(ok.Build()));
+}
+
+// A game may have more than 256 objects; a collision names its other object
+// by index, so the bound is the object count.
+TEST_F(ObjectTest, CollisionSubtypesAreBoundedByTheObjectCountNotByAByte) {
+    constexpr int kObjects = 300;
+    AssetWriter w;
+    w.AddObject({.name = "ship", .events = {{.type = 4, .subtype = 299, .codeIndex = 4}}});
+    w.AddObject({.name = "hunter", .events = {{.type = 4, .subtype = 260, .codeIndex = 5}}});
+    for (int i = 2; i < kObjects - 1; ++i) w.AddObject({.name = "obj_" + std::to_string(i)});
+    w.AddObject({.name = "rock", .parent = 260});  // 299
+    std::vector<uint8_t> b = w.Build();
+    ASSERT_TRUE(Load(b));
+    ASSERT_TRUE(Object_Prepare());
+    EXPECT_EQ(Object_Count(), kObjects);
+    CObject* ship = Object_Get(0);
+    ASSERT_NE(ship->GetEvent(4, 299), nullptr);
+    EXPECT_EQ(ship->FindInheritedEvent(4, 299), ship->GetEvent(4, 299));
+    // hunter collides with rock through rock's parent 260.
+    EXPECT_EQ(Object_Get(1)->FindInheritedEvent(4, 299), Object_Get(1)->GetEvent(4, 260));
+    ObjectLists_Build();
+    int32_t pairs = 0;
+    const CollisionPair* p = ObjectLists_Pairs(&pairs);
+    std::vector<std::pair<int32_t, int32_t>> listed;
+    for (int32_t i = 0; i < pairs; ++i) listed.emplace_back(p[i].first, p[i].second);
+    EXPECT_EQ(listed, (std::vector<std::pair<int32_t, int32_t>>{{0, 299}, {1, 260}, {1, 299}}));
+    ObjectLists_Free();
+    // Run-time slots follow the same bound.
+    EXPECT_NE(ship->EventSlot(4, 299), nullptr);
+    EXPECT_EQ(ship->EventSlot(4, 300), nullptr);
+    EXPECT_EQ(ship->EventSlot(5, 256), nullptr);
+
+    PutU32(b, EventEntryAt(b, 0, 4, 0), kObjects);  // one past the last object
+    EXPECT_FALSE(Load(b));
+}
+
+// Offset 0 means "none" for an event entry and for an action record; it is
+// never read as an entry at the block's start (the "FORM" header).
+TEST_F(ObjectTest, ZeroEventAndActionOffsetsMeanNone) {
+    AssetWriter w;
+    w.AddObject({.name = "A",
+                 .events = {{.type = 3, .subtype = 0, .codeIndex = 4},
+                            {.type = 3, .subtype = 2, .codeIndex = 5},
+                            {.type = 0, .subtype = 0, .codeIndex = 6}}});
+    w.AddObject({.name = "B", .parent = 0});
+    std::vector<uint8_t> b = w.Build();
+    PutU32(b, EventWordAt(b, 0, 3, 0), 0);                   // step 0: no event entry
+    PutU32(b, EventEntryAt(b, 0, 0, 0) + 8, 0);              // create: its one action record is none
+    ASSERT_TRUE(Load(b));
+    ASSERT_TRUE(Object_Prepare());
+    CObject* a = Object_Get(0);
+    EXPECT_EQ(a->GetEvent(3, 0), nullptr);
+    ASSERT_NE(a->GetEvent(3, 2), nullptr);  // the other entry of the same list still loads
+    EXPECT_TRUE(a->GetEvent(3, 2)->HasCode());
+    EXPECT_EQ(a->GetEvent(3, 2)->m_codeIndex, 5);
+    ASSERT_NE(a->GetEvent(0, 0), nullptr);
+    EXPECT_FALSE(a->GetEvent(0, 0)->HasCode());
+    EXPECT_EQ(Object_Get(1)->FindInheritedEvent(0, 0), nullptr);
+    EXPECT_FALSE(Object_Get(1)->HasEvent(3, 0));
+
+    // The same rule for an action list that a timeline moment points at.
+    CEvent moment;
+    EXPECT_TRUE(moment.Load(b.data(), static_cast<uint32_t>(b.size()), 0));
+    EXPECT_FALSE(moment.HasCode());
+}
+
+// Deleting an object leaves nothing pointing at it: not its instances, not
+// the instances waiting to change from or into it, and not the family lists
+// of its ancestors (which would otherwise keep instances that can no longer
+// leave them).
+TEST_F(ObjectTest, DeleteLeavesNoInstancePointingAtTheObject) {
+    ASSERT_TRUE(Load(Family().Build()));  // 0 R, 1 P (R), 2 K (P), 3 Q (R)
+    Instance_InstallObjectTable();
+    CObject* r = Object_Get(0);
+    CObject* k = Object_Get(2);
+    CObject* q = Object_Get(3);
+    auto* ofP = new CInstance(0, 0, 100001, 1, true);
+    auto* ofK = new CInstance(0, 0, 100002, 2, true);
+    auto* intoP = new CInstance(0, 0, 100003, 3, true);
+    intoP->ChangeObject(1);  // pending: listed under Q, object P
+    auto* outOfP = new CInstance(0, 0, 100004, 1, true);
+    outOfP->ChangeObject(3);  // pending: listed under P, object Q
+    ASSERT_EQ(r->m_instancesFamily.count, 4);
+
+    ASSERT_TRUE(Object_Delete(1));
+    EXPECT_EQ(ofP->object, nullptr);
+    EXPECT_EQ(ofP->objectIndex, 1);
+    EXPECT_EQ(intoP->object, nullptr);
+    EXPECT_EQ(intoP->objectBeforeChange, q);
+    EXPECT_EQ(outOfP->objectBeforeChange, nullptr);
+    EXPECT_EQ(outOfP->object, q);
+    EXPECT_EQ(ofK->object, k);
+    EXPECT_EQ(k->m_pParent, nullptr);
+    // R keeps only what still reaches it: the instance listed under Q.
+    ASSERT_EQ(r->m_instancesFamily.count, 1);
+    EXPECT_EQ(r->m_instancesFamily.first->value, intoP);
+    EXPECT_EQ(k->m_instancesFamily.count, 1);
+
+    // Applying the changes and destroying everything touches only live objects.
+    intoP->ApplyObjectChange();
+    outOfP->ApplyObjectChange();
+    EXPECT_EQ(q->m_instances.count, 1);
+    EXPECT_EQ(q->m_instances.first->value, outOfP);
+    ASSERT_EQ(r->m_instancesFamily.count, 1);
+    EXPECT_EQ(r->m_instancesFamily.first->value, outOfP);
+    for (CInstance* i : {ofP, ofK, intoP, outOfP}) delete i;
+    EXPECT_EQ(r->m_instancesFamily.count, 0);
+    EXPECT_EQ(k->m_instances.count, 0);
+    Instance_SetObjectModel(nullptr);
 }
 
 TEST_F(ObjectTest, PrepareFailsForACodeIndexOutsideTheFunctions) {
