@@ -99,8 +99,8 @@ void BM_RoomStart(benchmark::State& state) {
     StopEngine();
 }
 
-// Every instance of the room changes its depth in one pass: the pending
-// depth list is applied between passes.
+// Every instance of the room changes its depth in one pass (as a depth
+// setter queues it): the pending depth list is applied between passes.
 void BM_PendingDepthChanges(benchmark::State& state) {
     StartEngine();
     const int32_t count = int32_t(state.range(0));
@@ -112,7 +112,8 @@ void BM_PendingDepthChanges(benchmark::State& state) {
         ++round;
         for (size_t i = 0; i < all.size(); ++i) {
             CInstance* p = all[i];
-            p->ChangeObject(int32_t((i + size_t(round)) % kObjects));
+            p->depth = float(int32_t((i * 7 + size_t(round)) % 3) * 10 - 10);
+            Instance_AddPendingDepthChange(p);
         }
         UpdateActiveLists();
     }

@@ -223,6 +223,7 @@ void CRoom::Clear() {
     m_gravityX = m_gravityY = 0;
     m_pixelsToMetres = 0.0f;
     m_createdIds.clear();
+    m_createdInstances.clear();
     m_hasDefinition = false;
     m_definitionSpeed = 30;
     m_tiles.clear();
@@ -503,6 +504,7 @@ void CRoom::CopyFrom(const CRoom* s, bool createInstances) {
             made.push_back(inst);
             InstanceIdMap().Insert(inst->id, inst);
             m_createdIds.push_back(inst->id);
+            m_createdInstances.push_back(inst);
         }
         m_tiles.resize(s->m_definitionTiles.size());
         for (size_t i = 0; i < m_tiles.size(); ++i) m_tiles[i] = RoomTile_FromDef(s->m_definitionTiles[i]);

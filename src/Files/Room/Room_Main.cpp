@@ -222,9 +222,7 @@ bool Room_MakeCurrent(int32_t index, bool* fresh) {
 void Room_RunCreation(CRoom* room) {
     if (room == nullptr) return;
     RValue result;
-    for (int32_t id : room->m_createdIds) {
-        CInstance* p = InstanceIdMap().Find(id);
-        if (p == nullptr) continue;
+    for (CInstance* p : room->m_createdInstances) {
         if (p->skipCreateAtRoomStart) {
             p->skipCreateAtRoomStart = false;
             continue;
@@ -241,6 +239,8 @@ void Room_RunCreation(CRoom* room) {
     }
     room->m_createdIds.clear();
     room->m_createdIds.shrink_to_fit();
+    room->m_createdInstances.clear();
+    room->m_createdInstances.shrink_to_fit();
     room->RemoveDestroyed();
     if (room->m_creationCode != nullptr) {
         // An instance of no object, in no list, standing in for self and other.

@@ -428,9 +428,9 @@ void Run_StartRoom(int32_t index, bool gameStart) {
     MergeCarried(room);
 
     if (fresh) {
-        for (int32_t id : room->m_createdIds) {
-            CInstance* inst = InstanceIdMap().Find(id);
-            if (inst == nullptr) continue;
+        // The room's own instances, not the id map's first of each id (see
+        // m_createdInstances).
+        for (CInstance* inst : room->m_createdInstances) {
             if (inst->skipCreateAtRoomStart) {
                 inst->skipCreateAtRoomStart = false;
                 continue;
@@ -440,6 +440,7 @@ void Run_StartRoom(int32_t index, bool gameStart) {
             RunCode(inst->creationCode, inst, inst);
         }
         room->m_createdIds.clear();
+        room->m_createdInstances.clear();
     }
     DeleteMarked();
     if (gameStart) {

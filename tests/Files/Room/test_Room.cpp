@@ -436,7 +436,13 @@ TEST_F(RoomTest, DeletingAnInstanceWhoseIdAnotherSharesLeavesTheOtherFindableAnd
     kept->deactivated = true;
     Room_Current()->ApplyActivation();
     Room_Leave();
-    // A duplicate of the room makes an instance of the same id.
+    // A duplicate of the room makes an instance of the same id; its create
+    // event is its own, not the kept instance's that the map finds first.
+    static std::vector<CInstance*> created;
+    created.clear();
+    g_RoomHooks.performEventForObject = [](CInstance* self, CObject*, int32_t type, int32_t) {
+        if (type == 0) created.push_back(self);
+    };
     const int32_t duplicate = Room_Duplicate(0);
     ASSERT_GE(duplicate, 0);
     EXPECT_TRUE(Room_Enter(duplicate));
@@ -445,6 +451,7 @@ TEST_F(RoomTest, DeletingAnInstanceWhoseIdAnotherSharesLeavesTheOtherFindableAnd
     ASSERT_NE(copy, kept);
     ASSERT_EQ(copy->id, 100001);
     ASSERT_EQ(InstanceIdMap().count, 2);
+    EXPECT_EQ(created, std::vector<CInstance*>{copy});
 
     Room_Current()->DeleteInstance(copy);
     EXPECT_EQ(InstanceIdMap().Find(100001), kept);
