@@ -194,11 +194,10 @@ void LinkBefore(InstanceList& list, CInstance* at, CInstance* instance) {
 
 }  // namespace
 
-// Insertion keeps the elements of a non-NaN sortDepth in ascending order (an
-// element is only ever placed after all that are not deeper, and a NaN depth
-// is never deeper than anything, so such an element goes last and is passed
-// over by later walks). Hence a tail whose depth is not above d means nothing
-// is deeper than d.
+// Insertion keeps the elements of a non-NaN sortDepth in ascending order: an
+// element goes right before the first deeper one, and a NaN depth is never
+// deeper than anything (such an element goes last and later walks pass over
+// it). Hence a non-NaN tail that is not deeper than d means nothing is.
 void InstanceList::InsertByDepth(CInstance* instance) {
     ++count;
     const float d = instance->depth;
