@@ -1,7 +1,9 @@
 #include "Files/Code/Code_Instance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "Files/Code/VM_Exec.h"
 #include "Files/Physics/Physics_Main.h"
@@ -19,12 +21,36 @@ InstanceRoomView* g_currentRoom = nullptr;
 
 CObject* FindObject(int32_t index) { return g_objectModel != nullptr ? g_objectModel->Find(index) : nullptr; }
 
-void RemoveFromList(CList<CInstance>& list, CInstance* instance) {
-    int32_t kept = 0;
-    for (int32_t i = 0; i < list.count; ++i) {
-        if (list.items[i] != instance) list.items[kept++] = list.items[i];
+// The pending lists: slot is the member of CInstance remembering where the
+// instance sits in list.
+using PendingSlot = int32_t CInstance::*;
+
+bool IsPending(const CList<CInstance>& list, const CInstance* instance, PendingSlot slot) {
+    const int32_t at = instance->*slot;
+    return at >= 0 && at < list.count && list.items[at] == instance;
+}
+
+void AddPending(CList<CInstance>& list, CInstance* instance, PendingSlot slot) {
+    if (IsPending(list, instance, slot)) return;
+    // Not listed, so the append keeps the list free of repeats without the
+    // scan CList::Add makes; the growth is CList's own (doubling).
+    if (list.count == list.capacity) {
+        list.capacity *= 2;
+        list.items = static_cast<CInstance**>(MEM_REALLOC(list.items, int64_t{list.capacity} * sizeof(CInstance*)));
     }
-    list.count = kept;
+    list.items[list.count] = instance;
+    instance->*slot = list.count++;
+}
+
+// Keeps the order of the others: ties in the depth list are broken by it.
+void RemovePending(CList<CInstance>& list, CInstance* instance, PendingSlot slot) {
+    if (!IsPending(list, instance, slot)) return;
+    for (int32_t i = instance->*slot + 1; i < list.count; ++i) {
+        list.items[i - 1] = list.items[i];
+        list.items[i - 1]->*slot = i - 1;
+    }
+    --list.count;
+    instance->*slot = -1;
 }
 
 // The bridge's view of the real instances.
@@ -81,9 +107,57 @@ CList<CInstance>& Instance_PendingDepthChanges() {
     return list;
 }
 
+void Instance_AddPendingObjectChange(CInstance* instance) {
+    AddPending(Instance_PendingObjectChanges(), instance, &CInstance::pendingChangeSlot);
+}
+
+void Instance_AddPendingDepthChange(CInstance* instance) {
+    AddPending(Instance_PendingDepthChanges(), instance, &CInstance::pendingDepthSlot);
+}
+
+namespace {
+
+CHashMapElement<CInstance>* IdMapElementOf(const CInstance* instance) {
+    CHashMap<CInstance>& map = InstanceIdMap();
+    for (CHashMapElement<CInstance>* e = map.buckets[instance->id & map.mask].head; e != nullptr; e = e->next) {
+        if (e->value == instance) return e;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool Instance_InIdMap(const CInstance* instance) { return IdMapElementOf(instance) != nullptr; }
+
+void Instance_EnterIdMap(CInstance* instance) {
+    if (!Instance_InIdMap(instance)) InstanceIdMap().Insert(instance->id, instance);
+}
+
+bool Instance_LeaveIdMap(CInstance* instance) {
+    CHashMapElement<CInstance>* e = IdMapElementOf(instance);
+    if (e == nullptr) return false;
+    // CHashMap removes by key only, which would take the first element of
+    // that id: the wrong one when two instances share it.
+    CHashMap<CInstance>& map = InstanceIdMap();
+    CHashMapBucket<CInstance>& b = map.buckets[e->key & map.mask];
+    if (e->previous != nullptr) {
+        e->previous->next = e->next;
+    } else {
+        b.head = e->next;
+    }
+    if (e->next != nullptr) {
+        e->next->previous = e->previous;
+    } else {
+        b.tail = e->previous;
+    }
+    --map.count;
+    MEM_FREE(e);
+    return true;
+}
+
 void Instance_DeleteAll() {
-    // The destructor leaves the map alone, so the map can dispose of each
-    // instance as it empties.
+    // Clear unhooks each bucket before disposing of its instances, so the
+    // destructor's own look into the map finds nothing to remove.
     InstanceIdMap().Clear(DISPOSE_DELETE);
 }
 
@@ -94,30 +168,74 @@ void Instance_InstallBridgeWorld() {
 
 // ------------------------------------------------------------ InstanceList
 
-void InstanceList::InsertByDepth(CInstance* instance) {
-    ++count;
-    const float d = instance->depth;
-    instance->sortDepth = d;
-    CInstance* at = first;
-    while (at != nullptr && !(at->sortDepth > d)) at = at->next;
+namespace {
+
+// Links instance before at, or at the tail when at is null.
+void LinkBefore(InstanceList& list, CInstance* at, CInstance* instance) {
     instance->next = at;
     if (at == nullptr) {
-        instance->previous = last;
-        if (last != nullptr) {
-            last->next = instance;
+        instance->previous = list.last;
+        if (list.last != nullptr) {
+            list.last->next = instance;
         } else {
-            first = instance;
+            list.first = instance;
         }
-        last = instance;
+        list.last = instance;
     } else {
         instance->previous = at->previous;
         if (at->previous != nullptr) {
             at->previous->next = instance;
         } else {
-            first = instance;
+            list.first = instance;
         }
         at->previous = instance;
     }
+}
+
+}  // namespace
+
+// Insertion keeps the elements of a non-NaN sortDepth in ascending order: an
+// element goes right before the first deeper one, and a NaN depth is never
+// deeper than anything (such an element goes last and later walks pass over
+// it). Hence a non-NaN tail that is not deeper than d means nothing is.
+void InstanceList::InsertByDepth(CInstance* instance) {
+    ++count;
+    const float d = instance->depth;
+    instance->sortDepth = d;
+    if (last == nullptr || last->sortDepth <= d || d != d) {
+        LinkBefore(*this, nullptr, instance);
+        return;
+    }
+    CInstance* at = first;
+    while (at != nullptr && !(at->sortDepth > d)) at = at->next;
+    LinkBefore(*this, at, instance);
+}
+
+void InstanceList::InsertAllByDepth(CInstance* const* items, int32_t n) {
+    if (n <= 0) return;
+    std::vector<CInstance*> sorted(items, items + n);
+    for (CInstance* p : sorted) {
+        if (p->depth != p->depth) {
+            // A NaN depth has no place in a sort; one at a time is the rule.
+            for (CInstance* q : sorted) InsertByDepth(q);
+            return;
+        }
+    }
+    // Placed one at a time, an instance goes before the first element deeper
+    // than it. Taken in stable depth order, that element never moves back:
+    // the elements before it are no deeper than the last depth placed, so
+    // also no deeper than the next. Instances placed in the same gap meet in
+    // stable depth order, which is where one-at-a-time placement leaves them.
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const CInstance* a, const CInstance* b) { return a->depth < b->depth; });
+    CInstance* at = first;
+    for (CInstance* p : sorted) {
+        const float d = p->depth;
+        p->sortDepth = d;
+        while (at != nullptr && !(at->sortDepth > d)) at = at->next;
+        LinkBefore(*this, at, p);
+    }
+    count += n;
 }
 
 void InstanceList::Remove(CInstance* instance) {
@@ -167,9 +285,11 @@ CInstance::CInstance(float px, float py, int32_t newId, int32_t newObjectIndex, 
 
 CInstance::~CInstance() {
     LeaveObjectLists();
-    // A pending change would otherwise leave the lists pointing at freed memory.
-    RemoveFromList(Instance_PendingObjectChanges(), this);
-    RemoveFromList(Instance_PendingDepthChanges(), this);
+    // A pending change or an id map element would otherwise point at freed
+    // memory.
+    RemovePending(Instance_PendingObjectChanges(), this, &CInstance::pendingChangeSlot);
+    RemovePending(Instance_PendingDepthChanges(), this, &CInstance::pendingDepthSlot);
+    Instance_LeaveIdMap(this);
     delete physicsBody;
     physicsBody = nullptr;
     delete skeleton;
@@ -208,13 +328,13 @@ void CInstance::SetObjectIndex(int32_t newIndex, bool addToObjectList) {
 }
 
 void CInstance::ChangeObject(int32_t newIndex) {
-    Instance_PendingObjectChanges().Add(this);
+    Instance_AddPendingObjectChange(this);
     if (objectBeforeChange == nullptr) objectBeforeChange = object;
     objectIndex = newIndex;
     object = FindObject(newIndex);
     if (object == nullptr) return;
     TakeObjectFields(object);
-    Instance_PendingDepthChanges().Add(this);
+    Instance_AddPendingDepthChange(this);
     DropPhysicsBody();
     if (g_objectModel->Physics(object).usesPhysics) CreatePhysicsBody(g_currentRoom);
     bboxDirty = true;

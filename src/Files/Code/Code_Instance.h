@@ -33,8 +33,13 @@ struct InstanceList {
     int32_t count = 0;
 
     // Before the first element deeper than the instance's depth, else at the
-    // end; its sortDepth becomes its depth.
+    // end; its sortDepth becomes its depth. Constant time when the instance
+    // goes at the end (equal or growing depths, as a room's start gives).
     void InsertByDepth(CInstance* instance);
+    // InsertByDepth of items[0..count) in that order, with the same result,
+    // in O(count log count + list length): one stable sort and one merging
+    // walk instead of a walk from the head per instance.
+    void InsertAllByDepth(CInstance* const* items, int32_t count);
     void Remove(CInstance* instance);
 };
 
@@ -110,11 +115,25 @@ extern uint64_t g_InstancePassCounter;
 // count.
 extern int32_t g_InstanceVariableCount;
 
-// Instance id to instance, 512 buckets; made on first use.
+// Instance id to instance, 512 buckets; made on first use. Two instances may
+// share an id (a kept persistent room's instance and one of a duplicated
+// room); Find gives the one entered first.
 CHashMap<CInstance>& InstanceIdMap();
-// Filled here, emptied between event passes by the frame loop.
+// Enters instance under its id unless the map already holds it.
+void Instance_EnterIdMap(CInstance* instance);
+// Removes the map's element that holds this very instance (not merely one
+// with its id); false when the map does not hold it. The destructor calls it,
+// so no element outlives its instance.
+bool Instance_LeaveIdMap(CInstance* instance);
+// Whether an element of the map holds this very instance.
+bool Instance_InIdMap(const CInstance* instance);
+// Filled here, emptied between event passes by the frame loop. Add to them
+// through the two functions below, which know in constant time whether an
+// instance is listed already (CList::Add scans the list).
 CList<CInstance>& Instance_PendingObjectChanges();
 CList<CInstance>& Instance_PendingDepthChanges();
+void Instance_AddPendingObjectChange(CInstance* instance);
+void Instance_AddPendingDepthChange(CInstance* instance);
 // Deletes every instance in the id map and clears the map (shutdown).
 void Instance_DeleteAll();
 // Installs the with-block view of the real instances into the call bridge.
@@ -258,6 +277,11 @@ class CInstance : public ZZObjectBase {
     CInstance* previous = nullptr;
     float depth = 0.0f;
     float sortDepth = 0.0f;
+    // The instance's slot in the pending object-change and depth lists when
+    // it is listed there (a slot is only believed when the list holds the
+    // instance in it, so a list emptied by setting its count needs no reset).
+    int32_t pendingChangeSlot = -1;
+    int32_t pendingDepthSlot = -1;
 
   private:
     void TakeObjectFields(CObject* definition);

@@ -9,7 +9,26 @@
 
 namespace {
 
-const EventRoomInfo* g_Room = nullptr;
+const EventRoom* g_Room = nullptr;
+
+// Reads a borrowed EventRoomInfo through on every call.
+class InfoRoom final : public EventRoom {
+  public:
+    const EventRoomInfo* info = nullptr;
+    int32_t Width() const override { return info->width; }
+    int32_t Height() const override { return info->height; }
+    bool Persistent() const override { return info->persistent; }
+    bool ViewsEnabled() const override { return info->viewsEnabled; }
+    EventRoomView View(int32_t v) const override { return info->views[v]; }
+    void MouseToRoom(int32_t wx, int32_t wy, float* rx, float* ry) const override {
+        if (info->mouseToRoom != nullptr) {
+            info->mouseToRoom(wx, wy, rx, ry);
+        } else {
+            EventRoom::MouseToRoom(wx, wy, rx, ry);
+        }
+    }
+};
+InfoRoom g_InfoRoom;
 int32_t g_Depth = 0;
 const char* g_OwnerName = "";
 
@@ -29,8 +48,18 @@ void SetContext(const CurrentEventState& s, const char* name) {
 
 const int32_t* event_detail::g_RoomRequest = nullptr;
 
-void Event_SetRoomInfo(const EventRoomInfo* room) { g_Room = room; }
-const EventRoomInfo* Event_RoomInfo() { return g_Room; }
+void EventRoom::MouseToRoom(int32_t windowX, int32_t windowY, float* roomX, float* roomY) const {
+    *roomX = static_cast<float>(windowX);
+    *roomY = static_cast<float>(windowY);
+}
+
+void Event_SetRoom(const EventRoom* room) { g_Room = room; }
+const EventRoom* Event_Room() { return g_Room; }
+
+void Event_SetRoomInfo(const EventRoomInfo* room) {
+    g_InfoRoom.info = room;
+    g_Room = room != nullptr ? &g_InfoRoom : nullptr;
+}
 void Event_SetRoomRequest(const int32_t* newRoom) { event_detail::g_RoomRequest = newRoom; }
 int32_t Event_NestingDepth() { return g_Depth; }
 
@@ -76,7 +105,7 @@ bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
 }
 
 bool Event_AllowedDuringRoomChange(const CInstance* self, int32_t type) {
-    const bool roomPersistent = g_Room != nullptr && g_Room->persistent;
+    const bool roomPersistent = g_Room != nullptr && g_Room->Persistent();
     if (!self->persistent && !roomPersistent) return false;
     return type == 0 || type == 1 || type == 2 || type == 7;
 }

@@ -17,12 +17,35 @@
 constexpr int32_t EVENT_NESTING_LIMIT = 32;
 constexpr int32_t EVENT_VIEW_COUNT = 8;
 
-// What the passes need of the running room; filled by the room module when a
-// room is entered. Views are in room pixels.
+// What the passes need of the running room. Views are in room pixels.
 struct EventRoomView {
     bool visible = false;
     float x = 0, y = 0, width = 0, height = 0;
 };
+
+// The running room as the passes and the room-change filter see it. They ask
+// at the moment they need a value, never keeping a copy, so a change made by
+// game code (a view moved, the room resized or made persistent) counts from
+// the next check on, in the same step. Installed by the room module while a
+// room is current.
+class EventRoom {
+  public:
+    virtual ~EventRoom() = default;
+    virtual int32_t Width() const = 0;
+    virtual int32_t Height() const = 0;
+    virtual bool Persistent() const = 0;
+    virtual bool ViewsEnabled() const = 0;
+    // v in 0..EVENT_VIEW_COUNT-1.
+    virtual EventRoomView View(int32_t v) const = 0;
+    // Window pixels to room coordinates; the default keeps the numbers.
+    virtual void MouseToRoom(int32_t windowX, int32_t windowY, float* roomX, float* roomY) const;
+};
+// Borrowed; null: no room (outside-room and view checks are skipped).
+void Event_SetRoom(const EventRoom* room);
+const EventRoom* Event_Room();
+
+// A room described by a plain record, for callers without a room module (the
+// record is borrowed and read on every use, so changing it counts at once).
 struct EventRoomInfo {
     int32_t width = 0;
     int32_t height = 0;
@@ -32,9 +55,8 @@ struct EventRoomInfo {
     // Window pixels to room coordinates; null: the same numbers.
     void (*mouseToRoom)(int32_t windowX, int32_t windowY, float* roomX, float* roomY) = nullptr;
 };
-// Borrowed; null: no room (outside-room and view checks are skipped).
+// Installs room as the running room (through Event_SetRoom); null: no room.
 void Event_SetRoomInfo(const EventRoomInfo* room);
-const EventRoomInfo* Event_RoomInfo();
 // The pending room request (New_Room) the frame loop keeps, read through
 // this pointer; null or -1: no change pending.
 void Event_SetRoomRequest(const int32_t* newRoom);

@@ -106,8 +106,8 @@ bool HasShape(CInstance* i) {
     return true;
 }
 
-void OutsideRoom(const EventRoomInfo& room) {
-    const float w = static_cast<float>(room.width), h = static_cast<float>(room.height);
+void OutsideRoom(const EventRoom& room) {
+    const float w = static_cast<float>(room.Width()), h = static_cast<float>(room.Height());
     const uint64_t stamp = Event_TakePassStamp();
     EventPerformer perform(EVENT_OTHER, OTHER_OUTSIDE_ROOM);
     Event_ForEachListInstance(EVENT_OTHER, OTHER_OUTSIDE_ROOM, stamp, [&](CInstance* inst) {
@@ -140,25 +140,21 @@ void RegionPass(int32_t subtype, uint64_t stamp, const Region& g, bool whole) {
     });
 }
 
-void Boundary(const EventRoomInfo& room) {
-    const Region g{0, 0, static_cast<float>(room.width), static_cast<float>(room.height)};
+void Boundary(const EventRoom& room) {
+    const Region g{0, 0, static_cast<float>(room.Width()), static_cast<float>(room.Height())};
     RegionPass(OTHER_BOUNDARY, Event_TakePassStamp(), g, true);
 }
 
-void Views(const EventRoomInfo& room) {
-    Region rects[EVENT_VIEW_COUNT];
+// Each view is read just before its own pass, so one moved by an earlier
+// event (of this step or of this very pass) is judged where it is now.
+void ViewPasses(const EventRoom& room, int32_t firstSubtype, bool whole) {
+    const uint64_t stamp = Event_TakePassStamp();
     for (int32_t v = 0; v < EVENT_VIEW_COUNT; ++v) {
-        const EventRoomView& view = room.views[v];
-        rects[v] = Region{std::nearbyint(view.x), std::nearbyint(view.y), std::nearbyint(view.x + view.width),
+        const EventRoomView view = room.View(v);
+        if (!view.visible) continue;
+        const Region rect{std::nearbyint(view.x), std::nearbyint(view.y), std::nearbyint(view.x + view.width),
                           std::nearbyint(view.y + view.height)};
-    }
-    const uint64_t outsideStamp = Event_TakePassStamp();
-    for (int32_t v = 0; v < EVENT_VIEW_COUNT; ++v) {
-        if (room.views[v].visible) RegionPass(OTHER_OUTSIDE_VIEW + v, outsideStamp, rects[v], false);
-    }
-    const uint64_t boundaryStamp = Event_TakePassStamp();
-    for (int32_t v = 0; v < EVENT_VIEW_COUNT; ++v) {
-        if (room.views[v].visible) RegionPass(OTHER_BOUNDARY_VIEW + v, boundaryStamp, rects[v], true);
+        RegionPass(firstSubtype + v, stamp, rect, whole);
     }
 }
 
@@ -268,9 +264,9 @@ void HandleMouse() {
     g_EventMousePreviousY = g_EventMouseY;
     int wx = 0, wy = 0;
     Window_GetMousePosition(&wx, &wy);
-    const EventRoomInfo* room = Event_RoomInfo();
-    if (room != nullptr && room->mouseToRoom != nullptr) {
-        room->mouseToRoom(wx, wy, &g_EventMouseX, &g_EventMouseY);
+    const EventRoom* room = Event_Room();
+    if (room != nullptr) {
+        room->MouseToRoom(wx, wy, &g_EventMouseX, &g_EventMouseY);
     } else {
         g_EventMouseX = static_cast<float>(wx);
         g_EventMouseY = static_cast<float>(wy);
@@ -301,11 +297,16 @@ void HandleMouse() {
 }
 
 void HandleOther() {
-    const EventRoomInfo* room = Event_RoomInfo();
-    if (room == nullptr) return;
-    OutsideRoom(*room);
-    Boundary(*room);
-    if (room->viewsEnabled) Views(*room);
+    // The room is asked again before each part: an event of an earlier part
+    // may have changed it.
+    if (const EventRoom* room = Event_Room()) OutsideRoom(*room);
+    if (const EventRoom* room = Event_Room()) Boundary(*room);
+    if (const EventRoom* room = Event_Room(); room != nullptr && room->ViewsEnabled()) {
+        ViewPasses(*room, OTHER_OUTSIDE_VIEW, false);
+    }
+    if (const EventRoom* room = Event_Room(); room != nullptr && room->ViewsEnabled()) {
+        ViewPasses(*room, OTHER_BOUNDARY_VIEW, true);
+    }
 }
 
 void HandleTimeLines() {

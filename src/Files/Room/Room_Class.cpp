@@ -55,12 +55,6 @@ void AppendTail(InstanceList& list, CInstance* instance) {
     ++list.count;
 }
 
-// Takes instance out of the id map only when the map holds it under its id
-// (a kept persistent room's instances are not in it).
-void LeaveIdMap(CInstance* instance) {
-    if (InstanceIdMap().Find(instance->id) == instance) InstanceIdMap().Remove(instance->id);
-}
-
 // Checked reads of one ROOM entry; the first failure is kept in *error.
 class EntryReader {
   public:
@@ -229,6 +223,7 @@ void CRoom::Clear() {
     m_gravityX = m_gravityY = 0;
     m_pixelsToMetres = 0.0f;
     m_createdIds.clear();
+    m_createdInstances.clear();
     m_hasDefinition = false;
     m_definitionSpeed = 30;
     m_tiles.clear();
@@ -489,6 +484,11 @@ void CRoom::CopyFrom(const CRoom* s, bool createInstances) {
     CopyLayersFrom(s);
 
     InstanceRoomView* view = View();
+    // Every instance made here joins the active list in one sorted merge at
+    // the end, in the order made: a walk from the list's head per instance
+    // would make a room start quadratic in its instance count.
+    std::vector<CInstance*> made;
+    made.reserve(s->m_definitionInstances.size() + size_t(s->m_active.count));
     if (createInstances && s->m_hasDefinition) {
         for (const RoomInstanceDef& d : s->m_definitionInstances) {
             if (d.object < 0) continue;
@@ -501,9 +501,10 @@ void CRoom::CopyFrom(const CRoom* s, bool createInstances) {
             inst->SetImageAngle(d.angle);
             inst->CreatePhysicsBody(view);
             inst->layerId = FindInstanceLayer(d.id);
-            m_active.InsertByDepth(inst);
+            made.push_back(inst);
             InstanceIdMap().Insert(inst->id, inst);
             m_createdIds.push_back(inst->id);
+            m_createdInstances.push_back(inst);
         }
         m_tiles.resize(s->m_definitionTiles.size());
         for (size_t i = 0; i < m_tiles.size(); ++i) m_tiles[i] = RoomTile_FromDef(s->m_definitionTiles[i]);
@@ -514,9 +515,10 @@ void CRoom::CopyFrom(const CRoom* s, bool createInstances) {
     for (CInstance* p = s->m_active.first; p != nullptr; p = p->next) {
         auto* inst = new CInstance(p->x, p->y, p->id, p->objectIndex, false);
         inst->CopyFrom(p, true);
-        m_active.InsertByDepth(inst);
+        made.push_back(inst);
         InstanceIdMap().Insert(inst->id, inst);
     }
+    m_active.InsertAllByDepth(made.data(), static_cast<int32_t>(made.size()));
     for (CInstance* p = s->m_deactivated.first; p != nullptr; p = p->next) {
         auto* inst = new CInstance(p->x, p->y, p->id, p->objectIndex, false);
         inst->CopyFrom(p, false);
@@ -559,9 +561,10 @@ CInstance* CRoom::AddInstance(float x, float y, int32_t object) {
 
 void CRoom::DeleteFrom(InstanceList& list, CInstance* instance) {
     Layer_DetachInstance(instance);
-    LeaveIdMap(instance);
     list.Remove(instance);
-    // The destructor takes it out of its objects' lists and the pending lists.
+    // The destructor takes it out of its objects' lists, the pending lists
+    // and the id map (its own element, even when another instance shares
+    // its id).
     delete instance;
 }
 
@@ -593,15 +596,19 @@ void CRoom::RemoveDestroyed() {
 
 void CRoom::ApplyActivation() {
     InstanceObjectModel* model = Instance_ObjectModel();
+    // Reactivated instances join the active list in one sorted merge, in the
+    // order of the deactivated list (activating them all is linear).
+    std::vector<CInstance*> back;
     for (CInstance* p = m_deactivated.first; p != nullptr;) {
         CInstance* next = p->next;
         if (!p->deactivated) {
             m_deactivated.Remove(p);
-            m_active.InsertByDepth(p);
+            back.push_back(p);
             if (model != nullptr && p->object != nullptr) model->AddInstance(p->object, p);
         }
         p = next;
     }
+    m_active.InsertAllByDepth(back.data(), static_cast<int32_t>(back.size()));
     for (CInstance* p = m_active.first; p != nullptr;) {
         CInstance* next = p->next;
         if (p->deactivated) {

@@ -174,6 +174,13 @@ class CRoom {
     // Ids of the instances this copy created from its definition, in
     // definition order; consumed once by the room start.
     std::vector<int32_t> m_createdIds;
+    // The instances of m_createdIds, index for index. The room start walks
+    // these rather than finding each id in the id map: a lookup there costs
+    // a walk of a bucket chain that grows with the instance count, and may
+    // give another room's instance of the same id. Valid until the room
+    // start consumes them: during events instances are only marked, and the
+    // room deletes them between passes.
+    std::vector<CInstance*> m_createdInstances;
     // Whether the room has definition data (loaded or made at run time), and
     // the speed of a run-time definition record.
     bool m_hasDefinition = false;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <type_traits>
+#include <unordered_set>
 
 #include "Files/Code/Code_Instance.h"
 #include "Platform/MemoryManager.h"
@@ -234,9 +235,17 @@ void Layers_Build(CRoom* room) {
             Layer_InsertByDepth(layer);
         }
     }
+    if (room == nullptr) return;
+    // The id map may also hold instances of no room or of another (a kept
+    // persistent room's deactivated ones, a caller's own): only this room's
+    // go on its layers, in the map's order.
+    std::unordered_set<const CInstance*> own;
+    own.reserve(size_t(room->m_active.count) + size_t(room->m_deactivated.count));
+    for (const CInstance* p = room->m_active.first; p != nullptr; p = p->next) own.insert(p);
+    for (const CInstance* p = room->m_deactivated.first; p != nullptr; p = p->next) own.insert(p);
     CHashMapIterator<CInstance> it;
     for (CInstance* p = InstanceIdMap().GetIterator(it); p != nullptr; p = CHashMap<CInstance>::IteratorNext(it)) {
-        Layer_AttachInstance(p);
+        if (own.count(p) != 0) Layer_AttachInstance(p);
     }
 }
 

@@ -99,7 +99,8 @@ class CLayer : public ZZObjectBase {
 // Once per process: fills the pools and allocates the tile store.
 void Layers_Init();
 // Builds the layer list of a running copy from its definition layers, then
-// attaches every instance of the instance id map.
+// attaches the room's own instances (active and deactivated), in the order of
+// the instance id map; other instances the map holds stay off the layers.
 void Layers_Build(CRoom* room);
 // Returns every element and layer to its pool; instances leave their layers
 // (keeping their layer ids). Also empties the tile store, so entering rooms

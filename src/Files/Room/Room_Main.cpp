@@ -33,6 +33,24 @@ RoomTable& Table() {
     return *table;
 }
 
+// The running room as event dispatch reads it: straight from the current
+// copy's fields, so what game code changes counts at once.
+class CurrentRoomEvents final : public EventRoom {
+  public:
+    int32_t Width() const override { return Table().current->m_width; }
+    int32_t Height() const override { return Table().current->m_height; }
+    bool Persistent() const override { return Table().current->m_persistent; }
+    bool ViewsEnabled() const override { return Table().current->m_viewsEnabled; }
+    EventRoomView View(int32_t v) const override {
+        const RoomView& r = Table().current->m_views[v];
+        return EventRoomView{r.visible, r.xview, r.yview, r.wview, r.hview};
+    }
+};
+static_assert(EVENT_VIEW_COUNT <= ROOM_VIEW_COUNT);
+
+// Installed exactly while a room is current (Table().current is not null).
+CurrentRoomEvents g_currentRoomEvents;
+
 int32_t Append(CRoom* room) {
     RoomTable& t = Table();
     const int32_t index = static_cast<int32_t>(t.rooms.size());
@@ -159,6 +177,7 @@ void Room_Free() {
     }
     t.copies.clear();
     Instance_SetCurrentRoom(nullptr);
+    if (Event_Room() == &g_currentRoomEvents) Event_SetRoom(nullptr);
     DeleteTableRooms();
     Layers_Free();
 }
@@ -184,7 +203,7 @@ bool Room_MakeCurrent(int32_t index, bool* fresh) {
         InstanceObjectModel* model = Instance_ObjectModel();
         for (CInstance* p = copy->m_active.first; p != nullptr; p = p->next) {
             if (model != nullptr && p->object != nullptr) model->AddInstance(p->object, p);
-            if (InstanceIdMap().Find(p->id) != p) InstanceIdMap().Insert(p->id, p);
+            Instance_EnterIdMap(p);
         }
     } else {
         copy = new CRoom();
@@ -195,6 +214,7 @@ bool Room_MakeCurrent(int32_t index, bool* fresh) {
     t.currentIndex = index;
     t.current = copy;
     Instance_SetCurrentRoom(copy->View());
+    Event_SetRoom(&g_currentRoomEvents);
     Layers_Build(copy);
     return true;
 }
@@ -202,9 +222,7 @@ bool Room_MakeCurrent(int32_t index, bool* fresh) {
 void Room_RunCreation(CRoom* room) {
     if (room == nullptr) return;
     RValue result;
-    for (int32_t id : room->m_createdIds) {
-        CInstance* p = InstanceIdMap().Find(id);
-        if (p == nullptr) continue;
+    for (CInstance* p : room->m_createdInstances) {
         if (p->skipCreateAtRoomStart) {
             p->skipCreateAtRoomStart = false;
             continue;
@@ -221,6 +239,8 @@ void Room_RunCreation(CRoom* room) {
     }
     room->m_createdIds.clear();
     room->m_createdIds.shrink_to_fit();
+    room->m_createdInstances.clear();
+    room->m_createdInstances.shrink_to_fit();
     room->RemoveDestroyed();
     if (room->m_creationCode != nullptr) {
         // An instance of no object, in no list, standing in for self and other.
@@ -254,13 +274,16 @@ void Room_Leave() {
             if (p->marked || p->persistent) continue;
             if (model != nullptr && p->object != nullptr) model->RemoveInstance(p->object, p);
             Layer_DetachInstance(p);
-            if (InstanceIdMap().Find(p->id) == p) InstanceIdMap().Remove(p->id);
+            // Its own element: another instance may share its id (a room
+            // duplicated from this one).
+            Instance_LeaveIdMap(p);
         }
     } else {
         t.copies[t.currentIndex] = nullptr;
         delete room;
     }
     Instance_SetCurrentRoom(nullptr);
+    if (Event_Room() == &g_currentRoomEvents) Event_SetRoom(nullptr);
     t.current = nullptr;
     t.currentIndex = -1;
 }

@@ -84,6 +84,9 @@ bool Room_Enter(int32_t index);
 // for a room that does not exist), the second runs a fresh copy's creation.
 bool Room_MakeCurrent(int32_t index, bool* fresh);
 void Room_RunCreation(CRoom* room);
+// Making a room current installs it for instances (Instance_SetCurrentRoom)
+// and for event dispatch (Event_SetRoom, read live from the copy's fields);
+// leaving it removes both.
 // Leaves the current room: clears the layers and deletes marked instances;
 // a persistent room keeps its copy (its active instances leave their objects'
 // lists and the id map), any other copy is deleted. No current room after.

@@ -37,6 +37,9 @@ namespace {
 // Persistent instances between the room left and the room entered (owned).
 std::vector<CInstance*> g_carry;
 bool g_activationChanged = false;
+// The instances of one application of the pending depth list (kept to save
+// an allocation per pass).
+std::vector<CInstance*> g_depthScratch;
 
 constexpr int32_t EVENT_OTHER = 7;
 constexpr int32_t OTHER_GAME_START = 2;
@@ -58,22 +61,6 @@ void ResetWindowState() {
 
 void DeleteMarked() {
     if (CRoom* room = Room_Current()) room->RemoveDestroyed();
-}
-
-// What the event passes read of the room being entered.
-EventRoomInfo g_roomInfo;
-
-void PublishRoomInfo(const CRoom* room) {
-    g_roomInfo = EventRoomInfo{};
-    g_roomInfo.width = room->m_width;
-    g_roomInfo.height = room->m_height;
-    g_roomInfo.persistent = room->m_persistent;
-    g_roomInfo.viewsEnabled = room->m_viewsEnabled;
-    for (int v = 0; v < EVENT_VIEW_COUNT && v < ROOM_VIEW_COUNT; ++v) {
-        const RoomView& r = room->m_views[v];
-        g_roomInfo.views[v] = EventRoomView{r.visible, r.xview, r.yview, r.wview, r.hview};
-    }
-    Event_SetRoomInfo(&g_roomInfo);
 }
 
 void RunCode(CCode* code, CInstance* self, CInstance* other) {
@@ -105,7 +92,6 @@ void DeleteAllCopies() {
             Room_Leave();
         }
     }
-    Event_SetRoomInfo(nullptr);
 }
 
 // A carried instance joins the room being entered: an instance with its id
@@ -278,10 +264,17 @@ void UpdateActiveLists() {
     CList<CInstance>& depths = Instance_PendingDepthChanges();
     CRoom* room = Room_Current();
     if (depths.count > 0 && room != nullptr) {
-        for (int32_t i = 0; i < depths.count; ++i)
-            if (!depths.items[i]->deactivated) room->m_active.Remove(depths.items[i]);
-        for (int32_t i = 0; i < depths.count; ++i)
-            if (!depths.items[i]->deactivated) room->m_active.InsertByDepth(depths.items[i]);
+        // Every listed instance leaves the list, then all go back as if
+        // inserted one by one in list order, in one merging walk.
+        std::vector<CInstance*>& moved = g_depthScratch;
+        moved.clear();
+        for (int32_t i = 0; i < depths.count; ++i) {
+            CInstance* p = depths.items[i];
+            if (p->deactivated) continue;
+            room->m_active.Remove(p);
+            moved.push_back(p);
+        }
+        room->m_active.InsertAllByDepth(moved.data(), static_cast<int32_t>(moved.size()));
     }
     depths.count = 0;
     if (g_activationChanged) {
@@ -416,7 +409,6 @@ void Run_EndRoom(bool gameEnd) {
     // A persistent room keeps its copy with its instances out of their
     // objects' lists, their layers and the id map; any other copy goes.
     Room_Leave();
-    Event_SetRoomInfo(nullptr);
     g_activationChanged = false;
 }
 
@@ -431,15 +423,14 @@ void Run_StartRoom(int32_t index, bool gameStart) {
         return;
     }
     CRoom* room = Room_Current();
-    PublishRoomInfo(room);
     GR_SetScreenSizeFromViews();
 
     MergeCarried(room);
 
     if (fresh) {
-        for (int32_t id : room->m_createdIds) {
-            CInstance* inst = InstanceIdMap().Find(id);
-            if (inst == nullptr) continue;
+        // The room's own instances, not the id map's first of each id (see
+        // m_createdInstances).
+        for (CInstance* inst : room->m_createdInstances) {
             if (inst->skipCreateAtRoomStart) {
                 inst->skipCreateAtRoomStart = false;
                 continue;
@@ -449,6 +440,7 @@ void Run_StartRoom(int32_t index, bool gameStart) {
             RunCode(inst->creationCode, inst, inst);
         }
         room->m_createdIds.clear();
+        room->m_createdInstances.clear();
     }
     DeleteMarked();
     if (gameStart) {

@@ -38,11 +38,18 @@ void CopyStorage(RValue** values, int32_t* capacity, const RValue* source, int32
 }
 
 // The growth step of the stacks, queues and priority queues: when `used`
-// reaches the capacity, the storage grows by 16 slots. Returns the new
-// capacity, or 0 when no growth was needed.
+// reaches the capacity, the storage grows by half its capacity, and by at
+// least 16 slots (16, 32, 48, 72, 108, ...). A fixed step would copy the whole
+// block every 16 stores, so that filling one with n values cost n^2 / 32 slot
+// copies; half the capacity keeps a store's cost constant on average. Growth
+// stops at the most slots a block holds; the step of 16 past that goes to
+// the memory manager's out-of-memory report. Returns the new capacity, or 0
+// when no growth was needed.
 int32_t GrowWhenFull(RValue** values, int32_t* capacity, int32_t used) {
     if (used < *capacity) return 0;
-    const int64_t slots = int64_t{used} + 16;
+    int64_t slots = int64_t{*capacity} + *capacity / 2;
+    if (slots > kDsMaxSlots) slots = kDsMaxSlots;
+    if (slots < int64_t{used} + 16) slots = int64_t{used} + 16;
     DsStorage_Grow(values, slots);
     *capacity = static_cast<int32_t>(slots);
     return *capacity;

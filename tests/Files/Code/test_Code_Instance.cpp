@@ -2,6 +2,8 @@
 // copies, sprites, physics bodies; with-blocks over real instances.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Files/Code/Code_Instance.h"
 #include "Files/Physics/Physics_Main.h"
 #include "InstanceTestSupport.h"
@@ -400,4 +402,147 @@ TEST(InstanceObjectTable, InstancesJoinTheRealObjectsFamilyLists) {
     EXPECT_EQ(Object_Get(parent)->m_instancesFamily.count, 0);
     Instance_SetObjectModel(nullptr);
     Object_Free();
+}
+
+// ------------------------------------------- batched depth order, the id map
+
+namespace {
+
+// One-at-a-time placement as the list has always done it: before the first
+// element deeper than the instance (the order the batch must reproduce).
+void ReferenceInsert(std::vector<std::pair<float, int32_t>>& list, float depth, int32_t id) {
+    auto at = list.begin();
+    while (at != list.end() && !(at->first > depth)) ++at;
+    list.insert(at, {depth, id});
+}
+
+std::vector<int32_t> IdsOf(const std::vector<std::pair<float, int32_t>>& list) {
+    std::vector<int32_t> ids;
+    for (const auto& e : list) ids.push_back(e.second);
+    return ids;
+}
+
+}  // namespace
+
+TEST(InstanceListTest, BatchInsertGivesTheOneAtATimeOrder) {
+    const float nan = std::nanf("");
+    struct Case {
+        const char* what;
+        std::vector<float> existing;  // placed one at a time first
+        std::vector<float> batch;     // then all at once
+    } cases[] = {
+        {"equal depths keep their order, after the equal ones there", {0, 0}, {0, 0, 0, 0}},
+        {"into an empty list", {}, {5, 0, 5, -3, 0, 7, -3}},
+        {"between existing ones", {-10, 0, 10, 20}, {15, -5, 10, 0, 25, -20, 10}},
+        {"a NaN in the list is passed over", {3, nan, 1, 8}, {2, 9, 1, 3}},
+        {"a NaN in the batch", {0, 5}, {4, nan, -1, 5}},
+    };
+    for (const Case& c : cases) {
+        InstanceList list;
+        std::vector<std::pair<float, int32_t>> reference;
+        std::vector<CInstance*> made, batch;
+        int32_t id = 100000;
+        for (float d : c.existing) {
+            made.push_back(new CInstance(0, 0, id, -1, false));
+            made.back()->depth = d;
+            list.InsertByDepth(made.back());
+            ReferenceInsert(reference, d, id++);
+        }
+        for (float d : c.batch) {
+            made.push_back(new CInstance(0, 0, id, -1, false));
+            made.back()->depth = d;
+            batch.push_back(made.back());
+            ReferenceInsert(reference, d, id++);
+        }
+        list.InsertAllByDepth(batch.data(), int32_t(batch.size()));
+        EXPECT_EQ(Ids(list), IdsOf(reference)) << c.what;
+        EXPECT_EQ(list.count, int32_t(reference.size())) << c.what;
+        ASSERT_NE(list.last, nullptr);
+        EXPECT_EQ(list.last->id, reference.back().second) << c.what;
+        // The links agree both ways.
+        int32_t back = 0;
+        for (CInstance* p = list.last; p != nullptr; p = p->previous) ++back;
+        EXPECT_EQ(back, list.count) << c.what;
+        for (CInstance* p : made) delete p;
+    }
+}
+
+TEST(InstanceListTest, BatchInsertMatchesOneAtATimeOverRandomDepths) {
+    // Few distinct depths, so ties are common.
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 50; ++round) {
+        InstanceList list;
+        std::vector<std::pair<float, int32_t>> reference;
+        std::vector<CInstance*> made, batch;
+        const int existing = int(next() % 20), added = int(next() % 30) + 1;
+        for (int i = 0; i < existing + added; ++i) {
+            const float d = float(int(next() % 7) - 3);
+            made.push_back(new CInstance(0, 0, 100000 + i, -1, false));
+            made.back()->depth = d;
+            if (i < existing) {
+                list.InsertByDepth(made.back());
+            } else {
+                batch.push_back(made.back());
+            }
+            ReferenceInsert(reference, d, 100000 + i);
+        }
+        list.InsertAllByDepth(batch.data(), int32_t(batch.size()));
+        ASSERT_EQ(Ids(list), IdsOf(reference)) << "round " << round;
+        for (CInstance* p : made) delete p;
+    }
+}
+
+TEST_F(InstanceTest, DeletingOneOfTwoInstancesSharingAnIdLeavesTheOtherAndNothingDangling) {
+    model.Add(0, "obj");
+    CInstance* first = Make(100007, 0);
+    auto* second = new CInstance(0, 0, 100007, 0, true);  // same id, entered after
+    InstanceIdMap().Insert(second->id, second);
+    Instance_EnterIdMap(second);  // already held: not entered twice
+    EXPECT_EQ(InstanceIdMap().count, 2);
+    EXPECT_TRUE(Instance_InIdMap(second));
+
+    delete second;  // the map's second element for 100007 goes with it
+    EXPECT_EQ(InstanceIdMap().count, 1);
+    EXPECT_EQ(InstanceIdMap().Find(100007), first);
+    CHashMapIterator<CInstance> it;
+    int32_t held = 0;
+    for (CInstance* p = InstanceIdMap().GetIterator(it); p != nullptr; p = CHashMap<CInstance>::IteratorNext(it)) {
+        EXPECT_EQ(p, first);
+        ++held;
+    }
+    EXPECT_EQ(held, 1);
+
+    // Leaving removes that very instance's element, not the first of its id.
+    auto* third = new CInstance(0, 0, 100007, 0, true);
+    InstanceIdMap().Insert(third->id, third);
+    EXPECT_TRUE(Instance_LeaveIdMap(third));
+    EXPECT_FALSE(Instance_LeaveIdMap(third));
+    EXPECT_EQ(InstanceIdMap().Find(100007), first);
+    EXPECT_EQ(InstanceIdMap().count, 1);
+    delete third;
+}
+
+TEST_F(InstanceTest, PendingListsHoldAnInstanceOnceAndLoseItInOrderWhenDeleted) {
+    model.Add(1, "obj_a");
+    model.Add(2, "obj_b");
+    std::vector<CInstance*> all;
+    for (int i = 0; i < 40; ++i) all.push_back(Make(100100 + i, 1));  // past the list's first 32 slots
+    for (CInstance* p : all) p->ChangeObject(2);
+    for (CInstance* p : all) p->ChangeObject(2);
+    CList<CInstance>& depths = Instance_PendingDepthChanges();
+    ASSERT_EQ(depths.count, 40);
+    ASSERT_EQ(Instance_PendingObjectChanges().count, 40);
+
+    active.Remove(all[5]);
+    delete all[5];
+    ASSERT_EQ(depths.count, 39);
+    for (int32_t i = 0; i < depths.count; ++i) EXPECT_EQ(depths.items[i], all[size_t(i < 5 ? i : i + 1)]);
+    EXPECT_EQ(Instance_PendingObjectChanges().items[5], all[6]);
+
+    // A list emptied by its owner takes the instance again.
+    depths.count = 0;
+    all[7]->ChangeObject(1);
+    ASSERT_EQ(depths.count, 1);
+    EXPECT_EQ(depths.items[0], all[7]);
 }

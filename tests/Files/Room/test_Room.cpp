@@ -422,3 +422,75 @@ TEST_F(RoomTest, CreateEventsRunThroughEventDispatch) {
     EXPECT_TRUE(Room_Enter(0));
     EXPECT_EQ(loadtest::g_Calls, (std::vector<int>{4, 4}));
 }
+
+TEST_F(RoomTest, DeletingAnInstanceWhoseIdAnotherSharesLeavesTheOtherFindableAndNothingDangling) {
+    AssetWriter w;
+    w.AddObject({.name = "obj_a"});
+    w.AddRoom({.name = "rm_keep", .persistent = true, .instances = {{.object = 0, .id = 100001}}});
+    ASSERT_TRUE(Load(w.Build())) << g_Log;
+    // The kept room's instance stays in the id map while the room is kept:
+    // deactivated instances do not leave it.
+    Room_Enter(0);
+    CInstance* kept = InstanceIdMap().Find(100001);
+    ASSERT_NE(kept, nullptr);
+    kept->deactivated = true;
+    Room_Current()->ApplyActivation();
+    Room_Leave();
+    // A duplicate of the room makes an instance of the same id; its create
+    // event is its own, not the kept instance's that the map finds first.
+    static std::vector<CInstance*> created;
+    created.clear();
+    g_RoomHooks.performEventForObject = [](CInstance* self, CObject*, int32_t type, int32_t) {
+        if (type == 0) created.push_back(self);
+    };
+    const int32_t duplicate = Room_Duplicate(0);
+    ASSERT_GE(duplicate, 0);
+    EXPECT_TRUE(Room_Enter(duplicate));
+    ASSERT_EQ(Room_Current()->m_active.count, 1);
+    CInstance* copy = Room_Current()->m_active.first;
+    ASSERT_NE(copy, kept);
+    ASSERT_EQ(copy->id, 100001);
+    ASSERT_EQ(InstanceIdMap().count, 2);
+    EXPECT_EQ(created, std::vector<CInstance*>{copy});
+
+    Room_Current()->DeleteInstance(copy);
+    EXPECT_EQ(InstanceIdMap().Find(100001), kept);
+    EXPECT_EQ(InstanceIdMap().count, 1);
+    CHashMapIterator<CInstance> it;
+    for (CInstance* p = InstanceIdMap().GetIterator(it); p != nullptr; p = CHashMap<CInstance>::IteratorNext(it))
+        EXPECT_EQ(p, kept) << "an element still points at the deleted instance";
+
+    // The same when the duplicate is left and entered again, and when its
+    // instance leaves the map as the kept copy's instances do.
+    Room_Leave();
+    EXPECT_FALSE(Room_Enter(0));
+    EXPECT_EQ(InstanceIdMap().Find(100001), kept);
+    kept->deactivated = false;
+    Room_Current()->ApplyActivation();
+    Room_Leave();
+    EXPECT_EQ(InstanceIdMap().Find(100001), nullptr) << "an active instance of a kept room leaves the map";
+    EXPECT_EQ(InstanceIdMap().count, 0);
+}
+
+TEST_F(RoomTest, RoomStartOrdersManyInstancesByDepthEqualDepthsInDefinitionOrder) {
+    AssetWriter w;
+    w.AddObject({.name = "obj_0", .depth = 0});
+    w.AddObject({.name = "obj_far", .depth = 10});
+    w.AddObject({.name = "obj_near", .depth = -10});
+    Room r{.name = "rm_many"};
+    std::vector<int32_t> zero, far, near;
+    for (int32_t i = 0; i < 300; ++i) {
+        const int32_t object = (i * 7) % 3, id = 100001 + i;
+        r.instances.push_back({.x = i, .object = object, .id = id});
+        (object == 0 ? zero : object == 1 ? far : near).push_back(id);
+    }
+    w.AddRoom(r);
+    ASSERT_TRUE(Load(w.Build())) << g_Log;
+    EXPECT_TRUE(Room_Enter(0));
+    std::vector<int32_t> expected = near;
+    expected.insert(expected.end(), zero.begin(), zero.end());
+    expected.insert(expected.end(), far.begin(), far.end());
+    EXPECT_EQ(ActiveIds(), expected);
+    EXPECT_EQ(Room_Current()->m_active.count, 300);
+    EXPECT_EQ(Room_Current()->m_active.last->id, far.back());
+}

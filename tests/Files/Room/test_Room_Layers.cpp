@@ -169,3 +169,34 @@ TEST_F(RoomTest, TileStoreGrowsByDoublingAndIsReusedAfterClearing) {
     }
     EXPECT_EQ(Layers_TileStoreCapacity(), 4096);
 }
+
+TEST_F(RoomTest, BuildingARoomsLayersAttachesOnlyThatRoomsInstances) {
+    AssetWriter w;
+    w.AddObject({.name = "obj_a"});
+    // rm_keep has no layers; its deactivated instance stays in the id map
+    // while the room is kept.
+    w.AddRoom({.name = "rm_keep", .persistent = true, .instances = {{.object = 0, .id = 100001}}});
+    Room r{.name = "rm_layers", .instances = {{.object = 0, .id = 100002}}};
+    r.layers = {{.id = 5, .kind = RoomLayer::kInstances, .order = 0, .instanceIds = {100002}}};
+    w.AddRoom(r);
+    ASSERT_TRUE(Load(w.Build())) << g_Log;
+    Room_Enter(0);
+    CInstance* kept = InstanceIdMap().Find(100001);
+    ASSERT_NE(kept, nullptr);
+    kept->deactivated = true;
+    Room_Current()->ApplyActivation();
+    Room_Leave();
+    ASSERT_EQ(InstanceIdMap().Find(100001), kept);
+    // An instance of no room in the map, as a caller of its own may enter one.
+    auto* stray = new CInstance(0, 0, 100050, 0, false);
+    InstanceIdMap().Insert(stray->id, stray);
+
+    Room_Enter(1);
+    EXPECT_EQ(InstancesOn(5), std::vector<int32_t>{100002});
+    EXPECT_FALSE(kept->onLayer);
+    EXPECT_EQ(kept->layerId, -1) << "not given the room's first layer either";
+    EXPECT_FALSE(stray->onLayer);
+    EXPECT_EQ(stray->layerId, -1);
+    Room_Leave();
+    delete stray;
+}

@@ -1,6 +1,7 @@
 // The frame loop over a real start-up: sleeping to the room speed, the step
 // order and room requests, persistence, restart and game end.
 #include "Files/Base/IniFile.h"
+#include "Files/Object/Object_Event.h"
 #include "Platform/Window/test/WindowFake.h"
 #include "RunFixture.h"
 
@@ -391,3 +392,104 @@ TEST_F(RunTest, InjectedKeysReachTheKeyboardPasses) {
 }
 
 }  // namespace
+
+// ------------------------------------------------ the running room, read live
+
+namespace {
+
+enum : int32_t { kViewStep = 9, kOutsideView0 = 10, kUserEvent0 = 11 };
+
+// One room of 640 x 480 with views on and view 0 over all of it; one
+// instance of no sprite at (100, 100) with a step event and Outside View 0.
+AssetWriter ViewedRoom() {
+    AssetWriter w;
+    w.AddObject({.name = "obj_watch",
+                 .events = {{.type = 3, .subtype = 0, .codeIndex = kViewStep},
+                            {.type = 7, .subtype = 40, .codeIndex = kOutsideView0},
+                            {.type = 7, .subtype = 10, .codeIndex = kUserEvent0}}});
+    w.AddRoom({.name = "rm_view",
+               .viewsEnabled = true,
+               .views = {{.visible = true, .xview = 0, .yview = 0, .wview = 640, .hview = 480}},
+               .instances = {{.x = 100, .y = 100, .object = 0, .id = 100001}}});
+    w.AddRoom({.name = "rm_next"});
+    return w;
+}
+
+}  // namespace
+
+TEST_F(RunTest, AViewMovedDuringAStepChangesOutsideViewInThatStep) {
+    std::vector<int64_t> outsideAt;  // the step counter at each Outside View 0
+    bool move = false;
+    g_Code[kViewStep] = [&](CInstance*) {
+        if (move) Room_Current()->m_views[0].xview = 1000.0f;  // view_xview[0] = 1000
+    };
+    g_Code[kOutsideView0] = [&](CInstance*) { outsideAt.push_back(g_Run.stepCounter); };
+    Start(ViewedRoom());
+    Run_TestRunFrames(2);
+    EXPECT_TRUE(outsideAt.empty()) << "inside the view";
+    move = true;
+    const int64_t step = g_Run.stepCounter;
+    Run_TestRunFrames(1);
+    EXPECT_EQ(outsideAt, std::vector<int64_t>{step}) << "the step that moved the view";
+    // Back over the instance: the event stops at once too.
+    g_Code[kViewStep] = [](CInstance*) { Room_Current()->m_views[0].xview = 0.0f; };
+    Run_TestRunFrames(1);
+    EXPECT_EQ(outsideAt.size(), 1u);
+    // Views switched off during a step: no view events in that step.
+    g_Code[kViewStep] = [](CInstance*) {
+        Room_Current()->m_views[0].xview = 1000.0f;
+        Room_Current()->m_viewsEnabled = false;
+    };
+    Run_TestRunFrames(1);
+    EXPECT_EQ(outsideAt.size(), 1u);
+}
+
+TEST_F(RunTest, TheRoomChangeFilterReadsTheRoomsPersistenceAsItIsNow) {
+    // After room_goto in a step, an "other" event still runs for an instance
+    // of a persistent room: the room made persistent during this very step.
+    int userEvents = 0;
+    bool makePersistent = false;
+    g_Code[kViewStep] = [&](CInstance* self) {
+        if (Room_CurrentIndex() != 0) return;
+        Room_Current()->m_persistent = makePersistent;  // room_persistent = ...
+        Command_RoomGoto(1);
+        PerformEventForInstance(self, self, 7, 10);  // event_user(0)
+    };
+    g_Code[kUserEvent0] = [&](CInstance*) { ++userEvents; };
+    Start(ViewedRoom());
+    Run_TestRunFrames(1);
+    EXPECT_EQ(userEvents, 0) << "not persistent: filtered while the change is pending";
+    EXPECT_EQ(Room_CurrentIndex(), 1);
+    Command_RoomGoto(0);
+    Run_TestRunFrames(1);
+    ASSERT_EQ(Room_CurrentIndex(), 0);
+    makePersistent = true;
+    Run_TestRunFrames(1);
+    EXPECT_EQ(userEvents, 1);
+}
+
+TEST_F(RunTest, PendingDepthChangesKeepTheOneAtATimeOrderForEqualDepths) {
+    // obj_a (depth 0) changes in its step event: 100001 and 100004 into obj_b
+    // (depth 0), 100002 into obj_c (depth 10). Applied between the passes in
+    // the order the changes were made, each goes after every instance of its
+    // depth: 100003 stays first.
+    AssetWriter w;
+    w.AddObject({.name = "obj_a", .events = {{.type = 3, .subtype = 0, .codeIndex = kStep}}});
+    w.AddObject({.name = "obj_b"});
+    w.AddObject({.name = "obj_c", .depth = 10});
+    w.AddRoom({.name = "rm",
+               .instances = {{.object = 0, .id = 100001},
+                             {.object = 0, .id = 100002},
+                             {.object = 0, .id = 100003},
+                             {.object = 0, .id = 100004}}});
+    g_Code[kStep] = [](CInstance* self) {
+        if (self->id == 100001 || self->id == 100004) self->ChangeObject(1);
+        if (self->id == 100002) self->ChangeObject(2);
+    };
+    Start(w);
+    Run_TestRunFrames(1);
+    std::vector<int32_t> ids;
+    for (CInstance* p = Room_Current()->m_active.first; p != nullptr; p = p->next) ids.push_back(p->id);
+    EXPECT_EQ(ids, (std::vector<int32_t>{100003, 100001, 100004, 100002}));
+    EXPECT_EQ(Instance_PendingDepthChanges().count, 0);
+}
