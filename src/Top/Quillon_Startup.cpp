@@ -244,6 +244,9 @@ bool PrepareGame() {
         !Step("Sound_Prepare() \n", PrepareSounds, "Failed to prepare the sounds."))
         return false;
     Audio_Prepare();
+    // Binding set the current event to each event it compiled; no event runs
+    // now, so an error report before the first one names none.
+    Event_SetCurrent(-1, -1, -1);
     Log("InitGraphics() \n");
     Log("Finished PrepareGame() \n");
     return true;

@@ -11,6 +11,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Object/Object_Async.h"
+#include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Script/Script_Main.h"
@@ -223,6 +224,14 @@ TEST(Lifecycle, TheGameReallyRanBothRooms) {
     EXPECT_EQ(Room_CurrentIndex(), 1) << miniworld::g_Log;
     EXPECT_GE(g_Run.score, 50);
     EXPECT_GT(Room_Current()->m_active.count, 2);
+}
+
+TEST(Lifecycle, AfterPreparingTheGameNoEventIsCurrent) {
+    MiniWorld world;
+    ASSERT_TRUE(world.Load(SkyGame().Build())) << miniworld::g_Log;
+    EXPECT_EQ(g_CurrentEvent.object, -1);
+    EXPECT_EQ(g_CurrentEvent.type, -1);
+    EXPECT_EQ(g_CurrentEvent.subtype, -1);
 }
 
 // The golden run: the game above after 100 frames. A change in what the
