@@ -10,22 +10,29 @@
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Code/Code_VariableList.h"
+#include "Files/Code/VM_Exec.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Networking/Network_Main.h"
+#include "Files/Object/Object_Async.h"
+#include "Files/Object/Object_Passes.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Stream.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -58,9 +65,18 @@ bool InitSubsystems() {
     Particle_ClearAll();
     Run_Init();
     SoundFrontEnd_Init();
+    Path_Init();
     Highscore_Reset();
     Instance_PendingObjectChanges().count = 0;
     Instance_PendingDepthChanges().count = 0;
+    // What a game switched on in an earlier pass of the restart loop starts
+    // off again: the game's header and options chunk set them for this one.
+    ScriptObjectLayerOn = false;
+    VariableList_SetUnsetReadsFail(false);
+    Error_SetAllErrorsFatal(false);
+    // Each pass counts its own event passes and looks for joysticks afresh.
+    g_InstancePassCounter = 0;
+    Event_RequestJoystickDetection();
     ProcessMessages();
     return true;
 }
@@ -230,6 +246,9 @@ bool PrepareGame() {
         !Step("Sound_Prepare() \n", PrepareSounds, "Failed to prepare the sounds."))
         return false;
     Audio_Prepare();
+    // Binding set the current event to each event it compiled; no event runs
+    // now, so an error report before the first one names none.
+    Event_SetCurrent(-1, -1, -1);
     Log("InitGraphics() \n");
     Log("Finished PrepareGame() \n");
     return true;
@@ -247,19 +266,34 @@ void ShutdownSubsystems() {
     Highscore_Save();
     Code_Function_Free();
     Code_Shutdown();
+    // The compiled-function table is the link record's, freed below.
+    Code_SetCompiledFunctions(nullptr, 0);
+    Code_Variable_Shutdown();
+    Code_Variable_Reset();
     Room_Free();
     Instance_DeleteAll();
     Code_Table_Free();
     ObjectLists_Free();
     Object_Free();
+    // The instances' view of the object table and the with-blocks' view of
+    // the instances read what was freed above.
+    Instance_SetObjectModel(nullptr);
+    ZZSetInstanceWorld(nullptr);
     Particle_Shutdown();
+    Sprite_Init();
     File_RemoveTempDirectory();
     VertexFormat_FreeAll();
     GR_Texture_Shutdown();
     Script_FreeAll();
     Variable_BuiltIn_Free();
     GR_Text_Reset();
+    // Closing the files ends the asynchronous requests with them; none is
+    // delivered, and each is freed (nothing else owns them).
+    AsyncRequests_Clear();
     Runner_FreeGameData();
+    // The function reference table belongs to the game just freed.
+    ZZSetFunctionReferences(nullptr, 0);
+    Path_Init();
     Sound_FreeAll();
     GR_D3D_Finish();
     if (GR_Window_Exists()) GR_Window_Destroy();

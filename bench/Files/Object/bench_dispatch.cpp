@@ -14,6 +14,7 @@
 #include "Files/Object/Object_Passes.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Win32/QuillonM.h"
+#include "support/MiniWorld.h"
 
 namespace {
 
@@ -25,36 +26,22 @@ void Step(CInstance* self, CInstance*, RValue& result, int32_t, RValue**) {
 }
 const ZZNameFunction kFunctions[] = {{"qsl_Object_obj_step_Step_0", Step}};
 
-// The loaded world, made once for both benchmarks.
+// The loaded world, made once for both benchmarks: the game started through
+// the program's start-up, its room filled with stepped and idle instances.
 struct World {
     World() {
-        Runner_ResetForTests();
-        g_RunnerHooks.debugOutput = [](const char*) {};
-        g_Game.link = new ZZLinkRecord();
-        g_Game.link->functionCount = 1;
-        g_Game.link->functions = kFunctions;
+        miniworld::g_Link = miniworld::Link{};
+        miniworld::g_Link.functions = kFunctions;
+        miniworld::g_Link.functionCount = 1;
         assetwriter::AssetWriter w;
         w.AddObject({.name = "obj_idle"});
         w.AddObject({.name = "obj_step", .events = {{.type = 3, .subtype = 0, .codeIndex = 0}}});
-        block = w.Build();
-        LoadGameHeader(block.data(), uint32_t(block.size()));
-        ProcessChunks(block.data(), uint32_t(block.size()));
-        Object_Prepare();
-        Instance_InstallObjectTable();
-        room = InstanceRoomView{&active, &deactivated, nullptr, 30, nullptr};
-        Instance_SetCurrentRoom(&room);
-        ObjectLists_Build();
-        for (int i = 0; i < kInstances; ++i) {
-            auto* p = new CInstance(0, 0, 100001 + i, 1, true);
-            InstanceIdMap().Insert(p->id, p);
-            active.InsertByDepth(p);
-            instances.push_back(p);
-        }
-        for (int i = 0; i < kInstances; ++i) new CInstance(0, 0, 200001 + i, 0, true);  // not stepped
+        w.AddRoom(miniworld::EmptyRoom("rm_bench"));
+        world.Start(w);
+        for (int i = 0; i < kInstances; ++i) instances.push_back(Room_Current()->AddInstance(0, 0, 1));
+        for (int i = 0; i < kInstances; ++i) Room_Current()->AddInstance(0, 0, 0);  // not stepped
     }
-    std::vector<uint8_t> block;
-    InstanceList active, deactivated;
-    InstanceRoomView room{};
+    miniworld::MiniWorld world;
     std::vector<CInstance*> instances;
 };
 

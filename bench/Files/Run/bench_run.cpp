@@ -15,48 +15,31 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Top/Quillon_Startup.h"
 #include "Win32/QuillonM.h"
+#include "support/MiniWorld.h"
 
 namespace {
 
-std::vector<uint8_t> g_block;
 int g_steps = 0;
 
 void EmptyStep(CInstance*, CInstance*, RValue&, int32_t, RValue**) { ++g_steps; }
 
 const ZZNameFunction kFunctions[] = {{"qsl_Object_obj_empty_Step_0", EmptyStep}};
 
-void FillLink(ZZLinkRecord* r) {
-    r->block = g_block.data();
-    r->blockLength = static_cast<uint32_t>(g_block.size());
-    r->functionCount = 1;
-    r->functions = kFunctions;
-}
+miniworld::MiniWorld g_world;
 
 void StartEngine(int instances) {
     assetwriter::AssetWriter w;
     w.AddObject({.name = "obj_empty", .events = {{.type = 3, .subtype = 0, .codeIndex = 0}}});
     w.AddRoom({.name = "rm_bench", .speed = 60});
-    g_block = w.Build();
-    Runner_ResetForTests();
-    Quillon_InstallRunnerHooks();
-    g_RunnerHooks.debugOutput = [](const char*) {};
-    g_RunnerHooks.assetBlockLinked = true;
-    g_RunnerLoadHooks.fillLinkRecord = FillLink;
-    InitSubsystems();
-    RunnerStartup();
+    miniworld::g_Link = miniworld::Link{};
+    miniworld::g_Link.functions = kFunctions;
+    miniworld::g_Link.functionCount = 1;
+    g_world.Start(w);
     for (int i = 0; i < instances; ++i) Room_Current()->AddInstance(float(i % 640), float(i / 640), 0)->hspeed = 1;
     g_Run.frameSync = false;
 }
 
-void StopEngine() {
-    Run_EndGame();
-    Runner_EndOfRun();
-    ShutdownSubsystems();
-    Run_Free();
-    g_Game = LoadedGame{};
-    g_RunnerLoadHooks = RunnerLoadHooks{};
-    Runner_ResetForTests();
-}
+void StopEngine() { g_world.Stop(); }
 
 void Frames(benchmark::State& state) {
     StartEngine(static_cast<int>(state.range(0)));

@@ -1,7 +1,9 @@
-// Feeds arbitrary bytes to the loader as an in-memory asset block (no window,
-// no sound): the header pass, the chunk walk with every loader, reference
-// resolution and the binding steps, then the lookups that walk what was
-// loaded. Nothing may crash, read outside the block or leak.
+// Feeds arbitrary bytes to the loader as the linked asset block of a game
+// booted the way the program boots (MiniWorld): the program's initialisers,
+// the hand-over through the link record, the header pass with the built-in
+// registration, the chunk walk with every loader, reference resolution and
+// PrepareGame, then the lookups that walk what was loaded, and the program's
+// shutdown. Nothing may crash, read outside the block or leak.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "Files/timeline/TimeLine_Class.h"
 #include "Files/timeline/TimeLine_Main.h"
 #include "Win32/QuillonM.h"
+#include "support/MiniWorld.h"
 
 namespace {
 
@@ -30,21 +33,19 @@ ZZLinkReference* g_Refs[] = {&g_Ref, nullptr};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 22)) return 0;
-    g_RunnerHooks.debugOutput = [](const char*) {};
-    g_RunnerLoadHooks.reportFatal = [](const char*) {};
-    std::vector<uint8_t> block(data, data + size);  // loaders write into the block
-    g_Game = LoadedGame{};
-    g_Game.link = new ZZLinkRecord();
-    g_Game.link->functionCount = 8;
-    g_Game.link->functions = kFunctions;
-    g_Game.link->variableRefs = g_Refs;
-    g_Game.link->functionRefs = g_Refs;
-
-    uint32_t n = static_cast<uint32_t>(block.size());
-    if (LoadGameHeader(block.data(), n) && ProcessChunks(block.data(), n)) {
-        Script_Prepare();
-        TimeLine_Prepare();
-        Object_Prepare();
+    g_Ref.id = 0;  // resolved afresh by every load
+    miniworld::g_Link = miniworld::Link{};
+    miniworld::g_Link.functions = kFunctions;
+    miniworld::g_Link.functionCount = 8;
+    miniworld::g_Link.variableRefs = g_Refs;
+    miniworld::g_Link.functionRefs = g_Refs;
+    miniworld::MiniWorld world;
+    if (!world.Boot()) return 0;
+    // A fuzzer has no one to show a message box to; the text still goes to
+    // the captured debug console.
+    g_RunnerLoadHooks.reportFatal = [](const char* text) { miniworld::g_Log += text; };
+    // The loaders write into the block: MiniWorld keeps its own copy.
+    if (world.Load(std::vector<uint8_t>(data, data + size))) {
         for (int32_t i = 0; i < Object_Count() && i < 64; ++i) {
             if (CObject* o = Object_Get(i)) {
                 for (int32_t type = 0; type < OBJECT_EVENT_TYPES; ++type) o->FindInheritedEvent(type, i);
@@ -57,9 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Script_Find("scr_a");
         Object_Find("obj_a");
     }
-    Script_FreeAll();
-    Object_Free();
-    Runner_FreeGameData();
-    g_Game = LoadedGame{};
+    world.Stop();
     return 0;
 }

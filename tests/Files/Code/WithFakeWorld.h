@@ -1,6 +1,13 @@
 // A minimal instance world for with-block tests and benchmarks: instances are
 // plain records cast to CInstance, objects to CObject; nothing dereferences
 // them outside this file.
+//
+// A fake on purpose, not a stand-in for the engine (which tests boot through
+// support/MiniWorld.h): the call bridge sits below objects and rooms and
+// reaches instances only through ZZInstanceWorld, and these unit tests pin
+// that contract with states the real world reaches only mid-pass (instances
+// marked destroyed or deactivated but still listed, pending object changes
+// and activations on given instances).
 #pragma once
 
 #include <algorithm>

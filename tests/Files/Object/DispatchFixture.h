@@ -1,6 +1,7 @@
 // A mini world for the event-dispatch tests: a block written with the asset
-// writer whose events call recording C++ functions, loaded and bound, with
-// the loaded object table installed for instances and a room of our own.
+// writer whose events call recording C++ functions, started through the
+// program's start-up (MiniWorld) into a room the tests fill with instances,
+// whose passes they then run one at a time.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 #include "Top/Console.h"
 #include "Top/Quillon.h"
 #include "Win32/QuillonM.h"
+#include "support/MiniWorld.h"
 
 namespace dispatchtest {
 
@@ -91,73 +93,52 @@ class MapTable final : public IDsNestedTables {
 class DispatchTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Runner_ResetForTests();
-        Error_SetSilent(true);
-        Console_SetQuiet(true);
         g_Calls.clear();
         g_Actions.clear();
         g_Errors.clear();
-        g_RunnerHooks.debugOutput = [](const char*) {};
-        g_RunnerLoadHooks = RunnerLoadHooks{};
+        // Every code index records its call, then runs its extra behaviour.
+        miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);
+        miniworld::g_Link = miniworld::Link{};
+        miniworld::g_Link.functions = kFunctions.data();
+        miniworld::g_Link.functionCount = kFunctionCount;
+        ASSERT_TRUE(world.Boot());
+        Error_SetSilent(true);
+        Console_SetQuiet(true);
         g_RunnerLoadHooks.reportFatal = [](const char* text) { g_Errors.emplace_back(text); };
+        // The tests read the fatal report's text; the program shows it.
         ZZError_SetReportHandler([](const char* text) { g_Errors.emplace_back(text); });
-        g_Game.link = new ZZLinkRecord();
-        g_Game.link->functionCount = kFunctionCount;
-        g_Game.link->functions = kFunctions.data();
-        WindowFake_Reset();
-        InputFake_Reset();
-        Event_RequestJoystickDetection();
+        // No ds_map table exists in the engine yet: the async pass destroys
+        // its result maps through the tests' own.
         DsNested_SetTables(&maps);
-        room = InstanceRoomView{&active, &deactivated, nullptr, 30, &waiting};
-        info.width = 640;
-        info.height = 480;
-        Event_SetRoomInfo(&info);
-        Event_SetRoomRequest(&newRoom);
     }
     void TearDown() override {
-        AsyncRequests_Clear();
-        Instance_PendingObjectChanges().count = 0;
-        Instance_PendingDepthChanges().count = 0;
-        Instance_DeleteAll();
-        Instance_SetCurrentRoom(nullptr);
-        Instance_SetObjectModel(nullptr);
-        ObjectLists_Free();
-        Event_SetRoomInfo(nullptr);
-        Event_SetRoomRequest(nullptr);
+        world.Stop();
         DsNested_SetTables(nullptr);
         ZZError_SetReportHandler(nullptr);
-        Sprite_Init();
-        TimeLine_Free();
-        Script_FreeAll();
-        Object_Free();
-        Runner_FreeGameData();
-        g_Game = LoadedGame{};
-        g_RunnerLoadHooks = RunnerLoadHooks{};
-        Runner_ResetForTests();
         Error_ClearEndedOnError();
         Console_SetQuiet(false);
         Error_SetSilent(false);
     }
 
-    // Loads and binds the block, builds the event lists and installs the room.
+    // Starts the game w describes through the program's start-up, with a
+    // room of its own (640 x 480, no instances) when w has none; the tests
+    // make their instances in it.
     void Load(const assetwriter::AssetWriter& w) {
-        block_ = w.Build();
-        const uint32_t size = static_cast<uint32_t>(block_.size());
-        ASSERT_TRUE(LoadGameHeader(block_.data(), size));
-        ASSERT_TRUE(ProcessChunks(block_.data(), size));
-        ASSERT_TRUE(Object_Prepare());
-        ASSERT_TRUE(TimeLine_Prepare());
-        Instance_InstallObjectTable();
-        Instance_SetCurrentRoom(&room);
-        ObjectLists_Build();
-        Event_SetCurrent(-1, -1, -1);  // binding leaves the last bound event here
+        assetwriter::AssetWriter game = w;
+        if (game.RoomOrder().empty()) game.AddRoom(miniworld::EmptyRoom("rm_dispatch"));
+        ASSERT_TRUE(world.Start(game)) << miniworld::g_Log;
+        ASSERT_NE(Room_Current(), nullptr);
+        // The tests change the room's persistence and views in place between
+        // passes; the frame loop's copy of them is taken at room start.
+        if (const EventRoomInfo* running = Event_RoomInfo()) info = *running;
+        Event_SetRoomInfo(&info);
+        g_Calls.clear();
     }
 
+    // An instance of objectIndex made in the current room as the room makes
+    // its own (id map, depth list, layer); no event runs.
     CInstance* Make(int32_t objectIndex, float x = 0, float y = 0) {
-        auto* p = new CInstance(x, y, nextId_++, objectIndex, true);
-        InstanceIdMap().Insert(p->id, p);
-        active.InsertByDepth(p);
-        return p;
+        return Room_Current()->AddInstance(x, y, objectIndex);
     }
 
     std::vector<int32_t> Codes() const {
@@ -166,14 +147,11 @@ class DispatchTest : public ::testing::Test {
         return v;
     }
 
-    std::vector<uint8_t> block_;
-    InstanceList active, deactivated;
-    CList<CInstance> waiting;
-    InstanceRoomView room{};
+    miniworld::MiniWorld world;
     EventRoomInfo info;
-    int32_t newRoom = -1;
+    // The frame loop's pending room request.
+    int32_t& newRoom = New_Room;
     MapTable maps;
-    int32_t nextId_ = 100001;
 };
 
 // A 16 x 16 sprite with a box mask and its origin at the top left.

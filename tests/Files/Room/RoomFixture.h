@@ -1,7 +1,8 @@
-// Shared by the room tests: loads blocks written by the asset writer, with
-// the object table installed for instances, a compiled-function table whose
+// Shared by the room tests: loads blocks written by the asset writer through
+// the program's start-up (MiniWorld), with a compiled-function table whose
 // functions record (function, self id) calls, and the create-event seam
-// recording (object, self id).
+// recording (object, self id). The block helpers and the loader tests'
+// recording function come from LoadFixture.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
+#include "support/MiniWorld.h"
 
 namespace roomtest {
 
@@ -32,26 +34,37 @@ inline const ZZNameFunction kCompiled[] = {
     {"qsl_Room_3", Compiled<3>}, {"qsl_Object_4", loadtest::Native<4>},
 };
 
-class RoomTest : public loadtest::LoaderTest {
+class RoomTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        LoaderTest::SetUp();
         g_Ran.clear();
-        Instance_InstallObjectTable();
-        // Bound by the chunk walk, before the rooms' code objects are made.
-        g_Game.link->functions = kCompiled;
-        g_Game.link->functionCount = 5;
+        loadtest::g_Calls.clear();
+        miniworld::g_Link = miniworld::Link{};
+        miniworld::g_Link.functions = kCompiled;
+        miniworld::g_Link.functionCount = 5;
+        // The tests watch which create events run, in which order and for
+        // which instance, without event dispatch; one test takes it away to
+        // run them through dispatch.
         g_RoomHooks = RoomHooks{};
         g_RoomHooks.performEventForObject = [](CInstance* self, CObject* object, int32_t type, int32_t) {
             if (type == 0) g_Ran.emplace_back(std::string("create ") + object->GetName(), self->id);
         };
+        Boot();
     }
     void TearDown() override {
-        Room_Free();
-        Code_Table_Free();
-        Code_SetCompiledFunctions(nullptr, 0);
+        world.Stop();
         g_RoomHooks = RoomHooks{};
-        LoaderTest::TearDown();
+    }
+
+    // Loads bytes through the program's start-up up to the first room
+    // (MiniWorld::Load), each time in a fresh pass: the tests enter rooms
+    // themselves.
+    bool Load(std::vector<uint8_t> bytes) {
+        if (world.started()) {
+            world.Stop();
+            Boot();
+        }
+        return world.Load(std::move(bytes));
     }
 
     // Ids of the current room's active instances in list order.
@@ -59,6 +72,16 @@ class RoomTest : public loadtest::LoaderTest {
         std::vector<int32_t> ids;
         for (CInstance* p = Room_Current()->m_active.first; p != nullptr; p = p->next) ids.push_back(p->id);
         return ids;
+    }
+
+    miniworld::MiniWorld world;
+
+  private:
+    void Boot() {
+        loadtest::g_Log.clear();
+        ASSERT_TRUE(world.Boot());
+        // The room tests read the debug console where the loader tests do.
+        g_RunnerHooks.debugOutput = [](const char* text) { loadtest::g_Log += text; };
     }
 };
 

@@ -16,3 +16,8 @@ if(TARGET test_run_program)
                              QUILLRUN_DEMO="$<TARGET_FILE:quillrun-demo>")
   add_dependencies(test_run_program quillrun-data quillrun-demo)
 endif()
+
+# Booting twice in one process, and the golden run.
+quill_add_test(test_lifecycle LABEL sub2
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Lifecycle.cpp
+  LIBS assetwriter)
