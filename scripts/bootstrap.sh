@@ -7,7 +7,7 @@ packages=(
   # toolchain and build
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   # test and benchmark tools
-  libgtest-dev libgmock-dev libbenchmark-dev python3 nodejs xvfb xauth
+  libgtest-dev libgmock-dev libbenchmark-dev python3 nodejs xvfb xauth x11-utils python3-numpy python3-pil pngcheck
   coreutils
   # engine dependencies
   zlib1g-dev libpng-dev libjpeg-dev libgif-dev libfreetype-dev
