@@ -5,3 +5,4 @@ quill_add_test(test_graphics_cache LABEL sub4
 quill_add_test(test_graphics_device LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Device.cpp
           ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Window.cpp)
+include(${CMAKE_CURRENT_LIST_DIR}/../../Platform/Graphics/tests.cmake)
