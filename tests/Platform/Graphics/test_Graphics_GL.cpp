@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+#include <SDL.h>
+
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -106,6 +110,29 @@ TEST_F(GLTest, AFrameWithoutAClearKeepsThePreviousFrame) {
     Start_Frame();
     EXPECT_EQ(Pixel(1, 1), 0xFFFF0000u);
     EXPECT_EQ(Pixel(15, 15), 0xFF00FF00u);
+}
+
+TEST_F(GLTest, ThePresentShowsThePictureTheRightWayUp) {
+    Boot();
+    Clear(0xFF000000u);
+    Quad(0, 0, 10, 10, 0xFFFF0000u);  // top-left corner
+    End_Frame(true);
+    glFinish();
+    // The window's own buffer, whose rows GL counts from the bottom. Mesa's
+    // software swap copies it out and keeps it, so it holds what was shown.
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(GR_WindowState().window), &dw, &dh);
+    ASSERT_EQ(dw, W);
+    ASSERT_EQ(dh, H);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    uint32_t top = 0, bottom = 0;
+    glReadPixels(2, dh - 3, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &top);
+    glReadPixels(2, 2, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &bottom);
+    glReadBuffer(GL_BACK);
+    EXPECT_EQ(top & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(bottom & 0xFFFFFFu, 0u);
+    Start_Frame();
 }
 
 TEST_F(GLTest, TheManualClearGivesTheDirectClearsPixels) {
