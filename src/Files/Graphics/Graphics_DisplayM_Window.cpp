@@ -142,6 +142,9 @@ void GR_Window_Create(int32_t width, int32_t height) {
     Log("AdjustWindowRectEx\n");
     Log("RegisterClassEx\n");
     Window_SetProc(GR_Window_Proc);
+    // The quit posted when the last window was destroyed (a restart after a
+    // game switch) must not end the new run.
+    Window_ClearQuit();
     Log("CreateWindowEx\n");
     g_W.window = Window_Create(x, y, g_W.clientWidth, g_W.clientHeight, style, full);
     if (!g_W.window) {

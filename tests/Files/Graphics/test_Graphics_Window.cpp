@@ -166,6 +166,12 @@ TEST_F(WindowProcTest, FocusPauseCloseAndDevices) {
     EXPECT_FALSE(GR_Window_Exists());
     EXPECT_EQ(g_SharedWindowBlock[4], 0);
     EXPECT_EQ(WindowEvents::Take(), (Log{"end"}));  // the quit ends the loop
+    // A window destroyed at shutdown leaves no quit for the next run.
+    GR_Window_Create(640, 480);
+    GR_Window_Destroy();
+    GR_Window_Create(640, 480);
+    GR_Window_ProcessMessages();
+    EXPECT_TRUE(WindowEvents::Take().empty());
 }
 
 TEST_F(WindowProcTest, SizeLimitsBecomeTrackingSizes) {
