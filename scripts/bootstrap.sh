@@ -7,8 +7,8 @@ packages=(
   # toolchain and build
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   # test and benchmark tools
-  libgtest-dev libgmock-dev libbenchmark-dev python3 nodejs xvfb xauth
-  sox libsox-fmt-base espeak-ng python3-numpy
+  libgtest-dev libgmock-dev libbenchmark-dev python3 nodejs xvfb xauth x11-utils
+  sox libsox-fmt-base espeak-ng python3-numpy python3-pil pngcheck
   coreutils
   # engine dependencies
   zlib1g-dev libpng-dev libjpeg-dev libgif-dev libfreetype-dev

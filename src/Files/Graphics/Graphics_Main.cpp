@@ -1,39 +1,44 @@
 #include "Files/Graphics/Graphics_Main.h"
 
 #include "Files/Code/Code_Instance.h"
+#include "Files/Graphics/Graphics_DisplayM.h"
+#include "Files/Graphics/RenderStateCache.h"
 #include "Platform/Graphics/Graphics.h"
 
-int32_t g_ResizeCountdown = 0;
-
 namespace {
-bool g_window = false;
-bool g_interpolation = false;
 DrawEventFn g_drawEvent = nullptr;
 }  // namespace
 
+// The texture pack, text, vertex formats and room renderer are other modules;
+// these steps wait for them.
 void GR_D3D_RegisterBuiltinTextures() {}
 void GR_Draw_InitCirclePrecision() {}
-void GR_Window_Init() {}
-void GR_Window_Create(int32_t, int32_t) { g_window = true; }
-void GR_Window_Destroy() { g_window = false; }
-bool GR_Window_Exists() { return g_window; }
-void GR_Window_SetCursor(int32_t) {}
-bool GR_D3D_Init(int32_t width, int32_t height, uint32_t) { return Graphics_CreateDevice(width, height); }
-void GR_D3D_Finish() { Graphics_DestroyDevice(); }
-void GR_SetDisplayMode(int32_t, int32_t, int32_t, int32_t) {}
-bool GR_GetTextureInterpolation() { return g_interpolation; }
-void GR_SetTextureInterpolation(bool on) { g_interpolation = on; }
 void GR_Texture_Shutdown() {}
 void GR_Text_Reset() {}
 void VertexFormat_FreeAll() {}
 void VertexFormat_Reset() {}
-void RenderStateCache_Init() {}
-void Start_Frame() { Graphics_BeginFrame(); }
-void End_Frame(bool present) { Graphics_EndFrame(present); }
-void GR_Draw_Clear(uint32_t colour) { Graphics_Clear(colour); }
 void GR_SetScreenSizeFromViews() {}
-void GR_ApplyPendingWindowSize() {}
-void GR_D3D_ResetDevice() {}
+void GR_SetDisplayMode(int32_t, int32_t, int32_t, int32_t) {}
+
+// The shutdown of the subsystems shows the window of a restarted game again.
+void GR_Window_Init() { GR_WindowState().firstFramePending = true; }
+void GR_Window_Destroy() { GR_Window_Destroy(GR_WindowState().window); }
+bool GR_Window_Exists() { return GR_WindowState().window != nullptr; }
+void GR_Window_SetCursor(int32_t cursor) {
+    WindowState& w = GR_WindowState();
+    w.cursorConstant = cursor;
+    w.currentCursor = cursor == -1 ? -1 : 0;
+    Window_SetSystemCursor(w.currentCursor);
+}
+
+void RenderStateCache_Init() { g_RenderStateCache.Init(); }
+void Start_Frame() { GR_D3D_StartFrame(); }
+void End_Frame(bool present) { GR_D3D_EndFrame(present); }
+void GR_Draw_Clear(uint32_t colour) {
+    GraphicsFlush();
+    GR_D3D_Clear(colour, 1.0f, 0, 7);
+}
+void GR_ApplyPendingWindowSize() { GR_Window_ApplyPendingSize(); }
 
 void GR_SetDrawEventFunction(DrawEventFn fn) { g_drawEvent = fn; }
 

@@ -1,7 +1,8 @@
-// The graphics steps of start-up, the frame, game end and shutdown: the
-// window, the device, frames and the room drawing. The graphics subsystem
-// fills these in; for now they drive the device of Platform/Graphics, and the
-// room is drawn as one sprite per visible instance (or its draw event).
+// The graphics steps of start-up, the frame, game end and shutdown as their
+// callers use them: the window, the device, frames and the room drawing. The
+// work is done by Graphics_DisplayM (window and device), RenderStateCache and
+// Graphics_Matrix; the room is drawn as one sprite per visible instance (or
+// its draw event) until the room renderer exists.
 // Thread: main thread.
 #pragma once
 
@@ -28,6 +29,7 @@ void VertexFormat_Reset();
 void RenderStateCache_Init();
 void Start_Frame();
 void End_Frame(bool present);
+// colour 0xAABBGGRR; clears target, depth and stencil.
 void GR_Draw_Clear(uint32_t colour);
 void GR_SetScreenSizeFromViews();
 // Deferred window resize countdown (set by the window procedure).

@@ -1,31 +1,168 @@
-// Platform layer interface: Graphics. So far only the frame calls the frame
-// loop makes and the draws of the room; the device, textures and the
-// batcher come with the graphics task.
+// Platform layer interface: Graphics. A device shaped like the Direct3D 9
+// calls the engine makes: states by their D3D9 numbers, transforms, viewport,
+// clears, scenes, present, reset and read-back. The gl back end draws with
+// OpenGL 3.3 core into its own framebuffer and reproduces D3D9's conventions
+// (pixel centres on whole coordinates, depth 0..1, top-left origin, BGRA
+// colours); the test back end records every call and keeps a memory back
+// buffer for clears and read-back.
 //
-// Thread: main thread.
+// Thread: main thread. Colours are 0xAARRGGBB unless said otherwise.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-bool Graphics_CreateDevice(int32_t width, int32_t height);
-void Graphics_DestroyDevice();
-void Graphics_BeginFrame();
-void Graphics_Clear(uint32_t colour);  // 0xAARRGGBB
-// One instance's sprite at its image, scaled, rotated (degrees) and blended.
+// ---- D3D9 numbers used across the layer
+enum : uint32_t {
+    GRS_ZENABLE = 7,
+    GRS_FILLMODE = 8,
+    GRS_SHADEMODE = 9,
+    GRS_ZWRITEENABLE = 14,
+    GRS_ALPHATESTENABLE = 15,
+    GRS_SRCBLEND = 19,
+    GRS_DESTBLEND = 20,
+    GRS_CULLMODE = 22,
+    GRS_ZFUNC = 23,
+    GRS_ALPHAREF = 24,
+    GRS_ALPHAFUNC = 25,
+    GRS_ALPHABLENDENABLE = 27,
+    GRS_FOGENABLE = 28,
+    GRS_FOGCOLOR = 34,
+    GRS_FOGTABLEMODE = 35,
+    GRS_FOGSTART = 36,  // float bits
+    GRS_FOGEND = 37,    // float bits
+    GRS_RANGEFOGENABLE = 48,
+    GRS_STENCILENABLE = 52,
+    GRS_STENCILFAIL = 53,
+    GRS_STENCILZFAIL = 54,
+    GRS_STENCILPASS = 55,
+    GRS_STENCILFUNC = 56,
+    GRS_STENCILREF = 57,
+    GRS_STENCILMASK = 58,
+    GRS_STENCILWRITEMASK = 59,
+    GRS_LIGHTING = 137,
+    GRS_FOGVERTEXMODE = 140,
+    GRS_COLORWRITEENABLE = 168,
+};
+enum : uint32_t { GSAMP_ADDRESSU = 1, GSAMP_ADDRESSV = 2, GSAMP_MAGFILTER = 5, GSAMP_MINFILTER = 6 };
+enum : uint32_t { GTEXF_POINT = 1, GTEXF_LINEAR = 2, GTADDRESS_WRAP = 1, GTADDRESS_CLAMP = 3 };
+enum : uint32_t { GTS_VIEW = 2, GTS_PROJECTION = 3, GTS_WORLD = 256 };
+enum : uint32_t { GCLEAR_TARGET = 1, GCLEAR_ZBUFFER = 2, GCLEAR_STENCIL = 4 };
+enum : uint32_t { GPT_POINTLIST = 1, GPT_LINELIST, GPT_LINESTRIP, GPT_TRIANGLELIST, GPT_TRIANGLESTRIP, GPT_TRIANGLEFAN };
+enum : uint32_t { GSWAP_DISCARD = 1, GSWAP_COPY = 3, GSWAP_FLIPEX = 5 };
+enum : uint32_t { GFMT_D24S8 = 75, GFMT_D16 = 80 };
+enum : uint32_t { GPRESENT_INTERVAL_DEFAULT = 0, GPRESENT_INTERVAL_ONE = 1, GPRESENT_INTERVAL_IMMEDIATE = 0x80000000u };
+// Raster caps bits the fog setter reads.
+enum : uint32_t { GRASTERCAPS_FOGVERTEX = 0x80, GRASTERCAPS_FOGTABLE = 0x100 };
+// Results: 0 success, else a D3D9-style error.
+enum : int32_t {
+    GRAPHICS_OK = 0,
+    GRAPHICS_ERR_DEVICELOST = static_cast<int32_t>(0x88760868u),
+    GRAPHICS_ERR_DEVICENOTRESET = static_cast<int32_t>(0x88760869u),
+    GRAPHICS_ERR_INVALIDCALL = static_cast<int32_t>(0x8876086Cu),
+    GRAPHICS_ERR_NOTAVAILABLE = static_cast<int32_t>(0x8876086Au),
+};
+
+// The one adapter record. description is the renderer string.
+struct GraphicsAdapter {
+    char description[512];
+    char deviceName[512];
+    int32_t x, y, width, height, bits, refresh;
+};
+
+struct GraphicsPresentParams {
+    int32_t width = 0, height = 0;  // back buffer
+    int32_t backBufferCount = 1;
+    int32_t multisample = 0;  // 0 or 2, 4, 8, 16
+    uint32_t swapEffect = GSWAP_COPY;
+    bool windowed = true;
+    uint32_t depthFormat = GFMT_D24S8;
+    uint32_t interval = GPRESENT_INTERVAL_IMMEDIATE;
+};
+
+struct GraphicsCaps {
+    uint32_t rasterCaps = 0;
+    uint32_t vertexShaderVersion = 0;  // 0xFFFE0000 | major << 8 | minor, as D3D9
+    uint32_t pixelShaderVersion = 0;
+    uint32_t numSimultaneousRTs = 1;
+};
+
+// A vertex of Graphics_DrawPrimitiveUP: position and diffuse colour (16 bytes).
+struct GraphicsVertex {
+    float x, y, z;
+    uint32_t colour;  // 0xAARRGGBB
+};
+
+// The "interface": on gl, makes the 3.3 core context on the window (the
+// window handle of Platform/Window). False, with the reason on stderr, when no
+// context can be made; there is no fallback.
+bool Graphics_CreateInterface(void* window);
+void Graphics_ReleaseInterface();
+// Adapter records, at most max; the count kept. Needs the interface.
+int32_t Graphics_EnumerateAdapters(GraphicsAdapter* out, int32_t max);
+// Whether the back buffer can be multisampled with that many samples.
+bool Graphics_CheckMultisample(int32_t samples);
+
+// behaviour: the D3D9 creation flags (0x22 software, 0x42 hardware vertex
+// processing); recorded, no effect on gl.
+int32_t Graphics_CreateDevice(void* window, uint32_t behaviour, const GraphicsPresentParams& params);
+int32_t Graphics_Reset(const GraphicsPresentParams& params);
+void Graphics_ReleaseDevice();
+int32_t Graphics_TestCooperativeLevel();
+void Graphics_GetCaps(GraphicsCaps* caps);
+
+void Graphics_BeginScene();
+void Graphics_EndScene();
+// Shows the back buffer; the back buffer keeps its contents (copy swap).
+int32_t Graphics_Present();
+void Graphics_Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil);
+
+void Graphics_SetRenderState(uint32_t state, uint32_t value);
+void Graphics_SetSamplerState(uint32_t stage, uint32_t type, uint32_t value);
+// Row-major D3D matrix, row vectors, translation in elements 12-14.
+void Graphics_SetTransform(uint32_t kind, const float matrix[16]);
+void Graphics_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, float minZ, float maxZ);
+void Graphics_DrawPrimitiveUP(uint32_t primitive, uint32_t primitiveCount, const GraphicsVertex* vertices);
+
+// Reads the back buffer rectangle at (x, y), top-left origin, into pixels
+// (0xAARRGGBB, row by row). The rectangle is cut to the back buffer: *width
+// and *height become what was read. False when nothing lies inside.
+bool Graphics_ReadBackBuffer(int32_t x, int32_t y, int32_t* width, int32_t* height, std::vector<uint32_t>* pixels);
+// The depth value (0..1) at one pixel; false outside or without a device.
+bool Graphics_ReadDepth(int32_t x, int32_t y, float* depth);
+
+// One instance's sprite at its image; a stand-in of the room renderer until
+// textured drawing exists (the gl back end draws nothing).
 void Graphics_DrawSprite(int32_t sprite, float image, float x, float y);
-// Ends the frame; presents it only when present is true.
-void Graphics_EndFrame(bool present);
 
 // What the device was asked to do. The test back end keeps every call until
 // Graphics_ClearRecording; the real one keeps none.
 struct GraphicsCall {
-    enum Kind { kBeginFrame, kClear, kDrawSprite, kEndFrame };
+    enum Kind {
+        kBeginFrame,  // BeginScene
+        kClear,
+        kDrawSprite,
+        kEndFrame,  // EndScene
+        kPresent,
+        kCreateDevice,
+        kReset,
+        kRelease,
+        kRenderState,
+        kSamplerState,
+        kTransform,
+        kViewport,
+        kDraw,
+    };
     Kind kind;
-    int32_t sprite;  // kDrawSprite
-    float image, x, y;
-    uint32_t colour;  // kClear
-    bool present;     // kEndFrame
+    int32_t sprite = -1;  // kDrawSprite
+    float image = 0, x = 0, y = 0;
+    uint32_t colour = 0;   // kClear; first vertex colour of kDraw
+    bool present = false;  // kPresent
+    uint32_t a = 0, b = 0, c = 0;  // state and value; stage, type, value; clear flags; primitive and count
+    int32_t rect[4] = {0, 0, 0, 0};  // kViewport; back buffer size of kCreateDevice and kReset
+    float z = 0;                     // clear depth
+    float matrix[16] = {};           // kTransform
+    GraphicsPresentParams params;    // kCreateDevice, kReset
 };
 const std::vector<GraphicsCall>& Graphics_Recording();
 void Graphics_ClearRecording();

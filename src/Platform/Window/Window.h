@@ -31,3 +31,114 @@ bool Window_MouseWheelDown();
 void Window_GetMousePosition(int* x, int* y);
 // Whether the game window is shown (mouse events are delivered only then).
 bool Window_IsVisible();
+
+// ---- the game window
+// The back end turns its events into the messages a Windows window procedure
+// receives, shaped as Windows shapes them (below), and hands them to the
+// procedure installed with Window_SetProc. SDL types appear only inside the
+// sdl back end; a window is an opaque handle.
+#include <cstdint>
+
+using WindowHandle = void*;
+using WindowProcFn = intptr_t (*)(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+enum : uint32_t {
+    WM_DESTROY = 0x0002,
+    WM_SIZE = 0x0005,
+    WM_ACTIVATE = 0x0006,
+    WM_SETFOCUS = 0x0007,
+    WM_KILLFOCUS = 0x0008,
+    WM_CLOSE = 0x0010,
+    WM_QUIT = 0x0012,
+    WM_ACTIVATEAPP = 0x001C,
+    WM_SETCURSOR = 0x0020,
+    WM_GETMINMAXINFO = 0x0024,
+    WM_NCACTIVATE = 0x0086,
+    WM_NCLBUTTONUP = 0x00A2,
+    WM_NCRBUTTONUP = 0x00A5,
+    WM_NCMBUTTONUP = 0x00A8,
+    WM_KEYDOWN = 0x0100,
+    WM_KEYUP = 0x0101,
+    WM_CHAR = 0x0102,
+    WM_SYSKEYDOWN = 0x0104,
+    WM_SYSKEYUP = 0x0105,
+    WM_SYSCOMMAND = 0x0112,
+    WM_MOUSEMOVE = 0x0200,
+    WM_LBUTTONDOWN = 0x0201,
+    WM_LBUTTONUP = 0x0202,
+    WM_RBUTTONDOWN = 0x0204,
+    WM_RBUTTONUP = 0x0205,
+    WM_MBUTTONDOWN = 0x0207,
+    WM_MBUTTONUP = 0x0208,
+    WM_MOUSEWHEEL = 0x020A,
+    WM_SIZING = 0x0214,
+    WM_DEVICECHANGE = 0x0219,
+    WM_EXITSIZEMOVE = 0x0232,
+};
+enum : uint32_t { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2 };
+enum : uint32_t { SC_KEYMENU = 0xF100 };
+
+// Messages, as the back end fills them:
+// - key messages: wParam the VK code; lParam bit 30 previous state down
+//   (repeat), bit 24 extended key, bits 16-23 the set-1 scan code, bits 0-15
+//   the repeat count (1). Alt held gives WM_SYSKEYDOWN/UP.
+// - WM_CHAR: wParam one Unicode code point per message.
+// - mouse: lParam low word x, high word y (client pixels, signed 16-bit);
+//   WM_MOUSEWHEEL: high word of wParam the signed delta (120 a notch).
+// - WM_SIZE: wParam SIZE_*, lParam low word width, high word height.
+// - WM_ACTIVATE: wParam low word 0 deactivated, 1 active; lParam 0 when the
+//   other window belongs to another program (always, here).
+// - WM_SETCURSOR: low word of lParam 1 (client area).
+// - WM_GETMINMAXINFO: lParam points to a WindowMinMaxInfo that the procedure
+//   may fill; the back end applies it as the window's size limits.
+// - WM_DEVICECHANGE: a gamepad or joystick came or went.
+// - WM_CLOSE: the window manager's close request (Alt+F4 under one).
+struct WindowMinMaxInfo {
+    int32_t minTrackWidth, minTrackHeight;  // outer size; 0 = no limit
+    int32_t maxTrackWidth, maxTrackHeight;
+};
+
+enum : uint32_t { WINDOW_STYLE_POPUP = 0x80000000u, WINDOW_STYLE_SIZEABLE = 0x00040000u };
+
+void Window_SetProc(WindowProcFn proc);
+// A hidden window with its client area at (x, y), size (width, height).
+// Null, with the reason on stderr, when no window can be made.
+WindowHandle Window_Create(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t style, bool fullScreen);
+// Sends WM_DESTROY to the procedure, then destroys the window.
+void Window_Destroy(WindowHandle window);
+// What the default window procedure does with a message: nothing here, but
+// WM_CLOSE destroys the window.
+intptr_t Window_DefaultProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Delivers every waiting event as messages; returns when the queue is empty.
+void Window_PumpMessages();
+// WM_QUIT: posted once, seen by the pump's caller.
+void Window_PostQuit();
+bool Window_QuitPosted();
+void Window_ClearQuit();
+
+void Window_Show(WindowHandle window, bool shown);
+void Window_Raise(WindowHandle window);
+void Window_SetFocus(WindowHandle window);
+// Client area position and size (the frame is the window manager's).
+void Window_SetRect(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height);
+bool Window_GetRect(WindowHandle window, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+bool Window_GetClientSize(WindowHandle window, int32_t* width, int32_t* height);
+// The frame's extra size around the client area (0 when unknown).
+void Window_GetFrameExtra(WindowHandle window, int32_t* width, int32_t* height);
+void Window_SetStyle(WindowHandle window, uint32_t style, bool fullScreen);
+void Window_SetTitle(WindowHandle window, const char* utf8);
+void Window_SetCapture(WindowHandle window, bool captured);
+// The key's state as of the message being handled (VK codes, 160-165 sides).
+bool Window_GetKeyState(int32_t vk);
+// System cursors 0-14 of the cursor table; -1 hides the cursor.
+void Window_SetSystemCursor(int32_t index);
+
+// ---- the primary display
+void Window_GetDisplaySize(int32_t* width, int32_t* height);
+// False when the mode cannot be read. bits is 32 for 24-bit colour kept in
+// 4 bytes a pixel; refresh is -1 when unknown.
+bool Window_GetDisplayMode(int32_t* width, int32_t* height, int32_t* refresh, int32_t* bits);
+// Values of 0 or less keep that part of the mode. test only asks.
+bool Window_ChangeDisplayMode(int32_t width, int32_t height, int32_t refresh, int32_t bits, bool testOnly);
+void Window_GetGlobalMouse(int32_t* x, int32_t* y);
+void Window_WarpGlobalMouse(int32_t x, int32_t y);

@@ -1,13 +1,645 @@
-// Graphics layer, gl back end. The device is not built yet: frames are
-// accepted and nothing is drawn.
+// Graphics layer, gl back end: OpenGL 3.3 core over the SDL window's context.
+//
+// The device draws into its own framebuffer of the back-buffer size (colour
+// RGBA8, depth D24S8, multisampled when asked), so the back buffer keeps its
+// contents across presents as D3D9's copy swap does, read-back works, and a
+// reset can change the samples without a new context. D3D9's conventions:
+// - pixel centres on whole coordinates: every position is moved half a pixel
+//   right and down, so the engine's own half-pixel shift has its D3D9 effect;
+// - depth 0..1 in clip space (glClipControl, else a fix-up in the shader);
+// - top-left origin: the picture is drawn upside down into the framebuffer
+//   (GL's window y is the screen's y), so viewports and read-back need no
+//   flip, GL's fill rule for edges through pixel centres becomes D3D9's
+//   top-left rule, and the winding GL sees is the mirror of the screen's;
+//   the present flips the picture back;
+// - colours 0xAARRGGBB as bytes B, G, R, A;
+// - blend, compare and stencil numbers of D3D9;
+// - alpha test, fog and flat shading, which the core profile lacks, in the
+//   device's own shader.
 #include "Platform/Graphics/Graphics.h"
 
-bool Graphics_CreateDevice(int32_t, int32_t) { return true; }
-void Graphics_DestroyDevice() {}
-void Graphics_BeginFrame() {}
-void Graphics_Clear(uint32_t) {}
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Device {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool clipControl = false;
+    GLint maxSamples = 0;
+    GLint maxDrawBuffers = 1;
+    bool device = false;
+    GraphicsPresentParams params;
+    GLuint fbo = 0, colour = 0, depth = 0;         // what draws render into
+    GLuint resolveFbo = 0, resolveColour = 0, resolveDepth = 0;  // multisampled only
+    GLuint program = 0, vao = 0, vbo = 0;
+    GLint uWVP = -1, uWV = -1, uPixel = -1, uFixDepth = -1, uFlat = -1, uAlphaTest = -1, uAlphaFunc = -1,
+          uAlphaRef = -1, uFog = -1, uFogColour = -1, uFogRange = -1, uFogDepth = -1;
+    // D3D9 state as last set.
+    uint32_t rs[256] = {};
+    float world[16], view[16], projection[16];
+    int32_t viewport[4] = {0, 0, 0, 0};
+    float minZ = 0, maxZ = 1;
+    bool inScene = false;
+};
+Device g;
+
+const char* kVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColour;
+uniform mat4 uWVP;
+uniform mat4 uWV;
+uniform vec2 uPixel;     // one pixel in clip units: (2 / width, 2 / height)
+uniform bool uFixDepth;  // no clip control: map D3D's 0..w to GL's -w..w
+out vec4 vColour;
+flat out vec4 vFlat;
+out float vEyeZ;
+out float vEyeDist;
+void main() {
+    vec4 p = uWVP * vec4(aPos, 1.0);
+    p.y = -p.y;
+    // D3D9 samples pixels at whole coordinates, GL at their centres.
+    p.xy += 0.5 * uPixel * p.w;
+    if (uFixDepth) p.z = 2.0 * p.z - p.w;
+    gl_Position = p;
+    vec4 e = uWV * vec4(aPos, 1.0);
+    vEyeZ = e.z;
+    vEyeDist = length(e.xyz);
+    vColour = aColour;
+    vFlat = aColour;
+}
+)";
+
+const char* kFragment = R"(#version 330 core
+in vec4 vColour;
+flat in vec4 vFlat;
+in float vEyeZ;
+in float vEyeDist;
+uniform bool uFlat;
+uniform bool uAlphaTest;
+uniform int uAlphaFunc;  // D3D9 compare 1-8
+uniform float uAlphaRef;  // 0-255
+uniform int uFog;         // 0 off, 1 table (depth or eye z), 2 vertex, 3 vertex by range
+uniform vec4 uFogColour;
+uniform vec2 uFogRange;   // start, end
+uniform bool uFogDepth;   // table fog of an orthographic projection: by depth
+layout(location = 0, index = 0) out vec4 oColour;
+layout(location = 0, index = 1) out vec4 oColour2;
+bool Compare(int f, float a, float r) {
+    if (f == 1) return false;
+    if (f == 2) return a < r;
+    if (f == 3) return a == r;
+    if (f == 4) return a <= r;
+    if (f == 5) return a > r;
+    if (f == 6) return a != r;
+    if (f == 7) return a >= r;
+    return true;
+}
+void main() {
+    vec4 c = uFlat ? vFlat : vColour;
+    if (uAlphaTest && !Compare(uAlphaFunc, floor(c.a * 255.0 + 0.5), uAlphaRef)) discard;
+    if (uFog != 0) {
+        float d = uFog == 1 ? (uFogDepth ? gl_FragCoord.z : vEyeZ) : (uFog == 3 ? vEyeDist : vEyeZ);
+        float f = clamp((uFogRange.y - d) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
+        c.rgb = mix(uFogColour.rgb, c.rgb, f);
+    }
+    oColour = c;
+    oColour2 = c;
+}
+)";
+
+GLuint Compile(GLenum kind, const char* src) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        std::fprintf(stderr, "The device's shader does not compile: %s\n", log);
+    }
+    return s;
+}
+
+bool MakeProgram() {
+    GLuint vs = Compile(GL_VERTEX_SHADER, kVertex), fs = Compile(GL_FRAGMENT_SHADER, kFragment);
+    g.program = glCreateProgram();
+    glAttachShader(g.program, vs);
+    glAttachShader(g.program, fs);
+    glLinkProgram(g.program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(g.program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(g.program, sizeof log, nullptr, log);
+        std::fprintf(stderr, "The device's shader does not link: %s\n", log);
+        return false;
+    }
+    glUseProgram(g.program);
+    auto u = [](const char* n) { return glGetUniformLocation(g.program, n); };
+    g.uWVP = u("uWVP"), g.uWV = u("uWV"), g.uPixel = u("uPixel"), g.uFixDepth = u("uFixDepth");
+    g.uFlat = u("uFlat"), g.uAlphaTest = u("uAlphaTest"), g.uAlphaFunc = u("uAlphaFunc"), g.uAlphaRef = u("uAlphaRef");
+    g.uFog = u("uFog"), g.uFogColour = u("uFogColour"), g.uFogRange = u("uFogRange"), g.uFogDepth = u("uFogDepth");
+    glGenVertexArrays(1, &g.vao);
+    glBindVertexArray(g.vao);
+    glGenBuffers(1, &g.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GraphicsVertex), nullptr);
+    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GraphicsVertex),
+                          reinterpret_cast<const void*>(offsetof(GraphicsVertex, colour)));
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    return true;
+}
+
+void Identity(float* m) {
+    std::memset(m, 0, 16 * sizeof(float));
+    m[0] = m[5] = m[10] = m[15] = 1;
+}
+void Multiply(float* out, const float* a, const float* b) {
+    float r[16];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r[i * 4 + j] = a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] + a[i * 4 + 3] * b[12 + j];
+    std::memcpy(out, r, sizeof r);
+}
+
+GLenum Compare(uint32_t v) { return v >= 1 && v <= 8 ? GL_NEVER + (v - 1) : GL_ALWAYS; }
+GLenum StencilOp(uint32_t v) {
+    static const GLenum k[] = {GL_KEEP, GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    return v <= 8 ? k[v] : GL_KEEP;
+}
+GLenum Blend(uint32_t v) {
+    switch (v) {
+        case 1: return GL_ZERO;
+        case 2: return GL_ONE;
+        case 3: return GL_SRC_COLOR;
+        case 4: return GL_ONE_MINUS_SRC_COLOR;
+        case 5: return GL_SRC_ALPHA;
+        case 6: return GL_ONE_MINUS_SRC_ALPHA;
+        case 7: return GL_DST_ALPHA;
+        case 8: return GL_ONE_MINUS_DST_ALPHA;
+        case 9: return GL_DST_COLOR;
+        case 10: return GL_ONE_MINUS_DST_COLOR;
+        case 11: return GL_SRC_ALPHA_SATURATE;
+        case 12: return GL_SRC_ALPHA;            // both source alpha: the source's half
+        case 13: return GL_ONE_MINUS_SRC_ALPHA;  // both inverse source alpha
+        case 14: return GL_CONSTANT_COLOR;       // blend factor: white, D3D9's default
+        case 15: return GL_ONE_MINUS_CONSTANT_COLOR;
+        case 16: return GL_SRC1_COLOR;
+        case 17: return GL_ONE_MINUS_SRC1_COLOR;
+        default: return GL_ZERO;
+    }
+}
+
+void ApplyBlend() {
+    const uint32_t s = g.rs[GRS_SRCBLEND], d = g.rs[GRS_DESTBLEND];
+    GLenum src = Blend(s), dst = Blend(d);
+    // The "both" source factors override the destination as D3D9 defines.
+    if (s == 12) dst = GL_ONE_MINUS_SRC_ALPHA;
+    if (s == 13) dst = GL_SRC_ALPHA;
+    glBlendFunc(src, dst);
+}
+void ApplyCull() {
+    const uint32_t c = g.rs[GRS_CULLMODE];
+    if (c == 2 || c == 3) {
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        // 2 culls the faces that appear clockwise on screen, 3 the
+        // anticlockwise ones; drawn upside down, GL sees them mirrored.
+        glCullFace(c == 2 ? GL_FRONT : GL_BACK);
+    } else {
+        glDisable(GL_CULL_FACE);
+    }
+}
+void ApplyStencil() {
+    if (g.rs[GRS_STENCILENABLE])
+        glEnable(GL_STENCIL_TEST);
+    else
+        glDisable(GL_STENCIL_TEST);
+    glStencilFunc(Compare(g.rs[GRS_STENCILFUNC]), static_cast<GLint>(g.rs[GRS_STENCILREF]), g.rs[GRS_STENCILMASK]);
+    glStencilOp(StencilOp(g.rs[GRS_STENCILFAIL]), StencilOp(g.rs[GRS_STENCILZFAIL]), StencilOp(g.rs[GRS_STENCILPASS]));
+    glStencilMask(g.rs[GRS_STENCILWRITEMASK]);
+}
+void ApplyColourMask() {
+    const uint32_t m = g.rs[GRS_COLORWRITEENABLE];
+    glColorMask((m & 1) != 0, (m & 2) != 0, (m & 4) != 0, (m & 8) != 0);
+}
+float AsFloat(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+void ApplyFog() {
+    int mode = 0;
+    if (g.rs[GRS_FOGENABLE]) {
+        if (g.rs[GRS_FOGTABLEMODE] == 3)
+            mode = 1;
+        else if (g.rs[GRS_FOGVERTEXMODE] == 3)
+            mode = g.rs[GRS_RANGEFOGENABLE] ? 3 : 2;
+    }
+    glUniform1i(g.uFog, mode);
+    const uint32_t c = g.rs[GRS_FOGCOLOR];
+    glUniform4f(g.uFogColour, ((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
+                (c >> 24) / 255.0f);
+    glUniform2f(g.uFogRange, AsFloat(g.rs[GRS_FOGSTART]), AsFloat(g.rs[GRS_FOGEND]));
+}
+
+void ApplyState(uint32_t state) {
+    const uint32_t v = g.rs[state];
+    switch (state) {
+        case GRS_ZENABLE: v ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST); break;
+        case GRS_FILLMODE: glPolygonMode(GL_FRONT_AND_BACK, v == 1 ? GL_POINT : v == 2 ? GL_LINE : GL_FILL); break;
+        case GRS_SHADEMODE: glUniform1i(g.uFlat, v == 1); break;
+        case GRS_ZWRITEENABLE: glDepthMask(v ? GL_TRUE : GL_FALSE); break;
+        case GRS_ALPHATESTENABLE: glUniform1i(g.uAlphaTest, v != 0); break;
+        case GRS_ALPHAREF: glUniform1f(g.uAlphaRef, static_cast<float>(v & 0xFF)); break;
+        case GRS_ALPHAFUNC: glUniform1i(g.uAlphaFunc, static_cast<GLint>(v)); break;
+        case GRS_SRCBLEND:
+        case GRS_DESTBLEND: ApplyBlend(); break;
+        case GRS_CULLMODE: ApplyCull(); break;
+        case GRS_ZFUNC: glDepthFunc(Compare(v)); break;
+        case GRS_ALPHABLENDENABLE: v ? glEnable(GL_BLEND) : glDisable(GL_BLEND); break;
+        case GRS_COLORWRITEENABLE: ApplyColourMask(); break;
+        case GRS_FOGENABLE:
+        case GRS_FOGCOLOR:
+        case GRS_FOGTABLEMODE:
+        case GRS_FOGSTART:
+        case GRS_FOGEND:
+        case GRS_RANGEFOGENABLE:
+        case GRS_FOGVERTEXMODE: ApplyFog(); break;
+        case GRS_STENCILENABLE:
+        case GRS_STENCILFAIL:
+        case GRS_STENCILZFAIL:
+        case GRS_STENCILPASS:
+        case GRS_STENCILFUNC:
+        case GRS_STENCILREF:
+        case GRS_STENCILMASK:
+        case GRS_STENCILWRITEMASK: ApplyStencil(); break;
+        default: break;  // lighting has no lights here
+    }
+}
+
+// D3D9's defaults, which a new or reset device starts from.
+void DefaultStates() {
+    std::memset(g.rs, 0, sizeof g.rs);
+    g.rs[GRS_ZENABLE] = 1;
+    g.rs[GRS_FILLMODE] = 3;
+    g.rs[GRS_SHADEMODE] = 2;
+    g.rs[GRS_ZWRITEENABLE] = 1;
+    g.rs[GRS_SRCBLEND] = 2;
+    g.rs[GRS_DESTBLEND] = 1;
+    g.rs[GRS_CULLMODE] = 3;
+    g.rs[GRS_ZFUNC] = 4;
+    g.rs[GRS_ALPHAFUNC] = 8;
+    g.rs[GRS_FOGTABLEMODE] = 0;
+    g.rs[GRS_FOGEND] = 0x3F800000u;
+    g.rs[GRS_STENCILFAIL] = g.rs[GRS_STENCILZFAIL] = g.rs[GRS_STENCILPASS] = 1;
+    g.rs[GRS_STENCILFUNC] = 8;
+    g.rs[GRS_STENCILMASK] = g.rs[GRS_STENCILWRITEMASK] = 0xFFFFFFFFu;
+    g.rs[GRS_COLORWRITEENABLE] = 15;
+    g.rs[GRS_LIGHTING] = 1;
+    for (uint32_t s : {GRS_ZENABLE, GRS_FILLMODE, GRS_SHADEMODE, GRS_ZWRITEENABLE, GRS_ALPHATESTENABLE, GRS_SRCBLEND,
+                       GRS_CULLMODE, GRS_ZFUNC, GRS_ALPHAREF, GRS_ALPHAFUNC, GRS_ALPHABLENDENABLE, GRS_FOGENABLE,
+                       GRS_COLORWRITEENABLE, GRS_STENCILENABLE})
+        ApplyState(s);
+    glBlendColor(1, 1, 1, 1);
+}
+
+void FreeTargets() {
+    GLuint fb[2] = {g.fbo, g.resolveFbo};
+    GLuint rb[4] = {g.colour, g.depth, g.resolveColour, g.resolveDepth};
+    glDeleteFramebuffers(2, fb);
+    glDeleteRenderbuffers(4, rb);
+    g.fbo = g.resolveFbo = g.colour = g.depth = g.resolveColour = g.resolveDepth = 0;
+}
+
+bool MakeFramebuffer(GLuint* fbo, GLuint* colour, GLuint* depth, int32_t w, int32_t h, int32_t samples) {
+    glGenFramebuffers(1, fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
+    glGenRenderbuffers(1, colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, *colour);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, *colour);
+    glGenRenderbuffers(1, depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, *depth);
+    const bool d16 = g.params.depthFormat == GFMT_D16;
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, d16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, d16 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              *depth);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+bool MakeTargets() {
+    FreeTargets();
+    const int32_t w = std::max(g.params.width, 1), h = std::max(g.params.height, 1);
+    const int32_t samples = g.params.multisample;
+    if (samples > 0 && !MakeFramebuffer(&g.resolveFbo, &g.resolveColour, &g.resolveDepth, w, h, 0)) return false;
+    if (!MakeFramebuffer(&g.fbo, &g.colour, &g.depth, w, h, samples)) return false;
+    if (samples > 0) glEnable(GL_MULTISAMPLE);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    return true;
+}
+
+void SetInterval(uint32_t interval) {
+    if (interval == GPRESENT_INTERVAL_ONE) {
+        // The alternate sync method: adaptive where offered.
+        if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    } else {
+        SDL_GL_SetSwapInterval(interval == GPRESENT_INTERVAL_DEFAULT ? 1 : 0);
+    }
+}
+
+int32_t BackW() { return std::max(g.params.width, 1); }
+int32_t BackH() { return std::max(g.params.height, 1); }
+
+// The framebuffer that holds the single-sampled picture: resolves first.
+GLuint Resolved(GLbitfield what) {
+    if (g.params.multisample <= 0) return g.fbo;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.resolveFbo);
+    glBlitFramebuffer(0, 0, BackW(), BackH(), 0, 0, BackW(), BackH(), what, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    return g.resolveFbo;
+}
+
+void UploadMatrices() {
+    float wv[16], wvp[16];
+    Multiply(wv, g.world, g.view);
+    Multiply(wvp, wv, g.projection);
+    // Row-major D3D data read as GLSL's column-major is the transpose, which
+    // turns row-vector products into the shader's column-vector ones.
+    glUniformMatrix4fv(g.uWVP, 1, GL_FALSE, wvp);
+    glUniformMatrix4fv(g.uWV, 1, GL_FALSE, wv);
+}
+
+bool MakeContext() {
+    struct Attempt {
+        int flags;
+        int doubleBuffer;
+    } attempts[] = {{SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG, 1}, {0, 1}, {0, 0}};
+    for (const Attempt& a : attempts) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, a.flags);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, a.doubleBuffer);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        g.context = SDL_GL_CreateContext(g.window);
+        if (g.context) break;
+    }
+    if (!g.context) {
+        std::fprintf(stderr, "No OpenGL 3.3 core context can be made: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_GL_MakeCurrent(g.window, g.context);
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major * 10 + minor < 33) {
+        std::fprintf(stderr, "The OpenGL context is version %d.%d; 3.3 is needed.\n", major, minor);
+        SDL_GL_DeleteContext(g.context);
+        g.context = nullptr;
+        return false;
+    }
+    g.clipControl = major * 10 + minor >= 45 || SDL_GL_ExtensionSupported("GL_ARB_clip_control");
+    glGetIntegerv(GL_MAX_SAMPLES, &g.maxSamples);
+    glGetIntegerv(GL_MAX_DRAW_BUFFERS, &g.maxDrawBuffers);
+    return MakeProgram();
+}
+
+}  // namespace
+
+bool Graphics_CreateInterface(void* window) {
+    if (!window || !SDL_WasInit(SDL_INIT_VIDEO)) {
+        std::fprintf(stderr, "The graphics device needs the game window.\n");
+        return false;
+    }
+    g.window = static_cast<SDL_Window*>(window);
+    return true;
+}
+
+void Graphics_ReleaseInterface() {
+    if (g.context) {
+        glDeleteProgram(g.program);
+        glDeleteBuffers(1, &g.vbo);
+        glDeleteVertexArrays(1, &g.vao);
+        SDL_GL_DeleteContext(g.context);
+    }
+    g = Device{};
+}
+
+int32_t Graphics_EnumerateAdapters(GraphicsAdapter* out, int32_t max) {
+    if (!g.window || max < 1) return 0;
+    if (!g.context && !MakeContext()) return 0;
+    GraphicsAdapter a{};
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+    std::snprintf(a.description, sizeof a.description, "%s", renderer ? renderer : "");
+    std::snprintf(a.deviceName, sizeof a.deviceName, "%s", vendor ? vendor : "");
+    const int index = std::max(SDL_GetWindowDisplayIndex(g.window), 0);
+    SDL_DisplayMode m{};
+    SDL_Rect r{0, 0, 640, 480};
+    if (SDL_GetCurrentDisplayMode(index, &m) == 0 && SDL_GetDisplayBounds(index, &r) == 0) {
+        a.x = r.x, a.y = r.y, a.width = m.w, a.height = m.h;
+        a.bits = SDL_BYTESPERPIXEL(m.format) == 4 ? 32 : static_cast<int32_t>(SDL_BITSPERPIXEL(m.format));
+        a.refresh = m.refresh_rate > 0 ? m.refresh_rate : 60;
+    } else {
+        a.x = 0, a.y = 0, a.width = 640, a.height = 480, a.bits = 8, a.refresh = 60;
+    }
+    out[0] = a;
+    return 1;
+}
+
+bool Graphics_CheckMultisample(int32_t samples) {
+    return g.context && (samples == 2 || samples == 4 || samples == 8 || samples == 16) && samples <= g.maxSamples;
+}
+
+int32_t Graphics_CreateDevice(void*, uint32_t, const GraphicsPresentParams& params) {
+    if (!g.context) return GRAPHICS_ERR_INVALIDCALL;
+    g.params = params;
+    if (params.multisample > 0 && !Graphics_CheckMultisample(params.multisample)) return GRAPHICS_ERR_NOTAVAILABLE;
+    if (!MakeTargets()) return GRAPHICS_ERR_NOTAVAILABLE;
+    if (g.clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    glUniform1i(g.uFixDepth, g.clipControl ? 0 : 1);
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);  // D3D9's flat shading takes the first vertex
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    DefaultStates();
+    Identity(g.world);
+    Identity(g.view);
+    Identity(g.projection);
+    UploadMatrices();
+    g.viewport[0] = g.viewport[1] = 0;
+    g.viewport[2] = BackW(), g.viewport[3] = BackH();
+    Graphics_SetViewport(0, 0, BackW(), BackH(), 0, 1);
+    SetInterval(params.interval);
+    g.device = true;
+    return GRAPHICS_OK;
+}
+
+int32_t Graphics_Reset(const GraphicsPresentParams& params) {
+    if (!g.device) return GRAPHICS_ERR_INVALIDCALL;
+    if (params.multisample > 0 && !Graphics_CheckMultisample(params.multisample)) return GRAPHICS_ERR_INVALIDCALL;
+    const GraphicsPresentParams old = g.params;
+    g.params = params;
+    if (!MakeTargets()) {
+        g.params = old;
+        MakeTargets();
+        return GRAPHICS_ERR_INVALIDCALL;
+    }
+    if (params.multisample <= 0) glDisable(GL_MULTISAMPLE);
+    // A reset loses the device's render states, as D3D9's does; the
+    // transforms are kept.
+    DefaultStates();
+    UploadMatrices();
+    Graphics_SetViewport(0, 0, BackW(), BackH(), 0, 1);
+    SetInterval(params.interval);
+    return GRAPHICS_OK;
+}
+
+void Graphics_ReleaseDevice() {
+    if (g.device) FreeTargets();
+    g.device = false;
+}
+
+int32_t Graphics_TestCooperativeLevel() { return g.device ? GRAPHICS_OK : GRAPHICS_ERR_INVALIDCALL; }
+
+void Graphics_GetCaps(GraphicsCaps* caps) {
+    *caps = GraphicsCaps{};
+    caps->rasterCaps = GRASTERCAPS_FOGTABLE | GRASTERCAPS_FOGVERTEX;
+    caps->numSimultaneousRTs = static_cast<uint32_t>(std::max(g.maxDrawBuffers, 1));
+}
+
+void Graphics_BeginScene() { g.inScene = true; }
+void Graphics_EndScene() { g.inScene = false; }
+
+int32_t Graphics_Present() {
+    if (!g.device) return GRAPHICS_ERR_INVALIDCALL;
+    const GLuint src = Resolved(GL_COLOR_BUFFER_BIT);
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(g.window, &dw, &dh);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const bool same = dw == BackW() && dh == BackH();
+    glBlitFramebuffer(0, 0, BackW(), BackH(), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    SDL_GL_SwapWindow(g.window);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    return GRAPHICS_OK;
+}
+
+void Graphics_Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) {
+    if (!g.device) return;
+    // A clear writes whole buffers whatever the write masks say.
+    GLbitfield bits = 0;
+    if (flags & GCLEAR_TARGET) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f,
+                     (colour >> 24) / 255.0f);
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & GCLEAR_ZBUFFER) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(z);
+        bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    if ((flags & GCLEAR_STENCIL) && g.params.depthFormat != GFMT_D16) {
+        glStencilMask(0xFFFFFFFFu);
+        glClearStencil(static_cast<GLint>(stencil));
+        bits |= GL_STENCIL_BUFFER_BIT;
+    }
+    glClear(bits);
+    ApplyColourMask();
+    glDepthMask(g.rs[GRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    glStencilMask(g.rs[GRS_STENCILWRITEMASK]);
+}
+
+void Graphics_SetRenderState(uint32_t state, uint32_t value) {
+    if (!g.device || state > 255) return;
+    g.rs[state] = value;
+    ApplyState(state);
+}
+
+void Graphics_SetSamplerState(uint32_t, uint32_t, uint32_t) {
+    // Kept by the device textures when they exist; nothing to sample here.
+}
+
+void Graphics_SetTransform(uint32_t kind, const float matrix[16]) {
+    if (!g.device) return;
+    if (kind == GTS_WORLD)
+        std::memcpy(g.world, matrix, sizeof g.world);
+    else if (kind == GTS_VIEW)
+        std::memcpy(g.view, matrix, sizeof g.view);
+    else if (kind == GTS_PROJECTION)
+        std::memcpy(g.projection, matrix, sizeof g.projection);
+    else
+        return;
+    UploadMatrices();
+    // Table fog by depth when the projection is orthographic (no w divide).
+    glUniform1i(g.uFogDepth, g.projection[11] == 0.0f);
+}
+
+void Graphics_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, float minZ, float maxZ) {
+    if (!g.context) return;
+    g.viewport[0] = x, g.viewport[1] = y, g.viewport[2] = width, g.viewport[3] = height;
+    g.minZ = minZ, g.maxZ = maxZ;
+    glViewport(x, y, width, height);
+    glDepthRange(minZ, maxZ);
+    glUniform2f(g.uPixel, 2.0f / static_cast<float>(std::max(width, 1)), 2.0f / static_cast<float>(std::max(height, 1)));
+}
+
+void Graphics_DrawPrimitiveUP(uint32_t primitive, uint32_t count, const GraphicsVertex* vertices) {
+    if (!g.device || !vertices || count == 0) return;
+    GLenum mode;
+    uint32_t n;
+    switch (primitive) {
+        case GPT_POINTLIST: mode = GL_POINTS, n = count; break;
+        case GPT_LINELIST: mode = GL_LINES, n = count * 2; break;
+        case GPT_LINESTRIP: mode = GL_LINE_STRIP, n = count + 1; break;
+        case GPT_TRIANGLELIST: mode = GL_TRIANGLES, n = count * 3; break;
+        case GPT_TRIANGLESTRIP: mode = GL_TRIANGLE_STRIP, n = count + 2; break;
+        case GPT_TRIANGLEFAN: mode = GL_TRIANGLE_FAN, n = count + 2; break;
+        default: return;
+    }
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(GraphicsVertex)), vertices, GL_STREAM_DRAW);
+    glDrawArrays(mode, 0, static_cast<GLsizei>(n));
+}
+
+bool Graphics_ReadBackBuffer(int32_t x, int32_t y, int32_t* width, int32_t* height, std::vector<uint32_t>* pixels) {
+    if (!g.device || x < 0 || y < 0 || x >= BackW() || y >= BackH()) return false;
+    *width = std::min(*width, BackW() - x);
+    *height = std::min(*height, BackH() - y);
+    if (*width < 1 || *height < 1) return false;
+    const GLuint src = Resolved(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
+    // Drawn upside down, GL's rows already run from the screen's top.
+    pixels->resize(static_cast<size_t>(*width) * static_cast<size_t>(*height));
+    glReadPixels(x, y, *width, *height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels->data());
+    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    return true;
+}
+
+bool Graphics_ReadDepth(int32_t x, int32_t y, float* depth) {
+    if (!g.device || x < 0 || y < 0 || x >= BackW() || y >= BackH()) return false;
+    const GLuint src = Resolved(GL_DEPTH_BUFFER_BIT);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
+    glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, depth);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    return true;
+}
+
 void Graphics_DrawSprite(int32_t, float, float, float) {}
-void Graphics_EndFrame(bool) {}
+
 const std::vector<GraphicsCall>& Graphics_Recording() {
     static const std::vector<GraphicsCall> none;
     return none;

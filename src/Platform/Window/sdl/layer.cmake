@@ -1,1 +1,1 @@
-list(APPEND LAYER_SOURCES ${base}/sdl/Window.cpp)
+list(APPEND LAYER_SOURCES ${base}/sdl/Window.cpp ${base}/sdl/Keys.cpp)

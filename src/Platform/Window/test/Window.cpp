@@ -3,6 +3,9 @@
 
 #include "Platform/Window/test/WindowFake.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 int g_answer = 1;
 bool g_display = true;
@@ -55,6 +58,131 @@ void Window_GetMousePosition(int* x, int* y) {
 }
 bool Window_IsVisible() { return g_visible; }
 
+namespace {
+struct FakeMessage {
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+};
+WindowProcFn g_proc = nullptr;
+std::vector<FakeMessage> g_queue;
+bool g_quit = false;
+bool g_failCreate = false;
+bool g_keyState[256] = {};
+WindowFakeState g_window;
+int32_t g_mode[4] = {1024, 768, 60, 32};
+int g_handle = 0;  // the address is the handle
+
+void ResetWindow() {
+    g_queue.clear();
+    g_quit = false;
+    g_failCreate = false;
+    for (bool& k : g_keyState) k = false;
+    g_window = WindowFakeState{};
+    g_mode[0] = 1024, g_mode[1] = 768, g_mode[2] = 60, g_mode[3] = 32;
+}
+intptr_t Send(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (g_proc) return g_proc(&g_handle, message, wParam, lParam);
+    return Window_DefaultProc(&g_handle, message, wParam, lParam);
+}
+}  // namespace
+
+void WindowFake_PushMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    g_queue.push_back({message, wParam, lParam});
+}
+void WindowFake_SetKeyState(int32_t vk, bool down) {
+    if (vk >= 0 && vk < 256) g_keyState[vk] = down;
+}
+void WindowFake_FailCreate(bool fail) { g_failCreate = fail; }
+void WindowFake_SetDisplayMode(int32_t width, int32_t height, int32_t refresh, int32_t bits) {
+    g_mode[0] = width, g_mode[1] = height, g_mode[2] = refresh, g_mode[3] = bits;
+}
+const WindowFakeState& WindowFake_Window() { return g_window; }
+
+void Window_SetProc(WindowProcFn proc) { g_proc = proc; }
+WindowHandle Window_Create(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t style, bool fullScreen) {
+    if (g_failCreate) return nullptr;
+    g_window = WindowFakeState{};
+    g_window.exists = true;
+    g_window.x = x, g_window.y = y, g_window.width = width, g_window.height = height;
+    g_window.style = style;
+    g_window.fullScreen = fullScreen;
+    return &g_handle;
+}
+void Window_Destroy(WindowHandle) {
+    if (!g_window.exists) return;
+    Send(WM_DESTROY, 0, 0);
+    g_window.exists = false;
+    g_window.shown = false;
+}
+intptr_t Window_DefaultProc(WindowHandle window, uint32_t message, uintptr_t, intptr_t) {
+    if (message == WM_CLOSE) Window_Destroy(window);
+    return 0;
+}
+void Window_PumpMessages() {
+    // Messages queued while delivering wait for the next pump, as posted ones do.
+    std::vector<FakeMessage> now;
+    now.swap(g_queue);
+    for (const FakeMessage& m : now) {
+        if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) WindowFake_SetKeyState(static_cast<int32_t>(m.wParam), true);
+        if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP) WindowFake_SetKeyState(static_cast<int32_t>(m.wParam), false);
+        if (m.message == WM_GETMINMAXINFO) {
+            WindowMinMaxInfo info{};
+            Send(m.message, 0, reinterpret_cast<intptr_t>(&info));
+            g_window.limits = info;
+            continue;
+        }
+        Send(m.message, m.wParam, m.lParam);
+    }
+}
+void Window_PostQuit() { g_quit = true; }
+bool Window_QuitPosted() { return g_quit; }
+void Window_ClearQuit() { g_quit = false; }
+void Window_Show(WindowHandle, bool shown) {
+    g_window.shown = shown;
+    if (shown) ++g_window.showCount;
+}
+void Window_Raise(WindowHandle) {}
+void Window_SetFocus(WindowHandle) {}
+void Window_SetRect(WindowHandle, int32_t x, int32_t y, int32_t width, int32_t height) {
+    g_window.x = x, g_window.y = y, g_window.width = width, g_window.height = height;
+}
+bool Window_GetRect(WindowHandle, int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
+    if (!g_window.exists) return false;
+    *x = g_window.x, *y = g_window.y, *width = g_window.width, *height = g_window.height;
+    return true;
+}
+bool Window_GetClientSize(WindowHandle, int32_t* width, int32_t* height) {
+    if (!g_window.exists) return false;
+    *width = g_window.width, *height = g_window.height;
+    return true;
+}
+void Window_GetFrameExtra(WindowHandle, int32_t* width, int32_t* height) { *width = *height = 0; }
+void Window_SetStyle(WindowHandle, uint32_t style, bool fullScreen) {
+    g_window.style = style;
+    g_window.fullScreen = fullScreen;
+}
+void Window_SetTitle(WindowHandle, const char* utf8) { g_window.title = utf8 ? utf8 : ""; }
+void Window_SetCapture(WindowHandle, bool captured) { g_window.captured = captured; }
+bool Window_GetKeyState(int32_t vk) { return vk >= 0 && vk < 256 && g_keyState[vk]; }
+void Window_SetSystemCursor(int32_t index) { g_window.cursor = index; }
+void Window_GetDisplaySize(int32_t* width, int32_t* height) { *width = g_mode[0], *height = g_mode[1]; }
+bool Window_GetDisplayMode(int32_t* width, int32_t* height, int32_t* refresh, int32_t* bits) {
+    *width = g_mode[0], *height = g_mode[1], *refresh = g_mode[2], *bits = g_mode[3];
+    return true;
+}
+bool Window_ChangeDisplayMode(int32_t width, int32_t height, int32_t refresh, int32_t bits, bool testOnly) {
+    if (!testOnly) {
+        if (width > 0) g_mode[0] = width;
+        if (height > 0) g_mode[1] = height;
+        if (refresh > 0) g_mode[2] = refresh;
+        if (bits > 0) g_mode[3] = bits;
+    }
+    return true;
+}
+void Window_GetGlobalMouse(int32_t* x, int32_t* y) { Window_GetMousePosition(x, y); }
+void Window_WarpGlobalMouse(int32_t x, int32_t y) { WindowFake_SetMousePosition(x, y); }
+
 std::vector<WindowFakeCall>& WindowFake_Calls() {
     static std::vector<WindowFakeCall> calls;
     return calls;
@@ -64,6 +192,7 @@ void WindowFake_SetErrorDialogAnswer(int answer) { g_answer = answer; }
 void WindowFake_SetDisplay(bool present) { g_display = present; }
 void WindowFake_Reset() {
     WindowFake_Calls().clear();
+    ResetWindow();
     g_answer = 1;
     g_display = true;
     WindowFake_ClearInput();

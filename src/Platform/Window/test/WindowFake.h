@@ -31,3 +31,29 @@ void WindowFake_SetMousePosition(int x, int y);
 void WindowFake_SetVisible(bool visible);
 // Drops every key, button and wheel state (the position stays).
 void WindowFake_ClearInput();
+
+// ---- the game window of the test back end
+#include <cstdint>
+
+#include "Platform/Window/Window.h"
+
+// Queues a message that the next Window_PumpMessages delivers to the procedure.
+void WindowFake_PushMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Key state Window_GetKeyState reports (VK codes).
+void WindowFake_SetKeyState(int32_t vk, bool down);
+// Window creation fails while set.
+void WindowFake_FailCreate(bool fail);
+void WindowFake_SetDisplayMode(int32_t width, int32_t height, int32_t refresh, int32_t bits);
+struct WindowFakeState {
+    bool exists = false;
+    bool shown = false;
+    int32_t showCount = 0;
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    uint32_t style = 0;
+    bool fullScreen = false;
+    bool captured = false;
+    int32_t cursor = 0;
+    std::string title;
+    WindowMinMaxInfo limits{};
+};
+const WindowFakeState& WindowFake_Window();

@@ -1,0 +1,8 @@
+quill_add_test(test_graphics_matrix LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Matrix.cpp)
+quill_add_test(test_graphics_cache LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_RenderStateCache.cpp)
+quill_add_test(test_graphics_device LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Device.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Window.cpp)
+include(${CMAKE_CURRENT_LIST_DIR}/../../Platform/Graphics/tests.cmake)

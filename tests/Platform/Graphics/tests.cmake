@@ -1,0 +1,29 @@
+# The real window and graphics back ends, each program under its own Xvfb;
+# only in builds with the real back ends (the sanitizer builds use the test
+# ones). They link the real Window and Graphics layers and the test back ends
+# of the others.
+if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
+  find_package(SDL2 REQUIRED)
+  set(_layers ${QUILL_TEST_LAYERS})
+  list(REMOVE_ITEM _layers platform_window_test platform_graphics_test)
+  foreach(t IN ITEMS graphics_gl window_sdl)
+    if(t STREQUAL graphics_gl)
+      set(_src ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_GL.cpp ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Program.cpp)
+    else()
+      set(_src ${CMAKE_CURRENT_LIST_DIR}/../Window/test_Window_SDL.cpp)
+    endif()
+    add_executable(test_${t} ${_src})
+    target_include_directories(test_${t} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/Platform)
+    target_link_libraries(test_${t} PRIVATE GTest::gtest quill platform_window_real platform_graphics_real
+                          ${_layers} SDL2::SDL2)
+    if(t STREQUAL graphics_gl)
+      find_package(OpenGL REQUIRED)
+      target_link_libraries(test_${t} PRIVATE assetwriter OpenGL::GL)
+      target_compile_definitions(test_${t} PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>")
+      add_dependencies(test_${t} quillrun-data)
+    endif()
+    gtest_discover_tests(test_${t} DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS sub4 ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL TRUE
+      TEST_PREFIX "test_${t}.")
+  endforeach()
+endif()
