@@ -128,9 +128,16 @@ class DispatchTest : public ::testing::Test {
         if (game.RoomOrder().empty()) game.AddRoom(miniworld::EmptyRoom("rm_dispatch"));
         ASSERT_TRUE(world.Start(game)) << miniworld::g_Log;
         ASSERT_NE(Room_Current(), nullptr);
-        // The tests change the room's persistence and views in place between
-        // passes; the frame loop's copy of them is taken at room start.
-        if (const EventRoomInfo* running = Event_RoomInfo()) info = *running;
+        // The tests change persistence and views between passes through a
+        // plain record: it starts as the running room reads now, and the
+        // passes read it live from here on.
+        if (const EventRoom* running = Event_Room()) {
+            info.width = running->Width();
+            info.height = running->Height();
+            info.persistent = running->Persistent();
+            info.viewsEnabled = running->ViewsEnabled();
+            for (int32_t v = 0; v < EVENT_VIEW_COUNT; ++v) info.views[v] = running->View(v);
+        }
         Event_SetRoomInfo(&info);
         g_Calls.clear();
     }
