@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AssetWriter.h"
+#include "Files/Base/Common.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/Runner_Block.h"
 #include "Files/Sound/Sound_Main.h"
@@ -25,6 +26,9 @@
 namespace soundtest {
 
 inline std::string g_AudioLog;
+// The engine clock the test back end plays by, in microseconds: it moves only
+// when a test moves it, so play positions do not depend on the machine's speed.
+inline uint64_t g_ClockUs = 0;
 
 // A folder of sound files, made once per test program.
 class Fixtures {
@@ -84,6 +88,8 @@ inline AssetChunk FindChunk(const AssetBlock& block, const char* tag) {
 class AudioTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        g_ClockUs = 0;
+        Timing_SetClock([] { return g_ClockUs; });
         AudioFake_Reset();
         g_AudioLog.clear();
         Audio_SetDebugOutput([](const char* text) { g_AudioLog += text; });
@@ -95,6 +101,7 @@ class AudioTest : public ::testing::Test {
         Audio_SetDebugOutput(nullptr);
         Audio_SetRunSettings({});
         g_GameOptions.newAudio = false;
+        Timing_SetClock(nullptr);
     }
     // Loads the block (kept alive here) and starts the system.
     bool Boot(const assetwriter::AssetWriter& w) {

@@ -10,3 +10,24 @@ quill_add_test(test_audio_emitters LABEL sub7
 quill_add_test(test_audio_startup LABEL sub7
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_Startup.cpp
   LIBS assetwriter)
+
+# Real sound: the OpenAL back end with the other layers' test back ends, its
+# output the library's wave writer, measured by numpy. The interpreter is the
+# system's, where the bootstrap installs numpy.
+if(QUILL_REAL_PLATFORM)
+  find_program(QUILL_SYSTEM_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  set(layers ${QUILL_TEST_LAYERS})
+  list(REMOVE_ITEM layers platform_audio_test)
+  add_executable(test_audio_real_sound ${CMAKE_CURRENT_LIST_DIR}/test_Audio_RealSound.cpp)
+  target_include_directories(test_audio_real_sound PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(test_audio_real_sound PRIVATE assetwriter GTest::gtest_main quill ${layers}
+    platform_audio_real)
+  set(wave_dir ${CMAKE_CURRENT_BINARY_DIR}/real-sound)
+  file(MAKE_DIRECTORY ${wave_dir})
+  file(WRITE ${wave_dir}/alsoft.conf
+    "[general]\nsample-type=int16\nfrequency=44100\nchannels=stereo\n[wave]\nfile=${wave_dir}/out.wav\n")
+  # One ctest entry: the program holds one test, the whole run.
+  add_test(NAME test_audio_real_sound COMMAND test_audio_real_sound)
+  set_tests_properties(test_audio_real_sound PROPERTIES LABELS sub7 TIMEOUT 60
+    ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILL_PYTHON=${QUILL_SYSTEM_PYTHON};QUILL_WAVE_OUT=${wave_dir}/out.wav;ALSOFT_CONF=${wave_dir}/alsoft.conf;ALSOFT_DRIVERS=wave")
+endif()

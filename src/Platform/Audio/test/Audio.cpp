@@ -39,7 +39,8 @@ struct Capture {
     std::vector<int16_t> frames;
     uint32_t frequency = 0;
     bool running = false;
-    uint64_t startUs = 0;
+    uint64_t startUs = 0;  // clock time of frame 0 of this run of captures
+    size_t produced = 0;   // frames captured up to the last stop
     size_t read = 0;
 };
 
@@ -171,8 +172,10 @@ Source* Find(Model& m, uint32_t name) {
     return &it->second;
 }
 
+// As the library reports it: a looping queue keeps every buffer pending, so
+// none is ever processed (the model's cursor still moves through them).
 int32_t Processed(const Source& s) {
-    if (s.isStatic) return 0;
+    if (s.isStatic || s.looping) return 0;
     if (s.state == QAL_STOPPED) return static_cast<int32_t>(s.queue.size());
     return static_cast<int32_t>(s.current);
 }
@@ -799,6 +802,7 @@ uintptr_t qalcCaptureOpenDevice(const char* name, uint32_t frequency, int32_t fo
             m.captureDevices[i].frequency = frequency;
             m.captureDevices[i].running = false;
             m.captureDevices[i].read = 0;
+            m.captureDevices[i].produced = 0;
             const uintptr_t handle = m.nextCapture++;
             m.openCaptures[handle] = i;
             return handle;
@@ -817,10 +821,15 @@ Capture* OpenCapture(Model& m, uintptr_t device) {
     auto it = m.openCaptures.find(device);
     return it == m.openCaptures.end() ? nullptr : &m.captureDevices[it->second];
 }
-size_t CaptureReady(const Capture& c) {
-    if (!c.running) return 0;
+// Frames captured so far: a stopped device keeps what it captured, and a
+// started one adds the script's frames as the clock runs.
+size_t CaptureProduced(const Capture& c) {
+    if (!c.running) return c.produced;
     const uint64_t frames = (Timing_Time() - c.startUs) * c.frequency / 1000000u;
-    const size_t produced = std::min<uint64_t>(frames, c.frames.size());
+    return std::min<uint64_t>(frames, c.frames.size());
+}
+size_t CaptureReady(const Capture& c) {
+    const size_t produced = CaptureProduced(c);
     return produced > c.read ? produced - c.read : 0;
 }
 }  // namespace
@@ -830,14 +839,17 @@ void qalcCaptureStart(uintptr_t device) {
     std::lock_guard lock(m.mutex);
     if (Capture* c = OpenCapture(m, device); c != nullptr && !c->running) {
         c->running = true;
-        c->startUs = Timing_Time() - uint64_t(c->read) * 1000000u / c->frequency;
+        c->startUs = Timing_Time() - uint64_t(c->produced) * 1000000u / c->frequency;
     }
 }
 
 void qalcCaptureStop(uintptr_t device) {
     Model& m = M();
     std::lock_guard lock(m.mutex);
-    if (Capture* c = OpenCapture(m, device)) c->running = false;
+    if (Capture* c = OpenCapture(m, device); c != nullptr && c->running) {
+        c->produced = CaptureProduced(*c);
+        c->running = false;
+    }
 }
 
 void qalcGetIntegerv(uintptr_t device, int32_t param, int32_t size, int32_t* values) {

@@ -2,8 +2,9 @@
 // engine clock (Timing_Time). A playing source uses up its buffer, or its
 // queue buffer by buffer, at the buffer's frequency times the source's pitch,
 // then stops or loops; queued buffers it has finished become processed in
-// order. WAV and AU images are decoded for their format and length (the
-// samples themselves are not kept). Every start of a source is logged.
+// order (none while the source loops, as the library reports it). WAV and AU
+// images are decoded for their format and length (the samples themselves are
+// not kept). Every start of a source is logged.
 //
 // Threads: all calls, these included, are safe from any thread.
 #pragma once
