@@ -75,10 +75,7 @@ class RunTest : public ::testing::Test {
             g_Now += static_cast<uint64_t>(ms) * 1000;
             g_Slept += ms * 1000;
         });
-        Timing_SetMessagePump([] {
-            ++g_Now;
-            ++g_Slept;
-        });
+        InstallFakePump();
         Graphics_ClearRecording();
     }
     void TearDown() override {
@@ -97,6 +94,9 @@ class RunTest : public ::testing::Test {
         const auto headlessExit = g_RunHooks.headlessExit;  // a test's own, kept
         Quillon_InstallRunnerHooks();
         if (headlessExit) g_RunHooks.headlessExit = headlessExit;
+        // Start-up makes ProcessMessages the sleep's pump; on the fake clock
+        // time passes only through the test's own pump.
+        InstallFakePump();
         g_RunnerHooks.debugOutput = [](const char* text) { g_Log += text; };
         g_RunnerHooks.assetBlockLinked = true;
         g_RunnerLoadHooks.fillLinkRecord = FillLink;
@@ -112,6 +112,12 @@ class RunTest : public ::testing::Test {
         Run_Free();
         g_Game = LoadedGame{};
         started_ = false;
+    }
+    static void InstallFakePump() {
+        Timing_SetMessagePump([] {
+            ++g_Now;
+            ++g_Slept;
+        });
     }
     // Advances the fake clock as if the step took us microseconds.
     static void Spend(uint64_t us) { g_Now += us; }
