@@ -154,8 +154,8 @@ void DrawSplash(int frame) {
 
 namespace {
 
-// Names, once per start-up, each service that start-up must hand on and
-// finds empty.
+// Names each service that start-up must hand on and finds empty; run in the
+// first pass of the process, whose seams the later passes share.
 void ReportEmptySeams() {
     const StartupSeams& s = g_StartupSeams;
     struct Entry {
@@ -183,7 +183,7 @@ void RunnerStartup() {
         "\n***************************************\n*     Zuzu Games Runner v%d.%d(%d)[r%d]    "
         "*\n***************************************\t \n",
         kRunnerVersionMajor, kRunnerVersionMinor, kRunnerVersionBuild, kRunnerVersionRevision);
-    ReportEmptySeams();
+    if (Runner_IsFirstPass()) ReportEmptySeams();
     g_Game.loadFailed = false;
     if (g_CommandLineOptions.gameArgumentMissing) {
         Runner_StartupFailed("-game needs the name of a data file\n");

@@ -291,8 +291,15 @@ void Runner_ReportFatal(const char* format, ...) {
         g_RunnerLoadHooks.reportFatal(text);
         return;
     }
-    Runner_DebugPrintf("%s", text);
-    if (Option_ErrorDialogsShown()) ShowMessage(text);
+    const size_t length = std::strlen(text);
+    const bool ended = length > 0 && text[length - 1] == '\n';
+    Runner_DebugPrintf("%s%s", text, ended ? "" : "\n");
+    // Without a dialog the reason still reaches standard error.
+    if (Option_ErrorDialogsShown()) {
+        ShowMessage(text);
+    } else {
+        std::fprintf(stderr, "%s%s", text, ended ? "" : "\n");
+    }
 }
 
 std::string Runner_DebugFileName(const std::string& dataFileName) {

@@ -63,7 +63,7 @@ struct RunnerLoadHooks {
     // chunk) with flag bit 0; returns its id. Null: the record's index.
     int32_t (*createTexture)(const uint8_t* png, uint32_t length, bool flag) = nullptr;
     // Shows a fatal loading or binding error. Null: the debug console, and a
-    // message box unless error dialogs are off.
+    // message box, or standard error when error dialogs are off.
     void (*reportFatal)(const char* text) = nullptr;
     // Starts the script object layer that GEN8 info flag 0x8000 asks for;
     // false when it cannot. Null: the layer is not in this build, so it stays

@@ -47,10 +47,21 @@ constexpr std::array<ZZNameFunction, sizeof...(N)> MakeTable(std::integer_sequen
 }
 inline const auto kTable = MakeTable(std::make_integer_sequence<int, kCodeSlots>{});
 
+// What the test's compiled code declares beside its functions (reset for
+// every test): its variable counts and the names it refers to.
+inline int32_t g_GlobalCount = 0;
+inline int32_t g_InstanceSlotCount = 0;
+inline ZZLinkReference** g_VariableRefs = nullptr;  // null-terminated
+inline ZZLinkReference** g_FunctionRefs = nullptr;
+
 inline void FillLink(ZZLinkRecord* r) {
     r->block = g_Block.data();
     r->blockLength = static_cast<uint32_t>(g_Block.size());
+    r->globalCount = g_GlobalCount;
+    r->instanceSlotCount = g_InstanceSlotCount;
     r->functionCount = kCodeSlots;
+    r->variableRefs = g_VariableRefs;
+    r->functionRefs = g_FunctionRefs;
     r->functions = kTable.data();
 }
 
@@ -65,6 +76,8 @@ class RunTest : public ::testing::Test {
     void SetUp() override {
         Runner_ResetForTests();
         g_Code.assign(kCodeSlots, nullptr);
+        g_GlobalCount = g_InstanceSlotCount = 0;
+        g_VariableRefs = g_FunctionRefs = nullptr;
         g_Log.clear();
         g_Now = 0;
         g_Slept = 0;
