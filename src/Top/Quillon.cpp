@@ -198,7 +198,10 @@ bool ErrorDialog_Run(const char* text, bool allowIgnore) {
 
 int ShowErrorDialog() {
     // Lets the window settle out of full screen before the modal dialog.
-    for (int i = 0; i < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (g_hooks.pumpMessages) g_hooks.pumpMessages();
+    }
     return Window_ShowErrorDialog(g_dialog.text.c_str(), g_dialog.allowIgnore);
 }
 

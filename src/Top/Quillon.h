@@ -69,5 +69,7 @@ struct ErrorHooks {
     bool (*debuggerConnected)();
     // Hands the dialog text to the debugger and waits until it resumes the game.
     void (*debuggerHoldOnError)(const char* text);
+    // The program's message pump, run before the modal dialog opens.
+    void (*pumpMessages)();
 };
 void Error_SetHooks(const ErrorHooks& hooks);

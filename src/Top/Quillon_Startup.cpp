@@ -1,6 +1,9 @@
 #include "Top/Quillon_Startup.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "Files/Base/Common.h"
@@ -15,6 +18,7 @@
 #include "Files/Code/VM_Exec.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Function_Math.h"
+#include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Win32/LoadSave.h"
@@ -31,12 +35,16 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Support_Stream.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/timeline/TimeLine_Main.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Window/Window.h"
 #include "Top/Console.h"
 #include "Top/Quillon.h"
 #include "Win32/QuillonM.h"
@@ -50,6 +58,21 @@ int g_splashFrames = 0;
 void Log(const char* text) { Runner_DebugPrintf("%s", text); }
 
 }  // namespace
+
+StartupSeams g_StartupSeams;
+
+void Runner_StartupFailed(const char* format, ...) {
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    Runner_DebugPrintf("%s", text);
+    std::fputs(text, stderr);
+    if (text[0] != 0 && text[std::strlen(text) - 1] != '\n') std::fputc('\n', stderr);
+    std::fflush(stderr);
+    g_Game.loadFailed = true;
+}
 
 void SetReleaseMode(bool release) { g_releaseMode = release; }
 bool GetReleaseMode() { return g_releaseMode; }
@@ -86,9 +109,9 @@ void InitQSLFunctions() {
     Highscore_Load();
     Log("Game..");
     Command_RegisterRoomFunctions();
-    InitMathFunctions();  // the "Math.." step: registered before the graphics family
-    for (const char* label : {"Math..", "Graphic..", "Action..", "File..", "Resource..", "Interaction..", "3D.."})
-        Log(label);
+    Log("Math..");
+    InitMathFunctions();
+    for (const char* label : {"Graphic..", "Action..", "File..", "Resource..", "Interaction..", "3D.."}) Log(label);
     Log("Particle..");
     Function_Particle_Register();
     Log("Misc..");
@@ -148,26 +171,70 @@ void DrawSplash(int frame) {
     ++g_splashFrames;
 }
 
+namespace {
+
+// Names each service that start-up must hand on and finds empty; run in the
+// first pass of the process, whose seams the later passes share.
+void ReportEmptySeams() {
+    const StartupSeams& s = g_StartupSeams;
+    struct Entry {
+        bool empty;
+        const char* text;
+    };
+    const Entry entries[] = {
+        {s.extensionFunctionFind == nullptr, "extension function lookup: extension names resolve to nothing"},
+        {s.extensionCall == nullptr, "extension calls: an extension function call does nothing"},
+        {s.dsNestedTables == nullptr, "ds index tables: nested maps and lists are not destroyed with their holder"},
+        {s.startScriptObjectLayer == nullptr, "script object layer: it stays off for a game whose header asks for it"},
+        {s.pumpWindowMessages == nullptr, "window event pump: no window messages are read"},
+        {s.postQuitToWindow == nullptr, "window quit message: nothing is posted"},
+        {s.createTexture == nullptr, "texture creation: texture pages keep their page index"},
+    };
+    for (const Entry& e : entries) {
+        if (e.empty) Runner_DebugPrintf("Start-up: no %s\n", e.text);
+    }
+}
+
+}  // namespace
+
+namespace {
+GR_RunSettings GraphicsRunSettings();
+}  // namespace
+
 void RunnerStartup() {
     Runner_DebugPrintf(
         "\n***************************************\n*     Zuzu Games Runner v%d.%d(%d)[r%d]    "
         "*\n***************************************\t \n",
         kRunnerVersionMajor, kRunnerVersionMinor, kRunnerVersionBuild, kRunnerVersionRevision);
+    if (Runner_IsFirstPass()) ReportEmptySeams();
     g_Game.loadFailed = false;
+    if (g_CommandLineOptions.gameArgumentMissing) {
+        Runner_StartupFailed("-game needs the name of a data file\n");
+        return;
+    }
     if (!RunnerLoadGame()) {
+        if (g_Game.dataFileName.empty()) {
+            Runner_StartupFailed("No game to run: name a data file with -game, or place data.win beside the program\n");
+        } else {
+            Runner_StartupFailed("Unable to find game!!: %s\n", g_Game.dataFileName.c_str());
+        }
+        // A player launch only ends this game.
         g_Game.loadFailed = !Runner_LaunchedFromPlayer();
         return;
     }
     Log("Get Resolution\n");
     if (!LoadGameHeader(g_Game.image, g_Game.imageSize)) {
-        Runner_ReportFatal("Failed to load the game\n");
-        g_Game.loadFailed = true;
+        Runner_StartupFailed("Failed to load the game\n");
         return;
     }
+    GR_SetRunSettings(GraphicsRunSettings());
     Log("Create Window\n");
     GR_Window_Create(static_cast<int32_t>(g_Game.windowWidth), static_cast<int32_t>(g_Game.windowHeight));
     Log("Init Graphics\n");
-    if (!Runner_InitGraphics()) return;
+    if (!Runner_InitGraphics()) {
+        Runner_StartupFailed("Failed to create the graphics device\n");
+        return;
+    }
     Log("IO Init\n");
     IO_Init();
     Log("Process Messages\n");
@@ -203,15 +270,31 @@ void RunnerStartup() {
 bool DoTheWork() {
     std::srand(2101988);
     if (!LoadGameData()) {
-        Log("Failed to load the game\n");
-        g_Game.loadFailed = true;
+        Runner_StartupFailed("Failed to load the game\n");
+        return false;
+    }
+    if (!g_Game.headerLoaded) {
+        Runner_StartupFailed("Failed to load the game: it has no GEN8 header\n");
         return false;
     }
     Variable_InitArrayFlags();
     Log("PrepareGame()\n");
-    if (!PrepareGame()) return false;
+    if (!PrepareGame()) {
+        g_Game.loadFailed = true;
+        return false;
+    }
     Log("Run_Start\n");
     Run_Start();
+    // Run_Start leaves the running flag clear only when the game could not
+    // start (no first room, a failed extension start).
+    if (!g_Run.running && !g_Game.loadFailed) {
+        if (g_Game.roomOrder.empty()) {
+            Runner_StartupFailed("Failed to start the game: its room order is empty, so there is no room to start in\n");
+        } else {
+            Runner_StartupFailed("Failed to start the game\n");
+        }
+        return false;
+    }
     return true;
 }
 
@@ -220,7 +303,9 @@ namespace {
 bool Step(const char* log, bool (*step)(), const char* failure) {
     Log(log);
     if (step()) return true;
-    ShowMessage(failure);
+    // Under -headless the message box would only repeat the line on stderr.
+    if (!g_CommandLineOptions.headless) ShowMessage(failure);
+    Runner_StartupFailed("%s\n", failure);
     return false;
 }
 
@@ -313,12 +398,45 @@ uint8_t* StreamReader(const char* name, int64_t* length) {
 }
 
 void DebugOut(const char* text) { g_pDebugConsole->Output("%s", text); }
+void ErrorConsoleOut(const char* text) { g_pOutputConsole->Output("%s", text); }
+void ContainerError(const char* text) { Error_Report(text, false); }
 
 void EndGameAfterError() {
     New_Room = ROOM_REQUEST_ABORT;
     PostQuit();
 }
 
+int32_t VariableLookup(const char* name) { return Code_Variable_Lookup(name); }
+
+int32_t FunctionLookup(const char* name) {
+    int32_t id = -1;
+    Code_Function_Find(name, &id);
+    return id;
+}
+
+int32_t ExtensionFunctionLookup(const char* name) {
+    return g_StartupSeams.extensionFunctionFind ? g_StartupSeams.extensionFunctionFind(name) : -1;
+}
+
+// What the graphics back end reads of the command line, the game header and
+// options: taken after the header pass, before the window is made.
+GR_RunSettings GraphicsRunSettings() {
+    const CommandLineOptions& o = g_CommandLineOptions;
+    GR_RunSettings s;
+    s.infoFlags = g_Game.infoFlags;
+    s.softwareVertexProcessing = o.softwareVertexProcessing;
+    s.adapterWorkarounds = o.adapterWorkarounds;
+    s.noAdapterCheck = o.noAdapterCheck;
+    s.manualVsync = o.manualVsync;
+    s.showCursorOption = g_GameOptions.showCursor;
+    s.fullScreenKeyOption = g_GameOptions.altEnterFullScreen;
+    s.returnGame = Runner_GetExitPath() != nullptr;
+    s.defaultCaption = g_Game.displayName;
+    s.debugLog = DebugOut;
+    return s;
+}
+
+// The settings the pass's command line gives, then the subsystems.
 bool HookInit() {
     const CommandLineOptions& o = g_CommandLineOptions;
     Console_SetQuiet(o.headless);
@@ -326,20 +444,25 @@ bool HookInit() {
     Console_SetOutputLogFile(o.outputFile.c_str());
     Error_SetSilent(o.headless);
     Error_SetDialogsEnabled(o.errorDialogsShown);
-    ErrorHooks hooks{};
-    hooks.clearInput = IO_Clear;
-    hooks.endGameAfterError = EndGameAfterError;
-    Error_SetHooks(hooks);
-    Stream_SetFileReader(StreamReader);
+    // With -exit a fatal run-time error ends this game, and the pass switches
+    // to the named one, instead of ending the process.
+    ZZError_SetReturnGame(Runner_GetExitPath() != nullptr ? Command_GameEnd : nullptr);
+    Audio_SetRunSettings({.audioOff = o.audioOff, .audioDebug = (o.debugOverlayFlags & 0x10) != 0});
+    Audio_SetDebugOutput(DebugOut);
     return InitSubsystems();
 }
+
+// A pass that ended on a fatal error, or whose game could not start, ends the
+// process with code 1, unless the pass hands over to another game.
+bool PassFailed() { return (g_Game.loadFailed || Error_EndedOnError()) && !Runner_RestartRequested(); }
 
 // -headless ends the process after the first room's creation code; the
 // subsystems are shut down first so the run's temporary folder goes too.
 void HeadlessExit() {
+    const bool failed = Error_EndedOnError();
     ShutdownSubsystems();
     Run_Free();
-    std::exit(0);
+    std::exit(failed ? 1 : 0);
 }
 
 bool HookRunning() { return g_Run.running; }
@@ -347,12 +470,16 @@ void HookFrame() { Run_Frame(); }
 
 void HookFree() {
     Run_Free();
-    if (g_Game.loadFailed && !Runner_RestartRequested()) std::exit(1);
+    if (PassFailed()) std::exit(1);
 }
 
 }  // namespace
 
 void Quillon_InstallRunnerHooks() {
+    // The window layer's pump and quit message, unless a caller gave its own.
+    if (g_StartupSeams.pumpWindowMessages == nullptr) g_StartupSeams.pumpWindowMessages = GR_Window_ProcessMessages;
+    if (g_StartupSeams.postQuitToWindow == nullptr) g_StartupSeams.postQuitToWindow = Window_PostQuit;
+    const StartupSeams& seams = g_StartupSeams;
     g_RunnerHooks.initSubsystems = HookInit;
     g_RunnerHooks.runnerStartup = RunnerStartup;
     g_RunnerHooks.isRunning = HookRunning;
@@ -362,11 +489,33 @@ void Quillon_InstallRunnerHooks() {
     g_RunnerHooks.shutdownSubsystems = ShutdownSubsystems;
     g_RunnerHooks.runFree = HookFree;
     g_RunnerHooks.debugOutput = DebugOut;
+    g_RunnerHooks.pumpMessages = seams.pumpWindowMessages;
+    g_RunnerHooks.postQuit = seams.postQuitToWindow;
+    g_RunnerHooks.clearFatalErrorLatch = Error_ClearEndedOnError;
     g_RunHooks.headlessExit = HeadlessExit;
+
     g_RunnerLoadHooks.initFunctions = InitQSLFunctions;
-    g_RunnerLoadHooks.functionFind = [](const char* name) {
-        int32_t id = -1;
-        Code_Function_Find(name, &id);
-        return id;
-    };
+    g_RunnerLoadHooks.variableLookup = VariableLookup;
+    g_RunnerLoadHooks.functionFind = FunctionLookup;
+    g_RunnerLoadHooks.startScriptObjectLayer = seams.startScriptObjectLayer;
+    g_RunnerLoadHooks.createTexture = seams.createTexture;
+
+    // A script hides an extension function, which hides a built-in.
+    Code_Function_SetScriptLookup(Script_Find);
+    Code_Function_SetExtensionLookup(ExtensionFunctionLookup);
+    ZZSetExtensionCall(seams.extensionCall);
+    DsNested_SetTables(seams.dsNestedTables);
+
+    ErrorHooks hooks{};
+    hooks.clearInput = IO_Clear;
+    hooks.endGameAfterError = EndGameAfterError;
+    hooks.pumpMessages = ProcessMessages;
+    Error_SetHooks(hooks);
+    Timing_SetMessagePump(ProcessMessages);
+
+    Memory_SetDebugOutput(DebugOut);
+    Stream_SetDebugOutput(DebugOut);
+    Stream_SetFileReader(StreamReader);
+    Ds_SetErrorConsole(ErrorConsoleOut);
+    Ds_SetErrorReport(ContainerError);
 }

@@ -8,6 +8,10 @@
 // Thread: main thread only.
 #pragma once
 
+#include <cstdint>
+
+struct RValue;
+
 constexpr int kRunnerVersionMajor = 1;
 constexpr int kRunnerVersionMinor = 0;
 constexpr int kRunnerVersionBuild = 999;
@@ -31,7 +35,40 @@ void ShutdownSubsystems();
 void SetReleaseMode(bool release);
 bool GetReleaseMode();
 
-// Fills g_RunnerHooks and the loader's hooks with this start-up, the frame
-// loop and the consoles, error report and stream seams wired from the parsed
-// options. Called by the program's main before WinMain.
+// Fills g_RunnerHooks and the loader's hooks with this start-up and the frame
+// loop, and connects the modules' seams to the engine: the callable lookup
+// (scripts, then extension functions, then built-ins), the variable lookup,
+// the consoles behind the memory manager's, the byte stream's and the
+// containers' output, the containers' error report, the message pump of the
+// sleep and of the error dialog, and the services of g_StartupSeams. The
+// consoles and the error report take the parsed options when the pass starts
+// (its initSubsystems hook). Called by the program's main before WinMain, and
+// by tests that boot the engine the way the program does.
 void Quillon_InstallRunnerHooks();
+
+// Services that start-up hands to the modules that call them, provided by
+// subsystems outside this build's engine. A provider fills its member before
+// Quillon_InstallRunnerHooks; RunnerStartup names every member still empty
+// once on the debug console, so a missing service is never silent.
+class IDsNestedTables;
+struct StartupSeams {
+    // The index of the extension function of that exact name, or -1.
+    int32_t (*extensionFunctionFind)(const char* name) = nullptr;
+    // Calls extension function n (the call bridge's ZZCallExtension).
+    void (*extensionCall)(int32_t n, int32_t argc, RValue* args, RValue* result) = nullptr;
+    // The ds index tables through which containers destroy nested ones.
+    IDsNestedTables* dsNestedTables = nullptr;
+    // Starts the script object layer for a game whose header asks for it.
+    bool (*startScriptObjectLayer)() = nullptr;
+    // The window's event pump and its quit message.
+    void (*pumpWindowMessages)() = nullptr;
+    void (*postQuitToWindow)() = nullptr;
+    // A texture from PNG bytes for the TXTR chunk (see RunnerLoadHooks).
+    int32_t (*createTexture)(const uint8_t* png, uint32_t length, bool flag) = nullptr;
+};
+extern StartupSeams g_StartupSeams;
+
+// A reason the game cannot start: written to the debug console and to
+// standard error (which -headless leaves open), and the pass marked failed,
+// so the process ends with code 1 unless a game to return to is pending.
+void Runner_StartupFailed(const char* format, ...) __attribute__((format(printf, 1, 2)));

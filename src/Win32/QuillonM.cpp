@@ -40,6 +40,7 @@ bool g_HaveModulePath = false;
 std::string g_ModulePath;
 std::string g_ProjectName;
 std::string g_SavePrePend;
+bool g_SavePrePendGiven = false;  // set by a game switch, not made from the project name
 
 bool g_RestartRequested = false;
 bool g_FirstPass = true;
@@ -108,6 +109,7 @@ void ResetOptionsForParse() {
     o.codeExecutionEnabled = true;
     o.audioOff = false;
     o.windowedOverride = false;
+    o.gameArgumentMissing = false;
 }
 
 // Applies one token; next() yields the following token ("" at the end).
@@ -132,7 +134,9 @@ void ApplyOption(const std::string& token, const std::function<std::string()>& n
     } else if (token == "-inawindow") {
         o.windowedOverride = true;
     } else if (token == "-game") {
-        Runner_SetDataFileName(next().c_str());
+        const std::string file = next();
+        o.gameArgumentMissing = file.empty();
+        Runner_SetDataFileName(file.c_str());
     } else if (token == "-exit") {
         Runner_SetExitPath(next().c_str());
     } else if (token == "-dir") {
@@ -343,7 +347,7 @@ const char* GetGameDirectory() {
 
 void Runner_SetProjectName(const char* name) {
     g_ProjectName = name ? name : "";
-    g_SavePrePend.clear();
+    if (!g_SavePrePendGiven) g_SavePrePend.clear();
 }
 
 const char* Runner_GetProjectName() { return g_ProjectName.c_str(); }
@@ -376,7 +380,10 @@ const char* GetSavePrePend() {
     return g_SavePrePend.c_str();
 }
 
-void Runner_SetSavePrePend(const char* prefix) { g_SavePrePend = prefix ? prefix : ""; }
+void Runner_SetSavePrePend(const char* prefix) {
+    g_SavePrePend = prefix ? prefix : "";
+    g_SavePrePendGiven = !g_SavePrePend.empty();
+}
 
 // ---------------------------------------------------------------- '@' files
 
@@ -461,7 +468,7 @@ void RunnerGameSwitch() {
             g_CommandLine = {"-game", g_Switch.gamePath};
         }
         g_RestartRequested = true;
-        g_SavePrePend = g_Switch.saveDirectory;
+        Runner_SetSavePrePend(g_Switch.saveDirectory.c_str());
         g_Switch = GameSwitchRequest{};
         g_HaveSwitch = false;
     } else if (g_HaveExitPath) {
@@ -470,7 +477,7 @@ void RunnerGameSwitch() {
         g_LaunchedFromPlayer = false;
         g_RestartRequested = true;
         Runner_SetExitPath(nullptr);
-        g_SavePrePend.clear();
+        Runner_SetSavePrePend(nullptr);
         g_ProjectName.clear();
     }
 }
@@ -577,7 +584,7 @@ void Runner_ResetForTests() {
     g_CommandLine.clear();
     Runner_SetDataFileName(nullptr);
     g_ProjectName.clear();
-    g_SavePrePend.clear();
+    Runner_SetSavePrePend(nullptr);
     g_RestartRequested = false;
     g_FirstPass = true;
     g_LaunchedFromPlayer = false;

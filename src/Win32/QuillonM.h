@@ -23,6 +23,7 @@ struct CommandLineOptions {
     bool codeExecutionEnabled = true;         // reset (-oldexec clears it)
     bool audioOff = false;                    // reset (-noaudio)
     bool windowedOverride = false;            // reset (-inawindow)
+    bool gameArgumentMissing = false;         // reset; "-game" ended the line
     bool errorDialogsShown = true;            // -noerrors clears it
     bool singleVertexBuffer = true;           // -multivb clears it
     bool noVertexBuffers = false;             // -novb
@@ -100,7 +101,8 @@ const char* GetGameDirectory();
 const char* GetModulePath();
 
 // The project name from the game header: names the save folder. Setting it
-// drops a cached save prefix.
+// drops a save prefix made from the earlier name; a prefix that a game switch
+// gave stays.
 void Runner_SetProjectName(const char* name);
 const char* Runner_GetProjectName();
 // "$XDG_DATA_HOME/<project>/" (default "~/.local/share/<project>/"), or the
@@ -108,7 +110,8 @@ const char* Runner_GetProjectName();
 // '\' and ".." in the project name are replaced by '_', so the prefix always
 // names one folder directly inside the data folder.
 const char* GetSavePrePend();
-// Replaces the cached prefix (the save directory of a game switch).
+// Replaces the cached prefix (the save directory of a game switch). A prefix
+// set this way is kept when the next header pass sets the project name.
 void Runner_SetSavePrePend(const char* prefix);
 // The project name made safe as one folder name.
 std::string SanitiseSaveFolderName(const char* name);

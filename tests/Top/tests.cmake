@@ -7,3 +7,6 @@ if(TARGET test_error_report)
   target_compile_definitions(test_error_report PRIVATE ERROR_HELPER="$<TARGET_FILE:quill_error_helper>")
   add_dependencies(test_error_report quill_error_helper)
 endif()
+quill_add_test(test_startup_wiring LABEL sub2
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Startup_Wiring.cpp
+  LIBS assetwriter)

@@ -154,6 +154,36 @@ TEST_F(EntryTest, SecondParseKeepsOnlyTheKeptOptions) {
     EXPECT_EQ(Tokens(), (std::vector<std::string>{"-game", "next.win"}));
 }
 
+TEST_F(EntryTest, ASwitchedGamesSaveFolderSurvivesItsHeaderPass) {
+    const char* old = getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", "/xdg", 1);
+    Runner_SetProjectName("First");
+    EXPECT_STREQ(GetSavePrePend(), "/xdg/First/");
+    Runner_RequestGameSwitch({"/games/two.win", "/saves/two/", ""});
+    RunnerGameSwitch();
+    Runner_SetProjectName("Second");  // the switched game's header pass
+    EXPECT_STREQ(GetSavePrePend(), "/saves/two/");
+    // Back through -exit the folder follows the project name again.
+    Runner_SetExitPath("/games/one.win");
+    RunnerGameSwitch();
+    Runner_SetProjectName("One");
+    EXPECT_STREQ(GetSavePrePend(), "/xdg/One/");
+    if (old) {
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
+}
+
+TEST_F(EntryTest, AGameOptionWithoutItsFileIsNoted) {
+    ParseCommandLine(std::vector<std::string>{"prog", "-game"});
+    EXPECT_TRUE(g_CommandLineOptions.gameArgumentMissing);
+    ParseCommandLine(std::vector<std::string>{"prog", "-game", "x.win"});
+    EXPECT_FALSE(g_CommandLineOptions.gameArgumentMissing);
+    EXPECT_STREQ(Runner_GetDataFileName(), "x.win");
+}
+
 namespace {
 
 // A fake runner: each pass runs two frames; the first pass asks to switch.

@@ -113,11 +113,13 @@ class MiniWorld {
             g_Now += static_cast<uint64_t>(ms) * 1000;
             g_Slept += ms * 1000;
         });
+        Quillon_InstallRunnerHooks();
+        // Start-up makes the entry's ProcessMessages the sleep's pump; on the
+        // fake clock time passes only through this one.
         Timing_SetMessagePump([] {
             ++g_Now;
             ++g_Slept;
         });
-        Quillon_InstallRunnerHooks();
         // The debug console is read by tests; everything else stays the
         // program's.
         g_RunnerHooks.debugOutput = CaptureLog;

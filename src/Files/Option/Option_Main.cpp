@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "Files/Code/Code_VariableList.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Top/Quillon.h"
 #include "Win32/QuillonM.h"
 
 GameOptions g_GameOptions;
@@ -124,12 +126,21 @@ bool LoadOldForm(const AssetChunk& chunk, bool* damaged) {
     return !*damaged;
 }
 
+// The options that other modules act on, handed to them.
+void ApplyToModules() {
+    const GameOptions& o = g_GameOptions;
+    VariableList_SetUnsetReadsFail(o.unsetVariableIsError);
+    Error_SetAllErrorsFatal(o.errorsFatal);
+    Error_SetDialogsEnabled(Option_ErrorDialogsShown());
+}
+
 }  // namespace
 
 void Option_Defaults() {
     bool dialogs = g_CommandLineOptions.errorDialogsShown;
     g_GameOptions = GameOptions{};
     g_GameOptions.errorDialogsShown = dialogs;
+    ApplyToModules();
 }
 
 bool Option_Load(const AssetChunk& chunk, bool* damaged) {
@@ -143,6 +154,7 @@ bool Option_Load(const AssetChunk& chunk, bool* damaged) {
     }
     bool ok = marker < 0 ? LoadNewForm(chunk, damaged) : LoadOldForm(chunk, damaged);
     if (g_CommandLineOptions.windowedOverride) g_GameOptions.fullScreen = false;
+    ApplyToModules();
     return ok;
 }
 

@@ -56,7 +56,10 @@ struct GameOptions {
 extern GameOptions g_GameOptions;
 
 // Sets every option to its default. Error dialogs stay off when the command
-// line's "-noerrors" turned them off: that holds for the whole run.
+// line's "-noerrors" turned them off: that holds for the whole run. Both this
+// and Option_Load hand the options other modules act on to those modules:
+// unset reads fail (0x400000) to the variable lists, every error fatal
+// (0x200000, old form +128) and the dialog switch to the error report.
 void Option_Defaults();
 // Reads an OPTN chunk. False for a new-form chunk whose version is not 2 (the
 // walk goes on), and for one whose fields or constants do not fit the chunk

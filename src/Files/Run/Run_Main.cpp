@@ -500,6 +500,7 @@ void Run_Free() {
     g_Run.gameId = 0;
     DeleteAllCopies();
     FreeCarry();
+    Runner_FreeScriptObjects();
 }
 
 int32_t Run_TestRunFrames(int32_t frames) {

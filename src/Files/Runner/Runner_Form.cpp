@@ -6,12 +6,18 @@
 #include <cstring>
 
 #include "Files/Base/IniFile.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Instance.h"
+#include "Files/Code/Code_InstanceBase.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Variable/Variable_Access.h"
 #include "Files/timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/QuillonM.h"
@@ -192,10 +198,10 @@ struct ChunkEntry {
 
 const ChunkEntry kChunkLoaders[] = {
     {Tag("GEN8"), GEN8_Load}, {Tag("GEN7"), GEN7_Load},     {Tag("GENL"), GEN7_Load},   {Tag("OPTN"), OPTN_Load},
-    {Tag("EXTN"), nullptr},   {Tag("SOND"), nullptr},       {Tag("AGRP"), nullptr},     {Tag("SPRT"), nullptr},
+    {Tag("EXTN"), nullptr},   {Tag("SOND"), SOND_Load},      {Tag("AGRP"), nullptr},     {Tag("SPRT"), nullptr},
     {Tag("BGND"), nullptr},   {Tag("PATH"), nullptr},       {Tag("SCPT"), Script_Load}, {Tag("SHDR"), nullptr},
     {Tag("FONT"), nullptr},   {Tag("TMLN"), TimeLine_Load}, {Tag("OBJT"), Object_Load}, {Tag("ROOM"), RoomCount_Load},
-    {Tag("TPAG"), TPAG_Load}, {Tag("TXTR"), TXTR_Load},     {Tag("AUDO"), nullptr},     {Tag("CODE"), nullptr},
+    {Tag("TPAG"), TPAG_Load}, {Tag("TXTR"), TXTR_Load},     {Tag("AUDO"), AUDO_Load},    {Tag("CODE"), nullptr},
     {Tag("FUNC"), nullptr},   {Tag("VARI"), Skip_Load},     {Tag("STRG"), Skip_Load},   {Tag("DAFL"), Skip_Load},
     {Tag("HELP"), Skip_Load}, {Tag("STAT"), Skip_Load},
 };
@@ -242,17 +248,26 @@ void ReadOptionsIni() {
     ReadDefaultOptions(g_Game.ini);
 }
 
+void ForgetDebugInfo() {
+    g_Game.debugImage = nullptr;
+    g_Game.debugImageSize = 0;
+    g_Game.debugInfo = g_Game.debugScripts = g_Game.debugInstances = nullptr;
+    g_Game.debugInstanceCount = 0;
+}
+
 void ReadDebugFile() {
-    std::string path = ReplaceFromLast(g_Game.dataFileName, '.', 0, ".zzdebug");
+    std::string path = Runner_DebugFileName(g_Game.dataFileName);
     g_Game.debugFilePath = path;
     if (path.empty() || !LoadSave_FileExists(path.c_str())) return;
     int32_t length = 0;
     uint8_t* bytes = LoadSave_ReadFile(path.c_str(), &length);
     if (bytes == nullptr) return;
     if (!DebugInfo_Load(bytes, static_cast<uint32_t>(length))) {
+        // The walk may have kept chunk pointers before it met the damage;
+        // none may outlive the image.
         MEM_FREE(bytes);
-        g_Game.debugImage = nullptr;
-        g_Game.debugImageSize = 0;
+        ForgetDebugInfo();
+        Runner_DebugPrintf("Damaged debug information file %s ignored\n", path.c_str());
     }
 }
 
@@ -261,7 +276,8 @@ void ReadDebugFile() {
 void NoImage() {
     char text[4200];
     std::snprintf(text, sizeof text, "Unable to find game!!: %s", g_Game.dataFileName.c_str());
-    ShowMessage(text);
+    // Under -headless the start-up's own line on standard error says it.
+    if (!g_CommandLineOptions.headless) ShowMessage(text);
 }
 
 }  // namespace
@@ -276,8 +292,26 @@ void Runner_ReportFatal(const char* format, ...) {
         g_RunnerLoadHooks.reportFatal(text);
         return;
     }
-    Runner_DebugPrintf("%s", text);
-    if (Option_ErrorDialogsShown()) ShowMessage(text);
+    const size_t length = std::strlen(text);
+    const bool ended = length > 0 && text[length - 1] == '\n';
+    Runner_DebugPrintf("%s%s", text, ended ? "" : "\n");
+    // Without a dialog the reason still reaches standard error.
+    if (Option_ErrorDialogsShown()) {
+        ShowMessage(text);
+    } else {
+        std::fprintf(stderr, "%s%s", text, ended ? "" : "\n");
+    }
+}
+
+std::string Runner_DebugFileName(const std::string& dataFileName) {
+    if (dataFileName.empty()) return std::string();
+    const size_t folder = dataFileName.find_last_of("/\\");
+    const size_t nameStart = folder == std::string::npos ? 0 : folder + 1;
+    const size_t dot = dataFileName.rfind('.');
+    // A '.' in a folder name, or one that starts the name (a hidden file
+    // such as ".game"), is no extension.
+    if (dot == std::string::npos || dot <= nameStart) return dataFileName + ".zzdebug";
+    return dataFileName.substr(0, dot) + ".zzdebug";
 }
 
 AssetBlock Runner_Block() { return AssetBlock{g_Game.image, g_Game.imageSize}; }
@@ -297,6 +331,7 @@ bool RunnerLoadGame() {
     LoadedGame& g = g_Game;
     const char* current = Runner_GetDataFileName();
     Runner_DebugPrintf("RunnerLoadGame: %s\n", current ? current : "");
+    g.dataFileName.clear();  // stays empty when no game is found
     if (g_RunnerLoadHooks.fillLinkRecord) {
         delete g.link;
         g.link = new ZZLinkRecord();
@@ -377,6 +412,10 @@ bool ProcessChunks(uint8_t* block, uint32_t size) {
     Object_Init();
     Room_Init();
     Option_Defaults();
+    // The variable names of an earlier game (a game switch) must not shift
+    // this game's ids.
+    Code_Variable_Reset();
+    g_Game.headerLoaded = false;
     g_Game.roomCount = 0;
     g_Game.roomChunkSeen = false;
     g_Game.roomOrder.clear();
@@ -384,10 +423,18 @@ bool ProcessChunks(uint8_t* block, uint32_t size) {
     g_Game.image = block;
     g_Game.imageSize = size;
 
-    if (const ZZLinkRecord* link = g_Game.link; link != nullptr && g_Game.globalSlotCount == 0) {
-        int32_t globals = link->globalCount > 0 ? link->globalCount : 0;
-        int32_t slots = link->instanceSlotCount > 0 ? link->instanceSlotCount : 0;
-        g_Game.globalSlotCount = globals > slots ? globals : slots;
+    if (const ZZLinkRecord* link = g_Game.link; link != nullptr) {
+        const int32_t globals = link->globalCount > 0 ? link->globalCount : 0;
+        const int32_t slots = link->instanceSlotCount > 0 ? link->instanceSlotCount : 0;
+        // Every instance gets one slot per instance variable of the compiled code.
+        g_InstanceVariableCount = slots;
+        if (g_pGlobal == nullptr) {
+            g_Game.globalSlotCount = globals > slots ? globals : slots;
+            // The outermost scope: it has no outer scope of its own.
+            g_pGlobal = AllocObject(g_Game.globalSlotCount, KIND_UNSET);
+            g_pGlobal->outerScope = nullptr;
+            if (Variable_ScopeChain() == nullptr) Variable_SetScopeChain(g_pGlobal);
+        }
     }
 
     // Code objects bind to the same name/function table; the room loader
@@ -453,6 +500,18 @@ bool GEN8_Load(const AssetChunk& chunk) {
     g.roomOrder.resize(count);
     for (uint32_t i = 0; i < count; ++i) chunk.S32(at + 4 + 4 * i, &g.roomOrder[i]);
     g.scriptObjectLayer = g.byteCodeVersion >= 8 && (g.infoFlags & 0x8000) != 0;
+    g.headerLoaded = true;
+    ScriptObjectLayerOn = false;
+    if (g.scriptObjectLayer) {
+        if (g_RunnerLoadHooks.startScriptObjectLayer == nullptr) {
+            Runner_DebugPrintf("The game header asks for the script object layer (info flag 0x8000); "
+                               "this build has none, so it stays off\n");
+        } else if (g_RunnerLoadHooks.startScriptObjectLayer()) {
+            ScriptObjectLayerOn = true;
+        } else {
+            Runner_DebugPrintf("The script object layer failed to start; it stays off\n");
+        }
+    }
     return true;
 }
 
@@ -538,42 +597,60 @@ void ReadDefaultOptions(const IniFile* ini) {
         g_CommandLineOptions.byteCodeTrace = ini->ReadInt("DEFAULT", "Trace", 0) != 0;
 }
 
+namespace {
+
+int32_t FunctionIdOf(const char* name) {
+    int32_t id = -1;
+    Code_Function_Find(name, &id);
+    return id;
+}
+
+}  // namespace
+
 void Runner_ResolveReferences() {
     const ZZLinkRecord* link = g_Game.link;
     if (link == nullptr) return;
+    auto variableLookup = g_RunnerLoadHooks.variableLookup ? g_RunnerLoadHooks.variableLookup : Code_Variable_Lookup;
+    auto functionFind = g_RunnerLoadHooks.functionFind ? g_RunnerLoadHooks.functionFind : FunctionIdOf;
     if (link->variableRefs != nullptr) {
         for (ZZLinkReference** r = link->variableRefs; *r != nullptr; ++r) {
             const char* name = (*r)->name;
-            (*r)->id =
-                (name != nullptr && g_RunnerLoadHooks.variableLookup) ? g_RunnerLoadHooks.variableLookup(name) : -1;
+            (*r)->id = name != nullptr ? variableLookup(name) : -1;
         }
     }
+    g_Game.functionRefs.clear();
     if (link->functionRefs != nullptr) {
         for (ZZLinkReference** r = link->functionRefs; *r != nullptr; ++r) {
             const char* name = (*r)->name;
-            int32_t id = -1;
-            if (name != nullptr) {
-                if (g_RunnerLoadHooks.functionFind) {
-                    id = g_RunnerLoadHooks.functionFind(name);
-                } else if (int32_t script = Script_Find(name); script >= 0) {
-                    id = 100000 + script;
-                }
-            }
-            (*r)->id = id;
+            (*r)->id = name != nullptr ? functionFind(name) : -1;
+            g_Game.functionRefs.push_back(ZZFunctionRef{name, (*r)->id});
         }
     }
+    ZZSetFunctionReferences(g_Game.functionRefs.data(), static_cast<int32_t>(g_Game.functionRefs.size()));
+}
+
+void Runner_FreeScriptObjects() {
+    if (g_pGlobal != nullptr) {
+        if (Variable_ScopeChain() == g_pGlobal) Variable_SetScopeChain(nullptr);
+        FreeObject(g_pGlobal);
+        g_pGlobal = nullptr;
+    }
+    g_Game.globalSlotCount = 0;
+    FreeObjectPool();
 }
 
 void Runner_FreeGameData() {
     TimeLine_Free();
     ForgetImage();
+    // The names live in the link record's tables, which go with it.
+    ZZSetFunctionReferences(nullptr, 0);
+    g_Game.functionRefs.clear();
     delete g_Game.link;
     g_Game.link = nullptr;
     delete g_Game.ini;
     g_Game.ini = nullptr;
     MEM_FREE(g_Game.debugImage);
-    g_Game.debugImage = nullptr;
-    g_Game.debugImageSize = 0;
-    g_Game.debugInfo = g_Game.debugScripts = g_Game.debugInstances = nullptr;
-    g_Game.debugInstanceCount = 0;
+    ForgetDebugInfo();
+    ScriptObjectLayerOn = false;
+    g_InstanceVariableCount = 0;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/VM_Exec.h"
 #include "Files/Runner/Runner_Block.h"
 
 class CInstance;
@@ -52,17 +53,22 @@ struct RunnerLoadHooks {
     void (*fillLinkRecord)(ZZLinkRecord* record) = nullptr;
     // Registers every built-in family at the end of the header pass. Null: none.
     void (*initFunctions)() = nullptr;
-    // The variable id of a name (the variable registry). Null: -1.
+    // The variable id of a name. Start-up installs Code_Variable_Lookup; null
+    // uses that same lookup.
     int32_t (*variableLookup)(const char* name) = nullptr;
-    // The callable id of a name (the built-in registry). Null: scripts only,
-    // 100000 + index, else -1.
+    // The callable id of a name, -1 when none. Start-up installs
+    // Code_Function_Find; null uses that same lookup.
     int32_t (*functionFind)(const char* name) = nullptr;
     // Creates a texture from the PNG bytes (length runs to the end of the TXTR
     // chunk) with flag bit 0; returns its id. Null: the record's index.
     int32_t (*createTexture)(const uint8_t* png, uint32_t length, bool flag) = nullptr;
     // Shows a fatal loading or binding error. Null: the debug console, and a
-    // message box unless error dialogs are off.
+    // message box, or standard error when error dialogs are off.
     void (*reportFatal)(const char* text) = nullptr;
+    // Starts the script object layer that GEN8 info flag 0x8000 asks for;
+    // false when it cannot. Null: the layer is not in this build, so it stays
+    // off and the loader says so on the debug console.
+    bool (*startScriptObjectLayer)() = nullptr;
 };
 extern RunnerLoadHooks g_RunnerLoadHooks;
 
@@ -130,8 +136,14 @@ struct LoadedGame {
     // The ROOM chunk's slot count (rooms are loaded elsewhere).
     int32_t roomCount = 0;
     bool roomChunkSeen = false;
-    // Global variables object: the larger of the two counts of the link record.
+    // Slot count of the global variables object: the larger of the two counts
+    // of the link record.
     int32_t globalSlotCount = 0;
+    // The chunk walk met a GEN8 (or GEN7/GENL) header.
+    bool headerLoaded = false;
+    // The link record's function references as the call bridge reads them to
+    // name an unresolved call (copies; refreshed by Runner_ResolveReferences).
+    std::vector<ZZFunctionRef> functionRefs;
     // options.ini [DEFAULT]: landscape, landscape flipped, portrait, portrait
     // flipped, for the orientation lock (which does nothing on this platform).
     bool orientations[4] = {true, true, true, true};
@@ -168,8 +180,16 @@ bool TXTR_Load(const AssetChunk& chunk);
 bool DebugInfo_Load(uint8_t* image, uint32_t size);
 // The "DEFAULT" section of options.ini (and the "Windows" section).
 void ReadDefaultOptions(const IniFile* ini);
-// Sets every link-record reference's id.
+// Sets every link-record reference's id and hands the function references to
+// the call bridge (ZZSetFunctionReferences).
 void Runner_ResolveReferences();
+// The debug-information file of a data file: the last path component's
+// extension (from its last '.') replaced by ".zzdebug", or ".zzdebug"
+// appended when that component has none. Empty for an empty name.
+std::string Runner_DebugFileName(const std::string& dataFileName);
+// Frees the global variables object (and leaves no scope chain on it), then
+// the pool of free script objects. Run at the end of every pass (Run_Free).
+void Runner_FreeScriptObjects();
 // Frees the game data: timelines, the image, the link record, options.ini and
 // the debug image.
 void Runner_FreeGameData();

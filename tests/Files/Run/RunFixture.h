@@ -47,10 +47,21 @@ constexpr std::array<ZZNameFunction, sizeof...(N)> MakeTable(std::integer_sequen
 }
 inline const auto kTable = MakeTable(std::make_integer_sequence<int, kCodeSlots>{});
 
+// What the test's compiled code declares beside its functions (reset for
+// every test): its variable counts and the names it refers to.
+inline int32_t g_GlobalCount = 0;
+inline int32_t g_InstanceSlotCount = 0;
+inline ZZLinkReference** g_VariableRefs = nullptr;  // null-terminated
+inline ZZLinkReference** g_FunctionRefs = nullptr;
+
 inline void FillLink(ZZLinkRecord* r) {
     r->block = g_Block.data();
     r->blockLength = static_cast<uint32_t>(g_Block.size());
+    r->globalCount = g_GlobalCount;
+    r->instanceSlotCount = g_InstanceSlotCount;
     r->functionCount = kCodeSlots;
+    r->variableRefs = g_VariableRefs;
+    r->functionRefs = g_FunctionRefs;
     r->functions = kTable.data();
 }
 
@@ -65,6 +76,8 @@ class RunTest : public ::testing::Test {
     void SetUp() override {
         Runner_ResetForTests();
         g_Code.assign(kCodeSlots, nullptr);
+        g_GlobalCount = g_InstanceSlotCount = 0;
+        g_VariableRefs = g_FunctionRefs = nullptr;
         g_Log.clear();
         g_Now = 0;
         g_Slept = 0;
@@ -75,10 +88,7 @@ class RunTest : public ::testing::Test {
             g_Now += static_cast<uint64_t>(ms) * 1000;
             g_Slept += ms * 1000;
         });
-        Timing_SetMessagePump([] {
-            ++g_Now;
-            ++g_Slept;
-        });
+        InstallFakePump();
         Graphics_ClearRecording();
     }
     void TearDown() override {
@@ -97,6 +107,9 @@ class RunTest : public ::testing::Test {
         const auto headlessExit = g_RunHooks.headlessExit;  // a test's own, kept
         Quillon_InstallRunnerHooks();
         if (headlessExit) g_RunHooks.headlessExit = headlessExit;
+        // Start-up makes ProcessMessages the sleep's pump; on the fake clock
+        // time passes only through the test's own pump.
+        InstallFakePump();
         g_RunnerHooks.debugOutput = [](const char* text) { g_Log += text; };
         g_RunnerHooks.assetBlockLinked = true;
         g_RunnerLoadHooks.fillLinkRecord = FillLink;
@@ -112,6 +125,12 @@ class RunTest : public ::testing::Test {
         Run_Free();
         g_Game = LoadedGame{};
         started_ = false;
+    }
+    static void InstallFakePump() {
+        Timing_SetMessagePump([] {
+            ++g_Now;
+            ++g_Slept;
+        });
     }
     // Advances the fake clock as if the step took us microseconds.
     static void Spend(uint64_t us) { g_Now += us; }

@@ -238,7 +238,7 @@ TEST(Lifecycle, AfterPreparingTheGameNoEventIsCurrent) {
 // engine does with it changes this value, and the commit that changes it
 // says why. To update: run test_lifecycle --gtest_filter=Lifecycle.GoldenRun
 // and take the value the failure prints.
-constexpr uint64_t kGoldenHash = 0xc08d30e52cc251d7;
+constexpr uint64_t kGoldenHash = 0x21e7cbc47cd28f31;
 
 TEST(Lifecycle, GoldenRun) {
     const Pass p = BootRunShutDown(100);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -87,6 +89,162 @@ TEST_F(ProgramTest, HeadlessEndsAfterTheFirstRoomsCreation) {
     text << in.rdbuf();
     EXPECT_NE(text.str().find("StartGame()\n"), std::string::npos) << text.str();
     EXPECT_EQ(text.str().find("StartGame() - DONE"), std::string::npos) << text.str();
+}
+
+// The demo's wiring game: a script named like the built-in room_goto_next
+// (code 2), and an object whose create event (code 3) calls it by its
+// reference, writes and reads a global through its slot and reads a variable
+// no code sets, and whose step event (code 4) counts the global up and ends
+// the game at 43.
+assetwriter::AssetWriter WiringGame(bool unsetReadsFail) {
+    assetwriter::AssetWriter w;
+    w.header().projectName = "Wiring";
+    w.AddScript({.name = "room_goto_next", .codeIndex = 2});
+    w.AddObject({.name = "obj_wiring",
+                 .events = {{.type = 0, .subtype = 0, .codeIndex = 3}, {.type = 3, .subtype = 0, .codeIndex = 4}}});
+    w.AddRoom({.name = "rm_wiring", .speed = 60, .instances = {{.x = 0, .y = 0, .object = 0}}});
+    if (unsetReadsFail) w.options().flags |= assetwriter::optionflag::kUnsetVariableIsError;
+    return w;
+}
+
+void ExpectInOrder(const std::string& out, std::initializer_list<const char*> lines) {
+    size_t at = 0;
+    for (const char* s : lines) {
+        size_t found = out.find(s, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << s << "\n" << out;
+        at = found + 1;
+    }
+}
+
+TEST_F(ProgramTest, CompiledCodeReachesScriptsGlobalsAndUnsetReadsThroughTheProgramsStartUp) {
+    struct Case {
+        bool unsetReadsFail;
+        const char* unsetLine;
+    };
+    for (const Case c : {Case{true, "unset=12345678.9 ok=0\n"}, Case{false, "unset=0.0 ok=1\n"}}) {
+        SCOPED_TRACE(c.unsetLine);
+        const std::string path = dir_ + "/wiring.win";
+        WiringGame(c.unsetReadsFail).WriteFile(path);
+        RunResult r = RunProgram(QUILLRUN_DEMO, "-noerrors -game " + path);
+        EXPECT_EQ(r.code, 0) << r.out;
+        // The script hides the built-in of its name: id 100000 + script 0.
+        ExpectInOrder(r.out, {"script ran\n", "call=7 id=100000\n", "global=41\n", c.unsetLine, "counter=42\n",
+                              "counter=43\n"});
+        EXPECT_EQ(r.out.find("counter=44"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(ProgramTest, AGameThatCannotStartSaysWhyAndFails) {
+    // Each game, run under -headless (which silences both consoles), must end
+    // with a non-zero code and its reason on standard error.
+    struct Case {
+        const char* what;
+        std::function<std::vector<uint8_t>()> block;
+        const char* program;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"empty room order",
+         [] {
+             auto w = WiringGame(false);
+             w.header().roomOrder = std::vector<uint32_t>{};
+             return w.Build();
+         },
+         QUILLRUN_DEMO, "its room order is empty"},
+        {"room order naming no room",
+         [] {
+             auto w = WiringGame(false);
+             w.header().roomOrder = std::vector<uint32_t>{3};
+             return w.Build();
+         },
+         QUILLRUN_DEMO, "Failed to load the game"},
+        {"no GEN8",
+         [] {
+             auto w = WiringGame(false);
+             w.OmitChunk("GEN8");
+             return w.Build();
+         },
+         QUILLRUN_DEMO, "it has no GEN8 header"},
+        {"an 8-byte FORM", [] { return std::vector<uint8_t>{'F', 'O', 'R', 'M', 0, 0, 0, 0}; }, QUILLRUN_DEMO,
+         "it has no GEN8 header"},
+        {"a script without compiled code", [] { return WiringGame(false).Build(); }, QUILLRUN_DATA,
+         "COMPILATION ERROR in Script: room_goto_next"},
+        {"an object event without compiled code",
+         [] {
+             assetwriter::AssetWriter w;
+             w.AddObject({.name = "obj_a", .events = {{.type = 0, .subtype = 0, .codeIndex = 0}}});
+             w.AddRoom({.name = "rm_a"});
+             return w.Build();
+         },
+         QUILLRUN_DATA, "Failed to compile the actions in the objects."},
+        {"a timeline moment without compiled code",
+         [] {
+             assetwriter::AssetWriter w;
+             w.AddTimeline({.name = "tl_a", .moments = {{.step = 1, .codeIndex = 0}}});
+             w.AddRoom({.name = "rm_a"});
+             return w.Build();
+         },
+         QUILLRUN_DATA, "Failed to compile the actions in the time lines."},
+        {"an unknown chunk",
+         [] {
+             auto w = WiringGame(false);
+             w.AddRawChunk("ZZZZ", {0, 0, 0, 0});
+             return w.Build();
+         },
+         QUILLRUN_DEMO, "Failed to load the game"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir_ + "/bad.win";
+        const std::vector<uint8_t> bytes = c.block();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        for (const char* headless : {"-headless ", ""}) {
+            SCOPED_TRACE(headless);
+            RunResult r = RunProgram(c.program, std::string(headless) + "-noerrors -game " + path);
+            EXPECT_NE(r.code, 0) << r.out;
+            EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
+            // Run without -headless the output holds the debug log too; the
+            // reason must also reach stderr.
+            RunResult errOnly =
+                RunProgram(c.program, std::string(headless) + "-noerrors -game " + path + " 2>&1 >/dev/null | cat");
+            EXPECT_NE(errOnly.out.find(c.reason), std::string::npos) << errOnly.out;
+        }
+    }
+}
+
+TEST_F(ProgramTest, TheProgramWithoutAGameSaysWhyAndFails) {
+    RunResult none = RunProgram(QUILLRUN_DATA, "-headless");
+    EXPECT_NE(none.code, 0) << none.out;
+    EXPECT_NE(none.out.find("No game to run"), std::string::npos) << none.out;
+
+    RunResult missing = RunProgram(QUILLRUN_DATA, "-headless -game");
+    EXPECT_NE(missing.code, 0) << missing.out;
+    EXPECT_NE(missing.out.find("-game needs the name of a data file"), std::string::npos) << missing.out;
+}
+
+TEST_F(ProgramTest, AFatalErrorUnderExitRunsTheNamedGameWithTheLatchClear) {
+    assetwriter::AssetWriter a;
+    a.header().projectName = "First";
+    a.AddObject({.name = "obj_fail", .events = {{.type = 0, .subtype = 0, .codeIndex = 5}}});
+    a.AddRoom({.name = "rm_a", .instances = {{.x = 0, .y = 0, .object = 0}}});
+    a.WriteFile(dir_ + "/a.win");
+    assetwriter::AssetWriter b;
+    b.header().projectName = "Second";
+    b.AddObject({.name = "obj_back", .events = {{.type = 0, .subtype = 0, .codeIndex = 6}}});
+    b.AddRoom({.name = "rm_b", .instances = {{.x = 0, .y = 0, .object = 0}}});
+    b.WriteFile(dir_ + "/b.win");
+
+    RunResult r = RunProgram(QUILLRUN_DEMO, "-noerrors -game " + dir_ + "/a.win -exit " + dir_ + "/b.win");
+    EXPECT_EQ(r.code, 0) << r.out;
+    ExpectInOrder(r.out, {"fail latch=0\n", "demo fatal error", "RunnerLoadGame() - " , "b.win", "back latch=0\n"});
+
+    // Without a game to return to, the same error ends the process with 1.
+    RunResult alone = RunProgram(QUILLRUN_DEMO, "-noerrors -game " + dir_ + "/a.win");
+    EXPECT_EQ(alone.code, 1) << alone.out;
+    EXPECT_NE(alone.out.find("demo fatal error"), std::string::npos) << alone.out;
+    EXPECT_EQ(alone.out.find("back latch"), std::string::npos) << alone.out;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Shared by the loader tests: builds blocks with the asset writer, hands them
 // over through a test link record whose compiled functions are plain C++
-// functions, captures the debug console, and finds chunks and entries in a
-// built block so tests can damage it.
+// functions, binds names through the lookups the program's start-up installs,
+// captures the debug console and the fatal report, and finds chunks and
+// entries in a built block so tests can damage it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,12 +12,15 @@
 #include <vector>
 
 #include "AssetWriter.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/timeline/TimeLine_Main.h"
+#include "Top/Quillon_Startup.h"
 #include "Win32/QuillonM.h"
 
 namespace loadtest {
@@ -43,7 +47,7 @@ inline const ZZNameFunction kFunctions[] = {
 };
 constexpr int32_t kFunctionCount = 8;
 
-inline ZZLinkReference g_VarA{"score", -7}, g_VarB{"lives", -7}, g_FnA{"scr_two", -7}, g_FnB{"missing_fn", -7};
+inline ZZLinkReference g_VarA{"g_score", -7}, g_VarB{"g_lives", -7}, g_FnA{"scr_two", -7}, g_FnB{"missing_fn", -7};
 inline ZZLinkReference* g_VarRefs[] = {&g_VarA, &g_VarB, nullptr};
 inline ZZLinkReference* g_FnRefs[] = {&g_FnA, &g_FnB, nullptr};
 
@@ -86,12 +90,11 @@ class LoaderTest : public ::testing::Test {
         g_Log.clear();
         g_Calls.clear();
         g_Fatal.clear();
-        g_RunnerHooks.debugOutput = [](const char* text) { g_Log += text; };
         g_RunnerLoadHooks = RunnerLoadHooks{};
+        Quillon_InstallRunnerHooks();
+        // Test seams: the tests read what the loader logs and reports.
+        g_RunnerHooks.debugOutput = [](const char* text) { g_Log += text; };
         g_RunnerLoadHooks.reportFatal = [](const char* text) { g_Fatal.emplace_back(text); };
-        g_RunnerLoadHooks.variableLookup = [](const char* name) {
-            return std::string(name) == "score" ? 100001 : std::string(name) == "lives" ? 100002 : -1;
-        };
         g_Game.link = new ZZLinkRecord();
         FillLink(g_Game.link);
     }
@@ -99,6 +102,9 @@ class LoaderTest : public ::testing::Test {
         Script_FreeAll();
         Object_Free();
         Runner_FreeGameData();
+        Runner_FreeScriptObjects();
+        Code_Function_Free();  // the header pass registered every built-in family
+        Code_Variable_Reset();
         g_Game = LoadedGame{};
         g_RunnerLoadHooks = RunnerLoadHooks{};
         Runner_ResetForTests();

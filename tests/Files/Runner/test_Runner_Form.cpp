@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "Files/Base/IniFile.h"
+#include "Files/Code/VM_Exec.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "LoadFixture.h"
 #include "support/RunProgram.h"
 
@@ -150,13 +153,50 @@ TEST_F(LoaderFormTest, RoomOrderPositionFollowsTheVersion) {
 
 TEST_F(LoaderFormTest, LinkRecordReferencesResolve) {
     ASSERT_TRUE(Load(SmallGame().Build()));
-    EXPECT_EQ(g_VarA.id, 100001);
-    EXPECT_EQ(g_VarB.id, 100002);
+    // User variables take 100000 + their place among the names, in order.
+    EXPECT_EQ(g_VarA.id, 100000);
+    EXPECT_EQ(g_VarB.id, 100001);
+    EXPECT_EQ(Code_Variable_Find("g_lives"), 100001);
     EXPECT_EQ(g_FnA.id, 100000 + 2);  // scr_two is script 2
     EXPECT_EQ(g_FnB.id, -1);
+    // Loading again (a game switch) starts the names afresh: the ids stay.
+    ASSERT_TRUE(Load(SmallGame().Build()));
+    EXPECT_EQ(g_VarA.id, 100000);
+    EXPECT_EQ(g_VarB.id, 100001);
     g_RunnerLoadHooks.functionFind = [](const char*) { return 77; };
     Runner_ResolveReferences();
     EXPECT_EQ(g_FnA.id, 77);
+}
+
+TEST_F(LoaderFormTest, NamesBindThroughTheProgramsLookups) {
+    // A script named like a built-in hides it; a built-in variable's name
+    // gives its built-in index; an unresolved call names its function.
+    Code_Function_Register("instance_create", nullptr, 3, 0);
+    const int32_t builtinIndex = g_BuiltinFunctionCount - 1;
+    Variable_BuiltIn_Add("g_lives", [](CInstance*, int32_t, RValue*) { return true; }, nullptr);
+    const int32_t variableIndex = Variable_BuiltIn_Find("g_lives");
+    ZZLinkReference fnShadow{"instance_create", -7}, fnBuiltin{"game_end", -7};
+    ZZLinkReference* refs[] = {&fnShadow, &fnBuiltin, &g_FnB, nullptr};
+    g_Game.link->functionRefs = refs;
+    AssetWriter w = SmallGame();
+    w.AddScript({.name = "instance_create", .codeIndex = 3});
+    ASSERT_TRUE(Load(w.Build()));
+    EXPECT_EQ(fnShadow.id, 100000 + 3);
+    int32_t gameEnd = -1;
+    ASSERT_TRUE(Code_Function_Find("game_end", &gameEnd));  // registered by the header pass
+    EXPECT_EQ(fnBuiltin.id, gameEnd);
+    EXPECT_NE(gameEnd, builtinIndex);
+    EXPECT_EQ(g_VarB.id, variableIndex);
+    EXPECT_EQ(g_VarA.id, 100000);
+
+    ZZError_SetReportHandler([](const char* text) { g_Fatal.emplace_back(text); });
+    RValue result;
+    ZZCallBuiltin(nullptr, nullptr, &result, 0, g_FnB.id, nullptr);
+    ZZError_SetReportHandler(nullptr);
+    ASSERT_EQ(g_Fatal.size(), 1u);
+    EXPECT_NE(g_Fatal[0].find("'missing_fn'"), std::string::npos) << g_Fatal[0];
+    g_Game.link->functionRefs = g_FnRefs;
+    Variable_BuiltIn_Free();
 }
 
 TEST_F(LoaderFormTest, TexturePagesAreRewrittenAndBadPagesMarkedInvalid) {
@@ -221,7 +261,11 @@ TEST_F(ProgramTest, LoadsADataFileAsFarAsTheChunkWalk) {
     SmallGame().WriteFile(dir_ + "/game.win");
     std::ofstream(dir_ + "/options.ini") << "[DEFAULT]\r\nOrientPortrait=0\r\n";
     RunResult r = RunProgram("-game " + dir_ + "/game.win");
-    EXPECT_EQ(r.code, 0) << r.out;
+    // The data program has no compiled code, so the game's scripts cannot be
+    // bound: the start-up stops there and says so.
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("COMPILATION ERROR in Script: scr_zero"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Failed to compile the scripts."), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Checking if INIFile " + dir_ + "/options.ini Exists"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Get Header Information"), std::string::npos);
     EXPECT_NE(r.out.find("LoadGameData()"), std::string::npos);
@@ -248,11 +292,22 @@ TEST_F(ProgramTest, AFailedLoadReturnsToTheGameNamedByExit) {
     AssetWriter w = SmallGame();
     w.AddRawChunk("ZZZZ", {0, 0, 0, 0});
     w.WriteFile(dir_ + "/bad.win");
-    SmallGame().WriteFile(dir_ + "/good.win");
-    RunResult r = RunProgram("-noerrors -game " + dir_ + "/bad.win -exit " + dir_ + "/good.win");
+    // A game without code, which the data program can run; -headless ends it
+    // after its first room.
+    AssetWriter good;
+    good.AddObject({.name = "obj_still"});
+    good.AddRoom({.name = "rm_first", .instances = {{.x = 1, .y = 2, .object = 0}}});
+    good.WriteFile(dir_ + "/good.win");
+    const std::string log = dir_ + "/debug.log";
+    RunResult r = RunProgram("-headless -debugoutput " + log + " -game " + dir_ + "/bad.win -exit " + dir_ +
+                             "/good.win");
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_NE(r.out.find("Failed to load the game"), std::string::npos);
-    EXPECT_NE(r.out.find("RunnerLoadGame() - " + dir_ + "/good.win"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Failed to load the game"), std::string::npos) << r.out;  // stderr
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("RunnerLoadGame() - " + dir_ + "/good.win"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("StartGame()\n"), std::string::npos) << text.str();
 }
 
 }  // namespace

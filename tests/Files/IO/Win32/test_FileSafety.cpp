@@ -91,9 +91,10 @@ TEST_F(FileSafetyTest, ReadersRefuseFifosDevicesAndFolders) {
 TEST_F(FileSafetyTest, LoaderTreatsFifosAsMissingFiles) {
     MakeFifo(game + "/data.win");
     Runner_SetDataFileName((game + "/data.win").c_str());
-    testing::internal::CaptureStderr();
+    // Under -headless the loader only logs; start-up's own line on standard
+    // error (tested with the program) says that no game was found.
     EXPECT_FALSE(RunnerLoadGame());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Unable to find game!!"), std::string::npos);
+    EXPECT_NE(DebugText().find("FAILED to load File "), std::string::npos) << DebugText();
     EXPECT_EQ(g_Game.image, nullptr);
     Runner_FreeGameData();
 
