@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../../support/RunProgram.h"
+#include "../Code/ValueTestSupport.h"
 #include "Files/Base/Digest.h"
 #include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_Function.h"
@@ -29,36 +30,14 @@
 
 namespace fntest {
 
-inline std::vector<std::string>& Errors() {
-    static std::vector<std::string> errors;
-    return errors;
-}
-inline void RecordError(const char* text) { Errors().push_back(text); }
+// The value tests' error record and value makers serve here too.
+using valuetest::Bool;
+using valuetest::Errors;
+using valuetest::Int32;
+using valuetest::Int64;
+using valuetest::Real;
+using valuetest::RecordError;
 
-inline RValue Real(double d) {
-    RValue v;
-    v.kind = KIND_REAL;
-    v.val = d;
-    return v;
-}
-inline RValue Int32(int32_t i) {
-    RValue v;
-    v.kind = KIND_INT32;
-    v.v32 = i;
-    return v;
-}
-inline RValue Int64(int64_t i) {
-    RValue v;
-    v.kind = KIND_INT64;
-    v.v64 = i;
-    return v;
-}
-inline RValue Bool(bool b) {
-    RValue v;
-    v.kind = KIND_BOOL;
-    v.val = b ? 1.0 : 0.0;
-    return v;
-}
 inline RValue Ptr(int64_t p) {
     RValue v;
     v.kind = KIND_PTR;
