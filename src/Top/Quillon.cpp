@@ -10,7 +10,7 @@
 #include "Files/Code/VM_Exec.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Window/Window.h"
-#include "Top/Console.h"
+#include "Files/Base/Console.h"
 
 bool g_ErrorOccurred = false;
 RefCountedString* g_pLastError = nullptr;

@@ -45,7 +45,7 @@
 #include "Files/timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Window/Window.h"
-#include "Top/Console.h"
+#include "Files/Base/Console.h"
 #include "Top/Quillon.h"
 #include "Win32/QuillonM.h"
 

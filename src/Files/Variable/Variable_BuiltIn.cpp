@@ -4,7 +4,7 @@
 
 #include "Platform/MemoryManager.h"
 #include "Platform/Window/Window.h"
-#include "Top/Console.h"
+#include "Files/Base/Console.h"
 #include "Top/Quillon.h"
 
 BuiltinVariable g_BuiltinVariables[kBuiltinVariableCapacity];

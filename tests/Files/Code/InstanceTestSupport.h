@@ -12,7 +12,7 @@
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Top/Console.h"
+#include "Files/Base/Console.h"
 #include "Top/Quillon.h"
 
 namespace instancetest {
