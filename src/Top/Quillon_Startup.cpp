@@ -511,6 +511,7 @@ void Quillon_InstallRunnerHooks() {
     hooks.endGameAfterError = EndGameAfterError;
     hooks.pumpMessages = ProcessMessages;
     Error_SetHooks(hooks);
+    Error_SetReportSink(Error_Report);
     Timing_SetMessagePump(ProcessMessages);
 
     Memory_SetDebugOutput(DebugOut);
