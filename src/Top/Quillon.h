@@ -55,3 +55,7 @@ struct ErrorHooks {
     void (*pumpMessages)();
 };
 void Error_SetHooks(const ErrorHooks& hooks);
+
+// The out-of-memory path shows its box through the window layer (unless
+// silent) from this call on; start-up makes it.
+void Error_InstallOutOfMemoryBox();

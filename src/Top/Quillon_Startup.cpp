@@ -512,6 +512,7 @@ void Quillon_InstallRunnerHooks() {
     hooks.pumpMessages = ProcessMessages;
     Error_SetHooks(hooks);
     Error_SetReportSink(Error_Report);
+    Error_InstallOutOfMemoryBox();
     Timing_SetMessagePump(ProcessMessages);
 
     Memory_SetDebugOutput(DebugOut);

@@ -297,6 +297,7 @@ void ReportBoxes(const char*) {
 TEST(OutOfMemoryBox, GoesThroughTheWindowLayerUnlessSilent) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     WindowFake_Reset();
+    Error_InstallOutOfMemoryBox();  // as start-up does
     EXPECT_EXIT(
         {
             Memory_SetDebugOutput(ReportBoxes);
