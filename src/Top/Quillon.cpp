@@ -10,7 +10,7 @@
 #include "Files/Code/VM_Exec.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Window/Window.h"
-#include "Top/Console.h"
+#include "Files/Base/Console.h"
 
 bool g_ErrorOccurred = false;
 RefCountedString* g_pLastError = nullptr;
@@ -59,11 +59,9 @@ void OutOfMemoryBox(const char* text, const char* caption) {
     if (!g_silent) Window_MessageBox(text, caption, true);
 }
 
-// The out-of-memory path shows its box through the window layer once this
-// module is linked in.
-[[maybe_unused]] const bool s_memoryHooks = (Memory_SetMessageBox(OutOfMemoryBox), true);
-
 }  // namespace
+
+void Error_InstallOutOfMemoryBox() { Memory_SetMessageBox(OutOfMemoryBox); }
 
 // ------------------------------------------------------------------ state
 

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "Files/Code/Code_Error.h"
+
 struct RefCountedString;
 
 // Builds the full report of text (any length; a report is bounded to 32 KB)
@@ -38,28 +40,8 @@ bool Error_EndedOnError();
 // A game switch starts a new game: errors are reported again.
 void Error_ClearEndedOnError();
 
-// ---- option flags (command line and game options)
-// -headless: no dialog or message box (silent); pair it with Console_SetQuiet.
-void Error_SetSilent(bool silent);
-bool Error_IsSilent();
-// The dialog switch: dialogs are shown only while on (default on; -noerrors
-// clears it).
-void Error_SetDialogsEnabled(bool enabled);
-// Game option: every reported error is fatal.
-void Error_SetAllErrorsFatal(bool allFatal);
-
-// ---- event context (set by event dispatch before it runs an event's code)
-// type: the event type (100000 for a timeline moment, -1 while a shader is
-// compiled); subtype: the event subtype (the moment's step for a timeline);
-// name: the object's or the timeline's name, which must outlive the event.
-void Error_SetEventContext(int32_t type, int32_t subtype, const char* name);
-// The shader being compiled (type -1): its name and whether it is the fragment
-// shader.
-void Error_SetShaderContext(const char* shaderName, bool fragment);
-// Writes the description of an event ("Create Event", " Step Event0", ...)
-// into out (size bytes). Installed by event dispatch; only called for a report.
-using ErrorEventNameFn = void (*)(int32_t type, int32_t subtype, char* out, int size);
-void Error_SetEventNameFunction(ErrorEventNameFn fn);
+// The option flags and the event context are declared with the error sink
+// (Files/Code/Code_Error.h); they are defined here with the report.
 
 // ---- what other subsystems do for an error; each may be null (nothing done)
 struct ErrorHooks {
@@ -73,3 +55,7 @@ struct ErrorHooks {
     void (*pumpMessages)();
 };
 void Error_SetHooks(const ErrorHooks& hooks);
+
+// The out-of-memory path shows its box through the window layer (unless
+// silent) from this call on; start-up makes it.
+void Error_InstallOutOfMemoryBox();

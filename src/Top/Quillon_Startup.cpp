@@ -45,7 +45,7 @@
 #include "Files/timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Window/Window.h"
-#include "Top/Console.h"
+#include "Files/Base/Console.h"
 #include "Top/Quillon.h"
 #include "Win32/QuillonM.h"
 
@@ -511,6 +511,8 @@ void Quillon_InstallRunnerHooks() {
     hooks.endGameAfterError = EndGameAfterError;
     hooks.pumpMessages = ProcessMessages;
     Error_SetHooks(hooks);
+    Error_SetReportSink(Error_Report);
+    Error_InstallOutOfMemoryBox();
     Timing_SetMessagePump(ProcessMessages);
 
     Memory_SetDebugOutput(DebugOut);

@@ -8,7 +8,7 @@
 
 #include "Files/Code/VM_Exec.h"
 #include "Platform/Window/test/WindowFake.h"
-#include "Top/Console.h"
+#include "Files/Base/Console.h"
 #include "Top/Quillon.h"
 
 namespace {
@@ -28,6 +28,7 @@ void Script() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Error_SetReportSink(Error_Report);  // as start-up installs it
     bool nested = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-headless") == 0) {

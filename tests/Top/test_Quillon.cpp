@@ -15,7 +15,7 @@
 #include "Files/Code/VM_Exec.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Window/test/WindowFake.h"
-#include "Top/Console.h"
+#include "Files/Base/Console.h"
 #include "Top/Quillon.h"
 
 namespace {
@@ -297,6 +297,7 @@ void ReportBoxes(const char*) {
 TEST(OutOfMemoryBox, GoesThroughTheWindowLayerUnlessSilent) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     WindowFake_Reset();
+    Error_InstallOutOfMemoryBox();  // as start-up does
     EXPECT_EXIT(
         {
             Memory_SetDebugOutput(ReportBoxes);

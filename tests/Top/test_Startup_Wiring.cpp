@@ -22,7 +22,7 @@
 #include "Files/Support/Support_Stream.h"
 #include "Files/Variable/Variable_Access.h"
 #include "Platform/MemoryManager.h"
-#include "Top/Console.h"
+#include "Files/Base/Console.h"
 #include "Top/Quillon.h"
 
 using assetwriter::AssetWriter;

@@ -32,6 +32,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/Graphics/Graphics.h"
+#include "Platform/Graphics/test/GraphicsFake.h"
 #include "Platform/Input/test/InputFake.h"
 #include "Platform/Window/test/WindowFake.h"
 #include "Top/Quillon_Startup.h"

@@ -1,4 +1,5 @@
 list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Console.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Common.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Common_Thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Common_Random.cpp

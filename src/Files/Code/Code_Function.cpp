@@ -4,7 +4,7 @@
 
 #include "Files/Code/VM_Exec.h"
 #include "Platform/MemoryManager.h"
-#include "Top/Console.h"
+#include "Files/Base/Console.h"
 
 BuiltinFunction* g_BuiltinFunctions = nullptr;
 int32_t g_BuiltinFunctionCount = 0;

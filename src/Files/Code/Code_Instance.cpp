@@ -9,7 +9,7 @@
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
-#include "Top/Quillon.h"
+#include "Files/Code/Code_Error.h"
 
 uint64_t g_InstancePassCounter = 0;
 int32_t g_InstanceVariableCount = 0;
@@ -469,7 +469,7 @@ void CInstance::CreatePhysicsBody(InstanceRoomView* room) {
             // A circle needs its centre and a point on the rim; without them
             // there is no radius to build from.
             std::snprintf(message, sizeof message, "Corrupt shape data for %s\n", g_objectModel->Name(object));
-            Error_Report(message, false);
+            Error_ReportNonFatal(message);
             PhysicsFixture_Delete(fixture->id);
             return;
         }
@@ -478,7 +478,7 @@ void CInstance::CreatePhysicsBody(InstanceRoomView* room) {
             std::snprintf(message, sizeof message,
                           "Image scale for physics object using circle collision should not vary across axes: %s\n",
                           g_objectModel->Name(object));
-            Error_Report(message, false);
+            Error_ReportNonFatal(message);
             s = 1.0f;
         }
         fixture->SetCircleShape(p.points[2] * scale * s);
@@ -493,7 +493,7 @@ void CInstance::CreatePhysicsBody(InstanceRoomView* room) {
         }
     } else {
         std::snprintf(message, sizeof message, "Corrupt shape data for %s\n", g_objectModel->Name(object));
-        Error_Report(message, false);
+        Error_ReportNonFatal(message);
         PhysicsFixture_Delete(fixture->id);
         return;
     }

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "Files/Base/Digest.h"
-#include "Files/Code/VM_Exec.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Function/Function_Math.h"
 #include "Platform/MemoryManager.h"
 

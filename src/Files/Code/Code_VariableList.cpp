@@ -7,7 +7,7 @@
 #include "Files/Base/Digest.h"
 #include "Files/Code/Code_Variable.h"
 #include "Platform/MemoryManager.h"
-#include "Top/Console.h"
+#include "Files/Base/Console.h"
 
 namespace {
 

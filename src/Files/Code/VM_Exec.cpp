@@ -14,17 +14,12 @@
 #include "Files/Code/Code_Value.h"
 #include "Platform/List.h"
 #include "Platform/MemoryManager.h"
-#include "Top/Quillon.h"
 
 StackTraceFrame* StackTraceFrame::head = nullptr;
 const BuiltinFunction* g_pCurrentFunction = nullptr;
-bool g_ZZErrorMuted = false;
-bool g_ExecutionError = false;
 
 namespace {
 
-ZZErrorReportFn g_reportHandler = nullptr;
-ZZGameEndFn g_returnGameEnd = nullptr;
 ZZExtensionCallFn g_extensionCall = nullptr;
 ZZInstanceWorld* g_world = nullptr;
 const ZZFunctionRef* g_functionRefs = nullptr;
@@ -329,29 +324,3 @@ void ZZWithEnd(WithIterator* it, CInstance** self, CInstance** other) {
     *other = it->savedOther;
 }
 
-// ----------------------------------------------------------------- errors
-
-void ZZError_SetReportHandler(ZZErrorReportFn fn) { g_reportHandler = fn; }
-void ZZError_SetReturnGame(ZZGameEndFn gameEnd) { g_returnGameEnd = gameEnd; }
-
-void ZZError(const char* format, ...) {
-    if (g_ZZErrorMuted) {
-        g_ExecutionError = true;
-        return;
-    }
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    if (g_reportHandler) {
-        g_reportHandler(text);
-        return;
-    }
-    Error_Report(text, true);
-    if (g_returnGameEnd) {
-        g_returnGameEnd();
-        return;
-    }
-    std::exit(1);
-}

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 
@@ -200,25 +201,4 @@ ZZObjectBase* ZZNewScopeObject(int32_t slotCount);
 ZZObjectBase* ZZNewObjectValue(RValue* value);
 
 // ----------------------------------------------------------------- errors
-
-// Printf-style fatal run-time error. While errors are muted it only sets
-// g_ExecutionError and returns. Otherwise the text (cut to 1023 bytes) is
-// reported as fatal (Error_Report); then, when a game to return to is
-// pending, the game end is requested and ZZError returns (the caller goes on
-// with its documented default); otherwise the process exits with code 1.
-void ZZError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Set by the debugger's watch evaluation.
-extern bool g_ZZErrorMuted;
-// Set by ZZError while muted; cleared at the start of each code execution.
-extern bool g_ExecutionError;
-
-// Non-null while a game to return to is pending (a game switch started with
-// -exit): ZZError then calls it to request the end of the game and returns.
-using ZZGameEndFn = void (*)();
-void ZZError_SetReturnGame(ZZGameEndFn gameEnd);
-
-// Replaces what ZZError does with the formatted text (tests). Null restores
-// the engine's path above.
-using ZZErrorReportFn = void (*)(const char* text);
-void ZZError_SetReportHandler(ZZErrorReportFn fn);
+// ZZError and its settings: Files/Code/Code_Error.h.

@@ -1,4 +1,5 @@
 list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Code_Error.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Code_Value.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Code_Operators.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Code_Convert.cpp

@@ -17,7 +17,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Function/Function_MathBuiltins.h"
-#include "Top/Quillon.h"
+#include "Files/Code/Code_Error.h"
 
 double Math_Epsilon = 1e-10;
 
@@ -108,7 +108,7 @@ double Tan(double x) { return std::tan(x); }
 void InverseTrig(RValue& result, const RValue* args, MathFn fn, const char* error, bool degrees) {
     const float x = ZZGetFloat(args, 0);
     if (!(x >= -1.0f && x <= 1.0f)) {
-        Error_Report(error, false);
+        Error_ReportNonFatal(error);
         SetReal(result, 0.0);
         return;
     }
@@ -196,7 +196,7 @@ QUILL_MATH_BUILTIN(F_Frac) {
 QUILL_MATH_BUILTIN(F_Sqrt) {
     const double x = ZZGetReal(args, 0);
     if (x < 0.0) {
-        Error_Report("Cannot apply sqrt to negative number.", false);
+        Error_ReportNonFatal("Cannot apply sqrt to negative number.");
         SetReal(result, 0.0);
         return;
     }

@@ -26,7 +26,7 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_MathBuiltins.h"
 #include "Platform/MemoryManager.h"
-#include "Top/Quillon.h"
+#include "Files/Code/Code_Error.h"
 
 namespace {
 
@@ -457,7 +457,7 @@ QUILL_MATH_BUILTIN(F_StringSetByteAt) {
     const int64_t i = static_cast<int64_t>(ZZGetInt32(args, 1)) - 1;
     const char byte = static_cast<char>(ZZGetInt32(args, 2) & 0xFF);
     if (i < 0 || i >= length) {
-        Error_Report("string_set_byte_at : index beyond end of string", false);
+        Error_ReportNonFatal("string_set_byte_at : index beyond end of string");
         SetText(result, text);
         return;
     }

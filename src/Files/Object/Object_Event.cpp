@@ -5,7 +5,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/timeline/TimeLine_Class.h"
 #include "Files/timeline/TimeLine_Main.h"
-#include "Top/Quillon.h"
+#include "Files/Code/Code_Error.h"
 
 namespace {
 

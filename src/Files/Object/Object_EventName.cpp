@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "Files/Object/Object_Main.h"
-#include "Top/Quillon.h"
+#include "Files/Code/Code_Error.h"
 
 namespace {
 

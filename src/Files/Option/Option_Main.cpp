@@ -4,7 +4,7 @@
 
 #include "Files/Code/Code_VariableList.h"
 #include "Files/Runner/Runner_Form.h"
-#include "Top/Quillon.h"
+#include "Files/Code/Code_Error.h"
 #include "Win32/QuillonM.h"
 
 GameOptions g_GameOptions;

@@ -7,7 +7,7 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
-#include "Top/Quillon.h"
+#include "Files/Code/Code_Error.h"
 
 namespace {
 char g_message[1024];
@@ -22,14 +22,14 @@ void Command_RoomGoto(int32_t room) {
     New_Room = room;
     g_Run.transitionKind = 0;
     if (!Room_Exists(room)) {
-        Error_Report(Command_MessageNumber("Unexisting room number: ", room), true);
+        Error_ReportFatal(Command_MessageNumber("Unexisting room number: ", room));
         New_Room = ROOM_REQUEST_ABORT;
     }
 }
 
 void Command_RoomGotoPrevious() {
     if (Room_CurrentIndex() == Room_First()) {
-        Error_Report("Moving to previous room before the first room.", true);
+        Error_ReportFatal("Moving to previous room before the first room.");
         New_Room = ROOM_REQUEST_ABORT;
         return;
     }
@@ -38,7 +38,7 @@ void Command_RoomGotoPrevious() {
 
 void Command_RoomGotoNext() {
     if (Room_CurrentIndex() == Room_Last()) {
-        Error_Report("Moving to next room after the last room.", true);
+        Error_ReportFatal("Moving to next room after the last room.");
         New_Room = ROOM_REQUEST_ABORT;
         return;
     }

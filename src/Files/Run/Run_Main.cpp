@@ -25,7 +25,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Platform/MemoryManager.h"
-#include "Top/Quillon.h"
+#include "Files/Code/Code_Error.h"
 #include "Win32/QuillonM.h"
 
 int32_t New_Room = ROOM_REQUEST_NONE;
@@ -418,7 +418,7 @@ void Run_StartRoom(int32_t index, bool gameStart) {
     Effect_Clear();
     bool fresh = false;
     if (!Room_MakeCurrent(index, &fresh)) {
-        Error_Report(Command_MessageNumber("Unexisting room number: ", index), true);
+        Error_ReportFatal(Command_MessageNumber("Unexisting room number: ", index));
         New_Room = ROOM_REQUEST_ABORT;
         return;
     }

@@ -4,8 +4,8 @@
 
 #include "Platform/MemoryManager.h"
 #include "Platform/Window/Window.h"
-#include "Top/Console.h"
-#include "Top/Quillon.h"
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Error.h"
 
 BuiltinVariable g_BuiltinVariables[kBuiltinVariableCapacity];
 int32_t g_BuiltinVariableCount = 0;

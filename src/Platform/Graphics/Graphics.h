@@ -134,35 +134,3 @@ bool Graphics_ReadDepth(int32_t x, int32_t y, float* depth);
 // One instance's sprite at its image; a stand-in of the room renderer until
 // textured drawing exists (the gl back end draws nothing).
 void Graphics_DrawSprite(int32_t sprite, float image, float x, float y);
-
-// What the device was asked to do. The test back end keeps every call until
-// Graphics_ClearRecording; the real one keeps none.
-struct GraphicsCall {
-    enum Kind {
-        kBeginFrame,  // BeginScene
-        kClear,
-        kDrawSprite,
-        kEndFrame,  // EndScene
-        kPresent,
-        kCreateDevice,
-        kReset,
-        kRelease,
-        kRenderState,
-        kSamplerState,
-        kTransform,
-        kViewport,
-        kDraw,
-    };
-    Kind kind;
-    int32_t sprite = -1;  // kDrawSprite
-    float image = 0, x = 0, y = 0;
-    uint32_t colour = 0;   // kClear; first vertex colour of kDraw
-    bool present = false;  // kPresent
-    uint32_t a = 0, b = 0, c = 0;  // state and value; stage, type, value; clear flags; primitive and count
-    int32_t rect[4] = {0, 0, 0, 0};  // kViewport; back buffer size of kCreateDevice and kReset
-    float z = 0;                     // clear depth
-    float matrix[16] = {};           // kTransform
-    GraphicsPresentParams params;    // kCreateDevice, kReset
-};
-const std::vector<GraphicsCall>& Graphics_Recording();
-void Graphics_ClearRecording();

@@ -12,7 +12,7 @@
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Top/Console.h"
+#include "Files/Base/Console.h"
 #include "Top/Quillon.h"
 
 namespace instancetest {
@@ -97,6 +97,7 @@ class FakeObjectModel final : public InstanceObjectModel {
 class InstanceTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        Error_SetReportSink(Error_Report);  // as start-up installs it
         Error_SetSilent(true);
         Console_SetQuiet(true);
         Instance_SetObjectModel(&model);
@@ -118,6 +119,7 @@ class InstanceTest : public ::testing::Test {
         g_ErrorOccurred = false;
         Console_SetQuiet(false);
         Error_SetSilent(false);
+        Error_SetReportSink(nullptr);
     }
     CInstance* Make(int32_t id, int32_t objectIndex, float x = 0, float y = 0) {
         auto* p = new CInstance(x, y, id, objectIndex, true);

@@ -8,7 +8,7 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/VM_Exec.h"
 #include "Platform/MemoryManager.h"
-#include "Top/Console.h"
+#include "Files/Base/Console.h"
 
 namespace {
 

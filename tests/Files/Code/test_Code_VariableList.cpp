@@ -4,7 +4,7 @@
 
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/Code_VariableList.h"
-#include "Top/Console.h"
+#include "Files/Base/Console.h"
 #include "ValueTestSupport.h"
 
 using namespace valuetest;

@@ -187,6 +187,7 @@ class FunctionTest : public ::testing::Test {
         ZZError_SetReportHandler(RecordError);
         g_ZZErrorMuted = false;
         g_ExecutionError = false;
+        Error_SetReportSink(Error_Report);  // as start-up installs it
         Error_SetSilent(true);
         ClearLastError();
         bytesAtStart_ = MemoryManager::BytesInUse();
@@ -195,6 +196,7 @@ class FunctionTest : public ::testing::Test {
         ClearLastError();
         ZZError_SetReportHandler(nullptr);
         Error_SetSilent(false);
+        Error_SetReportSink(nullptr);
         EXPECT_EQ(MemoryManager::BytesInUse(), bytesAtStart_) << "engine memory not given back";
         Code_Function_Free();
     }

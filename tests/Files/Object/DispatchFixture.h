@@ -29,7 +29,7 @@
 #include "Files/timeline/TimeLine_Main.h"
 #include "Platform/Input/test/InputFake.h"
 #include "Platform/Window/test/WindowFake.h"
-#include "Top/Console.h"
+#include "Files/Base/Console.h"
 #include "Top/Quillon.h"
 #include "Win32/QuillonM.h"
 #include "support/MiniWorld.h"

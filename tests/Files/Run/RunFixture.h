@@ -22,6 +22,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Platform/Graphics/Graphics.h"
+#include "Platform/Graphics/test/GraphicsFake.h"
 #include "Top/Quillon_Startup.h"
 #include "Win32/QuillonM.h"
 

@@ -26,7 +26,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_Access.h"
-#include "Top/Console.h"
+#include "Files/Base/Console.h"
 #include "Top/Quillon.h"
 #include "Top/Quillon_Startup.h"
 #include "Win32/QuillonM.h"

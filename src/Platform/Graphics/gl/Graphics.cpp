@@ -640,8 +640,3 @@ bool Graphics_ReadDepth(int32_t x, int32_t y, float* depth) {
 
 void Graphics_DrawSprite(int32_t, float, float, float) {}
 
-const std::vector<GraphicsCall>& Graphics_Recording() {
-    static const std::vector<GraphicsCall> none;
-    return none;
-}
-void Graphics_ClearRecording() {}

@@ -1,4 +1,4 @@
-#include "Top/Console.h"
+#include "Files/Base/Console.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,0 +1,53 @@
+#include "Files/Code/Code_Error.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+bool g_ZZErrorMuted = false;
+bool g_ExecutionError = false;
+
+namespace {
+
+// Loud on purpose: a report made before start-up installs the full report (or
+// in a tool that never does) must not pass unseen or end with exit code 0.
+void DefaultSink(const char* text, bool fatal) {
+    std::fprintf(stderr, "%s\n", text ? text : "");
+    std::fflush(stderr);
+    if (fatal) std::exit(1);
+}
+
+ErrorReportFn g_sink = DefaultSink;
+ZZErrorReportFn g_reportHandler = nullptr;
+ZZGameEndFn g_returnGameEnd = nullptr;
+
+}  // namespace
+
+void Error_SetReportSink(ErrorReportFn sink) { g_sink = sink ? sink : DefaultSink; }
+void Error_ReportFatal(const char* text) { g_sink(text, true); }
+void Error_ReportNonFatal(const char* text) { g_sink(text, false); }
+
+void ZZError_SetReportHandler(ZZErrorReportFn fn) { g_reportHandler = fn; }
+void ZZError_SetReturnGame(ZZGameEndFn gameEnd) { g_returnGameEnd = gameEnd; }
+
+void ZZError(const char* format, ...) {
+    if (g_ZZErrorMuted) {
+        g_ExecutionError = true;
+        return;
+    }
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (g_reportHandler) {
+        g_reportHandler(text);
+        return;
+    }
+    Error_ReportFatal(text);
+    if (g_returnGameEnd) {
+        g_returnGameEnd();
+        return;
+    }
+    std::exit(1);
+}

@@ -1,0 +1,70 @@
+// The error entries every module may call, kept below the modules that call
+// them: the fatal run-time error entry ZZError, the report sink it and the
+// other modules report through, and the settings and event context that
+// event dispatch and the options hand to the error report.
+//
+// The full report (dialog, output console, error_last) lives with start-up,
+// which installs it as the sink; until then the default sink prints the text
+// on stderr and, for a fatal report, exits with code 1.
+//
+// Thread: main thread only; all state here is plain globals.
+#pragma once
+
+#include <cstdint>
+
+// ----------------------------------------------------------------- the sink
+// Receives every report: text (any length) and whether it ends the game.
+using ErrorReportFn = void (*)(const char* text, bool fatal);
+// Null restores the default sink.
+void Error_SetReportSink(ErrorReportFn sink);
+// Hands text to the sink as a fatal report. The default sink does not return.
+void Error_ReportFatal(const char* text);
+// Hands text to the sink as a report the game goes on after.
+void Error_ReportNonFatal(const char* text);
+
+// ------------------------------------------------------------------ ZZError
+// Printf-style fatal run-time error. While errors are muted it only sets
+// g_ExecutionError and returns. Otherwise the text (cut to 1023 bytes) is
+// reported as fatal through the sink; then, when a game to return to is
+// pending, the game end is requested and ZZError returns (the caller goes on
+// with its documented default); otherwise the process exits with code 1.
+void ZZError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Set by the debugger's watch evaluation.
+extern bool g_ZZErrorMuted;
+// Set by ZZError while muted; cleared at the start of each code execution.
+extern bool g_ExecutionError;
+
+// Non-null while a game to return to is pending (a game switch started with
+// -exit): ZZError then calls it to request the end of the game and returns.
+using ZZGameEndFn = void (*)();
+void ZZError_SetReturnGame(ZZGameEndFn gameEnd);
+
+// Replaces what ZZError does with the formatted text (tests). Null restores
+// the engine's path above.
+using ZZErrorReportFn = void (*)(const char* text);
+void ZZError_SetReportHandler(ZZErrorReportFn fn);
+
+// -------------------------------------- settings the error report reads
+// Defined with the full report (Top/Quillon.cpp).
+// -headless: no dialog or message box (silent); pair it with Console_SetQuiet.
+void Error_SetSilent(bool silent);
+bool Error_IsSilent();
+// The dialog switch: dialogs are shown only while on (default on; -noerrors
+// clears it).
+void Error_SetDialogsEnabled(bool enabled);
+// Game option: every reported error is fatal.
+void Error_SetAllErrorsFatal(bool allFatal);
+
+// ---- event context (set by event dispatch before it runs an event's code)
+// type: the event type (100000 for a timeline moment, -1 while a shader is
+// compiled); subtype: the event subtype (the moment's step for a timeline);
+// name: the object's or the timeline's name, which must outlive the event.
+void Error_SetEventContext(int32_t type, int32_t subtype, const char* name);
+// The shader being compiled (type -1): its name and whether it is the fragment
+// shader.
+void Error_SetShaderContext(const char* shaderName, bool fragment);
+// Writes the description of an event ("Create Event", " Step Event0", ...)
+// into out (size bytes). Installed by event dispatch; only called for a report.
+using ErrorEventNameFn = void (*)(int32_t type, int32_t subtype, char* out, int size);
+void Error_SetEventNameFunction(ErrorEventNameFn fn);
