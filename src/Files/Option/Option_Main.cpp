@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
+#include "Files/Base/RunSettings.h"
 #include "Files/Code/Code_VariableList.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Top/Quillon.h"
-#include "Win32/QuillonM.h"
 
 GameOptions g_GameOptions;
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/RunSettings.h"
 #include "Files/Code/Code_Collector.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Value.h"
@@ -26,7 +27,6 @@
 #include "Files/Sound/Sound_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Top/Quillon.h"
-#include "Win32/QuillonM.h"
 
 int32_t New_Room = ROOM_REQUEST_NONE;
 RunState g_Run;

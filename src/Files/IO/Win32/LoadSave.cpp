@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#include "Files/Base/RunSettings.h"
 #include "Files/IO/LoadSaveFOpen.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/QuillonM.h"
 
 namespace {
 
