@@ -19,10 +19,7 @@
 #include "Files/IO/Win32/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
-CommandLineOptions g_CommandLineOptions;
 RunnerHooks g_RunnerHooks;
-uint8_t g_KeyStateBlock[kKeyStateBytes];
-uint8_t g_KeyStatePrevious[kKeyStateBytes];
 
 namespace {
 
@@ -501,6 +498,10 @@ void Platform_InitShell() {
 }
 
 void Platform_StopGdiPlus() {}
+
+void Runner_InstallPhysicsAssertHandler() {
+    if (g_RunnerHooks.installPhysicsAssertHandler) g_RunnerHooks.installPhysicsAssertHandler();
+}
 
 void ProcessMessages() {
     if (g_RunnerHooks.pumpMessages) g_RunnerHooks.pumpMessages();

@@ -10,45 +10,9 @@
 #include <string>
 #include <vector>
 
-// ---------------------------------------------------------------- option state
+#include "Files/Base/RunSettings.h"
+#include "Files/IO/IO_Main.h"
 
-// Everything the command line can set. Fields marked "reset" return to their
-// default at the start of every ParseCommandLine; all others keep their value
-// across passes of the restart loop.
-struct CommandLineOptions {
-    int debugOverlayFlags = 0;                // reset; 2 overlay, 0x10 audio debug
-    bool extensionCallsSuppressed = false;    // reset (-ext)
-    bool inputRecording = false;              // reset (-record)
-    bool inputPlayback = false;               // reset (-playback)
-    bool codeExecutionEnabled = true;         // reset (-oldexec clears it)
-    bool audioOff = false;                    // reset (-noaudio)
-    bool windowedOverride = false;            // reset (-inawindow)
-    bool gameArgumentMissing = false;         // reset; "-game" ended the line
-    bool errorDialogsShown = true;            // -noerrors clears it
-    bool singleVertexBuffer = true;           // -multivb clears it
-    bool noVertexBuffers = false;             // -novb
-    bool vertexBufferMethodGiven = false;     // -multivb or -novb seen
-    bool byteCodeTrace = false;               // -trace
-    bool steam = false;                       // -steam
-    bool softwareVertexProcessing = false;    // -software
-    bool adapterWorkarounds = false;          // -intel
-    bool networkDebug = false;                // -networkdebug
-    bool noAdapterCheck = false;              // -vanillaGFX
-    bool headless = false;                    // -headless
-    bool compressTextures = false;            // -compresstextures
-    bool manualVsync = false;                 // -manualvsync
-    bool sleepMarginFromCommandLine = false;  // -sleepmargin given
-    bool createTexturesOnDemand = false;      // options.ini [Windows]
-    std::string recordFile;
-    std::string playbackFile;
-    std::string outputFile;       // -output
-    std::string debugOutputFile;  // -debugoutput
-    std::string profileDumpFile;  // -profiledump
-    int profileDumpFrames = 0;
-    std::string dir;  // -dir: kept, nothing reads it
-};
-
-extern CommandLineOptions g_CommandLineOptions;
 
 // ---------------------------------------------------------------- command line
 
@@ -74,10 +38,6 @@ void CommandLineTokens_Clear();
 int NextCommandLineToken(int pos, const char* text);
 // The token produced by the last NextCommandLineToken.
 const char* CommandLineTokenBuffer();
-// Splits text by the same rules without touching the token table; used where a
-// text of arguments must become an argument vector. Tokens are whole, of any
-// length.
-std::vector<std::string> SplitCommandLine(const char* text);
 
 // Resets the "reset" options and the token table, then applies the options of
 // the command line text. Null does nothing (true). False when a token is longer
@@ -90,26 +50,7 @@ bool ParseCommandLine(const std::vector<std::string>& args);
 
 // ---------------------------------------------------------------- game location
 
-// The data file name (null when none is known) and its setter; the setter
-// also drops the cached game directory.
-const char* Runner_GetDataFileName();
-void Runner_SetDataFileName(const char* name);
-// The folder of the data file with a trailing '/'; without a data file, the
-// program's folder.
-const char* GetGameDirectory();
-// The program's own path (from /proc/self/exe).
-const char* GetModulePath();
 
-// The project name from the game header: names the save folder. Setting it
-// drops a save prefix made from the earlier name; a prefix that a game switch
-// gave stays.
-void Runner_SetProjectName(const char* name);
-const char* Runner_GetProjectName();
-// "$XDG_DATA_HOME/<project>/" (default "~/.local/share/<project>/"), or the
-// empty text while the project name is empty or no folder can be found. '/',
-// '\' and ".." in the project name are replaced by '_', so the prefix always
-// names one folder directly inside the data folder.
-const char* GetSavePrePend();
 // Replaces the cached prefix (the save directory of a game switch). A prefix
 // set this way is kept when the next header pass sets the project name.
 void Runner_SetSavePrePend(const char* prefix);
@@ -140,9 +81,7 @@ void Runner_RequestGameSwitch(const GameSwitchRequest& request);
 void Runner_SetExitPath(const char* path);  // -exit
 const char* Runner_GetExitPath();           // null when none
 const char* Runner_GetLaunchArgument();     // from "qlplayer:", "" when none
-bool Runner_LaunchedFromPlayer();
 bool Runner_IsFirstPass();
-bool Runner_RestartRequested();
 // The command line of the next pass (the program's, or a rebuilt one).
 const std::vector<std::string>& Runner_CommandLine();
 void Runner_SetCommandLine(const std::vector<std::string>& args);
@@ -172,24 +111,12 @@ struct RunnerHooks {
 };
 extern RunnerHooks g_RunnerHooks;
 
-// Writes text to the debug console (through the hook; stdout by default,
-// nothing under -headless).
-void Runner_DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The input key-state block and its previous-frame copy (their meaning belongs
-// to the input module). Cleared by Platform_InitShell, copied before a frame.
-constexpr int kKeyStateBytes = 2560;
-extern uint8_t g_KeyStateBlock[kKeyStateBytes];
-extern uint8_t g_KeyStatePrevious[kKeyStateBytes];
-// Clears the key-state blocks; the rest of the Windows shell start-up has no
+// Clears the input key-state blocks (IO_Main.h); the rest of the Windows shell start-up has no
 // counterpart here. Platform_StopGdiPlus has nothing to stop.
 void Platform_InitShell();
 void Platform_StopGdiPlus();
 
-// Pumps pending window events; returns when there are none.
-void ProcessMessages();
-// Asks the game window to quit.
-void PostQuit();
 
 // The restart loop. args is the program's argv. Returns the exit code.
 int WinMain(int argc, char** argv);

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/RunSettings.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/QuillonM.h"
 
 namespace {
 

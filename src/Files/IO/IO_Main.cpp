@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "Win32/QuillonM.h"
+uint8_t g_KeyStateBlock[kKeyStateBytes];
+uint8_t g_KeyStatePrevious[kKeyStateBytes];
 
 void IO_Init() {}
 void IO_Shutdown() {}

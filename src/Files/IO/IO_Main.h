@@ -6,6 +6,13 @@
 
 #include <cstdint>
 
+// The key-state block and its previous-frame copy, one byte per key code.
+// The entry clears both at start-up (Platform_InitShell); the frame loop copies
+// the block into the previous copy before each frame.
+constexpr int kKeyStateBytes = 2560;
+extern uint8_t g_KeyStateBlock[kKeyStateBytes];
+extern uint8_t g_KeyStatePrevious[kKeyStateBytes];
+
 void IO_Init();
 void IO_Shutdown();
 // Per-step update; the first thing of each step.

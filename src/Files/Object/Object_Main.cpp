@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "Files/Base/RunSettings.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_InstanceBase.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Runner/Runner_Form.h"
-#include "Win32/QuillonM.h"
 
 CHashMap<CObject>* g_ObjectHash = nullptr;
 int32_t g_ObjectNumber = 0;

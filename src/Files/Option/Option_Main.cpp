@@ -1,11 +1,11 @@
+#include "Files/Code/Code_Error.h"
 #include "Files/Option/Option_Main.h"
 
 #include <cstdlib>
 
+#include "Files/Base/RunSettings.h"
 #include "Files/Code/Code_VariableList.h"
 #include "Files/Runner/Runner_Form.h"
-#include "Files/Code/Code_Error.h"
-#include "Win32/QuillonM.h"
 
 GameOptions g_GameOptions;
 

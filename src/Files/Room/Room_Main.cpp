@@ -4,13 +4,13 @@
 #include <string_view>
 #include <vector>
 
+#include "Files/Base/RunSettings.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Runner/Runner_Block.h"
 #include "Files/Runner/Runner_Form.h"
-#include "Win32/QuillonM.h"
 
 RoomHooks g_RoomHooks;
 

@@ -1,3 +1,4 @@
+#include "Files/Code/Code_Error.h"
 #include "Files/Run/Run_Main.h"
 
 #include <cstdlib>
@@ -5,6 +6,7 @@
 #include <vector>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/RunSettings.h"
 #include "Files/Code/Code_Collector.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Value.h"
@@ -25,8 +27,6 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Platform/MemoryManager.h"
-#include "Files/Code/Code_Error.h"
-#include "Win32/QuillonM.h"
 
 int32_t New_Room = ROOM_REQUEST_NONE;
 RunState g_Run;

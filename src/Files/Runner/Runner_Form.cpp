@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Files/Base/IniFile.h"
+#include "Files/Base/RunSettings.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_InstanceBase.h"
@@ -20,7 +21,6 @@
 #include "Files/Variable/Variable_Access.h"
 #include "Files/timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/QuillonM.h"
 
 RunnerLoadHooks g_RunnerLoadHooks;
 LoadedGame g_Game;
@@ -591,7 +591,7 @@ void ReadDefaultOptions(const IniFile* ini) {
     }
     if (ini->FindKey("DEFAULT", "Debug") != nullptr && ini->ReadInt("DEFAULT", "Debug", 0) != 0) {
         g_CommandLineOptions.debugOverlayFlags = 2;
-        if (g_RunnerHooks.installPhysicsAssertHandler) g_RunnerHooks.installPhysicsAssertHandler();
+        Runner_InstallPhysicsAssertHandler();
     }
     if (ini->FindKey("DEFAULT", "Trace") != nullptr)
         g_CommandLineOptions.byteCodeTrace = ini->ReadInt("DEFAULT", "Trace", 0) != 0;

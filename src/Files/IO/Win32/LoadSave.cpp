@@ -10,10 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "Files/Base/RunSettings.h"
 #include "Files/IO/LoadSaveFOpen.h"
-#include "Files/Support/Win32/Support_FileM.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/QuillonM.h"
 
 namespace {
 
@@ -242,6 +241,18 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
     return true;
 }
 
+// Makes the folder of a canonical path and every missing parent (mode 0755).
+// The sandbox does this itself so that the support library's folder routines,
+// which test paths against the sandbox, stay above it.
+bool CreateFolderTree(const std::string& folder) {
+    struct stat st;
+    if (folder.empty() || folder == "/" || (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return true;
+    const size_t p = folder.rfind('/');
+    if (p == std::string::npos) return false;
+    if (!CreateFolderTree(p == 0 ? std::string("/") : folder.substr(0, p))) return false;
+    return mkdir(folder.c_str(), 0755) == 0 || (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
 }  // namespace
 
 bool LoadSave_CanonicalPath(const char* name, std::string* out) {
@@ -328,10 +339,9 @@ bool LoadSave_WriteFile(const char* name, const void* bytes, int32_t count) {
     if (count < 0 || (count > 0 && !bytes)) return false;
     const std::string target = FileTarget(name);
     if (target.empty()) return false;
-    char* parent = File_GetDirectoryName(target.c_str());
-    const std::string folder = parent[0] ? parent : "/";
-    MEM_FREE(parent);
-    File_CreateParentDirectory(target.c_str());
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos || slash == 0 ? std::string("/") : target.substr(0, slash);
+    CreateFolderTree(folder);
     std::string temp = folder + "/.ql_write_XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0) return false;

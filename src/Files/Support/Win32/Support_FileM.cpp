@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/RunSettings.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/QuillonM.h"
 
 extern char** environ;
 

@@ -1,0 +1,3 @@
+#include "Files/Base/RunSettings.h"
+
+CommandLineOptions g_CommandLineOptions;
