@@ -113,24 +113,24 @@ bool HeaderPassChunk(uint32_t tag, const AssetChunk& chunk) {
         g.projectName = project;
         Runner_SetProjectName(project.c_str());
         g.gameId = gameId;
-        g.steamOn = Runner_LaunchedFromPlayer();
+        g.storeOn = Runner_LaunchedFromPlayer();
         if (version >= 8) {
             if (!chunk.U32(60, &g.windowWidth) || !chunk.U32(64, &g.windowHeight) || !chunk.U32(68, &g.infoFlags))
                 return false;
         }
-        if ((g.infoFlags & 0x1000) != 0 && version >= 8) g.steamOn = true;
+        if ((g.infoFlags & 0x1000) != 0 && version >= 8) g.storeOn = true;
         if (version >= 10) {
             if (!ChunkString(chunk, 100, &display)) return false;
             g.displayName = display;
         }
-        if (version >= 11 && (chunk.length < 112 || !b.U64(chunk.start + 104, &g.field104))) return false;
+        if (version >= 11 && (chunk.length < 112 || !b.U64(chunk.start + 104, &g.unusedHeaderWord))) return false;
         if (version >= 12) {
             if (chunk.length < 120 || !b.U64(chunk.start + 112, &g.featureFlags)) return false;
         } else {
             g.featureFlags = ~uint64_t{0};
         }
-        if (version >= 13 && !chunk.U32(120, &g.steamAppId)) return false;
-        if (version >= 14 && !chunk.U32(124, &g.field124)) return false;
+        if (version >= 13 && !chunk.U32(120, &g.storeAppId)) return false;
+        if (version >= 14 && !chunk.U32(124, &g.keptHeaderWord)) return false;
         g.newCodeFormat = version >= 15;
         g.formatGeneration = FORMAT_GENERATION_GEN8;
         Runner_DebugPrintf("InitQSLFunctions\n");

@@ -111,11 +111,11 @@ struct LoadedGame {
     uint32_t windowWidth = 800;
     uint32_t windowHeight = 480;
     uint32_t infoFlags = 2;
-    uint64_t field104 = 0;
+    uint64_t unusedHeaderWord = 0;  // read (version 11 on) and kept; the engine uses none of it
     uint64_t featureFlags = ~uint64_t{0};
-    uint32_t steamAppId = 0;
-    uint32_t field124 = 0;
-    bool steamOn = false;
+    uint32_t storeAppId = 0;      // the store client's application id (version 13 on)
+    uint32_t keptHeaderWord = 0;  // read (version 14 on) and kept, not used
+    bool storeOn = false;         // the store client is asked for
     bool scriptObjectLayer = false;
     // Chunks the header pass notes.
     uint32_t strgOffset = 0;
