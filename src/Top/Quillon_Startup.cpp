@@ -288,7 +288,7 @@ bool DoTheWork() {
     // Run_Start leaves the running flag clear only when the game could not
     // start (no first room, a failed extension start).
     if (!g_Run.running && !g_Game.loadFailed) {
-        if (g_Game.roomOrder.empty()) {
+        if (Room_Order().empty()) {
             Runner_StartupFailed("Failed to start the game: its room order is empty, so there is no room to start in\n");
         } else {
             Runner_StartupFailed("Failed to start the game\n");

@@ -142,7 +142,7 @@ void ApplyOption(const std::string& token, const std::function<std::string()>& n
         o.inputRecording = true;
         o.recordFile = next();
     } else if (token == "-steam") {
-        o.steam = true;
+        o.store = true;
     } else if (token == "-software") {
         o.softwareVertexProcessing = true;
     } else if (token == "-intel") {

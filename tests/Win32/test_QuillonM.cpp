@@ -105,7 +105,7 @@ TEST_F(EntryTest, OptionsTakeTheirArguments) {
     EXPECT_FALSE(o.singleVertexBuffer);
     EXPECT_TRUE(o.compressTextures && o.manualVsync && o.byteCodeTrace && o.extensionCallsSuppressed);
     EXPECT_FALSE(o.codeExecutionEnabled);
-    EXPECT_TRUE(o.windowedOverride && o.steam && o.adapterWorkarounds && o.noAdapterCheck && o.networkDebug);
+    EXPECT_TRUE(o.windowedOverride && o.store && o.adapterWorkarounds && o.noAdapterCheck && o.networkDebug);
     EXPECT_FALSE(o.errorDialogsShown);
     EXPECT_EQ(o.debugOverlayFlags, 0x10);
     EXPECT_EQ(o.dir, "d");

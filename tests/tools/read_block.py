@@ -137,7 +137,7 @@ class Block:
         if v >= 12:
             e("GEN8.features", self.u32(b + 112) | self.u32(b + 116) << 32)
         if v >= 13:
-            e("GEN8.steam", self.u32(b + 120))
+            e("GEN8.store", self.u32(b + 120))
         count = self.u32(b + order_at)
         ids = [self.u32(b + order_at + 4 + 4 * i) for i in range(count)]
         e("GEN8.room_order", ",".join(map(str, ids)))

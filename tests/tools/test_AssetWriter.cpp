@@ -29,7 +29,7 @@ AssetWriter FullFixture() {
     h.windowWidth = 1024;
     h.windowHeight = 768;
     h.infoFlags = 0x1000 | 0x8000;
-    h.steamAppId = 480;
+    h.storeAppId = 480;
     h.featureFlags = 4;
 
     Options& o = w.options();
@@ -154,7 +154,7 @@ TEST(AssetWriterBlock, FullFixtureReadsBackFieldByField) {
     EXPECT_LINE(r, "GEN8.info=36864");
     EXPECT_LINE(r, "GEN8.display=\"Nebula: the test\"");
     EXPECT_LINE(r, "GEN8.features=4");
-    EXPECT_LINE(r, "GEN8.steam=480");
+    EXPECT_LINE(r, "GEN8.store=480");
     EXPECT_LINE(r, "GEN8.room_order=\"0,2\"");
     EXPECT_LINE(r, "chunk GEN8 140");
 

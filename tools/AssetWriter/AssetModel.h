@@ -28,7 +28,7 @@ struct Header {
     uint32_t infoFlags = 0;
     std::string displayName = "Game";
     uint64_t featureFlags = ~uint64_t{0};
-    uint32_t steamAppId = 0;
+    uint32_t storeAppId = 0;
     // Unset: every room slot that holds a room, in index order.
     std::optional<std::vector<uint32_t>> roomOrder{};
 };

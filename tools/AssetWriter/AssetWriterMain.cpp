@@ -12,7 +12,7 @@
 // instance, tile and layer lines to the last room, layertile lines to the last room's last (tiles) layer.
 //
 //   header    version debug file config project display id guid=<32 hex digits> width height info
-//             features steam last_instance last_tile order=<room,room,...>
+//             features store last_instance last_tile order=<room,room,...>
 //   options   form=new|old form_version flags scale colour depth resolution frequency stored priority
 //             block_offset byte_option
 //   constant  name value                                     (both required)

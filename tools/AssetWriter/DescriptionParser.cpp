@@ -290,7 +290,7 @@ class Parser {
         h.infoFlags = f.U32("info", h.infoFlags);
         if (f.Has("features"))
             h.featureFlags = static_cast<uint64_t>(Fields::ParseInteger("features", f.Text("features"), 0, INT64_MAX));
-        h.steamAppId = f.U32("steam", h.steamAppId);
+        h.storeAppId = f.U32("store", h.storeAppId);
         if (f.Has("order")) {
             std::vector<uint32_t> order;
             for (const std::string& id : f.List("order"))

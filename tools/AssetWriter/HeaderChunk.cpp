@@ -78,7 +78,7 @@ void WriteHeaderChunk(ChunkContext& ctx, const Header& h, uint32_t lastInstanceI
                 img.PutU32(static_cast<uint32_t>(h.featureFlags >> 32));
                 break;
             case 120:
-                img.PutU32(h.steamAppId);
+                img.PutU32(h.storeAppId);
                 break;
             default:
                 img.PutU32(0);

@@ -19,7 +19,7 @@
 
 #include "AssetWriter.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Runner/Runner_Block.h"
+#include "Files/Base/Runner_Block.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Platform/Audio/Audio.h"
 

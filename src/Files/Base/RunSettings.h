@@ -28,7 +28,7 @@ struct CommandLineOptions {
     bool noVertexBuffers = false;             // -novb
     bool vertexBufferMethodGiven = false;     // -multivb or -novb seen
     bool byteCodeTrace = false;               // -trace
-    bool steam = false;                       // -steam
+    bool store = false;                       // -steam
     bool softwareVertexProcessing = false;    // -software
     bool adapterWorkarounds = false;          // -intel
     bool networkDebug = false;                // -networkdebug

@@ -14,6 +14,7 @@ namespace {
 const ZZNameFunction* g_compiled = nullptr;
 int32_t g_compiledCount = 0;
 bool g_executionEnabled = true;
+bool g_codePresent = false;
 
 }  // namespace
 
@@ -21,6 +22,17 @@ void Code_SetCompiledFunctions(const ZZNameFunction* table, int32_t count) {
     g_compiled = table;
     g_compiledCount = table ? count : 0;
 }
+
+const ZZNameFunction* Code_GetCompiledFunction(int32_t codeIndex) {
+    if (g_compiled == nullptr || codeIndex < 0 || codeIndex >= g_compiledCount) return nullptr;
+    return &g_compiled[codeIndex];
+}
+
+int32_t Code_CompiledFunctionCount() { return g_compiledCount; }
+
+void Code_SetCodePresent(bool present) { g_codePresent = present; }
+bool Code_CodePresent() { return g_codePresent; }
+bool Code_CompiledMode() { return true; }
 
 void Code_SetExecutionEnabled(bool enabled) { g_executionEnabled = enabled; }
 bool Code_ExecutionEnabled() { return g_executionEnabled; }

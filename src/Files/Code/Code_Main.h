@@ -26,6 +26,18 @@ struct ZZNameFunction {
 // The table is borrowed and must outlive every code object. Set by the loader
 // before code objects are made; count is also the first size of the code table.
 void Code_SetCompiledFunctions(const ZZNameFunction* table, int32_t count);
+// Entry codeIndex of the table, or null outside it (or without a table).
+const ZZNameFunction* Code_GetCompiledFunction(int32_t codeIndex);
+// The number of entries of the table (0 without one).
+int32_t Code_CompiledFunctionCount();
+
+// The header pass met a CODE chunk. Set by the loader; rooms read it to decide
+// whether their creation code binds to code objects.
+void Code_SetCodePresent(bool present);
+bool Code_CodePresent();
+// Code runs as compiled game functions, not as interpreted byte code. Always
+// so in this build.
+bool Code_CompiledMode();
 
 // Byte code of the interpreter; points into the loaded asset block.
 class VMBuffer {

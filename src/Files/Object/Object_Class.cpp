@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "Files/Base/Runner_Block.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Runner/Runner_Block.h"
-#include "Files/Runner/Runner_Form.h"
 #include "Platform/MemoryManager.h"
 
 // ---------------------------------------------------------------- CEvent
@@ -33,7 +33,7 @@ bool CEvent::Load(const uint8_t* base, uint32_t size, uint32_t actions) {
 
 bool CEvent::Compile() {
     if (!m_hasCode) return true;
-    m_pEntry = Runner_GetCompiledFunction(m_codeIndex);
+    m_pEntry = Code_GetCompiledFunction(m_codeIndex);
     return m_pEntry != nullptr;
 }
 

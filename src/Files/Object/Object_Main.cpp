@@ -3,11 +3,13 @@
 #include <string>
 
 #include "Files/Base/RunSettings.h"
+#include "Files/Base/Runner_Block.h"
+#include "Files/Base/Runner_Report.h"
 #include "Files/Code/Code_Instance.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_InstanceBase.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Lists.h"
-#include "Files/Runner/Runner_Form.h"
 
 CHashMap<CObject>* g_ObjectHash = nullptr;
 int32_t g_ObjectNumber = 0;
@@ -52,7 +54,7 @@ bool Object_Load(const AssetChunk& chunk) {
         auto* o = new CObject(static_cast<int32_t>(i));
         uint32_t nameAt = 0;
         const char* name = nullptr;
-        ok = o->Load(b.base, b.size, entry, g_Game.byteCodeVersion, g_ObjectNumber) && b.U32(entry, &nameAt) &&
+        ok = o->Load(b.base, b.size, entry, chunk.byteCodeVersion, g_ObjectNumber) && b.U32(entry, &nameAt) &&
              (nameAt == 0 || (name = b.String(nameAt)) != nullptr);
         if (!ok) {
             delete o;
@@ -97,7 +99,7 @@ bool Object_Prepare() {
                     Runner_ReportFatal(
                         "COMPILATION ERROR in Object: %s\ncode index %d is outside the %d compiled "
                         "functions",
-                        o->m_pName ? o->m_pName : "", e->m_codeIndex, Runner_CompiledFunctionCount());
+                        o->m_pName ? o->m_pName : "", e->m_codeIndex, Code_CompiledFunctionCount());
                     ok = false;
                 }
             }

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "Files/Base/RunSettings.h"
+#include "Files/Base/Runner_Block.h"
 #include "Files/Code/Code_VariableList.h"
-#include "Files/Runner/Runner_Form.h"
 
 GameOptions g_GameOptions;
 
@@ -67,7 +67,7 @@ bool LoadNewForm(const AssetChunk& chunk, bool* damaged) {
     o.errorsFatal = (flags & OPTION_ERRORS_FATAL) != 0;
     o.unsetVariableIsError = (flags & OPTION_UNSET_VARIABLE_ERROR) != 0;
     uint32_t stored = OPTION_STORED_BITS;
-    if (g_Game.byteCodeVersion <= 4) stored &= ~OPTION_STORED_BYTECODE5;
+    if (chunk.byteCodeVersion <= 4) stored &= ~OPTION_STORED_BYTECODE5;
     o.storedBits = (o.storedBits & ~stored) | (flags & stored);
     chunk.S32(16, &o.scale);
     chunk.U32(20, &o.windowColour);
@@ -116,7 +116,7 @@ bool LoadOldForm(const AssetChunk& chunk, bool* damaged) {
     for (const OldBit& b : kOldStoredBits) {
         if (word(b.offset) != 0) stored |= b.bit;
     }
-    if (g_Game.byteCodeVersion > 4) {
+    if (chunk.byteCodeVersion > 4) {
         if (word(136) != 0) stored |= OPTION_STORED_BYTECODE5;
     } else {
         stored |= o.storedBits & OPTION_STORED_BYTECODE5;

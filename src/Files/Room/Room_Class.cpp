@@ -5,13 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Base/Runner_Block.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Runner/Runner_Block.h"
-#include "Files/Runner/Runner_Form.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -272,7 +271,7 @@ bool CRoom::Load(const AssetBlock& block, uint32_t entry, int32_t version, std::
     const uint32_t flags = static_cast<uint32_t>(w[7]);
     const uint32_t lists[4] = {uint32_t(w[8]), uint32_t(w[9]), uint32_t(w[10]), uint32_t(w[11])};
     if (code < -1) return r.Fail("its creation code %d is not a code index", code);
-    if (g_Game.codePresent || g_Game.compiledMode) {
+    if (Code_CodePresent() || Code_CompiledMode()) {
         ReplaceText(&m_pCreationCodeName, "");
         if (code >= 0) m_creationCode = std::make_shared<CCode>(code, 0);
     }

@@ -2,15 +2,15 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Files/Base/RunSettings.h"
+#include "Files/Base/Runner_Block.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
-#include "Files/Runner/Runner_Block.h"
-#include "Files/Runner/Runner_Form.h"
 
 RoomHooks g_RoomHooks;
 
@@ -85,7 +85,7 @@ bool Room_Load(const AssetChunk& chunk) {
         if (entry == 0) continue;
         auto* room = new CRoom();
         std::string error;
-        if (!room->Load(*chunk.block, entry, g_Game.byteCodeVersion, &error)) {
+        if (!room->Load(*chunk.block, entry, chunk.byteCodeVersion, &error)) {
             Runner_DebugPrintf("Room %u (%s) is damaged: %s\n", i, room->m_pName ? room->m_pName : "", error.c_str());
             delete room;
             return false;
@@ -117,11 +117,25 @@ int32_t Room_Find(const char* name) {
     return -1;
 }
 
-int32_t Room_First() { return g_Game.roomOrder.empty() ? -1 : g_Game.roomOrder.front(); }
-int32_t Room_Last() { return g_Game.roomOrder.empty() ? -1 : g_Game.roomOrder.back(); }
+namespace {
+
+// Kept apart from the table: the header that gives the order is read before
+// the ROOM chunk, and emptying the table leaves it.
+std::vector<int32_t>& Order() {
+    static auto* order = new std::vector<int32_t>();
+    return *order;
+}
+
+}  // namespace
+
+void Room_SetOrder(std::vector<int32_t> order) { Order() = std::move(order); }
+const std::vector<int32_t>& Room_Order() { return Order(); }
+
+int32_t Room_First() { return Order().empty() ? -1 : Order().front(); }
+int32_t Room_Last() { return Order().empty() ? -1 : Order().back(); }
 
 int32_t Room_Previous(int32_t room) {
-    const std::vector<int32_t>& order = g_Game.roomOrder;
+    const std::vector<int32_t>& order = Order();
     for (size_t i = 1; i < order.size(); ++i) {
         if (order[i] == room) return order[i - 1];
     }
@@ -129,7 +143,7 @@ int32_t Room_Previous(int32_t room) {
 }
 
 int32_t Room_Next(int32_t room) {
-    const std::vector<int32_t>& order = g_Game.roomOrder;
+    const std::vector<int32_t>& order = Order();
     for (size_t i = order.size(); i >= 2; --i) {
         if (order[i - 2] == room) return order[i - 1];
     }

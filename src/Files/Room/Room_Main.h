@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CRoom;
 class CInstance;
@@ -46,6 +47,10 @@ bool Room_Exists(int32_t index);
 const char* Room_GetName(int32_t index);
 int32_t Room_Find(const char* name);
 
+// The room order, as the game header's loader hands it over (room indices,
+// unchecked here; the chunk walk checks them against the ROOM chunk).
+void Room_SetOrder(std::vector<int32_t> order);
+const std::vector<int32_t>& Room_Order();
 // The room order (read with the game header). First and Last: -1 for an
 // empty order.
 int32_t Room_First();

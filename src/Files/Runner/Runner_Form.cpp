@@ -113,31 +113,31 @@ bool HeaderPassChunk(uint32_t tag, const AssetChunk& chunk) {
         g.projectName = project;
         Runner_SetProjectName(project.c_str());
         g.gameId = gameId;
-        g.steamOn = Runner_LaunchedFromPlayer();
+        g.storeOn = Runner_LaunchedFromPlayer();
         if (version >= 8) {
             if (!chunk.U32(60, &g.windowWidth) || !chunk.U32(64, &g.windowHeight) || !chunk.U32(68, &g.infoFlags))
                 return false;
         }
-        if ((g.infoFlags & 0x1000) != 0 && version >= 8) g.steamOn = true;
+        if ((g.infoFlags & 0x1000) != 0 && version >= 8) g.storeOn = true;
         if (version >= 10) {
             if (!ChunkString(chunk, 100, &display)) return false;
             g.displayName = display;
         }
-        if (version >= 11 && (chunk.length < 112 || !b.U64(chunk.start + 104, &g.field104))) return false;
+        if (version >= 11 && (chunk.length < 112 || !b.U64(chunk.start + 104, &g.unusedHeaderWord))) return false;
         if (version >= 12) {
             if (chunk.length < 120 || !b.U64(chunk.start + 112, &g.featureFlags)) return false;
         } else {
             g.featureFlags = ~uint64_t{0};
         }
-        if (version >= 13 && !chunk.U32(120, &g.steamAppId)) return false;
-        if (version >= 14 && !chunk.U32(124, &g.field124)) return false;
+        if (version >= 13 && !chunk.U32(120, &g.storeAppId)) return false;
+        if (version >= 14 && !chunk.U32(124, &g.keptHeaderWord)) return false;
         g.newCodeFormat = version >= 15;
         g.formatGeneration = FORMAT_GENERATION_GEN8;
         Runner_DebugPrintf("InitQSLFunctions\n");
         if (g_RunnerLoadHooks.initFunctions) g_RunnerLoadHooks.initFunctions();
     } else if (tag == Tag("CODE")) {
         Runner_DebugPrintf("Code_Load()\n");
-        g.codePresent = true;
+        Code_SetCodePresent(true);
         g.codeOffset = chunk.start;
         if (chunk.length != 0 && !chunk.OffsetList(&g.codeCount)) return false;
     } else if (tag == Tag("STRG")) {
@@ -316,17 +316,6 @@ std::string Runner_DebugFileName(const std::string& dataFileName) {
 
 AssetBlock Runner_Block() { return AssetBlock{g_Game.image, g_Game.imageSize}; }
 
-const ZZNameFunction* Runner_GetCompiledFunction(int32_t codeIndex) {
-    const ZZLinkRecord* link = g_Game.link;
-    if (link == nullptr || link->functions == nullptr || codeIndex < 0 || codeIndex >= link->functionCount)
-        return nullptr;
-    return &link->functions[codeIndex];
-}
-
-int32_t Runner_CompiledFunctionCount() {
-    return (g_Game.link != nullptr && g_Game.link->functions != nullptr) ? g_Game.link->functionCount : 0;
-}
-
 bool RunnerLoadGame() {
     LoadedGame& g = g_Game;
     const char* current = Runner_GetDataFileName();
@@ -418,7 +407,7 @@ bool ProcessChunks(uint8_t* block, uint32_t size) {
     g_Game.headerLoaded = false;
     g_Game.roomCount = 0;
     g_Game.roomChunkSeen = false;
-    g_Game.roomOrder.clear();
+    Room_SetOrder({});
     g_Game.tpagOffset = g_Game.tpagLength = 0;
     g_Game.image = block;
     g_Game.imageSize = size;
@@ -438,9 +427,12 @@ bool ProcessChunks(uint8_t* block, uint32_t size) {
     }
 
     // Code objects bind to the same name/function table; the room loader
-    // makes code objects during the walk.
+    // makes code objects during the walk. Without a link record there is no
+    // table, whatever an earlier game handed over.
     if (const ZZLinkRecord* link = g_Game.link; link != nullptr)
         Code_SetCompiledFunctions(link->functions, link->functions ? link->functionCount : 0);
+    else
+        Code_SetCompiledFunctions(nullptr, 0);
 
     if (!FormHolds(block, size)) {
         Runner_DebugPrintf("The game data is not a whole FORM image (%u bytes)\n", size);
@@ -456,7 +448,8 @@ bool ProcessChunks(uint8_t* block, uint32_t size) {
         if (entry == nullptr) {
             Runner_DebugPrintf("unknown Chunk %s:%d\n", name.text, static_cast<int>(chunk.length));
             result = false;
-        } else if (entry->loader != nullptr && !entry->loader(chunk)) {
+        } else if (entry->loader != nullptr && !entry->loader(AssetChunk{chunk.block, chunk.start, chunk.length,
+                                                                          g_Game.byteCodeVersion})) {
             Runner_DebugPrintf("Damaged Chunk %s:%d\n", name.text, static_cast<int>(chunk.length));
             result = false;
         }
@@ -466,7 +459,7 @@ bool ProcessChunks(uint8_t* block, uint32_t size) {
         Runner_DebugPrintf("The game data's chunks run past its end\n");
         result = false;
     }
-    for (int32_t room : g_Game.roomOrder) {
+    for (int32_t room : Room_Order()) {
         if (room < 0 || room >= g_Game.roomCount) {
             Runner_DebugPrintf("Room order names room %d of %d\n", room, g_Game.roomCount);
             result = false;
@@ -497,8 +490,9 @@ bool GEN8_Load(const AssetChunk& chunk) {
     uint32_t at = RoomOrderPosition(g.byteCodeVersion);
     uint32_t count;
     if (!chunk.U32(at, &count) || uint64_t{at} + 4 + uint64_t{count} * 4 > chunk.length) return false;
-    g.roomOrder.resize(count);
-    for (uint32_t i = 0; i < count; ++i) chunk.S32(at + 4 + 4 * i, &g.roomOrder[i]);
+    std::vector<int32_t> order(count);
+    for (uint32_t i = 0; i < count; ++i) chunk.S32(at + 4 + 4 * i, &order[i]);
+    Room_SetOrder(std::move(order));
     g.scriptObjectLayer = g.byteCodeVersion >= 8 && (g.infoFlags & 0x8000) != 0;
     g.headerLoaded = true;
     ScriptObjectLayerOn = false;

@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/Runner_Block.h"
+#include "Files/Base/Runner_Report.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VM_Exec.h"
-#include "Files/Runner/Runner_Block.h"
 
 class CInstance;
 class IniFile;
@@ -72,8 +73,7 @@ struct RunnerLoadHooks {
 };
 extern RunnerLoadHooks g_RunnerLoadHooks;
 
-// Reports text through reportFatal (see RunnerLoadHooks).
-void Runner_ReportFatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Runner_ReportFatal (Files/Base/Runner_Report.h) reports through reportFatal.
 
 // ---------------------------------------------------------------- loaded game
 
@@ -97,7 +97,6 @@ struct LoadedGame {
     const uint8_t* debugInstances = nullptr;
     uint32_t debugInstanceCount = 0;
 
-    bool compiledMode = true;
     // Header (GEN8/GEN7/GENL).
     uint32_t headerOffset = 0;  // 0: no header
     uint8_t debugFlag = 0;
@@ -112,17 +111,15 @@ struct LoadedGame {
     uint32_t windowWidth = 800;
     uint32_t windowHeight = 480;
     uint32_t infoFlags = 2;
-    uint64_t field104 = 0;
+    uint64_t unusedHeaderWord = 0;  // read (version 11 on) and kept; the engine uses none of it
     uint64_t featureFlags = ~uint64_t{0};
-    uint32_t steamAppId = 0;
-    uint32_t field124 = 0;
-    bool steamOn = false;
+    uint32_t storeAppId = 0;      // the store client's application id (version 13 on)
+    uint32_t keptHeaderWord = 0;  // read (version 14 on) and kept, not used
+    bool storeOn = false;         // the store client is asked for
     bool scriptObjectLayer = false;
-    std::vector<int32_t> roomOrder;
     // Chunks the header pass notes.
     uint32_t strgOffset = 0;
     uint32_t strgCount = 0;
-    bool codePresent = false;
     uint32_t codeOffset = 0;
     uint32_t codeCount = 0;
     uint32_t variOffset = 0;
@@ -154,10 +151,6 @@ extern LoadedGame g_Game;
 
 // The block as a bounds-checked view.
 AssetBlock Runner_Block();
-// Entry codeIndex of the name/function table, or null outside it.
-const ZZNameFunction* Runner_GetCompiledFunction(int32_t codeIndex);
-// The number of compiled functions (0 without a link record).
-int32_t Runner_CompiledFunctionCount();
 
 // ---------------------------------------------------------------- loading
 

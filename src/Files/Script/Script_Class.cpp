@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "Files/Runner/Runner_Form.h"
+#include "Files/Base/Runner_Block.h"
+#include "Files/Code/Code_Main.h"
 
 namespace {
 std::string g_LastError;
@@ -26,10 +27,10 @@ bool CScript::Load(const AssetBlock& block, uint32_t entry) {
 }
 
 bool CScript::Compile() {
-    m_pEntry = Runner_GetCompiledFunction(m_codeIndex);
+    m_pEntry = Code_GetCompiledFunction(m_codeIndex);
     if (m_pEntry == nullptr) {
         g_LastError = "code index " + std::to_string(m_codeIndex) + " is outside the " +
-                      std::to_string(Runner_CompiledFunctionCount()) + " compiled functions";
+                      std::to_string(Code_CompiledFunctionCount()) + " compiled functions";
         return false;
     }
     return true;

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/Runner_Block.h"
+#include "Files/Base/Runner_Report.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Value.h"
-#include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Class.h"
 
 RValue* g_pScriptArguments = nullptr;

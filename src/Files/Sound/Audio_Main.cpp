@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "Files/Option/Option_Main.h"
-#include "Files/Runner/Runner_Block.h"
+#include "Files/Base/Runner_Block.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Internal.h"
 #include "Files/Sound/Audio_Ogg.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Files/Object/Object_Class.h"
-#include "Files/Runner/Runner_Block.h"
+#include "Files/Base/Runner_Block.h"
 
 namespace {
 void DropEntry(MomentEntry e) {

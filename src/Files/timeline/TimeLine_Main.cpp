@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/Runner_Block.h"
+#include "Files/Base/Runner_Report.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Lists.h"
-#include "Files/Runner/Runner_Form.h"
 #include "Files/timeline/TimeLine_Class.h"
 #include "Platform/MemoryManager.h"
 
@@ -71,7 +73,7 @@ bool TimeLine_Prepare() {
                 Runner_ReportFatal(
                     "COMPILATION ERROR in TimeLine: %s\ncode index %d is outside the %d compiled "
                     "functions",
-                    TimeLine_GetName(static_cast<int32_t>(i)), ev->m_codeIndex, Runner_CompiledFunctionCount());
+                    TimeLine_GetName(static_cast<int32_t>(i)), ev->m_codeIndex, Code_CompiledFunctionCount());
                 return false;
             }
         }

@@ -252,7 +252,7 @@ TEST_F(RoomTest, RoomOrderNeighbours) {
         EXPECT_EQ(Room_Previous(c.room), c.previous) << c.room;
         EXPECT_EQ(Room_Next(c.room), c.next) << c.room;
     }
-    g_Game.roomOrder = {2};
+    Room_SetOrder({2});
     EXPECT_EQ(Room_Previous(2), -1);
     EXPECT_EQ(Room_Next(2), -1);
 }

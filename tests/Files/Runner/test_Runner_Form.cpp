@@ -11,6 +11,7 @@
 #include "Files/Base/IniFile.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "LoadFixture.h"
 #include "support/RunProgram.h"
@@ -52,7 +53,7 @@ TEST_F(LoaderFormTest, WalkLogsEachChunkAndLoadsTheFamilies) {
     EXPECT_EQ(g_Game.gameId, 4242u);
     EXPECT_EQ(g_Game.byteCodeVersion, 15);
     EXPECT_EQ(g_Game.formatGeneration, FORMAT_GENERATION_GEN8);
-    EXPECT_EQ(g_Game.roomOrder, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(Room_Order(), (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(Script_Count(), 3);
     EXPECT_EQ(Object_Find("obj_a"), 0);
     EXPECT_EQ(g_Game.globalSlotCount, 286);
@@ -147,7 +148,7 @@ TEST_F(LoaderFormTest, RoomOrderPositionFollowsTheVersion) {
         ASSERT_TRUE(Load(w.Build()));
         uint32_t gen8 = FindChunk(block_, "GEN8");
         EXPECT_EQ(U32At(block_, gen8 + (version == 9 ? 100 : 128)), 2u);
-        EXPECT_EQ(g_Game.roomOrder, (std::vector<int32_t>{1, 0}));
+        EXPECT_EQ(Room_Order(), (std::vector<int32_t>{1, 0}));
     }
 }
 

@@ -17,7 +17,7 @@
 #include "AssetWriter.h"
 #include "Files/Base/Common.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Runner/Runner_Block.h"
+#include "Files/Base/Runner_Block.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Platform/Audio/Audio.h"
 #include "Platform/Audio/test/AudioFake.h"

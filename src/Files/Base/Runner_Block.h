@@ -63,6 +63,9 @@ struct AssetChunk {
     const AssetBlock* block = nullptr;
     uint32_t start = 0;
     uint32_t length = 0;
+    // The game header's byte-code version, which decides the layout of the
+    // chunk's entries; 0 before a header is read.
+    uint8_t byteCodeVersion = 0;
 
     // A read at offset from the chunk start that must also stay inside the
     // chunk.
