@@ -6,10 +6,11 @@
 
 #include "Files/Base/Digest.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Function/Function_Math.h"
 #include "Platform/MemoryManager.h"
 
 ArrayAccessErrorRecord ArrayAccessError = {false, false, 0, 0, 0, 0};
+
+double Math_Epsilon = 1e-10;
 
 namespace {
 

@@ -58,6 +58,11 @@ class RValuePointee {
     virtual ~RValuePointee() = default;
 };
 
+// Reals closer than this compare equal in value equality and in the relational
+// operators of compiled scripts (default 1e-10). Written by math_set_epsilon;
+// main thread.
+extern double Math_Epsilon;
+
 struct RValue {
     union {
         double val;  // KIND_REAL, KIND_BOOL

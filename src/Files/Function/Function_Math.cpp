@@ -19,7 +19,6 @@
 #include "Files/Function/Function_MathBuiltins.h"
 #include "Files/Code/Code_Error.h"
 
-double Math_Epsilon = 1e-10;
 
 namespace {
 

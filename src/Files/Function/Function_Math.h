@@ -10,9 +10,8 @@
 
 struct RValue;
 
-// Reals closer than this compare equal in value equality and in the relational
-// operators of compiled scripts. Written by math_set_epsilon; main thread.
-extern double Math_Epsilon;
+// Math_Epsilon, which math_set_epsilon writes, lives with the values
+// (Files/Code/Code_Value.h), whose equality reads it.
 
 // Registers the module's 108 built-ins in their fixed order; a built-in's
 // callable id is its position, so the order is part of the interface. Run once
