@@ -417,37 +417,38 @@ void Audio_ApplyVoiceGain(CSoundVoice* v) {
 
 void Audio_ApplyAssetGain(int32_t soundId) { ForVoicesOf(soundId, Audio_ApplyVoiceGain); }
 
-void Audio_SetVoiceGain(CSoundVoice* v, float gain, int32_t milliseconds) {
-    if (v == nullptr) return;
+namespace {
+
+// A gain change on a voice or a sound asset (both keep gain, gainStep and
+// gainStepsLeft): a fade of milliseconds > 0 is spread over the ticks that
+// follow; otherwise the gain is set at once, and true says it must now be
+// applied to the sources.
+template <class T>
+bool ChangeGain(T* x, float gain, int32_t milliseconds) {
     if (milliseconds > 0) {
         const int32_t steps = Audio_FadeSteps(milliseconds);
-        v->gainStep = (gain - v->gain) / float(steps);
-        v->gainStepsLeft = steps;
-        return;
+        x->gainStep = (gain - x->gain) / float(steps);
+        x->gainStepsLeft = steps;
+        return false;
     }
-    if (gain == v->gain && v->gainStepsLeft == 0) return;
-    v->gain = gain;
-    v->gainStepsLeft = 0;
-    v->gainStep = 0.0f;
-    Audio_ApplyVoiceGain(v);
+    if (gain == x->gain && x->gainStepsLeft == 0) return false;
+    x->gain = gain;
+    x->gainStepsLeft = 0;
+    x->gainStep = 0.0f;
+    return true;
+}
+
+}  // namespace
+
+void Audio_SetVoiceGain(CSoundVoice* v, float gain, int32_t milliseconds) {
+    if (v != nullptr && ChangeGain(v, gain, milliseconds)) Audio_ApplyVoiceGain(v);
 }
 
 void Audio_SetSoundGain(int32_t id, float gain, int32_t milliseconds) {
     if (Audio_Inactive()) return;
     if (IsVoiceId(id)) return Audio_SetVoiceGain(Audio_FindVoice(id), gain, milliseconds);
     CSoundAsset* a = Audio_GetSoundId(id);
-    if (a == nullptr) return;
-    if (milliseconds > 0) {
-        const int32_t steps = Audio_FadeSteps(milliseconds);
-        a->gainStep = (gain - a->gain) / float(steps);
-        a->gainStepsLeft = steps;
-        return;
-    }
-    if (gain == a->gain && a->gainStepsLeft == 0) return;
-    a->gain = gain;
-    a->gainStepsLeft = 0;
-    a->gainStep = 0.0f;
-    Audio_ApplyAssetGain(id);
+    if (a != nullptr && ChangeGain(a, gain, milliseconds)) Audio_ApplyAssetGain(id);
 }
 
 float Audio_GetSoundGain(int32_t id) {
