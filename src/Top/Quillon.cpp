@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "Files/Base/Runner_Ids.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/VM_Exec.h"
 #include "Platform/MemoryManager.h"
@@ -110,7 +111,7 @@ void Error_Report(const char* text, bool fatal) {
         std::snprintf(message.data(), message.size(),
                       "FATAL ERROR in %s Shader compilation\n\nShaderName: %s\n\n\n%s\n",
                       g_fragmentShader ? "Fragment" : "Vertex", OrUnknown(g_shaderName), text);
-    } else if (g_eventType == 100000) {
+    } else if (g_eventType == EVENT_TIMELINE_MOMENT) {
         std::snprintf(message.data(), message.size(),
                       "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix, action,
                       g_eventSubtype, OrUnknown(g_eventObjectName), text);

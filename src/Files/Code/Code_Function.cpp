@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Files/Base/Runner_Ids.h"
 #include "Files/Code/VM_Exec.h"
 #include "Platform/MemoryManager.h"
 #include "Files/Base/Console.h"

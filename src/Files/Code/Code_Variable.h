@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "Files/Base/Runner_Ids.h"
+
 class ZZObjectBase;
 
 // The object holding the global user variables (slot array sized by the
@@ -20,7 +22,6 @@ class ZZObjectBase;
 // start-up sequence.
 extern ZZObjectBase* g_pGlobal;
 
-constexpr int32_t VARIABLE_USER_BASE = 100000;
 constexpr int32_t VARIABLE_BUILTIN_LIMIT = 10000;
 
 // Scope kinds of variable references.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Files/Base/Runner_Ids.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
@@ -39,10 +40,7 @@ struct StackTraceFrame {
 };
 
 // --------------------------------------------------------------- callables
-
-constexpr int32_t CALLABLE_SCRIPT_BASE = 100000;
-constexpr int32_t CALLABLE_SCRIPT_EXECUTE = 499999;  // byte-code mode only
-constexpr int32_t CALLABLE_EXTENSION_BASE = 500000;
+// (the id bases are in Files/Base/Runner_Ids.h)
 
 // Calls built-in id as function(result, self, other, argc, args): result is
 // released and left undefined first; the argc values are borrowed (copied
@@ -118,7 +116,6 @@ constexpr int32_t TARGET_NOONE = -4;
 constexpr int32_t TARGET_GLOBAL = -5;
 constexpr int32_t TARGET_SELF_ALT = -6;
 constexpr int32_t TARGET_LOCAL = -7;
-constexpr int32_t INSTANCE_ID_BASE = 100000;
 
 // Collects instances for a with-block; the bridge hands one to the world.
 class ZZInstanceSink {

@@ -1,5 +1,6 @@
 #include "Files/Object/Object_Async.h"
 
+#include "Files/Base/Runner_Ids.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Support/Support_Data_Structures.h"
 
@@ -9,8 +10,6 @@ namespace {
 
 AsyncRequest* g_First = nullptr;
 AsyncPumps g_Pumps;
-
-constexpr int32_t EVENT_OTHER = 7;
 
 bool Dispatched(int32_t subtype) {
     return (subtype >= 60 && subtype <= 64) || subtype == 67 || (subtype >= 69 && subtype <= 75);

@@ -15,12 +15,14 @@
 
 #include <cstdint>
 
+#include "Files/Base/Runner_Ids.h"
+
 // The ds_map index of the result being delivered; -1 at all other times.
 extern int32_t g_AsyncLoad;
 
 constexpr int32_t ASYNC_STATE_RECEIVING = 3;
 constexpr int32_t ASYNC_STATE_DONE = 7;
-constexpr int32_t ASYNC_EVENT_HTTP = 62;
+constexpr int32_t ASYNC_EVENT_HTTP = OTHER_ASYNC_HTTP;
 
 class AsyncRequest {
   public:

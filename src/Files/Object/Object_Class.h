@@ -8,15 +8,11 @@
 
 #include <cstdint>
 
+#include "Files/Base/Runner_Ids.h"
 #include "Platform/SLinkedList.h"
 
 class CInstance;
 struct ZZNameFunction;
-
-// Event types 0-11; each has one row of the event table.
-constexpr int32_t OBJECT_EVENT_TYPES = 12;
-// Event type 4: its subtype is the other object's index.
-constexpr int32_t EVENT_COLLISION = 4;
 
 // Flag bits of CObject::m_flags.
 constexpr uint32_t OBJECT_FLAG_SOLID = 0x1;

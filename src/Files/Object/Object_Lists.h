@@ -11,10 +11,9 @@
 
 #include <cstdint>
 
-class CObject;
+#include "Files/Base/Runner_Ids.h"
 
-// Timeline moments run with this event type; the subtype is the moment's step.
-constexpr int32_t EVENT_TIMELINE_MOMENT = 100000;
+class CObject;
 
 struct CurrentEventState {
     int32_t object = -1;  // the object owning the code, or the timeline index

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Files/Base/Runner_Ids.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/timeline/TimeLine_Class.h"
 #include "Files/timeline/TimeLine_Main.h"
@@ -12,27 +13,6 @@ float g_EventMouseX = 0, g_EventMouseY = 0;
 float g_EventMousePreviousX = 0, g_EventMousePreviousY = 0;
 
 namespace {
-
-constexpr int32_t EVENT_ALARM = 2;
-constexpr int32_t EVENT_STEP = 3;
-constexpr int32_t EVENT_KEYBOARD = 5;
-constexpr int32_t EVENT_MOUSE = 6;
-constexpr int32_t EVENT_OTHER = 7;
-constexpr int32_t EVENT_KEYPRESS = 9;
-constexpr int32_t EVENT_KEYRELEASE = 10;
-
-constexpr int32_t MOUSE_NO_BUTTON = 3;
-constexpr int32_t MOUSE_ENTER = 10;
-constexpr int32_t MOUSE_LEAVE = 11;
-constexpr int32_t MOUSE_ANY_PRESSED = 12;
-constexpr int32_t MOUSE_ANY_RELEASED = 13;
-constexpr int32_t MOUSE_WHEEL_UP = 60;
-constexpr int32_t MOUSE_WHEEL_DOWN = 61;
-
-constexpr int32_t OTHER_OUTSIDE_ROOM = 0;
-constexpr int32_t OTHER_BOUNDARY = 1;
-constexpr int32_t OTHER_OUTSIDE_VIEW = 40;
-constexpr int32_t OTHER_BOUNDARY_VIEW = 50;
 
 bool g_DetectJoysticks = true;
 bool g_JoystickPresent[INPUT_JOYSTICK_COUNT + 1] = {};

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "Files/Base/Runner_Ids.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/Base/Runner_Block.h"
 #include "Files/Code/Code_Main.h"
@@ -243,9 +244,9 @@ void Room_RunCreation(CRoom* room) {
         }
         if (p->marked) continue;
         if (g_RoomHooks.performEventForObject != nullptr) {
-            g_RoomHooks.performEventForObject(p, p->object, 0, 0);
+            g_RoomHooks.performEventForObject(p, p->object, EVENT_CREATE, 0);
         } else {
-            PerformEventForObject(p, p, p->objectIndex, 0, 0);
+            PerformEventForObject(p, p, p->objectIndex, EVENT_CREATE, 0);
         }
         // The create event may have destroyed it; the instance stays until
         // marked instances are deleted below.

@@ -1,3 +1,4 @@
+#include "Files/Base/Runner_Ids.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Run/Run_Main.h"
 
@@ -40,14 +41,6 @@ bool g_activationChanged = false;
 // The instances of one application of the pending depth list (kept to save
 // an allocation per pass).
 std::vector<CInstance*> g_depthScratch;
-
-constexpr int32_t EVENT_OTHER = 7;
-constexpr int32_t OTHER_GAME_START = 2;
-constexpr int32_t OTHER_GAME_END = 3;
-constexpr int32_t OTHER_ROOM_START = 4;
-constexpr int32_t OTHER_ROOM_END = 5;
-constexpr int32_t OTHER_ANIMATION_END = 7;
-constexpr int32_t OTHER_END_OF_PATH = 8;
 
 void SetCaption(RefCountedString** slot, const char* text) {
     RefCountedString::Release(*slot);
@@ -436,7 +429,7 @@ void Run_StartRoom(int32_t index, bool gameStart) {
                 continue;
             }
             if (inst->marked) continue;
-            PerformEventForObject(inst, inst, inst->objectIndex, 0, 0);
+            PerformEventForObject(inst, inst, inst->objectIndex, EVENT_CREATE, 0);
             RunCode(inst->creationCode, inst, inst);
         }
         room->m_createdIds.clear();

@@ -11,7 +11,6 @@ struct RValue;
 class CInstance;
 class CScript;
 
-constexpr int32_t SCRIPT_CALLABLE_BASE = 100000;
 
 // The argument state that argument0... and argument_count read while a script
 // runs; Script_Execute saves and restores it around each call.

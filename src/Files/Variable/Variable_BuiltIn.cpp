@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Files/Base/Runner_Ids.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Window/Window.h"
 #include "Files/Base/Console.h"
@@ -67,7 +68,7 @@ void Variable_InitArrayFlags() {
 }
 
 bool Variable_IsArray(int32_t id) {
-    const int64_t slot = int64_t{id} - 100000;
+    const int64_t slot = int64_t{id} - VARIABLE_USER_BASE;
     return slot >= 0 && slot < g_arrayFlagCount && g_arrayFlags[slot] != 0;
 }
 
