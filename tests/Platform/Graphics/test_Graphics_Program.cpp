@@ -1,17 +1,134 @@
-// The data-file program on the real back ends: a context that cannot be made
-// ends start-up loudly, with the device message and exit code -1, and never
-// falls back to anything else.
+// The data-file program on the real back ends under Xvfb: it opens its window
+// at the header's size (clamped to the display), logs the window and device
+// creation in order and shows the window once it presents; a context that
+// cannot be made ends start-up loudly, with the device message and exit code
+// -1, and never falls back to anything else.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "AssetWriter.h"
 #include "support/RunProgram.h"
 
 namespace {
+
+// The output of a shell command, read whole.
+std::string Capture(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+struct SeenWindow {
+    bool viewable = false;
+    int width = 0, height = 0;
+};
+
+// Asks the X server, as an outside client, about the top-level window with
+// this title: whether it is mapped and viewable, and its size.
+SeenWindow FindWindow(const std::string& title) {
+    SeenWindow w;
+    const std::string id = Capture("xwininfo -name '" + title + "' 2>/dev/null");
+    if (id.find("Map State: IsViewable") != std::string::npos) w.viewable = true;
+    const auto field = [&](const char* name) {
+        const size_t at = id.find(name);
+        return at == std::string::npos ? 0 : std::atoi(id.c_str() + at + std::strlen(name));
+    };
+    w.width = field("Width: ");
+    w.height = field("Height: ");
+    return w;
+}
+
+// Starts the data-file program on the game, waits until its window is
+// viewable (or ten seconds pass), reads the window, then ends the program
+// and returns what it logged.
+SeenWindow RunUntilShown(const std::string& game, const std::string& title, std::string* log) {
+    const std::string logPath = game + ".log";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const std::string cmd = "exec " + std::string(QUILLRUN_DATA) + " -game " + game + " >" + logPath + " 2>&1";
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    SeenWindow seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        seen = FindWindow(title);
+        if (seen.viewable) break;
+        if (waitpid(pid, nullptr, WNOHANG) == pid) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    std::ifstream in(logPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    *log = text.str();
+    return seen;
+}
+
+TEST(GLProgram, OpensItsWindowAtTheHeaderSizeClampedToTheDisplayAndLogsTheCreationInOrder) {
+    char pattern[] = "/tmp/quill-gl-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    struct Case {
+        const char* title;
+        uint32_t width, height;
+        int expectWidth, expectHeight;
+    };
+    // The display is 1024x768.
+    for (const Case& c : {Case{"Window at 333x222", 333, 222, 333, 222},
+                          Case{"Window wider than the display", 1500, 300, 1024, 300}}) {
+        SCOPED_TRACE(c.title);
+        assetwriter::AssetWriter w;
+        w.header().displayName = c.title;
+        w.header().windowWidth = c.width;
+        w.header().windowHeight = c.height;
+        w.AddObject({.name = "obj_still"});
+        w.AddRoom({.name = "rm_first", .width = int32_t(c.width), .height = int32_t(c.height),
+                   .instances = {{.x = 1, .y = 2, .object = 0}}});
+        const std::string game = dir + "/window.win";
+        w.WriteFile(game);
+        std::string log;
+        const SeenWindow seen = RunUntilShown(game, c.title, &log);
+        EXPECT_TRUE(seen.viewable) << log;
+        EXPECT_EQ(seen.width, c.expectWidth) << log;
+        EXPECT_EQ(seen.height, c.expectHeight) << log;
+        size_t at = 0;
+        const std::string resolution =
+            "Selected Resolution: " + std::to_string(c.expectWidth) + "x" + std::to_string(c.expectHeight) + "\n";
+        for (const std::string line :
+             {"Create Window\n", "AdjustWindowRectEx\n", "RegisterClassEx\n", "CreateWindowEx\n", "Init Graphics\n",
+              "GR_D3D_Init()\n", "Create D3D9Ex interface\n", "Enumerate Adapters\n", resolution.c_str(),
+              "Prepare to create device\n",
+              "Creating D3D device - ARGB=32bit, D24S8, SwapEffect=Copy, Hardware vertex processing\n",
+              "Creating screen render target\n", "Get Device Caps\n", "Graphics initialisation end...\n",
+              "IO Init\n"}) {
+            const size_t found = log.find(line, at);
+            ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+            at = found + line.size();
+        }
+        // llvmpipe is no adapter that needs the workarounds.
+        EXPECT_EQ(log.find("Switching to manual clears"), std::string::npos) << log;
+    }
+    std::filesystem::remove_all(dir);
+}
 
 TEST(GLProgram, NoContextFailsLoudlyWithExitCodeMinusOne) {
     char pattern[] = "/tmp/quill-gl-XXXXXX";
