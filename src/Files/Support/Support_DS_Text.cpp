@@ -358,7 +358,9 @@ char* CDS_Grid::WriteText() const {
     s.WriteInt32(DS_TEXT_GRID);
     s.WriteInt32(m_width);
     s.WriteInt32(m_height);
-    for (int32_t x = 0; x < m_width; ++x) {
+    // A grid without rows may still have a vast width: no cells, no walk.
+    const int32_t columns = m_height > 0 ? m_width : 0;
+    for (int32_t x = 0; x < columns; ++x) {
         for (int32_t y = 0; y < m_height; ++y) DsWriteValue(&s, &m_cells[x + int64_t{y} * m_width]);
     }
     return Finish(&s);
@@ -377,7 +379,8 @@ bool CDS_Grid::ReadText(const char* text, bool legacy) {
     if (!CheckValues(&s, cells, legacy)) return false;
     s.SetPosition(values);
     if (!SetSize(width, height)) return false;
-    for (int32_t x = 0; x < m_width; ++x) {
+    const int32_t columns = m_height > 0 ? m_width : 0;
+    for (int32_t x = 0; x < columns; ++x) {
         for (int32_t y = 0; y < m_height; ++y) ReadValue(&s, legacy, 0, &m_cells[x + int64_t{y} * m_width]);
     }
     return true;

@@ -369,6 +369,16 @@ TEST_F(TextTest, ATextThatStopsInsideItsValuesRebuildsWithTheRealZero) {
     EXPECT_STREQ(l.GetValue(0)->GetString(), "abc");
 }
 
+TEST_F(TextTest, AGridWithoutRowsKeepsItsWidthAndHasNoCellsToWalk) {
+    // Found by the fuzzer: the writer walked two thousand million empty columns.
+    CDS_Grid g(1, 1);
+    const std::string text = HexOf(I32(601) + I32(0x7FFFFFFF) + I32(0));
+    ASSERT_TRUE(g.ReadText(text.c_str(), false));
+    EXPECT_EQ(g.Width(), 0x7FFFFFFF);
+    EXPECT_EQ(g.Height(), 0);
+    EXPECT_EQ(Write(g), text);
+}
+
 TEST_F(TextTest, LowerCaseHexReads) {
     CDS_Stack s;
     std::string text = Expected("stack_real1");
