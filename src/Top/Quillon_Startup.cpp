@@ -17,6 +17,7 @@
 #include "Files/Code/Code_VariableList.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
@@ -38,6 +39,7 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Support/Support_DS_Tables.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Support_Stream.h"
 #include "Files/Support/Win32/Support_FileM.h"
@@ -74,7 +76,10 @@ void Runner_StartupFailed(const char* format, ...) {
     g_Game.loadFailed = true;
 }
 
-void SetReleaseMode(bool release) { g_releaseMode = release; }
+void SetReleaseMode(bool release) {
+    g_releaseMode = release;
+    DS_SetReleaseMode(release);
+}
 bool GetReleaseMode() { return g_releaseMode; }
 
 bool InitSubsystems() {
@@ -116,6 +121,7 @@ void InitQSLFunctions() {
     Function_Particle_Register();
     Log("Misc..");
     Log("DS..");
+    InitDataStructureFunctions();
     Log("Sound..");
     Function_Sound_Register();
     Log("Physics..");
@@ -479,6 +485,7 @@ void Quillon_InstallRunnerHooks() {
     // The window layer's pump and quit message, unless a caller gave its own.
     if (g_StartupSeams.pumpWindowMessages == nullptr) g_StartupSeams.pumpWindowMessages = GR_Window_ProcessMessages;
     if (g_StartupSeams.postQuitToWindow == nullptr) g_StartupSeams.postQuitToWindow = Window_PostQuit;
+    if (g_StartupSeams.dsNestedTables == nullptr) g_StartupSeams.dsNestedTables = DsTables_Nested();
     const StartupSeams& seams = g_StartupSeams;
     g_RunnerHooks.initSubsystems = HookInit;
     g_RunnerHooks.runnerStartup = RunnerStartup;

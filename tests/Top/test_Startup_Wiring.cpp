@@ -18,6 +18,7 @@
 #include "Files/Code/VM_Exec.h"
 #include "Files/Run/RunFixture.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Support/Support_DS_Tables.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Support_Stream.h"
 #include "Files/Variable/Variable_Access.h"
@@ -233,10 +234,11 @@ class FakeTables final : public IDsNestedTables {
 
 TEST_F(WiringTest, AnEmptySeamIsNamedOnceAtStartUpAndAFilledOneIsInstalled) {
     Start(Game());
-    EXPECT_EQ(runtest::Count(g_Log, "Start-up: no ds index tables"), 1u) << g_Log;
-    EXPECT_EQ(runtest::Count(g_Log, "Start-up: no extension function lookup"), 1u);
+    EXPECT_EQ(runtest::Count(g_Log, "Start-up: no extension function lookup"), 1u) << g_Log;
     EXPECT_LT(g_Log.find("Start-up: no"), g_Log.find("RunnerLoadGame"));
-    EXPECT_EQ(DsNested_Tables(), nullptr);
+    // The engine's own ds index tables fill their seam unless a provider does.
+    EXPECT_EQ(g_Log.find("Start-up: no ds index tables"), std::string::npos) << g_Log;
+    EXPECT_EQ(DsNested_Tables(), DsTables_Nested());
     Stop();
 
     static FakeTables tables;

@@ -1,2 +1,6 @@
 quill_add_fuzz(fuzz_stream SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_stream.cpp LIBS quill
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/stream_corpus)
+# Every ds text reader over arbitrary texts; seeds are the golden texts of
+# test_ds_text (tests/Files/Support/ds_text_oracle.py writes them).
+quill_add_fuzz(fuzz_ds_text SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_ds_text.cpp LIBS quill
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/ds_text_corpus SECONDS 20)

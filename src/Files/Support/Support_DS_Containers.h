@@ -27,6 +27,13 @@ class CDS_Stack {
     // Null clears.
     void Copy(const CDS_Stack* source);
 
+    // Text form (Support_DS_Text.h): a new NUL-terminated hex text in a
+    // MemoryManager block that the caller frees.
+    char* WriteText() const;
+    // Rebuilds the container from a text; false, with the container
+    // unchanged, for a text of another kind or a damaged one.
+    bool ReadText(const char* text, bool legacy);
+
     int32_t Capacity() const { return m_capacity; }
     // Slot i of the storage, live or not (i below Capacity()).
     const RValue* Slot(int32_t i) const { return &m_values[i]; }
@@ -58,6 +65,13 @@ class CDS_Queue {
     // Releases every slot; storage and capacity stay.
     void Clear();
     void Copy(const CDS_Queue* source);
+
+    // Text form (Support_DS_Text.h): a new NUL-terminated hex text in a
+    // MemoryManager block that the caller frees.
+    char* WriteText() const;
+    // Rebuilds the container from a text; false, with the container
+    // unchanged, for a text of another kind or a damaged one.
+    bool ReadText(const char* text, bool legacy);
 
     int32_t Start() const { return m_start; }
     int32_t End() const { return m_end; }
@@ -105,6 +119,13 @@ class CDS_List {
     // source's capacity, marks included, nested containers not.
     void Copy(const CDS_List* source);
 
+    // Text form (Support_DS_Text.h): a new NUL-terminated hex text in a
+    // MemoryManager block that the caller frees.
+    char* WriteText() const;
+    // Rebuilds the container from a text; false, with the container
+    // unchanged, for a text of another kind or a damaged one.
+    bool ReadText(const char* text, bool legacy);
+
     int32_t Capacity() const { return m_capacity; }
     uint32_t NestedTag() const { return m_tag; }
     bool IsClearing() const { return m_clearing; }
@@ -143,6 +164,13 @@ class CDS_Priority {
     bool Empty() const { return m_count == 0; }
     void Clear();
     void Copy(const CDS_Priority* source);
+
+    // Text form (Support_DS_Text.h): a new NUL-terminated hex text in a
+    // MemoryManager block that the caller frees.
+    char* WriteText() const;
+    // Rebuilds the container from a text; false, with the container
+    // unchanged, for a text of another kind or a damaged one.
+    bool ReadText(const char* text, bool legacy);
 
   private:
     int32_t Match(const RValue* value) const;

@@ -37,6 +37,13 @@ class CDS_Grid {
     // A grid copied onto itself stays as it is.
     void Copy(const CDS_Grid* source);
 
+    // Text form (Support_DS_Text.h): a new NUL-terminated hex text in a
+    // MemoryManager block that the caller frees.
+    char* WriteText() const;
+    // Rebuilds the container from a text; false, with the container
+    // unchanged, for a text of another kind or a damaged one.
+    bool ReadText(const char* text, bool legacy);
+
     int32_t Width() const { return m_width; }
     int32_t Height() const { return m_height; }
     // Callers keep 0 <= x < width, 0 <= y < height.

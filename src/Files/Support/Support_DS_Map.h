@@ -63,6 +63,13 @@ class CDS_Map {
     // entries in its entry order. A map copied onto itself stays as it is.
     void Copy(const CDS_Map* source);
 
+    // Map form (Support_DS_Text.h): T:KEY:VALUE entries in entry order, a new
+    // NUL-terminated text in a MemoryManager block that the caller frees.
+    char* WriteText() const;
+    // Drops every entry (no nested destruction) and adds the text's entries
+    // without key tests. Never fails and never reads past the text's NUL.
+    bool ReadText(const char* text);
+
     int32_t BucketCount() const { return m_hash->mask + 1; }
     uint32_t NestedTag() const { return m_tag; }
     bool IsClearing() const { return m_clearing; }

@@ -15,3 +15,5 @@ quill_add_test(test_function_no_setlocale LABEL sub6
 if(TARGET test_function_no_setlocale)
   target_link_options(test_function_no_setlocale PRIVATE -Wl,--wrap=setlocale)
 endif()
+quill_add_test(test_function_data_structures LABEL sub3
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Data_Structures.cpp)
