@@ -261,6 +261,8 @@ Buffer_Fast::~Buffer_Fast() = default;
 // ------------------------------------------------------------ positions
 
 int IBuffer::AlignPosition() {
+    // Byte-aligned plain buffers (saved games, packets): nothing to move.
+    if (alignment == 1 && type != buffer_wrap) return seekPos < size ? 1 : 0;
     const int64_t a = alignment;
     int64_t p = ((static_cast<int64_t>(seekPos) + a + wrapOffset - 1) & ~(a - 1)) - wrapOffset;
     if (type == buffer_wrap) {
