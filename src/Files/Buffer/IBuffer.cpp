@@ -357,6 +357,14 @@ int32_t IBuffer::Write(int32_t dataType, const RValue* value) {
         }
     }
     const uint8_t* bytes = vb.Bytes();
+    if (type == buffer_wrap && (dataType == buffer_u8 || dataType == buffer_s8)) {
+        // Data types 1 and 2 leave the position at the end; the next aligned access
+        // takes the lap.
+        data[seekPos] = bytes[0];
+        ++seekPos;
+        NoteUsed(seekPos);
+        return BUFFER_OK;
+    }
     if (type == buffer_wrap) {
         // Byte by byte in effect: every completed lap moves the wrap offset on.
         int64_t left = vb.length;

@@ -47,6 +47,18 @@ TEST_F(BufferTest, WrapBufferKeepsAlignmentAcrossLaps) {
     EXPECT_EQ(WriteReal(b, buffer_u8, 0xAA), 0);
     EXPECT_EQ(b.data[2], 0xAA);
     EXPECT_EQ(b.seekPos, 3);
+    // A byte written at the last position leaves the position at the end;
+    // a wider value that ends there starts the next lap at 0.
+    Buffer_Standard bytes(2, buffer_wrap, 1);
+    EXPECT_EQ(WriteReal(bytes, buffer_u8, 1), 0);
+    EXPECT_EQ(WriteReal(bytes, buffer_u8, 2), 0);
+    EXPECT_EQ(bytes.seekPos, 2);
+    EXPECT_EQ(WriteReal(bytes, buffer_u8, 3), 0);
+    EXPECT_EQ(bytes.seekPos, 1);
+    EXPECT_EQ(Bytes(bytes), V({3, 2}));
+    bytes.Seek(buffer_seek_start, 0);
+    EXPECT_EQ(WriteReal(bytes, buffer_u16, 0x0504), 0);
+    EXPECT_EQ(bytes.seekPos, 0);
     // Reading back from the start follows the same laps.
     b.Seek(buffer_seek_start, 0);
     EXPECT_EQ(ReadOne(b, buffer_u32).value, double(0x11AA0403));
@@ -342,7 +354,7 @@ TEST_F(BufferTest, AccessesPastTheEnds) {
     EXPECT_EQ(WriteReal(grow, buffer_u8, 1), 0);
     EXPECT_EQ(grow.size, 32);
     EXPECT_EQ(grow.usedSize, 21);
-    EXPECT_EQ(ReadOne(grow, buffer_f64).value, 8.0 * 0);  // 21 + 8 <= 32: reads zeros
+    EXPECT_EQ(ReadOne(grow, buffer_f64).value, 0.0);  // 21 + 8 <= 32: the grown bytes are zero
     grow.Seek(buffer_seek_start, 30);
     EXPECT_EQ(ReadOne(grow, buffer_u32).value, -3.0) << "reads behave as fixed";
     // Wrap: a far seek is reduced by laps at the next access (a seek near the
