@@ -535,6 +535,18 @@ bool ClampDest(int64_t destSize, int64_t* d, int64_t* c, bool destWraps) {
     return true;
 }
 
+// A wrapping destination keeps only the last destSize bytes of a longer
+// copy: the bytes before them are passed over on both sides, so the work is
+// bounded by the destination's size rather than the count.
+void SkipOverwrittenLaps(int64_t destSize, int64_t sourceLength, int64_t* s, int64_t* c, int64_t* d,
+                         bool destWraps) {
+    if (!destWraps || *c <= destSize) return;
+    const int64_t skip = *c - destSize;
+    *s = (*s + skip) % sourceLength;
+    *d = (*d + skip) % destSize;
+    *c = destSize;
+}
+
 // Copies c bytes in chunks that wrap on either side; returns the final d.
 // used (may be null) follows the highest destination end.
 int64_t CopyChunks(uint8_t* dest, int64_t destSize, const uint8_t* source, int64_t sourceLength, int64_t s,
@@ -582,6 +594,7 @@ int32_t Buffer_CopyMemory(IBuffer* dest, const void* source, int32_t sourceLengt
         return static_cast<int32_t>(d);
     }
     if (d >= dest->size) d %= dest->size;
+    SkipOverwrittenLaps(dest->size, sourceLength, &s, &c, &d, destWraps);
     return static_cast<int32_t>(CopyChunks(dest->data, dest->size, src, sourceLength, s, c, d, &dest->usedSize));
 }
 
@@ -598,6 +611,7 @@ int32_t Buffer_CopyWrapped(void* dest, int32_t destLength, const void* source, i
         if (c > 0) std::memmove(out + d, in + s, static_cast<size_t>(c));
         return static_cast<int32_t>(d + c);
     }
+    SkipOverwrittenLaps(destLength, sourceLength, &s, &c, &d, destWraps);
     return static_cast<int32_t>(CopyChunks(out, destLength, in, sourceLength, s, c, d, nullptr));
 }
 

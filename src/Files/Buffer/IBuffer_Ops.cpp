@@ -194,6 +194,7 @@ void IBuffer::Fill(int32_t offset, int32_t count, int32_t dataType, const RValue
         written += n;
     };
     bool valueNext = strided ? c >= len : (c >= len && o % alignment == 0);
+    bool skipped = type != buffer_wrap;
     while (written < c) {
         if (valueNext) {
             StoreWrapped(p, bytes, len);
@@ -202,6 +203,30 @@ void IBuffer::Fill(int32_t offset, int32_t count, int32_t dataType, const RValue
             written += len;
             if (p > touched) touched = p;
             valueNext = false;
+            if (!skipped) {
+                // A wrap fill longer than the buffer writes over itself. The
+                // pattern repeats every period bytes of the stream and meets
+                // the same buffer positions every lcm(period, size) bytes, so
+                // whole such cycles can be passed over without changing the
+                // result: the work stays bounded by the size, not the count.
+                skipped = true;
+                const int64_t period = strided ? stride : (len + alignment - 1) / alignment * alignment;
+                int64_t x = period, y = size;
+                while (y != 0) {
+                    const int64_t t = x % y;
+                    x = y;
+                    y = t;
+                }
+                const int64_t cycle = period / x * size;
+                const int64_t left = c - (lastStart - o);
+                if (left > 2 * cycle) {
+                    const int64_t skip = (left - cycle) / cycle * cycle;
+                    lastStart += skip;
+                    p += skip;
+                    written += skip;
+                    touched = p;
+                }
+            }
             continue;
         }
         const int64_t boundary = strided ? lastStart + stride : (p + alignment - 1) / alignment * alignment;

@@ -1,5 +1,5 @@
 quill_add_test(test_buffer LABEL sub3
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_IBuffer.cpp)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_IBuffer.cpp ${CMAKE_CURRENT_LIST_DIR}/test_IBuffer_Churn.cpp)
 quill_add_test(test_buffer_ops LABEL sub3
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_IBuffer_Ops.cpp)
 quill_add_test(test_buffer_value_stream LABEL sub3
