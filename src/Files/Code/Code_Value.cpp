@@ -435,6 +435,9 @@ void RValue::Serialise(IValueBuffer* buffer) const {
             break;
         }
         case KIND_ARRAY:
+            // A null record is written as an array of no rows: the reader
+            // always takes a row count after the array kind.
+            if (pArray == nullptr) buffer->WriteInt32(0);
             if (const RefCountedArray* array = pArray) {
                 buffer->WriteInt32(array->rowCount);
                 for (int32_t r = 0; r < array->rowCount; ++r) {

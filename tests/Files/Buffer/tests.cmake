@@ -1,0 +1,6 @@
+quill_add_test(test_buffer LABEL sub3
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_IBuffer.cpp ${CMAKE_CURRENT_LIST_DIR}/test_IBuffer_Churn.cpp)
+quill_add_test(test_buffer_ops LABEL sub3
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_IBuffer_Ops.cpp)
+quill_add_test(test_buffer_value_stream LABEL sub3
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Buffer_ValueStream.cpp)
