@@ -515,6 +515,8 @@ void Quillon_InstallRunnerHooks() {
     Error_InstallOutOfMemoryBox();
     Timing_SetMessagePump(ProcessMessages);
 
+    static const IniFileAccess kSandboxedIni{LoadSave_ReadSaveOrBundleFile, LoadSave_WriteFile};
+    IniFile_SetFileAccess(&kSandboxedIni);
     Memory_SetDebugOutput(DebugOut);
     Stream_SetDebugOutput(DebugOut);
     Stream_SetFileReader(StreamReader);

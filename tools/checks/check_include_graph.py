@@ -7,7 +7,8 @@ down. Reads every #include "..." line under src/ and fails when
   - folders include each other, directly or round a loop, except the loops
     named in the known-loops file (one loop a line: its folders, sorted,
     separated by spaces), which are still being taken apart. Each loop is
-    printed with one include line for each edge inside it.
+    printed with one include line for each edge inside it. A known loop that
+    no longer exists fails too, so the file is trimmed as loops go.
 Usage: check_include_graph.py <source root> [known-loops file]"""
 import os
 import re
@@ -87,7 +88,10 @@ def main():
         if here != there:
             edges.setdefault(here, set()).add(there)
             witness.setdefault((here, there), f'{rel}:{number}: #include "{inc}"')
-    for group in loops(edges):
+    found = loops(edges)
+    for group in sorted(known - set(found)):
+        problems.append('known folder loop gone, remove it from the known-loops file: ' + ' '.join(group))
+    for group in found:
         lines = [witness[(a, b)] for a in group for b in group if (a, b) in witness]
         if group in known:
             print('known folder loop: ' + ' '.join(group))

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "Files/Base/IniFile.h"
 #include "Files/IO/LoadSaveFOpen.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Win32/QuillonM.h"
@@ -40,9 +41,13 @@ class SandboxTest : public ::testing::Test {
         Runner_SetDataFileName((game + "/data.win").c_str());
         Runner_SetProjectName("proj");
         LoadSave_SetWorkingDirectory(nullptr);
+        // Named INI files go through the sandbox, as start-up has them.
+        static const IniFileAccess kSandboxedIni{LoadSave_ReadSaveOrBundleFile, LoadSave_WriteFile};
+        IniFile_SetFileAccess(&kSandboxedIni);
         save = data + "/proj";
     }
     void TearDown() override {
+        IniFile_SetFileAccess(nullptr);
         Whitelist_Clear(&g_ReadWhitelist);
         Whitelist_Clear(&g_WriteWhitelist);
         LoadSave_SetWorkingDirectory(nullptr);
