@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "Files/Base/Common.h"
@@ -18,6 +19,7 @@
 #include "Files/Code/VM_Exec.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Function_Math.h"
+#include "Files/Javascript/Javascript_Number.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/IO/IO_Main.h"
@@ -397,6 +399,17 @@ uint8_t* StreamReader(const char* name, int64_t* length) {
     return bytes;
 }
 
+// An object's number for the argument getters, by the script object layer.
+double ObjectNumber(const RValue* object) {
+    RValue out;
+    out.kind = KIND_REAL;
+    out.val = std::numeric_limits<double>::quiet_NaN();
+    JS_ToNumber(&out, object);
+    const double d = out.Kind() == KIND_REAL ? out.val : std::numeric_limits<double>::quiet_NaN();
+    out.Free();
+    return d;
+}
+
 void DebugOut(const char* text) { g_pDebugConsole->Output("%s", text); }
 void ErrorConsoleOut(const char* text) { g_pOutputConsole->Output("%s", text); }
 void ContainerError(const char* text) { Error_Report(text, false); }
@@ -515,6 +528,8 @@ void Quillon_InstallRunnerHooks() {
     Error_InstallOutOfMemoryBox();
     Timing_SetMessagePump(ProcessMessages);
 
+    RValue_SetObjectNumberHandler(ObjectNumber);
+    Code_Variable_SetBuiltinNames({Variable_BuiltIn_Find, Variable_BuiltIn_Name, [] { return g_BuiltinVariableCount; }});
     static const IniFileAccess kSandboxedIni{LoadSave_ReadSaveOrBundleFile, LoadSave_WriteFile};
     IniFile_SetFileAccess(&kSandboxedIni);
     Memory_SetDebugOutput(DebugOut);
