@@ -26,6 +26,7 @@
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Async.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Passes.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
@@ -44,6 +45,7 @@
 #include "Files/Support/Support_Stream.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/timeline/TimeLine_Class.h"
 #include "Files/timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Window/Window.h"
@@ -399,6 +401,25 @@ uint8_t* StreamReader(const char* name, int64_t* length) {
     return bytes;
 }
 
+// A timeline moment's code is a CEvent of the object module.
+bool LoadMomentEvent(const uint8_t* base, uint32_t size, uint32_t actions, MomentEntry* out) {
+    auto* e = new CEvent();
+    if (!e->Load(base, size, actions)) {
+        delete e;
+        return false;
+    }
+    *out = reinterpret_cast<MomentEntry>(e);
+    return true;
+}
+void DropMomentEvent(MomentEntry event) { delete reinterpret_cast<CEvent*>(event); }
+bool CompileMomentEvent(MomentEntry event, int32_t timeline, int32_t step, int32_t* codeIndex) {
+    Event_SetCurrent(timeline, EVENT_TIMELINE_MOMENT, step);
+    auto* e = reinterpret_cast<CEvent*>(event);
+    const bool bound = e->Compile();
+    *codeIndex = e->m_codeIndex;
+    return bound;
+}
+
 // An object's number for the argument getters, by the script object layer.
 double ObjectNumber(const RValue* object) {
     RValue out;
@@ -529,6 +550,7 @@ void Quillon_InstallRunnerHooks() {
     Timing_SetMessagePump(ProcessMessages);
 
     RValue_SetObjectNumberHandler(ObjectNumber);
+    TimeLine_SetMomentCode({LoadMomentEvent, DropMomentEvent, CompileMomentEvent});
     Code_Variable_SetBuiltinNames({Variable_BuiltIn_Find, Variable_BuiltIn_Name, [] { return g_BuiltinVariableCount; }});
     static const IniFileAccess kSandboxedIni{LoadSave_ReadSaveOrBundleFile, LoadSave_WriteFile};
     IniFile_SetFileAccess(&kSandboxedIni);
