@@ -549,6 +549,11 @@ void Quillon_InstallRunnerHooks() {
     Error_InstallOutOfMemoryBox();
     Timing_SetMessagePump(ProcessMessages);
 
+    // The window's close request (Alt+F4 where the game allows it, a quit
+    // message) ends the game.
+    GR_WindowHooks windowHooks;
+    windowHooks.gameEnd = Command_GameEnd;
+    GR_SetWindowHooks(windowHooks);
     RValue_SetObjectNumberHandler(ObjectNumber);
     TimeLine_SetMomentCode({LoadMomentEvent, DropMomentEvent, CompileMomentEvent});
     Code_Variable_SetBuiltinNames({Variable_BuiltIn_Find, Variable_BuiltIn_Name, [] { return g_BuiltinVariableCount; }});

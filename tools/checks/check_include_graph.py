@@ -4,11 +4,11 @@ down. Reads every #include "..." line under src/ and fails when
   - a file under src/Files includes src/Top or src/Win32;
   - Files/Runner/Runner_Form.h is included outside start-up (src/Top),
     Files/Runner itself and Files/Run;
-  - folders include each other, directly or round a loop, except the loops
-    named in the known-loops file (one loop a line: its folders, sorted,
-    separated by spaces), which are still being taken apart. Each loop is
-    printed with one include line for each edge inside it. A known loop that
-    no longer exists fails too, so the file is trimmed as loops go.
+  - folders include each other, directly or round a loop. Each loop is
+    printed with one include line for each edge inside it. A known-loops
+    file, when given (one loop a line: its folders, sorted, separated by
+    spaces), names loops still being taken apart during a rework; a known
+    loop that no longer exists fails too, so the file is trimmed as loops go.
 Usage: check_include_graph.py <source root> [known-loops file]"""
 import os
 import re
@@ -102,7 +102,7 @@ def main():
         print(p)
     if problems:
         return 1
-    print(f'include graph: {len(edges)} folders, no new loop')
+    print(f'include graph: {len(edges)} folders, no loop' + (' beyond the known ones' if known else ''))
     return 0
 
 
