@@ -59,7 +59,7 @@ bool g_releaseMode = true;
 uint8_t* g_splashImage = nullptr;
 int g_splashFrames = 0;
 
-void Log(const char* text) { Runner_DebugPrintf("%s", text); }
+void Log(const char* text) { g_pDebugConsole->Output("%s", text); }
 
 }  // namespace
 
@@ -71,7 +71,7 @@ void Runner_StartupFailed(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    Runner_DebugPrintf("%s", text);
+    g_pDebugConsole->Output("%s", text);
     std::fputs(text, stderr);
     if (text[0] != 0 && text[std::strlen(text) - 1] != '\n') std::fputc('\n', stderr);
     std::fflush(stderr);
@@ -195,7 +195,7 @@ void ReportEmptySeams() {
         {s.createTexture == nullptr, "texture creation: texture pages keep their page index"},
     };
     for (const Entry& e : entries) {
-        if (e.empty) Runner_DebugPrintf("Start-up: no %s\n", e.text);
+        if (e.empty) g_pDebugConsole->Output("Start-up: no %s\n", e.text);
     }
 }
 
@@ -206,7 +206,7 @@ GR_RunSettings GraphicsRunSettings();
 }  // namespace
 
 void RunnerStartup() {
-    Runner_DebugPrintf(
+    g_pDebugConsole->Output(
         "\n***************************************\n*     Zuzu Games Runner v%d.%d(%d)[r%d]    "
         "*\n***************************************\t \n",
         kRunnerVersionMajor, kRunnerVersionMinor, kRunnerVersionBuild, kRunnerVersionRevision);
@@ -522,7 +522,6 @@ void Quillon_InstallRunnerHooks() {
     g_RunnerHooks.endOfRun = Runner_EndOfRun;
     g_RunnerHooks.shutdownSubsystems = ShutdownSubsystems;
     g_RunnerHooks.runFree = HookFree;
-    g_RunnerHooks.debugOutput = DebugOut;
     g_RunnerHooks.pumpMessages = seams.pumpWindowMessages;
     g_RunnerHooks.postQuit = seams.postQuitToWindow;
     g_RunnerHooks.clearFatalErrorLatch = Error_ClearEndedOnError;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/Console.h"
 #include "Files/Base/RunSettings.h"
 #include "Platform/MemoryManager.h"
 
@@ -112,7 +113,7 @@ IniFile::IniFile(const char* name, bool logContents) {
     if (!bytes) return;
     if (logContents) {
         std::string shown(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
-        Runner_DebugPrintf("%s file contents: %s\n", name, shown.c_str());
+        g_pDebugConsole->Output("%s file contents: %s\n", name, shown.c_str());
     }
     ParseBytes(bytes, n);
     MEM_FREE(bytes);
@@ -274,7 +275,7 @@ bool IniFile::Write(const char* section, const char* key, const char* value) {
     }
     if (!section || !key) return false;
     if (const StructureFault* fault = FindStructureFault(section, key, value)) {
-        Runner_DebugPrintf("INI write refused in '%s': a %s may not hold %s\n", fileName ? fileName : "(string)",
+        g_pDebugConsole->Output("INI write refused in '%s': a %s may not hold %s\n", fileName ? fileName : "(string)",
                            fault->part, fault->forbidden);
         return false;
     }
@@ -341,7 +342,7 @@ char* IniFile::WriteOut() {
         } else if (g_Access.write(fileName, out.data(), static_cast<int32_t>(out.size()))) {
             dirty = 0;
         } else {
-            Runner_DebugPrintf("Failed to write INI file '%s'\n", fileName);
+            g_pDebugConsole->Output("Failed to write INI file '%s'\n", fileName);
         }
     }
     return CopyText(out.c_str());

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Base/Console.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/IO/LoadSaveFOpen.h"
 #include "Platform/MemoryManager.h"
@@ -79,7 +80,7 @@ std::string ResolveSave(const char* name) {
     if (!name || !LoadSave_CanonicalPath(name, &full)) return std::string();
     // Without a save area nothing may be written anywhere.
     if (!CanonicalFolder(GetSavePrePend(), &prefix)) {
-        Runner_DebugPrintf("Error! not allowing save with filename '%s'\n", full.c_str());
+        g_pDebugConsole->Output("Error! not allowing save with filename '%s'\n", full.c_str());
         return std::string();
     }
     const bool listed = Whitelist_Contains(g_WriteWhitelist, full.c_str()) != 0;
@@ -90,14 +91,14 @@ std::string ResolveSave(const char* name) {
                  (CanonicalFolder(LoadSave_GetWorkingDirectory(), &working) && Within(full, working, &rest));
     if (moved) {
         if (!JoinInside(prefix, rest, &result)) {
-            Runner_DebugPrintf("Error! not allowing save with filename '%s'\n", full.c_str());
+            g_pDebugConsole->Output("Error! not allowing save with filename '%s'\n", full.c_str());
             return std::string();
         }
-        if (listed) Runner_DebugPrintf("Warning! Save location - redirected to: '%s'\n", result.c_str());
+        if (listed) g_pDebugConsole->Output("Warning! Save location - redirected to: '%s'\n", result.c_str());
         return result;
     }
     if (listed) return full;
-    Runner_DebugPrintf("Error! not allowing save with filename '%s'\n", full.c_str());
+    g_pDebugConsole->Output("Error! not allowing save with filename '%s'\n", full.c_str());
     return std::string();
 }
 
@@ -148,7 +149,7 @@ bool NamesAFolder(const char* name) {
 std::string FileTarget(const char* name) {
     if (!name) return std::string();
     if (NamesAFolder(name)) {
-        Runner_DebugPrintf("Error! not allowing save with filename '%s' (a folder)\n", name);
+        g_pDebugConsole->Output("Error! not allowing save with filename '%s' (a folder)\n", name);
         return std::string();
     }
     std::string target = SavePath(name);
@@ -157,7 +158,7 @@ std::string FileTarget(const char* name) {
     struct stat st;
     const bool isRoot = CanonicalFolder(GetSavePrePend(), &root) && target == root;
     if (isRoot || (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
-        Runner_DebugPrintf("Error! not allowing save with filename '%s' (a folder)\n", target.c_str());
+        g_pDebugConsole->Output("Error! not allowing save with filename '%s' (a folder)\n", target.c_str());
         return std::string();
     }
     return target;

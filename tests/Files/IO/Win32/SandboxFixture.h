@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "Files/Base/Console.h"
 #include "Files/Base/IniFile.h"
 #include "Files/IO/LoadSaveFOpen.h"
 #include "Files/IO/Win32/LoadSave.h"
@@ -37,7 +38,8 @@ class SandboxTest : public ::testing::Test {
         setenv("XDG_DATA_HOME", data.c_str(), 1);
         setenv("TMPDIR", (root + "/tmp").c_str(), 1);
         Runner_ResetForTests();
-        g_CommandLineOptions.headless = true;  // keep the debug console quiet
+        g_CommandLineOptions.headless = true;
+        Console_SetQuiet(true);  // keep the debug console quiet
         Runner_SetDataFileName((game + "/data.win").c_str());
         Runner_SetProjectName("proj");
         LoadSave_SetWorkingDirectory(nullptr);
