@@ -545,6 +545,7 @@ void Quillon_InstallRunnerHooks() {
     hooks.pumpMessages = ProcessMessages;
     Error_SetHooks(hooks);
     Error_SetReportSink(Error_Report);
+    Error_SetLoadReport(Runner_LoadReport);
     Error_InstallOutOfMemoryBox();
     Timing_SetMessagePump(ProcessMessages);
 

@@ -18,6 +18,7 @@ void DefaultSink(const char* text, bool fatal) {
 }
 
 ErrorReportFn g_sink = DefaultSink;
+LoadReportFn g_loadReport = nullptr;
 ZZErrorReportFn g_reportHandler = nullptr;
 ZZGameEndFn g_returnGameEnd = nullptr;
 
@@ -26,6 +27,21 @@ ZZGameEndFn g_returnGameEnd = nullptr;
 void Error_SetReportSink(ErrorReportFn sink) { g_sink = sink ? sink : DefaultSink; }
 void Error_ReportFatal(const char* text) { g_sink(text, true); }
 void Error_ReportNonFatal(const char* text) { g_sink(text, false); }
+
+void Error_SetLoadReport(LoadReportFn report) { g_loadReport = report; }
+
+void Runner_ReportFatal(const char* format, ...) {
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (g_loadReport) {
+        g_loadReport(text);
+    } else {
+        g_sink(text, false);
+    }
+}
 
 void ZZError_SetReportHandler(ZZErrorReportFn fn) { g_reportHandler = fn; }
 void ZZError_SetReturnGame(ZZGameEndFn gameEnd) { g_returnGameEnd = gameEnd; }

@@ -22,6 +22,18 @@ void Error_ReportFatal(const char* text);
 // Hands text to the sink as a report the game goes on after.
 void Error_ReportNonFatal(const char* text);
 
+// -------------------------------------------- the loaders' fatal report
+// A loading or binding error that ends the load: chunk loaders at every
+// level report it, then fail. The formatted text (cut to 4095 bytes) goes to
+// the load report that start-up installs (the asset loader's: the debug
+// console, and a message box or standard error); until one is installed it
+// goes to the report sink as a non-fatal report, so the loader's own failure
+// return decides what follows.
+void Runner_ReportFatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+using LoadReportFn = void (*)(const char* text);
+// Null restores the default (the report sink).
+void Error_SetLoadReport(LoadReportFn report);
+
 // ------------------------------------------------------------------ ZZError
 // Printf-style fatal run-time error. While errors are muted it only sets
 // g_ExecutionError and returns. Otherwise the text (cut to 1023 bytes) is

@@ -5,7 +5,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/Base/Runner_Block.h"
-#include "Files/Base/Runner_Report.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_InstanceBase.h"

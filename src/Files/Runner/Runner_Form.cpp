@@ -1,6 +1,5 @@
 #include "Files/Runner/Runner_Form.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -283,12 +282,7 @@ void NoImage() {
 
 }  // namespace
 
-void Runner_ReportFatal(const char* format, ...) {
-    char text[4096];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
+void Runner_LoadReport(const char* text) {
     if (g_RunnerLoadHooks.reportFatal) {
         g_RunnerLoadHooks.reportFatal(text);
         return;
