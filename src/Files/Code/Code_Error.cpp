@@ -19,6 +19,11 @@ void DefaultSink(const char* text, bool fatal) {
 
 ErrorReportFn g_sink = DefaultSink;
 LoadReportFn g_loadReport = nullptr;
+
+bool g_silent = false;
+bool g_dialogsEnabled = true;
+bool g_allErrorsFatal = false;
+ErrorEventContext g_event;
 ZZErrorReportFn g_reportHandler = nullptr;
 ZZGameEndFn g_returnGameEnd = nullptr;
 
@@ -27,6 +32,27 @@ ZZGameEndFn g_returnGameEnd = nullptr;
 void Error_SetReportSink(ErrorReportFn sink) { g_sink = sink ? sink : DefaultSink; }
 void Error_ReportFatal(const char* text) { g_sink(text, true); }
 void Error_ReportNonFatal(const char* text) { g_sink(text, false); }
+
+void Error_SetSilent(bool silent) { g_silent = silent; }
+bool Error_IsSilent() { return g_silent; }
+void Error_SetDialogsEnabled(bool enabled) { g_dialogsEnabled = enabled; }
+bool Error_DialogsEnabled() { return g_dialogsEnabled; }
+void Error_SetAllErrorsFatal(bool allFatal) { g_allErrorsFatal = allFatal; }
+bool Error_AllErrorsFatal() { return g_allErrorsFatal; }
+
+void Error_SetEventContext(int32_t type, int32_t subtype, const char* name) {
+    g_event.type = type;
+    g_event.subtype = subtype;
+    g_event.name = name;
+}
+
+void Error_SetShaderContext(const char* shaderName, bool fragment) {
+    g_event.shaderName = shaderName;
+    g_event.fragmentShader = fragment;
+}
+
+void Error_SetEventNameFunction(ErrorEventNameFn fn) { g_event.eventName = fn; }
+const ErrorEventContext& Error_GetEventContext() { return g_event; }
 
 void Error_SetLoadReport(LoadReportFn report) { g_loadReport = report; }
 

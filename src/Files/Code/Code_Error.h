@@ -58,15 +58,16 @@ using ZZErrorReportFn = void (*)(const char* text);
 void ZZError_SetReportHandler(ZZErrorReportFn fn);
 
 // -------------------------------------- settings the error report reads
-// Defined with the full report (Top/Quillon.cpp).
 // -headless: no dialog or message box (silent); pair it with Console_SetQuiet.
 void Error_SetSilent(bool silent);
 bool Error_IsSilent();
 // The dialog switch: dialogs are shown only while on (default on; -noerrors
 // clears it).
 void Error_SetDialogsEnabled(bool enabled);
-// Game option: every reported error is fatal.
+bool Error_DialogsEnabled();
+// Game option: every reported error is fatal (default off).
 void Error_SetAllErrorsFatal(bool allFatal);
+bool Error_AllErrorsFatal();
 
 // ---- event context (set by event dispatch before it runs an event's code)
 // type: the event type (100000 for a timeline moment, -1 while a shader is
@@ -80,3 +81,15 @@ void Error_SetShaderContext(const char* shaderName, bool fragment);
 // into out (size bytes). Installed by event dispatch; only called for a report.
 using ErrorEventNameFn = void (*)(int32_t type, int32_t subtype, char* out, int size);
 void Error_SetEventNameFunction(ErrorEventNameFn fn);
+
+// What the setters above last stored, for the report (type 0, subtype 0 and
+// null names at first).
+struct ErrorEventContext {
+    int32_t type = 0;
+    int32_t subtype = 0;
+    const char* name = nullptr;
+    const char* shaderName = nullptr;
+    bool fragmentShader = false;
+    ErrorEventNameFn eventName = nullptr;
+};
+const ErrorEventContext& Error_GetEventContext();
