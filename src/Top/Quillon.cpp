@@ -19,16 +19,6 @@ RefCountedString* g_pLastError = nullptr;
 namespace {
 
 bool g_endedOnError = false;
-bool g_silent = false;
-bool g_dialogsEnabled = true;
-bool g_allErrorsFatal = false;
-
-int32_t g_eventType = 0;
-int32_t g_eventSubtype = 0;
-const char* g_eventObjectName = nullptr;
-const char* g_shaderName = nullptr;
-bool g_fragmentShader = false;
-ErrorEventNameFn g_eventName = nullptr;
 ErrorHooks g_hooks{};
 
 // The error dialog record: the text to show and whether Ignore is offered.
@@ -57,7 +47,7 @@ void AppendLong(TErrStreamConsole& console, const char* text) {
 }
 
 void OutOfMemoryBox(const char* text, const char* caption) {
-    if (!g_silent) Window_MessageBox(text, caption, true);
+    if (!Error_IsSilent()) Window_MessageBox(text, caption, true);
 }
 
 }  // namespace
@@ -68,23 +58,6 @@ void Error_InstallOutOfMemoryBox() { Memory_SetMessageBox(OutOfMemoryBox); }
 
 bool Error_EndedOnError() { return g_endedOnError; }
 void Error_ClearEndedOnError() { g_endedOnError = false; }
-void Error_SetSilent(bool silent) { g_silent = silent; }
-bool Error_IsSilent() { return g_silent; }
-void Error_SetDialogsEnabled(bool enabled) { g_dialogsEnabled = enabled; }
-void Error_SetAllErrorsFatal(bool allFatal) { g_allErrorsFatal = allFatal; }
-
-void Error_SetEventContext(int32_t type, int32_t subtype, const char* name) {
-    g_eventType = type;
-    g_eventSubtype = subtype;
-    g_eventObjectName = name;
-}
-
-void Error_SetShaderContext(const char* shaderName, bool fragment) {
-    g_shaderName = shaderName;
-    g_fragmentShader = fragment;
-}
-
-void Error_SetEventNameFunction(ErrorEventNameFn fn) { g_eventName = fn; }
 void Error_SetHooks(const ErrorHooks& hooks) { g_hooks = hooks; }
 
 // ----------------------------------------------------------------- report
@@ -106,20 +79,21 @@ void Error_Report(const char* text, bool fatal) {
     }
 
     // snprintf bounds the message: a text of any length is cut to the buffer.
+    const ErrorEventContext& event = Error_GetEventContext();
     std::string message(kReportBufferSize, '\0');
-    if (g_eventType == -1) {
+    if (event.type == -1) {
         std::snprintf(message.data(), message.size(),
                       "FATAL ERROR in %s Shader compilation\n\nShaderName: %s\n\n\n%s\n",
-                      g_fragmentShader ? "Fragment" : "Vertex", OrUnknown(g_shaderName), text);
-    } else if (g_eventType == EVENT_TIMELINE_MOMENT) {
+                      event.fragmentShader ? "Fragment" : "Vertex", OrUnknown(event.shaderName), text);
+    } else if (event.type == EVENT_TIMELINE_MOMENT) {
         std::snprintf(message.data(), message.size(),
                       "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix, action,
-                      g_eventSubtype, OrUnknown(g_eventObjectName), text);
+                      event.subtype, OrUnknown(event.name), text);
     } else {
         char eventName[512] = "<Unknown Event>";
-        if (g_eventName) g_eventName(g_eventType, g_eventSubtype, eventName, sizeof eventName);
+        if (event.eventName) event.eventName(event.type, event.subtype, eventName, sizeof eventName);
         std::snprintf(message.data(), message.size(), "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s",
-                      prefix, action, eventName, OrUnknown(g_eventObjectName), text);
+                      prefix, action, eventName, OrUnknown(event.name), text);
     }
 
     TErrStreamConsole report;
@@ -135,10 +109,10 @@ void Error_Report(const char* text, bool fatal) {
 void Error_Show(const char* text, bool fatal) {
     if (g_endedOnError) return;
     if (text == nullptr) text = "";
-    if (g_allErrorsFatal) fatal = true;
-    if (!g_silent) {
+    if (Error_AllErrorsFatal()) fatal = true;
+    if (!Error_IsSilent()) {
         if (g_hooks.prepareWindowForDialog) g_hooks.prepareWindowForDialog();
-        if (!g_silent && g_dialogsEnabled) {
+        if (!Error_IsSilent() && Error_DialogsEnabled()) {
             bool abort = ErrorDialog_Run(text, !fatal);
             if (!fatal && abort) fatal = true;
         }

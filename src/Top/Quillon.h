@@ -40,8 +40,8 @@ bool Error_EndedOnError();
 // A game switch starts a new game: errors are reported again.
 void Error_ClearEndedOnError();
 
-// The option flags and the event context are declared with the error sink
-// (Files/Code/Code_Error.h); they are defined here with the report.
+// The option flags and the event context the report reads are kept with the
+// error sink (Files/Code/Code_Error.h).
 
 // ---- what other subsystems do for an error; each may be null (nothing done)
 struct ErrorHooks {

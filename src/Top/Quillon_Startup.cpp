@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "Files/Base/Common.h"
@@ -19,12 +20,14 @@
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Math.h"
+#include "Files/Javascript/Javascript_Number.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Async.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Passes.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
@@ -44,6 +47,7 @@
 #include "Files/Support/Support_Stream.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/timeline/TimeLine_Class.h"
 #include "Files/timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Window/Window.h"
@@ -57,7 +61,7 @@ bool g_releaseMode = true;
 uint8_t* g_splashImage = nullptr;
 int g_splashFrames = 0;
 
-void Log(const char* text) { Runner_DebugPrintf("%s", text); }
+void Log(const char* text) { g_pDebugConsole->Output("%s", text); }
 
 }  // namespace
 
@@ -69,7 +73,7 @@ void Runner_StartupFailed(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    Runner_DebugPrintf("%s", text);
+    g_pDebugConsole->Output("%s", text);
     std::fputs(text, stderr);
     if (text[0] != 0 && text[std::strlen(text) - 1] != '\n') std::fputc('\n', stderr);
     std::fflush(stderr);
@@ -197,7 +201,7 @@ void ReportEmptySeams() {
         {s.createTexture == nullptr, "texture creation: texture pages keep their page index"},
     };
     for (const Entry& e : entries) {
-        if (e.empty) Runner_DebugPrintf("Start-up: no %s\n", e.text);
+        if (e.empty) g_pDebugConsole->Output("Start-up: no %s\n", e.text);
     }
 }
 
@@ -208,7 +212,7 @@ GR_RunSettings GraphicsRunSettings();
 }  // namespace
 
 void RunnerStartup() {
-    Runner_DebugPrintf(
+    g_pDebugConsole->Output(
         "\n***************************************\n*     Zuzu Games Runner v%d.%d(%d)[r%d]    "
         "*\n***************************************\t \n",
         kRunnerVersionMajor, kRunnerVersionMinor, kRunnerVersionBuild, kRunnerVersionRevision);
@@ -403,6 +407,36 @@ uint8_t* StreamReader(const char* name, int64_t* length) {
     return bytes;
 }
 
+// A timeline moment's code is a CEvent of the object module.
+bool LoadMomentEvent(const uint8_t* base, uint32_t size, uint32_t actions, MomentEntry* out) {
+    auto* e = new CEvent();
+    if (!e->Load(base, size, actions)) {
+        delete e;
+        return false;
+    }
+    *out = reinterpret_cast<MomentEntry>(e);
+    return true;
+}
+void DropMomentEvent(MomentEntry event) { delete reinterpret_cast<CEvent*>(event); }
+bool CompileMomentEvent(MomentEntry event, int32_t timeline, int32_t step, int32_t* codeIndex) {
+    Event_SetCurrent(timeline, EVENT_TIMELINE_MOMENT, step);
+    auto* e = reinterpret_cast<CEvent*>(event);
+    const bool bound = e->Compile();
+    *codeIndex = e->m_codeIndex;
+    return bound;
+}
+
+// An object's number for the argument getters, by the script object layer.
+double ObjectNumber(const RValue* object) {
+    RValue out;
+    out.kind = KIND_REAL;
+    out.val = std::numeric_limits<double>::quiet_NaN();
+    JS_ToNumber(&out, object);
+    const double d = out.Kind() == KIND_REAL ? out.val : std::numeric_limits<double>::quiet_NaN();
+    out.Free();
+    return d;
+}
+
 void DebugOut(const char* text) { g_pDebugConsole->Output("%s", text); }
 void ErrorConsoleOut(const char* text) { g_pOutputConsole->Output("%s", text); }
 void ContainerError(const char* text) { Error_Report(text, false); }
@@ -495,7 +529,6 @@ void Quillon_InstallRunnerHooks() {
     g_RunnerHooks.endOfRun = Runner_EndOfRun;
     g_RunnerHooks.shutdownSubsystems = ShutdownSubsystems;
     g_RunnerHooks.runFree = HookFree;
-    g_RunnerHooks.debugOutput = DebugOut;
     g_RunnerHooks.pumpMessages = seams.pumpWindowMessages;
     g_RunnerHooks.postQuit = seams.postQuitToWindow;
     g_RunnerHooks.clearFatalErrorLatch = Error_ClearEndedOnError;
@@ -519,9 +552,20 @@ void Quillon_InstallRunnerHooks() {
     hooks.pumpMessages = ProcessMessages;
     Error_SetHooks(hooks);
     Error_SetReportSink(Error_Report);
+    Error_SetLoadReport(Runner_LoadReport);
     Error_InstallOutOfMemoryBox();
     Timing_SetMessagePump(ProcessMessages);
 
+    // The window's close request (Alt+F4 where the game allows it, a quit
+    // message) ends the game.
+    GR_WindowHooks windowHooks;
+    windowHooks.gameEnd = Command_GameEnd;
+    GR_SetWindowHooks(windowHooks);
+    RValue_SetObjectNumberHandler(ObjectNumber);
+    TimeLine_SetMomentCode({LoadMomentEvent, DropMomentEvent, CompileMomentEvent});
+    Code_Variable_SetBuiltinNames({Variable_BuiltIn_Find, Variable_BuiltIn_Name, [] { return g_BuiltinVariableCount; }});
+    static const IniFileAccess kSandboxedIni{LoadSave_ReadSaveOrBundleFile, LoadSave_WriteFile};
+    IniFile_SetFileAccess(&kSandboxedIni);
     Memory_SetDebugOutput(DebugOut);
     Stream_SetDebugOutput(DebugOut);
     Stream_SetFileReader(StreamReader);

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <functional>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/Console.h"
 #include "Files/Base/IniFile.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Platform/MemoryManager.h"
@@ -373,7 +373,7 @@ const char* GetSavePrePend() {
     }
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     g_SavePrePend = folder + "/" + SanitiseSaveFolderName(g_ProjectName.c_str()) + "/";
-    Runner_DebugPrintf("SavePrePend = %s\n", g_SavePrePend.c_str());
+    g_pDebugConsole->Output("SavePrePend = %s\n", g_SavePrePend.c_str());
     return g_SavePrePend.c_str();
 }
 
@@ -479,19 +479,6 @@ void RunnerGameSwitch() {
     }
 }
 
-void Runner_DebugPrintf(const char* format, ...) {
-    char text[4096];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    if (g_RunnerHooks.debugOutput) {
-        g_RunnerHooks.debugOutput(text);
-    } else if (!g_CommandLineOptions.headless) {
-        std::fputs(text, stdout);
-    }
-}
-
 void Platform_InitShell() {
     std::memset(g_KeyStateBlock, 0, sizeof g_KeyStateBlock);
     std::memset(g_KeyStatePrevious, 0, sizeof g_KeyStatePrevious);
@@ -581,6 +568,8 @@ int WinMain(int argc, char** argv) {
 void Runner_ResetForTests() {
     g_CommandLineOptions = CommandLineOptions{};
     g_RunnerHooks = RunnerHooks{};
+    Console_SetDebugSink(nullptr);
+    Console_SetQuiet(false);
     g_Tokens.clear();
     g_CommandLine.clear();
     Runner_SetDataFileName(nullptr);

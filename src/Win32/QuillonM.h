@@ -106,7 +106,6 @@ struct RunnerHooks {
     void (*postQuit)() = nullptr;      // quit message to the game window
     void (*installPhysicsAssertHandler)() = nullptr;
     void (*clearFatalErrorLatch)() = nullptr;
-    void (*debugOutput)(const char* text) = nullptr;  // null: stdout
     bool assetBlockLinked = false;
 };
 extern RunnerHooks g_RunnerHooks;

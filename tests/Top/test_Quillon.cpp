@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/VM_Exec.h"
@@ -314,3 +316,18 @@ TEST(OutOfMemoryBox, GoesThroughTheWindowLayerUnlessSilent) {
 }
 
 }  // namespace
+
+TEST(LoadReport, GoesToTheInstalledReportElseToTheSinkAsNonFatal) {
+    static std::vector<std::pair<std::string, bool>> sunk;
+    static std::string loaded;
+    Error_SetReportSink([](const char* text, bool fatal) { sunk.emplace_back(text, fatal); });
+    Runner_ReportFatal("chunk %s damaged", "OBJT");
+    ASSERT_EQ(sunk.size(), 1u);
+    EXPECT_EQ(sunk[0], std::make_pair(std::string("chunk OBJT damaged"), false));
+    Error_SetLoadReport([](const char* text) { loaded = text; });
+    Runner_ReportFatal("code index %d", 7);
+    EXPECT_EQ(loaded, "code index 7");
+    EXPECT_EQ(sunk.size(), 1u) << "the installed load report takes it alone";
+    Error_SetLoadReport(nullptr);
+    Error_SetReportSink(nullptr);
+}

@@ -361,7 +361,7 @@ class DebugFileLoadTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Runner_ResetForTests();
-        g_RunnerHooks.debugOutput = [](const char*) {};
+        Console_SetQuiet(true);  // keep the debug console off standard output
         char pattern[] = "/tmp/quill-debugfile-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;

@@ -24,6 +24,7 @@
 
 #include "AssetWriter.h"
 #include "Files/Base/Common.h"
+#include "Files/Base/Console.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Room/Room_Class.h"
@@ -123,7 +124,7 @@ class MiniWorld {
         });
         // The debug console is read by tests; everything else stays the
         // program's.
-        g_RunnerHooks.debugOutput = CaptureLog;
+        Console_SetDebugSink(CaptureLog);
         g_RunnerHooks.assetBlockLinked = true;
         g_RunnerLoadHooks.fillLinkRecord = FillLink;
         booted_ = true;

@@ -8,9 +8,8 @@ if(TARGET test_assetwriter)
 endif()
 
 # The include structure: Files/ never reaches up to start-up or the entry,
-# the loader's header stays with start-up and the frame loop, and no folder
-# loop appears beyond those still being taken apart.
+# the loader's header stays with start-up and the frame loop, and no two
+# folders include each other, directly or round a loop.
 add_test(NAME include_graph
-  COMMAND python3 ${PROJECT_SOURCE_DIR}/tools/checks/check_include_graph.py ${PROJECT_SOURCE_DIR}/src
-          ${CMAKE_CURRENT_LIST_DIR}/include_loops_known.txt)
+  COMMAND python3 ${PROJECT_SOURCE_DIR}/tools/checks/check_include_graph.py ${PROJECT_SOURCE_DIR}/src)
 set_tests_properties(include_graph PROPERTIES LABELS tools)

@@ -4,10 +4,11 @@ down. Reads every #include "..." line under src/ and fails when
   - a file under src/Files includes src/Top or src/Win32;
   - Files/Runner/Runner_Form.h is included outside start-up (src/Top),
     Files/Runner itself and Files/Run;
-  - folders include each other, directly or round a loop, except the loops
-    named in the known-loops file (one loop a line: its folders, sorted,
-    separated by spaces), which are still being taken apart. Each loop is
-    printed with one include line for each edge inside it.
+  - folders include each other, directly or round a loop. Each loop is
+    printed with one include line for each edge inside it. A known-loops
+    file, when given (one loop a line: its folders, sorted, separated by
+    spaces), names loops still being taken apart during a rework; a known
+    loop that no longer exists fails too, so the file is trimmed as loops go.
 Usage: check_include_graph.py <source root> [known-loops file]"""
 import os
 import re
@@ -87,7 +88,10 @@ def main():
         if here != there:
             edges.setdefault(here, set()).add(there)
             witness.setdefault((here, there), f'{rel}:{number}: #include "{inc}"')
-    for group in loops(edges):
+    found = loops(edges)
+    for group in sorted(known - set(found)):
+        problems.append('known folder loop gone, remove it from the known-loops file: ' + ' '.join(group))
+    for group in found:
         lines = [witness[(a, b)] for a in group for b in group if (a, b) in witness]
         if group in known:
             print('known folder loop: ' + ' '.join(group))
@@ -98,7 +102,7 @@ def main():
         print(p)
     if problems:
         return 1
-    print(f'include graph: {len(edges)} folders, no new loop')
+    print(f'include graph: {len(edges)} folders, no loop' + (' beyond the known ones' if known else ''))
     return 0
 
 

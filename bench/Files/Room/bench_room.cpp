@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AssetWriter.h"
+#include "Files/Base/Console.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
@@ -52,7 +53,7 @@ void StartEngine() {
     g_block = w.Build();
     Runner_ResetForTests();
     Quillon_InstallRunnerHooks();
-    g_RunnerHooks.debugOutput = [](const char*) {};
+    Console_SetQuiet(true);  // keep the debug console off the benchmark output
     g_RunnerHooks.assetBlockLinked = true;
     g_RunnerLoadHooks.fillLinkRecord = FillLink;
     InitSubsystems();

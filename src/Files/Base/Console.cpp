@@ -14,6 +14,7 @@ constinit TConsole s_outputConsole(false);
 
 bool g_quiet = false;
 ConsoleCaptureFn g_capture = nullptr;
+ConsoleCaptureFn g_debugSink = nullptr;
 // std::string, not memory-manager blocks: the log names outlive the memory
 // manager's shutdown leak report.
 std::string g_debugLogFile;
@@ -37,6 +38,7 @@ bool Console_IsQuiet() { return g_quiet; }
 void Console_SetDebugLogFile(const char* path) { g_debugLogFile = path ? path : ""; }
 void Console_SetOutputLogFile(const char* path) { g_outputLogFile = path ? path : ""; }
 void Console_SetDebuggerCapture(ConsoleCaptureFn fn) { g_capture = fn; }
+void Console_SetDebugSink(ConsoleCaptureFn fn) { g_debugSink = fn; }
 
 void TConsole::Output(const char* format, ...) {
     if (format == nullptr) return;
@@ -52,6 +54,7 @@ void TConsole::Output(const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     if (g_capture) g_capture(text);
+    if (m_debugLog && g_debugSink) g_debugSink(text);
     AppendToFile(m_debugLog ? g_debugLogFile : g_outputLogFile, text);
     std::fflush(stdout);
 }

@@ -22,7 +22,8 @@ class TConsole final : public tagIConsole {
   public:
     constexpr explicit TConsole(bool debugLog) : m_reserved(0), m_debugLog(debugLog) {}
     // Prints the whole text on standard output unless quiet, then appends it,
-    // cut to kMessageSize - 1 bytes, to the debugger's capture and the log file.
+    // cut to kMessageSize - 1 bytes, to the debugger's capture, the debug
+    // sink (debug console only) and the log file.
     void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
 
     static constexpr int kMessageSize = 4096;
@@ -70,3 +71,7 @@ void Console_SetOutputLogFile(const char* path);
 // the debugger. Null: none.
 using ConsoleCaptureFn = void (*)(const char* text);
 void Console_SetDebuggerCapture(ConsoleCaptureFn fn);
+// Receives each message of the debug console only (cut as for the capture),
+// besides its other outputs; tests and tools watch the engine's diagnostics
+// through it. Null: none.
+void Console_SetDebugSink(ConsoleCaptureFn fn);

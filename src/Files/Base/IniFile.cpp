@@ -8,14 +8,45 @@
 #include <string>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/Console.h"
 #include "Files/Base/RunSettings.h"
-#include "Files/IO/Win32/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
 SelectGameFileFn g_SelectGameFile = nullptr;
 ShowMessageFn g_ShowMessage = nullptr;
+
+uint8_t* PlainRead(const char* name, int32_t* length) {
+    *length = 0;
+    FILE* f = std::fopen(name, "rb");
+    if (!f) return nullptr;
+    std::string bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    const bool failed = std::ferror(f) != 0 || bytes.size() > INT32_MAX;
+    std::fclose(f);
+    if (failed) return nullptr;
+    auto* block = static_cast<uint8_t*>(MEM_ALLOC(static_cast<int64_t>(bytes.size()) + 1));
+    if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
+    *length = static_cast<int32_t>(bytes.size());
+    return block;
+}
+
+// The old file survives a failed write: the text goes to name + ".tmp" first.
+bool PlainWrite(const char* name, const void* bytes, int32_t count) {
+    const std::string temporary = std::string(name) + ".tmp";
+    FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f) return false;
+    bool ok = count <= 0 || std::fwrite(bytes, 1, static_cast<size_t>(count), f) == static_cast<size_t>(count);
+    ok = std::fclose(f) == 0 && ok;
+    if (ok && std::rename(temporary.c_str(), name) == 0) return true;
+    std::remove(temporary.c_str());
+    return false;
+}
+
+IniFileAccess g_Access{PlainRead, PlainWrite};
 
 char* CopyBytes(const uint8_t* bytes, size_t n) {
     auto* t = static_cast<char*>(MEM_ALLOC(static_cast<int64_t>(n) + 1));
@@ -67,18 +98,22 @@ void FreeSection(IniSection* s) {
 
 }  // namespace
 
+void IniFile_SetFileAccess(const IniFileAccess* access) {
+    g_Access.read = access && access->read ? access->read : PlainRead;
+    g_Access.write = access && access->write ? access->write : PlainWrite;
+}
+
 IniFile::IniFile() = default;
 
 IniFile::IniFile(const char* name, bool logContents) {
     if (!name) return;
     fileName = CopyText(name);
     int32_t n = 0;
-    uint8_t* bytes =
-        LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &n) : LoadSave_ReadBundleFile(name, &n);
+    uint8_t* bytes = g_Access.read(name, &n);
     if (!bytes) return;
     if (logContents) {
         std::string shown(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
-        Runner_DebugPrintf("%s file contents: %s\n", name, shown.c_str());
+        g_pDebugConsole->Output("%s file contents: %s\n", name, shown.c_str());
     }
     ParseBytes(bytes, n);
     MEM_FREE(bytes);
@@ -240,7 +275,7 @@ bool IniFile::Write(const char* section, const char* key, const char* value) {
     }
     if (!section || !key) return false;
     if (const StructureFault* fault = FindStructureFault(section, key, value)) {
-        Runner_DebugPrintf("INI write refused in '%s': a %s may not hold %s\n", fileName ? fileName : "(string)",
+        g_pDebugConsole->Output("INI write refused in '%s': a %s may not hold %s\n", fileName ? fileName : "(string)",
                            fault->part, fault->forbidden);
         return false;
     }
@@ -304,10 +339,10 @@ char* IniFile::WriteOut() {
     if (dirty) {
         if (!fileName) {
             dirty = 0;
-        } else if (LoadSave_WriteFile(fileName, out.data(), static_cast<int32_t>(out.size()))) {
+        } else if (g_Access.write(fileName, out.data(), static_cast<int32_t>(out.size()))) {
             dirty = 0;
         } else {
-            Runner_DebugPrintf("Failed to write INI file '%s'\n", fileName);
+            g_pDebugConsole->Output("Failed to write INI file '%s'\n", fileName);
         }
     }
     return CopyText(out.c_str());

@@ -23,7 +23,8 @@ struct IniSection {
 // lookup finds the last occurrence in the text.
 class IniFile {
   public:
-    // Reads name from the save area (else the game folder) and parses it; a
+    // Reads name through the file access (see IniFile_SetFileAccess; the
+    // engine's reads the save area, else the game folder) and parses it; a
     // missing file gives no sections. logContents prints the text first.
     IniFile(const char* name, bool logContents);
     IniFile();
@@ -55,8 +56,8 @@ class IniFile {
 
     // The whole text ("[name]" CR LF, then key="value" CR LF per key), a new
     // MemoryManager block the caller frees. When dirty and named, it is first
-    // written to the save area; a failed write keeps the dirty mark and is
-    // logged.
+    // written through the file access (the engine's: the save area); a failed
+    // write keeps the dirty mark and is logged.
     char* WriteOut();
 
     const char* FileName() const { return fileName; }
@@ -78,6 +79,19 @@ class IniFile {
     int32_t line = 0;
     uint8_t dirty = 0;
 };
+
+// Where named INI texts are read from and written to. read gives the whole
+// file as a new MemoryManager block (length in *length) or null; write stores
+// count bytes as the whole file and says whether it did. The plain default
+// takes the name as a path (relative to the current directory), reads it
+// with stdio and writes it through a temporary file renamed over the target;
+// start-up installs the file sandbox in its place.
+struct IniFileAccess {
+    uint8_t* (*read)(const char* name, int32_t* length);
+    bool (*write)(const char* name, const void* bytes, int32_t count);
+};
+// Installs access (copied); null, or a null member, restores the plain default.
+void IniFile_SetFileAccess(const IniFileAccess* access);
 
 // Applies the [Windows] section (texture creation on demand, vertex-buffer
 // method, alternate sync, sleep margin) where the command line left them.

@@ -86,10 +86,6 @@ bool Runner_RestartRequested();
 // arguments must become an argument vector.
 std::vector<std::string> SplitCommandLine(const char* text);
 
-// Writes text to the debug console (through the hook; stdout by default,
-// nothing under -headless).
-void Runner_DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 // Installs the physics assert handler that the debug switch asks for (through
 // the entry's hook; nothing while none is set).
 void Runner_InstallPhysicsAssertHandler();

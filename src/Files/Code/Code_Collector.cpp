@@ -6,7 +6,6 @@
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_InstanceBase.h"
 #include "Files/Code/Code_Variable.h"
-#include "Files/Variable/Variable_Access.h"
 #include "Platform/MemoryManager.h"
 
 uint32_t g_CollectorGeneration = 0;

@@ -35,6 +35,23 @@ void TextBuilder_Append(char** cursor, char** buffer, int* capacity, const char*
 using ObjectTextFn = void (*)(ZZObjectBase* object, char** cursor, char** buffer, int* capacity, int64_t visitStart);
 void RValue_SetObjectTextHandler(ObjectTextFn fn);
 
+// The number that the script object layer makes of an object value, installed
+// by start-up (the layer's JS_ToNumber); NaN when it gives none. Strings go by
+// the number-text rule below. Default: every object gives NaN.
+using ObjectNumberFn = double (*)(const RValue* object);
+void RValue_SetObjectNumberHandler(ObjectNumberFn fn);
+
+// The script object layer's number-text rule, shared with the argument
+// getters: trimmed decimal, "0x" hexadecimal (wrapping in 32 bits), signed
+// "Infinity"; any other text is NaN. Null or empty is +0.
+double JS_TextToNumber(const char* text);
+// ECMAScript white space and line terminators, with the character database's
+// categories above U+00A0.
+bool JS_IsWhiteSpace(uint32_t c);
+// Digit value of c in radix n (either letter case), or -1.
+int JS_DigitValue(uint32_t c, int n);
+bool JS_IsDigitChar(uint32_t c, int n);
+
 // UTF-8 in 16-bit code points (1-3 byte sequences; a four-byte lead reads as
 // three bytes). A sequence cut short by the terminator stops at it.
 uint32_t UTF8_GetChar(const char** cursor);

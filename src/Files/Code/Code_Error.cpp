@@ -18,6 +18,12 @@ void DefaultSink(const char* text, bool fatal) {
 }
 
 ErrorReportFn g_sink = DefaultSink;
+LoadReportFn g_loadReport = nullptr;
+
+bool g_silent = false;
+bool g_dialogsEnabled = true;
+bool g_allErrorsFatal = false;
+ErrorEventContext g_event;
 ZZErrorReportFn g_reportHandler = nullptr;
 ZZGameEndFn g_returnGameEnd = nullptr;
 
@@ -26,6 +32,42 @@ ZZGameEndFn g_returnGameEnd = nullptr;
 void Error_SetReportSink(ErrorReportFn sink) { g_sink = sink ? sink : DefaultSink; }
 void Error_ReportFatal(const char* text) { g_sink(text, true); }
 void Error_ReportNonFatal(const char* text) { g_sink(text, false); }
+
+void Error_SetSilent(bool silent) { g_silent = silent; }
+bool Error_IsSilent() { return g_silent; }
+void Error_SetDialogsEnabled(bool enabled) { g_dialogsEnabled = enabled; }
+bool Error_DialogsEnabled() { return g_dialogsEnabled; }
+void Error_SetAllErrorsFatal(bool allFatal) { g_allErrorsFatal = allFatal; }
+bool Error_AllErrorsFatal() { return g_allErrorsFatal; }
+
+void Error_SetEventContext(int32_t type, int32_t subtype, const char* name) {
+    g_event.type = type;
+    g_event.subtype = subtype;
+    g_event.name = name;
+}
+
+void Error_SetShaderContext(const char* shaderName, bool fragment) {
+    g_event.shaderName = shaderName;
+    g_event.fragmentShader = fragment;
+}
+
+void Error_SetEventNameFunction(ErrorEventNameFn fn) { g_event.eventName = fn; }
+const ErrorEventContext& Error_GetEventContext() { return g_event; }
+
+void Error_SetLoadReport(LoadReportFn report) { g_loadReport = report; }
+
+void Runner_ReportFatal(const char* format, ...) {
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (g_loadReport) {
+        g_loadReport(text);
+    } else {
+        g_sink(text, false);
+    }
+}
 
 void ZZError_SetReportHandler(ZZErrorReportFn fn) { g_reportHandler = fn; }
 void ZZError_SetReturnGame(ZZGameEndFn gameEnd) { g_returnGameEnd = gameEnd; }

@@ -22,6 +22,18 @@ void Error_ReportFatal(const char* text);
 // Hands text to the sink as a report the game goes on after.
 void Error_ReportNonFatal(const char* text);
 
+// -------------------------------------------- the loaders' fatal report
+// A loading or binding error that ends the load: chunk loaders at every
+// level report it, then fail. The formatted text (cut to 4095 bytes) goes to
+// the load report that start-up installs (the asset loader's: the debug
+// console, and a message box or standard error); until one is installed it
+// goes to the report sink as a non-fatal report, so the loader's own failure
+// return decides what follows.
+void Runner_ReportFatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+using LoadReportFn = void (*)(const char* text);
+// Null restores the default (the report sink).
+void Error_SetLoadReport(LoadReportFn report);
+
 // ------------------------------------------------------------------ ZZError
 // Printf-style fatal run-time error. While errors are muted it only sets
 // g_ExecutionError and returns. Otherwise the text (cut to 1023 bytes) is
@@ -46,15 +58,16 @@ using ZZErrorReportFn = void (*)(const char* text);
 void ZZError_SetReportHandler(ZZErrorReportFn fn);
 
 // -------------------------------------- settings the error report reads
-// Defined with the full report (Top/Quillon.cpp).
 // -headless: no dialog or message box (silent); pair it with Console_SetQuiet.
 void Error_SetSilent(bool silent);
 bool Error_IsSilent();
 // The dialog switch: dialogs are shown only while on (default on; -noerrors
 // clears it).
 void Error_SetDialogsEnabled(bool enabled);
-// Game option: every reported error is fatal.
+bool Error_DialogsEnabled();
+// Game option: every reported error is fatal (default off).
 void Error_SetAllErrorsFatal(bool allFatal);
+bool Error_AllErrorsFatal();
 
 // ---- event context (set by event dispatch before it runs an event's code)
 // type: the event type (100000 for a timeline moment, -1 while a shader is
@@ -68,3 +81,15 @@ void Error_SetShaderContext(const char* shaderName, bool fragment);
 // into out (size bytes). Installed by event dispatch; only called for a report.
 using ErrorEventNameFn = void (*)(int32_t type, int32_t subtype, char* out, int size);
 void Error_SetEventNameFunction(ErrorEventNameFn fn);
+
+// What the setters above last stored, for the report (type 0, subtype 0 and
+// null names at first).
+struct ErrorEventContext {
+    int32_t type = 0;
+    int32_t subtype = 0;
+    const char* name = nullptr;
+    const char* shaderName = nullptr;
+    bool fragmentShader = false;
+    ErrorEventNameFn eventName = nullptr;
+};
+const ErrorEventContext& Error_GetEventContext();

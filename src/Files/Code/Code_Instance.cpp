@@ -8,8 +8,8 @@
 #include "Files/Code/VM_Exec.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Variable.h"
 
 uint64_t g_InstancePassCounter = 0;
 int32_t g_InstanceVariableCount = 0;
@@ -275,8 +275,9 @@ CInstance::CInstance(float px, float py, int32_t newId, int32_t newObjectIndex, 
     subKind = OBJECT_SUBKIND_INSTANCE;
     const ScriptObjectLayerHooks& layer = ScriptObjectLayer_Hooks();
     if (ScriptObjectLayerOn && layer.createBuiltinAccessor != nullptr) {
-        for (int32_t i = 0; i < g_BuiltinVariableCount; ++i) {
-            const char* name = g_BuiltinVariables[i].name;
+        const BuiltinVariableNames& builtins = Code_Variable_BuiltinNames();
+        for (int32_t i = 0, n = builtins.count(); i < n; ++i) {
+            const char* name = builtins.name(i);
             if (layer.isGlobalBuiltinVariable != nullptr && layer.isGlobalBuiltinVariable(name)) continue;
             AddObject(name, layer.createBuiltinAccessor(i), PROP_ENUMERABLE);
         }

@@ -4,12 +4,17 @@
 #include <new>
 
 #include "Files/Code/Code_InstanceBase.h"
-#include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
 ZZObjectBase* g_pGlobal = nullptr;
+ZZObjectBase* g_ScopeChain = nullptr;
 
 namespace {
+
+int32_t NoBuiltinFind(const char*) { return -1; }
+const char* NoBuiltinName(int32_t) { return "<unknown built-in variable>"; }
+int32_t NoBuiltinCount() { return 0; }
+BuiltinVariableNames g_builtins{NoBuiltinFind, NoBuiltinName, NoBuiltinCount};
 
 constexpr const char* kUnknownVariable = "<unknown variable>";
 
@@ -91,6 +96,14 @@ const char* LocalName(const char* scriptName, int64_t n) {
 
 }  // namespace
 
+void Code_Variable_SetBuiltinNames(const BuiltinVariableNames& names) {
+    g_builtins.find = names.find ? names.find : NoBuiltinFind;
+    g_builtins.name = names.name ? names.name : NoBuiltinName;
+    g_builtins.count = names.count ? names.count : NoBuiltinCount;
+}
+
+const BuiltinVariableNames& Code_Variable_BuiltinNames() { return g_builtins; }
+
 int32_t Code_Variable_FindOrAdd(const char* name) {
     int32_t i = g_oldList.Find(name);
     if (i < 0) i = g_oldList.Append(name ? name : "");
@@ -103,7 +116,7 @@ int32_t Code_Variable_Find(const char* name) {
 }
 
 int32_t Code_Variable_Lookup(const char* name) {
-    const int32_t builtin = Variable_BuiltIn_Find(name);
+    const int32_t builtin = g_builtins.find(name);
     return builtin >= 0 ? builtin : Code_Variable_FindOrAdd(name);
 }
 
@@ -114,7 +127,7 @@ void Code_Variable_InitTables(int32_t globalCount, int32_t instanceCount) {
 }
 
 int32_t Code_Variable_Define(const char* name, int32_t scopeKind, int32_t index) {
-    if (scopeKind == VARSCOPE_BUILTIN) return Variable_BuiltIn_Find(name);
+    if (scopeKind == VARSCOPE_BUILTIN) return g_builtins.find(name);
     NameTable* table = scopeKind == VARSCOPE_GLOBAL     ? &g_globalNames
                        : scopeKind == VARSCOPE_INSTANCE ? &g_instanceNames
                                                         : nullptr;
@@ -173,7 +186,7 @@ const char* Code_Variable_Name(const char* scriptName, int32_t scopeKind, int32_
 }
 
 const char* Code_Variable_GetName(const char* scriptName, int32_t scopeKind, int32_t id) {
-    if (id < VARIABLE_USER_BASE) return Variable_BuiltIn_Name(id);
+    if (id < VARIABLE_USER_BASE) return g_builtins.name(id);
     return Code_Variable_Name(scriptName, scopeKind, id);
 }
 

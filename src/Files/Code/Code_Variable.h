@@ -22,6 +22,26 @@ class ZZObjectBase;
 // start-up sequence.
 extern ZZObjectBase* g_pGlobal;
 
+// The innermost scope of the running byte code (set by the interpreter and
+// the loader; each scope's outerScope leads outward). Null: no scope chain.
+// Read by the scoped variable access and walked by the collector as a root.
+extern ZZObjectBase* g_ScopeChain;
+inline void Variable_SetScopeChain(ZZObjectBase* innermost) { g_ScopeChain = innermost; }
+inline ZZObjectBase* Variable_ScopeChain() { return g_ScopeChain; }
+
+// The built-in variable table (Files/Variable/Variable_BuiltIn) as the name
+// tables and the instances see it. Start-up installs the table's own
+// functions; the plain default is an empty table: no name is a built-in and
+// every index is named "<unknown built-in variable>".
+struct BuiltinVariableNames {
+    int32_t (*find)(const char* name);   // index (exact, first match), or -1
+    const char* (*name)(int32_t index);  // a text for any index
+    int32_t (*count)();
+};
+// Copied; a null member restores its plain default.
+void Code_Variable_SetBuiltinNames(const BuiltinVariableNames& names);
+const BuiltinVariableNames& Code_Variable_BuiltinNames();
+
 constexpr int32_t VARIABLE_BUILTIN_LIMIT = 10000;
 
 // Scope kinds of variable references.

@@ -158,8 +158,8 @@ void GR_D3D_Finish();
 void GR_D3D_ReleaseDevice();
 
 // ---- calls out of the window procedure into input, gamepads and platform
-// services, which other modules install; unset ones do nothing, and an unset
-// gameEnd requests the game's end (New_Room := -100).
+// services, which other modules install (start-up: gameEnd); unset ones do
+// nothing.
 struct GR_WindowHooks {
     void (*keyDown)(int32_t key, bool repeat) = nullptr;
     void (*keyUp)(int32_t key) = nullptr;

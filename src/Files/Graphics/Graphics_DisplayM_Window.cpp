@@ -6,7 +6,6 @@
 
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Matrix.h"
-#include "Files/Run/Run_Command.h"
 
 uint8_t g_SharedWindowBlock[8] = {0, 1, 0, 0, 0, 0, 0, 0};
 int32_t g_ResizeCountdown = 0;
@@ -66,8 +65,6 @@ void KeyMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
         if (g_Settings.returnGame && message == WM_SYSKEYDOWN && key == VK_F4) {
             if (g_Hooks.gameEnd)
                 g_Hooks.gameEnd();
-            else
-                Command_GameEnd();
         }
         send(key);
     }
@@ -286,8 +283,6 @@ void GR_Window_ProcessMessages() {
         Window_ClearQuit();
         if (g_Hooks.gameEnd)
             g_Hooks.gameEnd();
-        else
-            Command_GameEnd();
     }
 }
 

@@ -1,8 +1,23 @@
-// Path allow lists ("whitelists") consulted by the file sandbox. Main thread
-// only; entries are never removed during a run.
+// The path rules of the file sandbox, and the path allow lists
+// ("whitelists") it consults. The sandbox's resolvers (Files/IO/Win32/LoadSave)
+// sit above this module and test paths with these rules. Main thread only;
+// list entries are never removed during a run.
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+// Canonical form of a name: '\' becomes '/', a relative name is taken against
+// the current directory, "." and ".." are resolved and every existing link is
+// followed; components that do not exist yet are kept as written. False when
+// the name is empty, a link cannot be resolved, or the result would be longer
+// than PATH_MAX. Each call reads the current directory afresh.
+bool LoadSave_CanonicalPath(const char* name, std::string* out);
+// Whether the canonical path is the folder or lies inside it (whole components;
+// a trailing '/' on the folder is ignored).
+bool LoadSave_PathWithin(const char* path, const char* folder);
+// The current directory with every link followed; false when it cannot be read.
+bool LoadSave_CanonicalCurrentDirectory(std::string* out);
 
 struct WhitelistEntry {
     WhitelistEntry* next;

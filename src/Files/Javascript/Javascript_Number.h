@@ -1,11 +1,14 @@
-// Number conversion and character tests of the script object layer, used by
-// the engine's argument getters as well as by the layer itself.
+// Number conversion of the script object layer. The number-text rule and the
+// character tests it uses (JS_TextToNumber, JS_IsWhiteSpace, JS_DigitValue,
+// JS_IsDigitChar) sit below, in Files/Code/Code_Convert, because the engine's
+// argument getters read strings by the same rule.
 //
 // Thread: main thread.
 #pragma once
 
 #include <cstdint>
 
+#include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_Value.h"
 
 // Result codes of conversions that may run script code.
@@ -21,10 +24,6 @@ extern const RValue JS_NaNValue;
 // rule, an object goes through its primitive value. Arrays, pointers and the
 // other kinds leave result unchanged, code 0.
 int JS_ToNumber(RValue* result, const RValue* value);
-// The number-text rule alone: trimmed decimal, "0x" hexadecimal (wrapping in
-// 32 bits), signed "Infinity"; any other text is NaN. Null or empty is +0.
-double JS_TextToNumber(const char* text);
-
 // Copy of a primitive value (code 0); an object goes through its default
 // value; any other kind is the fatal error "unhandled type for
 // F_JS_ToPrimitive" with code 1. hint: KIND_STRING asks for String,
@@ -34,10 +33,3 @@ int F_JS_ToPrimitive(RValue* result, const RValue* value, int hint);
 // built. Until one is installed every object gives code 1 (no primitive).
 using JS_DefaultValueFn = int (*)(ZZObjectBase* object, RValue* result, int hint);
 void JS_SetObjectDefaultValue(JS_DefaultValueFn fn);
-
-// ECMAScript white space and line terminators, with the character database's
-// categories above U+00A0.
-bool JS_IsWhiteSpace(uint32_t c);
-// Digit value of c in radix n (either letter case), or -1.
-int JS_DigitValue(uint32_t c, int n);
-bool JS_IsDigitChar(uint32_t c, int n);

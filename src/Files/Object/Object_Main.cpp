@@ -2,9 +2,10 @@
 
 #include <string>
 
+#include "Files/Base/Console.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/Base/Runner_Block.h"
-#include "Files/Base/Runner_Report.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_InstanceBase.h"
@@ -75,7 +76,7 @@ void Object_LinkParents() {
     });
     ForEachObject([](CObject* o) {
         if (o->m_pParent != nullptr && InCycle(o)) {
-            Runner_DebugPrintf("Object %d (%s): parent %d makes a cycle; the object has no parent\n", o->m_index,
+            g_pDebugConsole->Output("Object %d (%s): parent %d makes a cycle; the object has no parent\n", o->m_index,
                                o->m_pName ? o->m_pName : "", o->m_parentIndex);
             o->m_pParent = nullptr;
             o->m_parentIndex = -1;
@@ -84,11 +85,11 @@ void Object_LinkParents() {
 }
 
 bool Object_Prepare() {
-    Runner_DebugPrintf("Preparing %d objects:\n", g_ObjectNumber);
+    g_pDebugConsole->Output("Preparing %d objects:\n", g_ObjectNumber);
     bool ok = true;
     ForEachObject([&ok](CObject* o) {
         if (!ok) return;
-        Runner_DebugPrintf("\tObjects %d: %s\n", o->m_index, o->m_pName ? o->m_pName : "");
+        g_pDebugConsole->Output("\tObjects %d: %s\n", o->m_index, o->m_pName ? o->m_pName : "");
         for (int32_t type = 0; type < OBJECT_EVENT_TYPES && ok; ++type) {
             const CObjectEventRow& row = o->m_events[type];
             for (int32_t sub = 0; sub < row.count && ok; ++sub) {

@@ -1,4 +1,5 @@
 #include "Files/Code/Code_Error.h"
+#include "Files/Base/Console.h"
 #include "Files/Option/Option_Main.h"
 
 #include <cstdlib>
@@ -50,7 +51,7 @@ bool LoadNewForm(const AssetChunk& chunk, bool* damaged) {
         return false;
     }
     if (version != 2) {
-        Runner_DebugPrintf("OPTN form version %d refused\n", version);
+        g_pDebugConsole->Output("OPTN form version %d refused\n", version);
         return false;
     }
     if (chunk.length < 64) {

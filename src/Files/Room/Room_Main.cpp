@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "Files/Base/Console.h"
 #include "Files/Base/Runner_Ids.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/Base/Runner_Block.h"
@@ -87,7 +88,7 @@ bool Room_Load(const AssetChunk& chunk) {
         auto* room = new CRoom();
         std::string error;
         if (!room->Load(*chunk.block, entry, chunk.byteCodeVersion, &error)) {
-            Runner_DebugPrintf("Room %u (%s) is damaged: %s\n", i, room->m_pName ? room->m_pName : "", error.c_str());
+            g_pDebugConsole->Output("Room %u (%s) is damaged: %s\n", i, room->m_pName ? room->m_pName : "", error.c_str());
             delete room;
             return false;
         }

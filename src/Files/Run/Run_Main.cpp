@@ -1,5 +1,6 @@
 #include "Files/Base/Runner_Ids.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Base/Console.h"
 #include "Files/Run/Run_Main.h"
 
 #include <cstdlib>
@@ -137,9 +138,9 @@ void Run_EnterMainLoop() {
     g_Run.fps = 0;
     g_Run.framesCounted = 0;
     ProcessMessages();
-    Runner_DebugPrintf("**********************************.\n");
-    Runner_DebugPrintf("Entering main loop.\n");
-    Runner_DebugPrintf("**********************************.\n");
+    g_pDebugConsole->Output("**********************************.\n");
+    g_pDebugConsole->Output("Entering main loop.\n");
+    g_pDebugConsole->Output("**********************************.\n");
     g_Run.lastStepTime = Timing_Time();
 }
 
@@ -157,7 +158,7 @@ void Run_Start() {
 }
 
 bool StartGame() {
-    Runner_DebugPrintf("StartGame()\n");
+    g_pDebugConsole->Output("StartGame()\n");
     ObjectLists_Build();
     g_Run.transitionKind = 0;
     g_Run.lives = -1;
@@ -173,7 +174,7 @@ bool StartGame() {
     // An empty room order would leave nothing to enter: refuse to start.
     const int32_t first = Room_First();
     if (first < 0 || !Room_Exists(first)) {
-        Runner_DebugPrintf("No room to start the game in: the room order is empty or names no room\n");
+        g_pDebugConsole->Output("No room to start the game in: the room order is empty or names no room\n");
         return false;
     }
     New_Room = first;
@@ -182,8 +183,8 @@ bool StartGame() {
         Run_EndRoom(false);
         Run_StartRoom(New_Room, false);
     }
-    Runner_DebugPrintf("StartGame() - DONE\n");
-    Runner_DebugPrintf("%s", MemoryManager::DumpText().c_str());
+    g_pDebugConsole->Output("StartGame() - DONE\n");
+    g_pDebugConsole->Output("%s", MemoryManager::DumpText().c_str());
     return true;
 }
 
@@ -470,7 +471,7 @@ void Run_EndGame() {
     FreeCarry();
     // A failing final function is reported, and the clean-up goes on so that
     // a restart does not begin over the old game's state.
-    if (!Extension_RunFinalFunctions()) Runner_DebugPrintf("Extension final functions failed at game end\n");
+    if (!Extension_RunFinalFunctions()) g_pDebugConsole->Output("Extension final functions failed at game end\n");
     GR_Window_SetCursor(0);
     Audio_StopAll();
     GR_Text_Reset();

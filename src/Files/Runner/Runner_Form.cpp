@@ -1,10 +1,10 @@
 #include "Files/Runner/Runner_Form.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Base/Console.h"
 #include "Files/Base/IniFile.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/Code/Code_Function.h"
@@ -99,7 +99,7 @@ uint32_t RoomOrderPosition(uint8_t version) {
 bool HeaderPassChunk(uint32_t tag, const AssetChunk& chunk) {
     LoadedGame& g = g_Game;
     if (tag == Tag("GEN7") || tag == Tag("GEN8") || tag == Tag("GENL")) {
-        Runner_DebugPrintf("Get Header Information\n");
+        g_pDebugConsole->Output("Get Header Information\n");
         const AssetBlock& b = *chunk.block;
         if (chunk.length < 44) return false;
         g.headerOffset = chunk.start;
@@ -133,19 +133,19 @@ bool HeaderPassChunk(uint32_t tag, const AssetChunk& chunk) {
         if (version >= 14 && !chunk.U32(124, &g.keptHeaderWord)) return false;
         g.newCodeFormat = version >= 15;
         g.formatGeneration = FORMAT_GENERATION_GEN8;
-        Runner_DebugPrintf("InitQSLFunctions\n");
+        g_pDebugConsole->Output("InitQSLFunctions\n");
         if (g_RunnerLoadHooks.initFunctions) g_RunnerLoadHooks.initFunctions();
     } else if (tag == Tag("CODE")) {
-        Runner_DebugPrintf("Code_Load()\n");
+        g_pDebugConsole->Output("Code_Load()\n");
         Code_SetCodePresent(true);
         g.codeOffset = chunk.start;
         if (chunk.length != 0 && !chunk.OffsetList(&g.codeCount)) return false;
     } else if (tag == Tag("STRG")) {
-        Runner_DebugPrintf("ID_STRG\n");
+        g_pDebugConsole->Output("ID_STRG\n");
         g.strgOffset = chunk.start;
         if (chunk.length != 0 && !chunk.OffsetList(&g.strgCount)) return false;
     } else if (tag == Tag("VARI")) {
-        Runner_DebugPrintf("VARI_Load()\n");
+        g_pDebugConsole->Output("VARI_Load()\n");
         g.variOffset = chunk.start;
         g.variCount = chunk.length / 4;
     }
@@ -234,9 +234,9 @@ void ReadOptionsIni() {
     std::string path = ReplaceFromLast(name, '/', '\\', "/options.ini");
     g_Game.optionsIniPath = path;
     if (path.empty()) return;
-    Runner_DebugPrintf("Checking if INIFile %s Exists\n", path.c_str());
+    g_pDebugConsole->Output("Checking if INIFile %s Exists\n", path.c_str());
     if (!LoadSave_FileExists(path.c_str())) {
-        Runner_DebugPrintf("!!!!No INI File %s\n", path.c_str());
+        g_pDebugConsole->Output("!!!!No INI File %s\n", path.c_str());
         return;
     }
     int32_t length = 0;
@@ -267,7 +267,7 @@ void ReadDebugFile() {
         // none may outlive the image.
         MEM_FREE(bytes);
         ForgetDebugInfo();
-        Runner_DebugPrintf("Damaged debug information file %s ignored\n", path.c_str());
+        g_pDebugConsole->Output("Damaged debug information file %s ignored\n", path.c_str());
     }
 }
 
@@ -282,19 +282,14 @@ void NoImage() {
 
 }  // namespace
 
-void Runner_ReportFatal(const char* format, ...) {
-    char text[4096];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
+void Runner_LoadReport(const char* text) {
     if (g_RunnerLoadHooks.reportFatal) {
         g_RunnerLoadHooks.reportFatal(text);
         return;
     }
     const size_t length = std::strlen(text);
     const bool ended = length > 0 && text[length - 1] == '\n';
-    Runner_DebugPrintf("%s%s", text, ended ? "" : "\n");
+    g_pDebugConsole->Output("%s%s", text, ended ? "" : "\n");
     // Without a dialog the reason still reaches standard error.
     if (Option_ErrorDialogsShown()) {
         ShowMessage(text);
@@ -319,7 +314,7 @@ AssetBlock Runner_Block() { return AssetBlock{g_Game.image, g_Game.imageSize}; }
 bool RunnerLoadGame() {
     LoadedGame& g = g_Game;
     const char* current = Runner_GetDataFileName();
-    Runner_DebugPrintf("RunnerLoadGame: %s\n", current ? current : "");
+    g_pDebugConsole->Output("RunnerLoadGame: %s\n", current ? current : "");
     g.dataFileName.clear();  // stays empty when no game is found
     if (g_RunnerLoadHooks.fillLinkRecord) {
         delete g.link;
@@ -341,13 +336,13 @@ bool RunnerLoadGame() {
             chosen = path[0] != 0 ? path : current;
             fromSaveArea = true;
         }
-        Runner_DebugPrintf("RunnerLoadGame() - %s\n", chosen.c_str());
+        g_pDebugConsole->Output("RunnerLoadGame() - %s\n", chosen.c_str());
     } else {
         char* picked = SelectGameFile();
         if (picked == nullptr) return false;
         chosen = picked;
         MEM_FREE(picked);
-        Runner_DebugPrintf("RunnerLoadGame() - %s\n", chosen.c_str());
+        g_pDebugConsole->Output("RunnerLoadGame() - %s\n", chosen.c_str());
     }
     g.dataFileName = chosen;
     Runner_SetDataFileName(chosen.c_str());
@@ -357,7 +352,7 @@ bool RunnerLoadGame() {
     ReadOptionsIni();
     ReadDebugFile();
 
-    Runner_DebugPrintf("Reading File %s\n", chosen.c_str());
+    g_pDebugConsole->Output("Reading File %s\n", chosen.c_str());
     ForgetImage();
     if (g.link != nullptr && g.link->block != nullptr) {
         g.image = g.link->block;
@@ -367,12 +362,12 @@ bool RunnerLoadGame() {
         uint8_t* bytes = LoadSave_ReadFile(chosen.c_str(), &length);
         (void)fromSaveArea;  // both areas were resolved to a full path above
         if (bytes != nullptr) {
-            Runner_DebugPrintf("Loaded File %s(%d)\n", chosen.c_str(), length);
+            g_pDebugConsole->Output("Loaded File %s(%d)\n", chosen.c_str(), length);
             g.image = bytes;
             g.imageSize = static_cast<uint32_t>(length);
             g.imageOwned = true;
         } else {
-            Runner_DebugPrintf("FAILED to load File %s\n", chosen.c_str());
+            g_pDebugConsole->Output("FAILED to load File %s\n", chosen.c_str());
         }
     }
     if (g.image == nullptr) {
@@ -390,12 +385,12 @@ bool LoadGameHeader(uint8_t* block, uint32_t size) {
 }
 
 bool LoadGameData() {
-    Runner_DebugPrintf("LoadGameData()\n");
+    g_pDebugConsole->Output("LoadGameData()\n");
     return ProcessChunks(g_Game.image, g_Game.imageSize);
 }
 
 bool ProcessChunks(uint8_t* block, uint32_t size) {
-    Runner_DebugPrintf("initialise everything!\n");
+    g_pDebugConsole->Output("initialise everything!\n");
     Script_Clear();
     TimeLine_Init();
     Object_Init();
@@ -435,33 +430,33 @@ bool ProcessChunks(uint8_t* block, uint32_t size) {
         Code_SetCompiledFunctions(nullptr, 0);
 
     if (!FormHolds(block, size)) {
-        Runner_DebugPrintf("The game data is not a whole FORM image (%u bytes)\n", size);
+        g_pDebugConsole->Output("The game data is not a whole FORM image (%u bytes)\n", size);
         return false;
     }
     AssetBlock view{block, size};
     bool result = true;
     bool framed = WalkChunks(view, [&result](uint32_t tag, const AssetChunk& chunk) {
         TagText name(tag);
-        Runner_DebugPrintf("Process Chunk: %s   %d\n", name.text, static_cast<int>(chunk.length));
+        g_pDebugConsole->Output("Process Chunk: %s   %d\n", name.text, static_cast<int>(chunk.length));
         if (chunk.length == 0) return true;
         const ChunkEntry* entry = FindLoader(tag);
         if (entry == nullptr) {
-            Runner_DebugPrintf("unknown Chunk %s:%d\n", name.text, static_cast<int>(chunk.length));
+            g_pDebugConsole->Output("unknown Chunk %s:%d\n", name.text, static_cast<int>(chunk.length));
             result = false;
         } else if (entry->loader != nullptr && !entry->loader(AssetChunk{chunk.block, chunk.start, chunk.length,
                                                                           g_Game.byteCodeVersion})) {
-            Runner_DebugPrintf("Damaged Chunk %s:%d\n", name.text, static_cast<int>(chunk.length));
+            g_pDebugConsole->Output("Damaged Chunk %s:%d\n", name.text, static_cast<int>(chunk.length));
             result = false;
         }
         return true;
     });
     if (!framed) {
-        Runner_DebugPrintf("The game data's chunks run past its end\n");
+        g_pDebugConsole->Output("The game data's chunks run past its end\n");
         result = false;
     }
     for (int32_t room : Room_Order()) {
         if (room < 0 || room >= g_Game.roomCount) {
-            Runner_DebugPrintf("Room order names room %d of %d\n", room, g_Game.roomCount);
+            g_pDebugConsole->Output("Room order names room %d of %d\n", room, g_Game.roomCount);
             result = false;
             break;
         }
@@ -498,12 +493,12 @@ bool GEN8_Load(const AssetChunk& chunk) {
     ScriptObjectLayerOn = false;
     if (g.scriptObjectLayer) {
         if (g_RunnerLoadHooks.startScriptObjectLayer == nullptr) {
-            Runner_DebugPrintf("The game header asks for the script object layer (info flag 0x8000); "
+            g_pDebugConsole->Output("The game header asks for the script object layer (info flag 0x8000); "
                                "this build has none, so it stays off\n");
         } else if (g_RunnerLoadHooks.startScriptObjectLayer()) {
             ScriptObjectLayerOn = true;
         } else {
-            Runner_DebugPrintf("The script object layer failed to start; it stays off\n");
+            g_pDebugConsole->Output("The script object layer failed to start; it stays off\n");
         }
     }
     return true;
@@ -542,7 +537,7 @@ bool TXTR_Load(const AssetChunk& chunk) {
         if (page < count) {
             id = static_cast<uint16_t>(g_Game.textureIds[page] & 0xFFFF);
         } else {
-            Runner_DebugPrintf("what!!!!\n");
+            g_pDebugConsole->Output("what!!!!\n");
             id = 0xFFFF;  // no texture (-1)
         }
         std::memcpy(field, &id, 2);
@@ -559,7 +554,7 @@ bool DebugInfo_Load(uint8_t* image, uint32_t size) {
     AssetBlock view{image, size};
     return WalkChunks(view, [](uint32_t tag, const AssetChunk& chunk) {
         TagText name(tag);
-        Runner_DebugPrintf("Process Chunk: %s   %d\n", name.text, static_cast<int>(chunk.length));
+        g_pDebugConsole->Output("Process Chunk: %s   %d\n", name.text, static_cast<int>(chunk.length));
         if (chunk.length < 4) return true;
         const uint8_t* after = chunk.block->base + chunk.start + 4;
         if (tag == Tag("DBGI")) {

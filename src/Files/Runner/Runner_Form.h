@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Files/Base/Runner_Block.h"
-#include "Files/Base/Runner_Report.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VM_Exec.h"
 
@@ -73,7 +73,10 @@ struct RunnerLoadHooks {
 };
 extern RunnerLoadHooks g_RunnerLoadHooks;
 
-// Runner_ReportFatal (Files/Base/Runner_Report.h) reports through reportFatal.
+// The asset loader's report of a fatal loading or binding error, which
+// start-up installs as the load report of Runner_ReportFatal
+// (Files/Code/Code_Error.h): reportFatal when set, else as described there.
+void Runner_LoadReport(const char* text);
 
 // ---------------------------------------------------------------- loaded game
 

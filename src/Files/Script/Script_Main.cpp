@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Files/Base/Runner_Block.h"
-#include "Files/Base/Runner_Report.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Script/Script_Class.h"

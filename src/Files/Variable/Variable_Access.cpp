@@ -10,7 +10,6 @@
 
 namespace {
 
-ZZObjectBase* g_scopeChain = nullptr;
 constexpr const char* kUnknownObject = "<unknown_object>";
 
 void SetReal(RValue* v, double d) {
@@ -289,13 +288,10 @@ const char* Variable_TargetObjectName(int32_t target) {
 
 // --------------------------------------------------------- scope chain
 
-void Variable_SetScopeChain(ZZObjectBase* innermost) { g_scopeChain = innermost; }
-ZZObjectBase* Variable_ScopeChain() { return g_scopeChain; }
-
 bool Variable_GetScoped(int32_t id, int32_t arrayIndex, RValue* out) {
     out->kind = KIND_UNSET;
     bool result = false;
-    for (ZZObjectBase* scope = g_scopeChain; scope != nullptr; scope = scope->outerScope) {
+    for (ZZObjectBase* scope = g_ScopeChain; scope != nullptr; scope = scope->outerScope) {
         RValue* held = ScopeHolds(scope, id);
         if (held == nullptr) continue;
         if (IsAccessorValue(held)) {
@@ -313,12 +309,12 @@ bool Variable_GetScoped(int32_t id, int32_t arrayIndex, RValue* out) {
 void Variable_SetScoped(int32_t id, int32_t arrayIndex, RValue* value) {
     ZZObjectBase* holder = nullptr;
     RValue* place = nullptr;
-    for (ZZObjectBase* scope = g_scopeChain; scope != nullptr && place == nullptr; scope = scope->outerScope) {
+    for (ZZObjectBase* scope = g_ScopeChain; scope != nullptr && place == nullptr; scope = scope->outerScope) {
         place = ScopeHolds(scope, id);
         holder = scope;
     }
     if (place == nullptr) {
-        holder = g_scopeChain;
+        holder = g_ScopeChain;
         if (holder == nullptr) return;
         const int64_t slot = int64_t{id} - VARIABLE_USER_BASE;
         if (holder->slots != nullptr && slot >= 0 && slot < holder->slotCount) {
@@ -343,7 +339,7 @@ void Variable_SetScoped(int32_t id, int32_t arrayIndex, RValue* value) {
 
 bool Variable_DeleteScoped(int32_t id, int32_t arrayIndex) {
     (void)arrayIndex;
-    for (ZZObjectBase* scope = g_scopeChain; scope != nullptr; scope = scope->outerScope) {
+    for (ZZObjectBase* scope = g_ScopeChain; scope != nullptr; scope = scope->outerScope) {
         RValue* held = ScopeHolds(scope, id);
         if (held == nullptr) continue;
         if ((held->flags & PROP_CONFIGURABLE) == 0) return false;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "Files/Code/Code_Value.h"
+#include "Files/Code/Code_Variable.h"
 
 class CInstance;
 class ZZObjectBase;
@@ -38,10 +39,8 @@ bool Variable_SetSlotOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, 
 // The object name of a target for messages; "<unknown_object>" when none.
 const char* Variable_TargetObjectName(int32_t target);
 
-// The innermost scope of the running byte code (set by the interpreter; each
-// scope's outerScope leads outward). Null: no scope chain.
-void Variable_SetScopeChain(ZZObjectBase* innermost);
-ZZObjectBase* Variable_ScopeChain();
+// The scope chain (Variable_SetScopeChain, Variable_ScopeChain) is kept in
+// Files/Code/Code_Variable, where the collector reads it as a root.
 bool Variable_GetScoped(int32_t id, int32_t arrayIndex, RValue* out);
 void Variable_SetScoped(int32_t id, int32_t arrayIndex, RValue* value);
 bool Variable_DeleteScoped(int32_t id, int32_t arrayIndex);

@@ -2,14 +2,35 @@
 
 #include <cstring>
 
-#include "Files/Object/Object_Class.h"
 #include "Files/Base/Runner_Block.h"
 
 namespace {
-void DropEntry(MomentEntry e) {
-    if (e != 0 && !MomentIsScript(e)) delete reinterpret_cast<CEvent*>(e);
+
+bool LoadWithoutCode(const uint8_t*, uint32_t, uint32_t, MomentEntry* out) {
+    *out = 0;
+    return true;
 }
+void DropNothing(MomentEntry) {}
+bool CompileNothing(MomentEntry, int32_t, int32_t, int32_t* codeIndex) {
+    *codeIndex = -1;
+    return true;
+}
+
+TimeLineMomentCode g_code{LoadWithoutCode, DropNothing, CompileNothing};
+
+void DropEntry(MomentEntry e) {
+    if (e != 0 && !MomentIsScript(e)) g_code.drop(e);
+}
+
 }  // namespace
+
+void TimeLine_SetMomentCode(const TimeLineMomentCode& code) {
+    g_code.load = code.load ? code.load : LoadWithoutCode;
+    g_code.drop = code.drop ? code.drop : DropNothing;
+    g_code.compile = code.compile ? code.compile : CompileNothing;
+}
+
+const TimeLineMomentCode& TimeLine_MomentCode() { return g_code; }
 
 CTimeLine::~CTimeLine() { Clear(); }
 
@@ -29,12 +50,9 @@ bool CTimeLine::Load(const uint8_t* base, uint32_t size, uint32_t entry) {
         uint32_t actions = 0;
         b.S32(entry + 8 + 8 * i, &step);
         b.U32(entry + 12 + 8 * i, &actions);
-        auto* e = new CEvent();
-        if (!e->Load(base, size, actions)) {
-            delete e;
-            return false;
-        }
-        Insert(step, reinterpret_cast<MomentEntry>(e));
+        MomentEntry e = 0;
+        if (!g_code.load(base, size, actions, &e)) return false;
+        Insert(step, e);
     }
     return true;
 }

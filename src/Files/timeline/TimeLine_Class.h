@@ -8,13 +8,30 @@
 
 #include "Files/Platform/cARRAY.h"
 
-class CEvent;
-
-// A moment entry: a CEvent pointer, a script reference (2 * script index + 1,
+// A moment entry: an event pointer (a CEvent of the object module), a script reference (2 * script index + 1,
 // always odd), or 0 for a moment without code.
 using MomentEntry = uintptr_t;
 inline bool MomentIsScript(MomentEntry e) { return (e & 1) != 0; }
 inline int32_t MomentScript(MomentEntry e) { return static_cast<int32_t>(e >> 1); }
+
+// The code of a moment's event, which the object module's CEvent provides:
+// start-up installs functions that make, bind and free CEvents. The plain
+// default keeps no code: every moment loads as a moment without code (entry
+// 0), so there is nothing to bind or free.
+struct TimeLineMomentCode {
+    // Reads the action list at offset actions into a new event, stored in
+    // *out (0 for none); false when the list does not lie in the block.
+    bool (*load)(const uint8_t* base, uint32_t size, uint32_t actions, MomentEntry* out);
+    // Frees an event that load made.
+    void (*drop)(MomentEntry event);
+    // Binds the event of timeline's moment at step, with the event context
+    // set to that moment; the event's code index goes to *codeIndex. False
+    // when the index is outside the compiled functions.
+    bool (*compile)(MomentEntry event, int32_t timeline, int32_t step, int32_t* codeIndex);
+};
+// Copied; a null member restores its plain default.
+void TimeLine_SetMomentCode(const TimeLineMomentCode& code);
+const TimeLineMomentCode& TimeLine_MomentCode();
 
 class CTimeLine {
   public:

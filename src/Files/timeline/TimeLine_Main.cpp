@@ -5,10 +5,8 @@
 #include <vector>
 
 #include "Files/Base/Runner_Block.h"
-#include "Files/Base/Runner_Report.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
-#include "Files/Object/Object_Class.h"
-#include "Files/Object/Object_Lists.h"
 #include "Files/timeline/TimeLine_Class.h"
 #include "Platform/MemoryManager.h"
 
@@ -67,13 +65,12 @@ bool TimeLine_Prepare() {
         for (int32_t m = 0; m < t->GetMomentCount(); ++m) {
             MomentEntry e = t->GetMomentEntry(m);
             if (e == 0 || MomentIsScript(e)) continue;
-            Event_SetCurrent(static_cast<int32_t>(i), EVENT_TIMELINE_MOMENT, t->GetMomentTime(m));
-            auto* ev = reinterpret_cast<CEvent*>(e);
-            if (!ev->Compile()) {
+            int32_t codeIndex = -1;
+            if (!TimeLine_MomentCode().compile(e, static_cast<int32_t>(i), t->GetMomentTime(m), &codeIndex)) {
                 Runner_ReportFatal(
                     "COMPILATION ERROR in TimeLine: %s\ncode index %d is outside the %d compiled "
                     "functions",
-                    TimeLine_GetName(static_cast<int32_t>(i)), ev->m_codeIndex, Code_CompiledFunctionCount());
+                    TimeLine_GetName(static_cast<int32_t>(i)), codeIndex, Code_CompiledFunctionCount());
                 return false;
             }
         }

@@ -199,3 +199,27 @@ TEST_F(IniFileTest, ChooserNeedsADisplay) {
     }
     IniFile_SetDialogHooks(nullptr, nullptr);
 }
+
+// Without the sandbox (start-up installs it), a name is a plain path: read as
+// it is, written through a temporary file so a failed write keeps the old one.
+TEST_F(IniFileTest, ThePlainAccessUsesTheNameAsAPath) {
+    IniFile_SetFileAccess(nullptr);
+    WriteText(other + "/plain.ini", "[s]\nk=old\n");
+    {
+        IniFile ini((other + "/plain.ini").c_str(), false);
+        EXPECT_STREQ(ini.ReadString("s", "k", ""), "old");
+        ini.Write("s", "k", "new");
+        MEM_FREE(ini.WriteOut());
+        EXPECT_FALSE(ini.IsDirty());
+    }
+    EXPECT_EQ(ReadText(other + "/plain.ini"), "[s]\r\nk=\"new\"\r\n");
+    EXPECT_FALSE(Exists(other + "/plain.ini.tmp"));
+    EXPECT_FALSE(Exists(save + "/plain.ini"));
+
+    mkdir((other + "/folder").c_str(), 0755);  // the target is a folder: the rename fails
+    IniFile blocked((other + "/folder").c_str(), false);
+    blocked.Write("s", "k", "1");
+    MEM_FREE(blocked.WriteOut());
+    EXPECT_TRUE(blocked.IsDirty());
+    EXPECT_FALSE(Exists(other + "/folder.tmp"));
+}

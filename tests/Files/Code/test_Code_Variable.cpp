@@ -43,6 +43,8 @@ class VariableTest : public InstanceTest {
         InstanceTest::SetUp();
         g_errors.clear();
         ZZError_SetReportHandler(RecordError);
+        // The name tables see the built-in table as start-up connects them.
+        Code_Variable_SetBuiltinNames({Variable_BuiltIn_Find, Variable_BuiltIn_Name, [] { return g_BuiltinVariableCount; }});
         Variable_BuiltIn_Add("x", GetX, SetX);
         Variable_BuiltIn_Add("id", GetId, nullptr);
         Code_Variable_InitTables(2, 2);
@@ -59,6 +61,7 @@ class VariableTest : public InstanceTest {
         FreeObjectPool();
         Variable_SetScopeChain(nullptr);
         Variable_BuiltIn_Free();
+        Code_Variable_SetBuiltinNames({});
         Code_Variable_Reset();
         ZZError_SetReportHandler(nullptr);
         InstanceTest::TearDown();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "AssetWriter.h"
+#include "Files/Base/Console.h"
 #include "Files/Object/Object_EventName.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Runner/Runner_Form.h"
@@ -66,7 +67,7 @@ TEST(EventName, EventsTable) {
 
 TEST(EventName, CollisionNamesTheOtherObjectFromTheBlock) {
     Runner_ResetForTests();
-    g_RunnerHooks.debugOutput = [](const char*) {};
+    Console_SetQuiet(true);  // keep the debug console off standard output
     assetwriter::AssetWriter w;
     w.AddObject({.name = "obj_player"});
     w.AddObject({.name = std::string(600, 'n')});

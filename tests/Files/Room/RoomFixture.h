@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../Runner/LoadFixture.h"
+#include "Files/Base/Console.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Object_Class.h"
@@ -81,7 +82,7 @@ class RoomTest : public ::testing::Test {
         loadtest::g_Log.clear();
         ASSERT_TRUE(world.Boot());
         // The room tests read the debug console where the loader tests do.
-        g_RunnerHooks.debugOutput = [](const char* text) { loadtest::g_Log += text; };
+        Console_SetDebugSink([](const char* text) { loadtest::g_Log += text; });
     }
 };
 

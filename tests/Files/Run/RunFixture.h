@@ -12,6 +12,7 @@
 
 #include "AssetWriter.h"
 #include "Files/Base/Common.h"
+#include "Files/Base/Console.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Extension/Extension_Main.h"
@@ -111,7 +112,7 @@ class RunTest : public ::testing::Test {
         // Start-up makes ProcessMessages the sleep's pump; on the fake clock
         // time passes only through the test's own pump.
         InstallFakePump();
-        g_RunnerHooks.debugOutput = [](const char* text) { g_Log += text; };
+        Console_SetDebugSink([](const char* text) { g_Log += text; });
         g_RunnerHooks.assetBlockLinked = true;
         g_RunnerLoadHooks.fillLinkRecord = FillLink;
         ASSERT_TRUE(InitSubsystems());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AssetWriter.h"
+#include "Files/Base/Console.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_Variable.h"
@@ -93,7 +94,7 @@ class LoaderTest : public ::testing::Test {
         g_RunnerLoadHooks = RunnerLoadHooks{};
         Quillon_InstallRunnerHooks();
         // Test seams: the tests read what the loader logs and reports.
-        g_RunnerHooks.debugOutput = [](const char* text) { g_Log += text; };
+        Console_SetDebugSink([](const char* text) { g_Log += text; });
         g_RunnerLoadHooks.reportFatal = [](const char* text) { g_Fatal.emplace_back(text); };
         g_Game.link = new ZZLinkRecord();
         FillLink(g_Game.link);

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
+#include "Files/Base/Console.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/IO/LoadSaveFOpen.h"
 #include "Platform/MemoryManager.h"
@@ -18,72 +18,6 @@ namespace {
 
 bool g_HaveWorkingDirectory = false;
 std::string g_WorkingDirectory;
-
-// Links followed while making one path canonical; more means a loop.
-constexpr int kMaxLinks = 40;
-
-bool CurrentDirectory(std::string* out) {
-    char buffer[PATH_MAX];
-    if (!getcwd(buffer, sizeof buffer)) return false;
-    *out = buffer;
-    return true;
-}
-
-void PopComponent(std::string* path) {
-    size_t slash = path->rfind('/');
-    path->erase(slash == 0 ? 1 : slash);
-}
-
-void AppendComponent(std::string* path, const std::string& component) {
-    if (path->back() != '/') path->push_back('/');
-    path->append(component);
-}
-
-// Walks the components of an absolute path, following links the way the
-// kernel would, so ".." after a link leaves the link's target.
-bool Canonicalise(const std::string& absolute, std::string* out) {
-    std::vector<std::string> pending;  // components still to walk, last first
-    auto push = [&pending](const std::string& text) {
-        std::vector<std::string> parts;
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t end = text.find('/', start);
-            if (end == std::string::npos) end = text.size();
-            if (end > start) parts.push_back(text.substr(start, end - start));
-            start = end + 1;
-        }
-        pending.insert(pending.end(), parts.rbegin(), parts.rend());
-    };
-    push(absolute);
-    std::string result = "/";
-    int links = 0;
-    while (!pending.empty()) {
-        std::string part = std::move(pending.back());
-        pending.pop_back();
-        if (part == ".") continue;
-        if (part == "..") {
-            PopComponent(&result);
-            continue;
-        }
-        std::string candidate = result;
-        AppendComponent(&candidate, part);
-        struct stat st;
-        if (lstat(candidate.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            if (++links > kMaxLinks) return false;
-            char target[PATH_MAX];
-            ssize_t n = readlink(candidate.c_str(), target, sizeof target - 1);
-            if (n <= 0) return false;
-            std::string link(target, static_cast<size_t>(n));
-            if (link[0] == '/') result = "/";
-            push(link);
-            continue;
-        }
-        result = std::move(candidate);
-        if (result.size() >= PATH_MAX) return false;
-    }
-    *out = std::move(result);
-    return true;
-}
 
 std::string WithoutTrailingSlash(std::string s) {
     while (s.size() > 1 && s.back() == '/') s.pop_back();
@@ -129,7 +63,7 @@ std::string ResolveBundle(const char* name) {
     std::string full, cwd, game, rest, result;
     if (!name || !LoadSave_CanonicalPath(name, &full)) return std::string();
     if (!CanonicalFolder(GetGameDirectory(), &game)) return std::string();
-    if (CurrentDirectory(&cwd) && Canonicalise(cwd, &cwd) && Within(full, cwd, &rest)) {
+    if (LoadSave_CanonicalCurrentDirectory(&cwd) && Within(full, cwd, &rest)) {
         if (LoadSave_PathWithin(full.c_str(), game.c_str())) return full;
         return JoinInside(game, rest, &result) ? result : std::string();
     }
@@ -146,25 +80,25 @@ std::string ResolveSave(const char* name) {
     if (!name || !LoadSave_CanonicalPath(name, &full)) return std::string();
     // Without a save area nothing may be written anywhere.
     if (!CanonicalFolder(GetSavePrePend(), &prefix)) {
-        Runner_DebugPrintf("Error! not allowing save with filename '%s'\n", full.c_str());
+        g_pDebugConsole->Output("Error! not allowing save with filename '%s'\n", full.c_str());
         return std::string();
     }
     const bool listed = Whitelist_Contains(g_WriteWhitelist, full.c_str()) != 0;
     // The save area is tested first, so a path already inside it resolves to
     // itself even when the save area lies below the current directory.
     bool moved = Within(full, prefix, &rest) ||
-                 (CurrentDirectory(&cwd) && Canonicalise(cwd, &cwd) && Within(full, cwd, &rest)) ||
+                 (LoadSave_CanonicalCurrentDirectory(&cwd) && Within(full, cwd, &rest)) ||
                  (CanonicalFolder(LoadSave_GetWorkingDirectory(), &working) && Within(full, working, &rest));
     if (moved) {
         if (!JoinInside(prefix, rest, &result)) {
-            Runner_DebugPrintf("Error! not allowing save with filename '%s'\n", full.c_str());
+            g_pDebugConsole->Output("Error! not allowing save with filename '%s'\n", full.c_str());
             return std::string();
         }
-        if (listed) Runner_DebugPrintf("Warning! Save location - redirected to: '%s'\n", result.c_str());
+        if (listed) g_pDebugConsole->Output("Warning! Save location - redirected to: '%s'\n", result.c_str());
         return result;
     }
     if (listed) return full;
-    Runner_DebugPrintf("Error! not allowing save with filename '%s'\n", full.c_str());
+    g_pDebugConsole->Output("Error! not allowing save with filename '%s'\n", full.c_str());
     return std::string();
 }
 
@@ -215,7 +149,7 @@ bool NamesAFolder(const char* name) {
 std::string FileTarget(const char* name) {
     if (!name) return std::string();
     if (NamesAFolder(name)) {
-        Runner_DebugPrintf("Error! not allowing save with filename '%s' (a folder)\n", name);
+        g_pDebugConsole->Output("Error! not allowing save with filename '%s' (a folder)\n", name);
         return std::string();
     }
     std::string target = SavePath(name);
@@ -224,7 +158,7 @@ std::string FileTarget(const char* name) {
     struct stat st;
     const bool isRoot = CanonicalFolder(GetSavePrePend(), &root) && target == root;
     if (isRoot || (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
-        Runner_DebugPrintf("Error! not allowing save with filename '%s' (a folder)\n", target.c_str());
+        g_pDebugConsole->Output("Error! not allowing save with filename '%s' (a folder)\n", target.c_str());
         return std::string();
     }
     return target;
@@ -254,28 +188,6 @@ bool CreateFolderTree(const std::string& folder) {
 }
 
 }  // namespace
-
-bool LoadSave_CanonicalPath(const char* name, std::string* out) {
-    if (!name || !name[0]) return false;
-    std::string text = name;
-    for (char& c : text) {
-        if (c == '\\') c = '/';
-    }
-    if (text[0] != '/') {
-        std::string cwd;
-        if (!CurrentDirectory(&cwd)) return false;
-        text = cwd + "/" + text;
-    }
-    return Canonicalise(text, out);
-}
-
-bool LoadSave_PathWithin(const char* path, const char* folder) {
-    if (!path || !folder || !folder[0]) return false;
-    size_t n = std::strlen(folder);
-    while (n > 1 && folder[n - 1] == '/') --n;
-    if (n == 1 && folder[0] == '/') return path[0] == '/';
-    return std::strncmp(path, folder, n) == 0 && (path[n] == 0 || path[n] == '/');
-}
 
 void LoadSave_SetWorkingDirectory(const char* folder) {
     g_HaveWorkingDirectory = folder != nullptr;
@@ -332,6 +244,10 @@ uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* length) {
 }
 
 bool LoadSave_SaveFileExists(const char* name) { return LoadSave_FileExists(SavePath(name).c_str()); }
+
+uint8_t* LoadSave_ReadSaveOrBundleFile(const char* name, int32_t* length) {
+    return LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, length) : LoadSave_ReadBundleFile(name, length);
+}
 
 bool LoadSave_BundleFileExists(const char* name) { return LoadSave_FileExists(BundlePath(name).c_str()); }
 

@@ -11,15 +11,7 @@
 #include <cstdint>
 #include <string>
 
-// Canonical form of a name: '\' becomes '/', a relative name is taken against
-// the current directory, "." and ".." are resolved and every existing link is
-// followed; components that do not exist yet are kept as written. False when
-// the name is empty, a link cannot be resolved, or the result would be longer
-// than PATH_MAX.
-bool LoadSave_CanonicalPath(const char* name, std::string* out);
-// Whether the canonical path is the folder or lies inside it (whole components;
-// a trailing '/' on the folder is ignored).
-bool LoadSave_PathWithin(const char* path, const char* folder);
+#include "Files/IO/LoadSaveFOpen.h"  // the path rules: LoadSave_CanonicalPath, LoadSave_PathWithin
 
 // The value of working_directory: the data file's folder, set once at
 // start-up; null while unset.
@@ -46,6 +38,8 @@ bool LoadSave_FileExists(const char* path);
 uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* length);
 uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* length);
 bool LoadSave_SaveFileExists(const char* name);
+// The file from the save area when it is there, else from the game folder.
+uint8_t* LoadSave_ReadSaveOrBundleFile(const char* name, int32_t* length);
 bool LoadSave_BundleFileExists(const char* name);
 
 // Writes count bytes as the whole file name in the save area: into a temporary

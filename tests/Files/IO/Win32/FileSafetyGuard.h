@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "Files/Base/Console.h"
 #include "SandboxFixture.h"
 
 inline void FileSafetyTimedOut(int) {
@@ -26,7 +27,7 @@ class GuardedSandboxTest : public SandboxTest {
         signal(SIGALRM, FileSafetyTimedOut);
         alarm(kSecondsAllowed);
         SandboxTest::SetUp();
-        g_RunnerHooks.debugOutput = [](const char* text) { DebugText() += text; };
+        Console_SetDebugSink([](const char* text) { DebugText() += text; });
         DebugText().clear();
     }
     void TearDown() override {

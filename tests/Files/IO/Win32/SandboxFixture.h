@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "Files/Base/Console.h"
+#include "Files/Base/IniFile.h"
 #include "Files/IO/LoadSaveFOpen.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Win32/QuillonM.h"
@@ -36,13 +38,18 @@ class SandboxTest : public ::testing::Test {
         setenv("XDG_DATA_HOME", data.c_str(), 1);
         setenv("TMPDIR", (root + "/tmp").c_str(), 1);
         Runner_ResetForTests();
-        g_CommandLineOptions.headless = true;  // keep the debug console quiet
+        g_CommandLineOptions.headless = true;
+        Console_SetQuiet(true);  // keep the debug console quiet
         Runner_SetDataFileName((game + "/data.win").c_str());
         Runner_SetProjectName("proj");
         LoadSave_SetWorkingDirectory(nullptr);
+        // Named INI files go through the sandbox, as start-up has them.
+        static const IniFileAccess kSandboxedIni{LoadSave_ReadSaveOrBundleFile, LoadSave_WriteFile};
+        IniFile_SetFileAccess(&kSandboxedIni);
         save = data + "/proj";
     }
     void TearDown() override {
+        IniFile_SetFileAccess(nullptr);
         Whitelist_Clear(&g_ReadWhitelist);
         Whitelist_Clear(&g_WriteWhitelist);
         LoadSave_SetWorkingDirectory(nullptr);
