@@ -1,3 +1,6 @@
 # INI files (src/Files/Base/IniFile) are tested from here, beside the sandbox they write through.
 quill_add_test(test_ini_file LABEL sub3
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Base/test_IniFile.cpp)
+quill_add_test(test_io_input LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_IO_Main.cpp
+  LIBS assetwriter)
