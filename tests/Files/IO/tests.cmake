@@ -4,3 +4,6 @@ quill_add_test(test_ini_file LABEL sub3
 quill_add_test(test_io_input LABEL sub6
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_IO_Main.cpp
   LIBS assetwriter)
+quill_add_test(test_io_record LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_IO_Record.cpp
+  LIBS assetwriter)
