@@ -10,3 +10,6 @@ quill_add_test(test_io_record LABEL sub6
 quill_add_test(test_io_virtual_keys LABEL sub6
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_IO_VirtualKeys.cpp
   LIBS assetwriter)
+quill_add_test(test_gamepad LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Gamepad.cpp
+  LIBS assetwriter)
