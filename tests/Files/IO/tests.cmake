@@ -13,3 +13,4 @@ quill_add_test(test_io_virtual_keys LABEL sub6
 quill_add_test(test_gamepad LABEL sub6
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Gamepad.cpp
   LIBS assetwriter)
+include(${CMAKE_CURRENT_LIST_DIR}/../../Platform/Input/tests.cmake)
