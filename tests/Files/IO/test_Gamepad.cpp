@@ -30,6 +30,13 @@ RValue Call(const char* name, std::initializer_list<double> args) {
     if (id >= 0) g_BuiltinFunctions[id].function(result, nullptr, nullptr, static_cast<int32_t>(a.size()), a.data());
     return result;
 }
+// A text result, released after the copy (values own their strings).
+std::string Text(const char* name, std::initializer_list<double> args) {
+    RValue r = Call(name, args);
+    std::string t = r.GetString() != nullptr ? r.GetString() : "<not a string>";
+    r.Free();
+    return t;
+}
 double Real(const char* name, std::initializer_list<double> args) {
     RValue r = Call(name, args);
     return r.Kind() == KIND_REAL ? r.val : -999;
@@ -149,8 +156,7 @@ TEST_F(Gamepads, ThePartsCases) {
                  EXPECT_EQ(Real("gamepad_button_check", {d, kFace1}), 0);  // threshold 0 set above
              }
              EXPECT_EQ(Real("gamepad_get_button_threshold", {-1}), 0);
-             RValue r = Call("gamepad_get_description", {4});
-             EXPECT_STREQ(r.GetString(), "");
+             EXPECT_EQ(Text("gamepad_get_description", {4}), "");
              EXPECT_EQ(Real("gamepad_get_device_count", {}), 4);
          }},
         {"both refusals leave the value",
@@ -179,13 +185,11 @@ TEST_F(Gamepads, ThePartsCases) {
          [] {
              Attach(2, Pad(INPUT_PAD_A));
              EXPECT_EQ(Real("gamepad_button_check", {2, kFace1}), 1);
-             RValue d = Call("gamepad_get_description", {2});
-             EXPECT_STREQ(d.GetString(), "Xbox 360 Controller (XInput STANDARD GAMEPAD)");
+             EXPECT_EQ(Text("gamepad_get_description", {2}), "Xbox 360 Controller (XInput STANDARD GAMEPAD)");
              InputFake_SetPad(2, false), Step();  // the poll finds it gone
              EXPECT_EQ(Real("gamepad_is_connected", {2}), 0);
              EXPECT_EQ(Real("gamepad_button_value", {2, kFace1}), 0);
-             d = Call("gamepad_get_description", {2});
-             EXPECT_STREQ(d.GetString(), "");
+             EXPECT_EQ(Text("gamepad_get_description", {2}), "");
              Attach(2, Pad());
              Gamepad_ReportConnected();
              EXPECT_EQ(g_Events, (std::vector<std::string>{"gamepad discovered 2", "gamepad lost 2",
