@@ -23,6 +23,8 @@
 #include "Files/Javascript/Javascript_Number.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
+#include "Files/IO/Function/Gamepad_Functions.h"
+#include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Networking/Network_Main.h"
@@ -130,6 +132,7 @@ void InitQSLFunctions() {
     Function_Sound_Register();
     Log("Physics..");
     Log("Gamepad..");
+    InitGamepadFunctions();
     Log("Buffers..");
     Log("Networking..");
     Function_Network_Register();
@@ -247,6 +250,7 @@ void RunnerStartup() {
     }
     Log("IO Init\n");
     IO_Init();
+    IO_LoadVirtualButtons(g_Game.ini);
     Log("Process Messages\n");
     ProcessMessages();
     Log("Splash!\n");
@@ -505,6 +509,49 @@ void HeadlessExit() {
     std::exit(failed ? 1 : 0);
 }
 
+// ---- input: the window procedure's messages into the input state, and the
+// gamepads' connection events into the asynchronous pass (subtype 75).
+void WindowMousePosition(int32_t* x, int32_t* y) {
+    *x = GR_WindowState().mouseX;
+    *y = GR_WindowState().mouseY;
+}
+void BackBufferSize(int32_t* w, int32_t* h) {
+    *w = GR_DeviceState().backWidth;
+    *h = GR_DeviceState().backHeight;
+}
+uint64_t GameFeatureMask() { return g_Game.featureFlags; }
+
+// Delivered with no result map: the map service is not there yet.
+class GamepadEventRequest final : public AsyncRequest {
+  public:
+    GamepadEventRequest() { state = ASYNC_STATE_DONE; }
+    int32_t Complete() override { return 75; }
+};
+void PostGamepadEvent(const char*, int32_t) { AsyncRequests_Add(new GamepadEventRequest()); }
+
+void InstallInput() {
+    GR_WindowHooks w;
+    w.keyDown = IO_OnKeyDown;
+    w.keyUp = IO_OnKeyUp;
+    w.charEvent = IO_OnChar;
+    w.mouseDown = IO_MouseDownEvent;
+    w.mouseUp = IO_MouseUpEvent;
+    w.wheelUp = IO_OnWheelUp;
+    w.wheelDown = IO_OnWheelDown;
+    w.joystickRefresh = Event_RequestJoystickDetection;
+    w.gamepadScan = Gamepad_ScanXInput;
+    // The window's close request (Alt+F4 where the game allows it, a quit
+    // message) ends the game.
+    w.gameEnd = Command_GameEnd;
+    GR_SetWindowHooks(w);
+    IO_SetMousePositionSource(WindowMousePosition);
+    IODrawSeam draw;
+    draw.backBufferSize = BackBufferSize;
+    IO_SetDrawSeam(draw);
+    Gamepad_SetFeatureMask(GameFeatureMask);
+    Gamepad_SetEventPoster(PostGamepadEvent);
+}
+
 bool HookRunning() { return g_Run.running; }
 void HookFrame() { Run_Frame(); }
 
@@ -546,6 +593,8 @@ void Quillon_InstallRunnerHooks() {
     ZZSetExtensionCall(seams.extensionCall);
     DsNested_SetTables(seams.dsNestedTables);
 
+    InstallInput();
+
     ErrorHooks hooks{};
     hooks.clearInput = IO_Clear;
     hooks.endGameAfterError = EndGameAfterError;
@@ -556,11 +605,6 @@ void Quillon_InstallRunnerHooks() {
     Error_InstallOutOfMemoryBox();
     Timing_SetMessagePump(ProcessMessages);
 
-    // The window's close request (Alt+F4 where the game allows it, a quit
-    // message) ends the game.
-    GR_WindowHooks windowHooks;
-    windowHooks.gameEnd = Command_GameEnd;
-    GR_SetWindowHooks(windowHooks);
     RValue_SetObjectNumberHandler(ObjectNumber);
     TimeLine_SetMomentCode({LoadMomentEvent, DropMomentEvent, CompileMomentEvent});
     Code_Variable_SetBuiltinNames({Variable_BuiltIn_Find, Variable_BuiltIn_Name, [] { return g_BuiltinVariableCount; }});

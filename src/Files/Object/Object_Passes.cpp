@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Files/Base/Runner_Ids.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/timeline/TimeLine_Class.h"
 #include "Files/timeline/TimeLine_Main.h"
@@ -198,8 +199,8 @@ void HandleAlarm() {
 void HandleKeyboard() {
     bool anyDown = false, anyPressed = false, anyReleased = false;
     for (int32_t k = 8; k <= 255; ++k) {
-        const bool pressed = Window_KeyPressed(k);
-        if (Window_KeyDown(k) || pressed) {
+        const bool pressed = IO_KeyPressed(k);
+        if (IO_KeyDown(k) || pressed) {
             anyDown = true;
             Event_PerformListPass(EVENT_KEYBOARD, k);
         }
@@ -207,7 +208,7 @@ void HandleKeyboard() {
             anyPressed = true;
             Event_PerformListPass(EVENT_KEYPRESS, k);
         }
-        if (Window_KeyReleased(k)) {
+        if (IO_KeyReleased(k)) {
             anyReleased = true;
             Event_PerformListPass(EVENT_KEYRELEASE, k);
         }
@@ -242,8 +243,7 @@ void HandleMouse() {
     if (!Window_IsVisible()) return;
     g_EventMousePreviousX = g_EventMouseX;
     g_EventMousePreviousY = g_EventMouseY;
-    int wx = 0, wy = 0;
-    Window_GetMousePosition(&wx, &wy);
+    const int wx = IO_GetPointerX(0), wy = IO_GetPointerY(0);
     const EventRoom* room = Event_Room();
     if (room != nullptr) {
         room->MouseToRoom(wx, wy, &g_EventMouseX, &g_EventMouseY);
@@ -253,27 +253,27 @@ void HandleMouse() {
     }
     bool anyHeld = false;
     for (int b = 1; b <= 3; ++b) {
-        if (!Window_MouseDown(b) && !Window_MousePressed(b)) continue;
+        if (!IO_MouseButtonDown(b, 0) && !IO_MouseButtonPressed(b, 0)) continue;
         anyHeld = true;
         MouseInstancePass(b - 1);
         Event_PerformListPass(EVENT_MOUSE, 49 + b);
     }
     if (!anyHeld) MouseInstancePass(MOUSE_NO_BUTTON);
     for (int b = 1; b <= 3; ++b) {
-        if (!Window_MousePressed(b)) continue;
+        if (!IO_MouseButtonPressed(b, 0)) continue;
         MouseInstancePass(b + 3);
         Event_PerformListPass(EVENT_MOUSE, MOUSE_ANY_PRESSED);
         Event_PerformListPass(EVENT_MOUSE, 52 + b);
     }
     for (int b = 1; b <= 3; ++b) {
-        if (!Window_MouseReleased(b)) continue;
+        if (!IO_MouseButtonReleased(b, 0)) continue;
         MouseInstancePass(b + 6);
         Event_PerformListPass(EVENT_MOUSE, MOUSE_ANY_RELEASED);
         Event_PerformListPass(EVENT_MOUSE, 55 + b);
     }
     MouseEnterLeave();
-    if (Window_MouseWheelUp()) Event_PerformListPass(EVENT_MOUSE, MOUSE_WHEEL_UP);
-    if (Window_MouseWheelDown()) Event_PerformListPass(EVENT_MOUSE, MOUSE_WHEEL_DOWN);
+    if (IO_WheelUp(0)) Event_PerformListPass(EVENT_MOUSE, MOUSE_WHEEL_UP);
+    if (IO_WheelDown(0)) Event_PerformListPass(EVENT_MOUSE, MOUSE_WHEEL_DOWN);
 }
 
 void HandleOther() {

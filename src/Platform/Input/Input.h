@@ -1,5 +1,6 @@
 // Platform layer interface: Input. The two joysticks that the joystick event
-// pass reads; gamepads come with the input task.
+// pass reads, and four game-pad slots shaped like the XInput calls that the
+// gamepad module makes (state, capabilities, motors).
 //
 // Thread: main thread.
 #pragma once
@@ -20,3 +21,47 @@ struct InputJoystickReading {
 bool Input_JoystickDetect(int index);
 // Reads joystick index (1 or 2); false when it is not connected.
 bool Input_JoystickRead(int index, InputJoystickReading* out);
+
+// ---- game pads: slots 0-3
+constexpr int INPUT_PAD_COUNT = 4;
+
+// Button bits of InputPadState::buttons, as XInput numbers them.
+enum : uint16_t {
+    INPUT_PAD_DPAD_UP = 0x0001,
+    INPUT_PAD_DPAD_DOWN = 0x0002,
+    INPUT_PAD_DPAD_LEFT = 0x0004,
+    INPUT_PAD_DPAD_RIGHT = 0x0008,
+    INPUT_PAD_START = 0x0010,
+    INPUT_PAD_BACK = 0x0020,
+    INPUT_PAD_LEFT_THUMB = 0x0040,
+    INPUT_PAD_RIGHT_THUMB = 0x0080,
+    INPUT_PAD_LEFT_SHOULDER = 0x0100,
+    INPUT_PAD_RIGHT_SHOULDER = 0x0200,
+    INPUT_PAD_A = 0x1000,
+    INPUT_PAD_B = 0x2000,
+    INPUT_PAD_X = 0x4000,
+    INPUT_PAD_Y = 0x8000,
+};
+
+// One reading of a pad: triggers 0-255; sticks -32768..32767 with y positive
+// up (the back end turns a downward-growing y round).
+struct InputPadState {
+    uint16_t buttons = 0;
+    uint8_t leftTrigger = 0, rightTrigger = 0;
+    int16_t thumbLX = 0, thumbLY = 0, thumbRX = 0, thumbRY = 0;
+};
+
+// Loads the pad support; false when this machine has none (then no pad ever
+// reads). The sdl back end starts its controller system on the first call
+// and gives that answer from then on.
+bool Input_PadLoad();
+// The pad in slot index now; false when the slot is empty (not connected).
+// A newly attached pad takes the lowest free slot and keeps it until it is
+// removed.
+bool Input_PadGetState(int index, InputPadState* out);
+// The device subtype of the pad in slot index (1 = standard game pad); false
+// when the slot is empty.
+bool Input_PadGetCapabilities(int index, int32_t* subtype);
+// Motor speeds 0-65535 for the pad in slot index, in effect until the next
+// call; false when the slot is empty.
+bool Input_PadSetState(int index, uint16_t leftMotor, uint16_t rightMotor);

@@ -15,21 +15,7 @@ int Window_ShowErrorDialog(const char* text, bool allowIgnore);
 // False when no box could be shown (no display).
 bool Window_MessageBox(const char* text, const char* caption, bool topMost);
 
-// ---- keyboard and mouse state of the current step
-// Keys are virtual-key codes 0-255 (others read false); "pressed" and
-// "released" hold for the one step in which the change happened. Mouse
-// buttons are 1 left, 2 right, 3 middle (others read false).
-bool Window_KeyDown(int key);
-bool Window_KeyPressed(int key);
-bool Window_KeyReleased(int key);
-bool Window_MouseDown(int button);
-bool Window_MousePressed(int button);
-bool Window_MouseReleased(int button);
-bool Window_MouseWheelUp();
-bool Window_MouseWheelDown();
-// The pointer in window pixels.
-void Window_GetMousePosition(int* x, int* y);
-// Whether the game window is shown (mouse events are delivered only then).
+// Whether the game window is shown.
 bool Window_IsVisible();
 
 // ---- the game window

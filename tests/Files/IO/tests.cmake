@@ -1,3 +1,16 @@
 # INI files (src/Files/Base/IniFile) are tested from here, beside the sandbox they write through.
 quill_add_test(test_ini_file LABEL sub3
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Base/test_IniFile.cpp)
+quill_add_test(test_io_input LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_IO_Main.cpp
+  LIBS assetwriter)
+quill_add_test(test_io_record LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_IO_Record.cpp
+  LIBS assetwriter)
+quill_add_test(test_io_virtual_keys LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_IO_VirtualKeys.cpp
+  LIBS assetwriter)
+quill_add_test(test_gamepad LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Gamepad.cpp
+  LIBS assetwriter)
+include(${CMAKE_CURRENT_LIST_DIR}/../../Platform/Input/tests.cmake)

@@ -2,11 +2,13 @@
 // through parents, the pass stamp, alarms, keys, timelines, the nesting limit,
 // room changes and asynchronous results.
 #include "DispatchFixture.h"
+#include "Files/IO/InputScript.h"
 
 namespace dispatchtest {
 namespace {
 
 using assetwriter::AssetWriter;
+using namespace inputscript;
 
 std::vector<int32_t> ListOf(int32_t type, int32_t subtype) {
     const ObjectEventList& l = ObjectLists_Get(type, subtype);
@@ -124,15 +126,16 @@ TEST_F(DispatchTest, KeyboardPressAndReleaseForEachKeyAndTheNoKeyAnyKeySubtypes)
         std::vector<int32_t> codes;
     } cases[] = {
         {"nothing", [] {}, {4, 6, 8}},
-        {"A held", [] { WindowFake_SetKey('A', true, false, false); }, {1, 5, 6, 8}},
-        {"200 pressed", [] { WindowFake_SetKey(200, true, true, false); }, {2, 5, 7, 8}},
-        {"A released", [] { WindowFake_SetKey('A', false, false, true); }, {3, 4, 6, 9}},
-        {"A pressed and released in one step", [] { WindowFake_SetKey('A', false, true, true); }, {1, 3, 5, 7, 9}},
-        {"key below 8 ignored", [] { WindowFake_SetKey(5, true, true, true); }, {4, 6, 8}},
+        {"A held", [] { KeyDown('A'), Step(); }, {1, 5, 6, 8}},
+        {"200 pressed", [] { KeyDown(200); }, {2, 5, 7, 8}},
+        {"A released", [] { KeyDown('A'), Step(), KeyUp('A'); }, {3, 4, 6, 9}},
+        {"A pressed and released in one step", [] { KeyDown('A'), KeyUp('A'); }, {1, 3, 5, 7, 9}},
+        {"key below 8 ignored", [] { KeyDown(5); }, {4, 6, 8}},
     };
     for (const Case& c : cases) {
-        WindowFake_ClearInput();
+        IO_Clear();
         c.input();
+        Step();
         g_Calls.clear();
         HandleKeyboard();
         EXPECT_EQ(Codes(), c.codes) << c.what;

@@ -1,11 +1,13 @@
 // The passes that read instance shapes: collisions (with the broad phase),
 // mouse buttons, enter and leave, and leaving the room.
 #include "DispatchFixture.h"
+#include "Files/IO/InputScript.h"
 
 namespace dispatchtest {
 namespace {
 
 using assetwriter::AssetWriter;
+using namespace inputscript;
 
 class ShapeTest : public DispatchTest {
   protected:
@@ -114,21 +116,25 @@ TEST_F(ShapeTest, MouseButtonsHitOnlyInstancesUnderThePointerGlobalOnesHitAll) {
     Load(w);
     CInstance* under = MakeBox(0, 0, 0);
     MakeBox(0, 100, 100);
-    WindowFake_SetMousePosition(5, 5);
-    WindowFake_SetMouseButton(1, true, true, false);
-    WindowFake_SetMouseWheel(true, false);
+    Step();  // the first step after start-up takes over the step copy
+    MouseMove(5, 5);
+    ButtonDown(1, 5, 5);
+    Wheel(120);
+    Step();
     HandleMouse();
     std::vector<std::pair<int32_t, int32_t>> got;
     for (const Call& c : g_Calls) got.emplace_back(c.code, c.self == under->id ? 0 : 1);
     EXPECT_EQ(got, (std::vector<std::pair<int32_t, int32_t>>{
                        {1, 0}, {4, 0}, {4, 1}, {3, 0}, {5, 0}, {5, 1}, {6, 0}, {6, 1}}));
     g_Calls.clear();
-    WindowFake_ClearInput();
+    IO_Clear();
+    Step();
     HandleMouse();
     EXPECT_EQ(Codes(), (std::vector<int32_t>{2}));  // no button, under the pointer only
     g_Calls.clear();
     WindowFake_SetVisible(false);
-    WindowFake_SetMouseButton(1, true, true, false);
+    ButtonDown(1, 5, 5);
+    Step();
     HandleMouse();
     EXPECT_TRUE(g_Calls.empty());
 }
@@ -142,7 +148,8 @@ TEST_F(ShapeTest, MouseEnterAndLeaveRunOncePerCrossing) {
     const int path[][2] = {{50, 50}, {5, 5}, {6, 6}, {7, 7}, {50, 5}, {60, 5}, {1, 1}};
     std::vector<int32_t> codes;
     for (const auto& pos : path) {
-        WindowFake_SetMousePosition(pos[0], pos[1]);
+        MouseMove(pos[0], pos[1]);
+        Step();
         g_Calls.clear();
         HandleMouse();
         codes.push_back(g_Calls.empty() ? 0 : g_Calls[0].code * 10 + int32_t(g_Calls.size()));

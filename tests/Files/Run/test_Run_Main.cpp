@@ -3,6 +3,7 @@
 #include "Files/Base/IniFile.h"
 #include "Files/Object/Object_Event.h"
 #include "Platform/Window/test/WindowFake.h"
+#include "Files/IO/InputScript.h"
 #include "RunFixture.h"
 
 using namespace runtest;
@@ -381,11 +382,15 @@ TEST_F(RunTest, InjectedKeysReachTheKeyboardPasses) {
                             {.type = 5, .subtype = 65, .codeIndex = kStep}}});
     w.AddRoom({.name = "rm_a", .instances = {{.x = 0, .y = 0, .object = 0}}});
     Start(w);
-    WindowFake_SetKey(65, true, true, false);
+    // Messages delivered before a frame reach its step (after the first,
+    // which takes over the step copy).
     Run_TestRunFrames(1);
-    WindowFake_SetKey(65, true, false, false);
+    inputscript::KeyDown(65);
+    inputscript::Pump();
     Run_TestRunFrames(1);
-    WindowFake_ClearInput();
+    Run_TestRunFrames(1);
+    inputscript::KeyUp(65);
+    inputscript::Pump();
     Run_TestRunFrames(1);
     EXPECT_EQ(g_counts.gameStart, 1);  // the key press event
     EXPECT_EQ(g_counts.step, 2);       // the keyboard event while held

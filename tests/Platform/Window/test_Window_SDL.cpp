@@ -12,6 +12,7 @@
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/RenderStateCache.h"
 #include "Files/Graphics/WindowEvents.h"
+#include "Files/IO/IO_Main.h"
 #include "Platform/Graphics/Graphics.h"
 #include "Window/Xvfb.h"
 
@@ -215,6 +216,39 @@ TEST_F(SdlWindowTest, AMaximumWidthOf500Holds) {
     SDL_GetWindowSize(window_, &w, &h);
     EXPECT_LE(w, 500);
     EXPECT_EQ(h, 300);
+}
+
+// One case of the input state's table through the real back end: a key down
+// and up within one step reads pressed and released, not down; typed text
+// arrives as UTF-16 and reads back as UTF-8.
+TEST_F(SdlWindowTest, PushedEventsReachTheInputStateThroughItsHooks) {
+    Boot(320, 240);
+    GR_WindowHooks hooks;
+    hooks.keyDown = IO_OnKeyDown;
+    hooks.keyUp = IO_OnKeyUp;
+    hooks.charEvent = IO_OnChar;
+    hooks.mouseDown = IO_MouseDownEvent;
+    hooks.mouseUp = IO_MouseUpEvent;
+    GR_SetWindowHooks(hooks);
+    IO_Init();
+    IO_Update();  // the first step takes over the step copy
+    PushKey(true, SDL_SCANCODE_A);
+    PushKey(false, SDL_SCANCODE_A);
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = SDL_GetWindowID(window_);
+    std::strcpy(e.text.text, "\xC3\xA9");
+    SDL_PushEvent(&e);
+    GR_Window_ProcessMessages();
+    IO_Update();
+    EXPECT_TRUE(IO_KeyPressed('A'));
+    EXPECT_TRUE(IO_KeyReleased('A'));
+    EXPECT_FALSE(IO_KeyDown('A'));
+    EXPECT_EQ(IO_GetLastChar(), 0xE9u);
+    EXPECT_STREQ(IO_GetKeyboardString(), "\xC3\xA9");
+    IO_Update();
+    EXPECT_FALSE(IO_KeyPressed('A') || IO_KeyReleased('A'));
+    IO_Shutdown();
 }
 
 }  // namespace

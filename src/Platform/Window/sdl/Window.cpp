@@ -73,13 +73,12 @@ SDL_Window* g_window = nullptr;  // the one game window
 bool g_quit = false;
 bool g_videoUp = false;
 
-struct ButtonState {
-    bool down = false, pressed = false, released = false;
+// Which keys are down, by VK code with the sides 160-165: the message shaping
+// and Window_GetKeyState read it. The input state itself is the engine's.
+struct KeyState {
+    bool down = false;
 };
-ButtonState g_keys[256];  // by VK code, the sides 160-165 included
-ButtonState g_buttons[4];
-bool g_wheelUp = false, g_wheelDown = false;
-int32_t g_mouseX = 0, g_mouseY = 0;
+KeyState g_keys[256];
 bool g_shown = false;
 WindowMinMaxInfo g_limits{};
 SDL_Cursor* g_cursors[15] = {};
@@ -108,10 +107,7 @@ intptr_t XY(int32_t x, int32_t y) {
 
 void SetKey(int32_t vk, bool down) {
     if (vk <= 0 || vk > 255) return;
-    ButtonState& k = g_keys[vk];
-    if (down && !k.down) k.pressed = true;
-    if (!down && k.down) k.released = true;
-    k.down = down;
+    g_keys[vk].down = down;
 }
 
 void ApplyLimits(const WindowMinMaxInfo& info) {
@@ -172,19 +168,13 @@ void TextEvent(const char* text) {
 
 void MouseButton(const SDL_MouseButtonEvent& e) {
     const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-    int32_t button = 0;
     uint32_t message = 0;
     switch (e.button) {
-        case SDL_BUTTON_LEFT: button = 1, message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
-        case SDL_BUTTON_RIGHT: button = 2, message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
-        case SDL_BUTTON_MIDDLE: button = 3, message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+        case SDL_BUTTON_LEFT: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+        case SDL_BUTTON_RIGHT: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+        case SDL_BUTTON_MIDDLE: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
         default: return;
     }
-    ButtonState& b = g_buttons[button];
-    if (down && !b.down) b.pressed = true;
-    if (!down && b.down) b.released = true;
-    b.down = down;
-    g_mouseX = e.x, g_mouseY = e.y;
     Send(message, 0, XY(e.x, e.y));
 }
 
@@ -236,7 +226,6 @@ void Dispatch(const SDL_Event& e) {
             TextEvent(e.text.text);
             break;
         case SDL_MOUSEMOTION:
-            g_mouseX = e.motion.x, g_mouseY = e.motion.y;
             Send(WM_MOUSEMOVE, 0, XY(e.motion.x, e.motion.y));
             break;
         case SDL_MOUSEBUTTONDOWN:
@@ -245,8 +234,6 @@ void Dispatch(const SDL_Event& e) {
             break;
         case SDL_MOUSEWHEEL: {
             const int32_t dy = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-            if (dy > 0) g_wheelUp = true;
-            if (dy < 0) g_wheelDown = true;
             if (dy != 0) Send(WM_MOUSEWHEEL, static_cast<uintptr_t>(static_cast<uint16_t>(dy * 120)) << 16, 0);
             break;
         }
@@ -269,19 +256,6 @@ void Dispatch(const SDL_Event& e) {
 
 }  // namespace
 
-// ---- the step's input state (read by the keyboard and mouse passes)
-bool Window_KeyDown(int key) { return key >= 0 && key < 256 && g_keys[key].down; }
-bool Window_KeyPressed(int key) { return key >= 0 && key < 256 && g_keys[key].pressed; }
-bool Window_KeyReleased(int key) { return key >= 0 && key < 256 && g_keys[key].released; }
-bool Window_MouseDown(int b) { return b >= 1 && b <= 3 && g_buttons[b].down; }
-bool Window_MousePressed(int b) { return b >= 1 && b <= 3 && g_buttons[b].pressed; }
-bool Window_MouseReleased(int b) { return b >= 1 && b <= 3 && g_buttons[b].released; }
-bool Window_MouseWheelUp() { return g_wheelUp; }
-bool Window_MouseWheelDown() { return g_wheelDown; }
-void Window_GetMousePosition(int* x, int* y) {
-    *x = g_mouseX;
-    *y = g_mouseY;
-}
 bool Window_IsVisible() { return g_window && g_shown; }
 
 // ---- the game window
@@ -322,9 +296,6 @@ intptr_t Window_DefaultProc(WindowHandle window, uint32_t message, uintptr_t, in
 }
 
 void Window_PumpMessages() {
-    for (ButtonState& k : g_keys) k.pressed = k.released = false;
-    for (ButtonState& b : g_buttons) b.pressed = b.released = false;
-    g_wheelUp = g_wheelDown = false;
     if (!g_videoUp) return;
     if (g_window) AskLimits();
     SDL_Event e;

@@ -10,52 +10,15 @@ namespace {
 int g_answer = 1;
 bool g_display = true;
 
-struct ButtonState {
-    bool down = false, pressed = false, released = false;
-};
-ButtonState g_keys[256];
-ButtonState g_buttons[4];
-bool g_wheelUp = false, g_wheelDown = false;
 int g_mouseX = 0, g_mouseY = 0;
 bool g_visible = true;
-
-const ButtonState* Key(int key) { return key >= 0 && key < 256 ? &g_keys[key] : nullptr; }
-const ButtonState* Button(int b) { return b >= 1 && b <= 3 ? &g_buttons[b] : nullptr; }
 }  // namespace
 
-void WindowFake_SetKey(int key, bool down, bool pressed, bool released) {
-    if (key >= 0 && key < 256) g_keys[key] = ButtonState{down, pressed, released};
-}
-void WindowFake_SetMouseButton(int button, bool down, bool pressed, bool released) {
-    if (button >= 1 && button <= 3) g_buttons[button] = ButtonState{down, pressed, released};
-}
-void WindowFake_SetMouseWheel(bool up, bool down) {
-    g_wheelUp = up;
-    g_wheelDown = down;
-}
 void WindowFake_SetMousePosition(int x, int y) {
     g_mouseX = x;
     g_mouseY = y;
 }
 void WindowFake_SetVisible(bool visible) { g_visible = visible; }
-void WindowFake_ClearInput() {
-    for (ButtonState& k : g_keys) k = ButtonState{};
-    for (ButtonState& b : g_buttons) b = ButtonState{};
-    g_wheelUp = g_wheelDown = false;
-}
-
-bool Window_KeyDown(int key) { return Key(key) && Key(key)->down; }
-bool Window_KeyPressed(int key) { return Key(key) && Key(key)->pressed; }
-bool Window_KeyReleased(int key) { return Key(key) && Key(key)->released; }
-bool Window_MouseDown(int button) { return Button(button) && Button(button)->down; }
-bool Window_MousePressed(int button) { return Button(button) && Button(button)->pressed; }
-bool Window_MouseReleased(int button) { return Button(button) && Button(button)->released; }
-bool Window_MouseWheelUp() { return g_wheelUp; }
-bool Window_MouseWheelDown() { return g_wheelDown; }
-void Window_GetMousePosition(int* x, int* y) {
-    *x = g_mouseX;
-    *y = g_mouseY;
-}
 bool Window_IsVisible() { return g_visible; }
 
 namespace {
@@ -180,7 +143,10 @@ bool Window_ChangeDisplayMode(int32_t width, int32_t height, int32_t refresh, in
     }
     return true;
 }
-void Window_GetGlobalMouse(int32_t* x, int32_t* y) { Window_GetMousePosition(x, y); }
+void Window_GetGlobalMouse(int32_t* x, int32_t* y) {
+    *x = g_mouseX;
+    *y = g_mouseY;
+}
 void Window_WarpGlobalMouse(int32_t x, int32_t y) { WindowFake_SetMousePosition(x, y); }
 
 std::vector<WindowFakeCall>& WindowFake_Calls() {
@@ -195,7 +161,6 @@ void WindowFake_Reset() {
     ResetWindow();
     g_answer = 1;
     g_display = true;
-    WindowFake_ClearInput();
     g_mouseX = g_mouseY = 0;
     g_visible = true;
 }

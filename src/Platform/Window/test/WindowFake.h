@@ -22,15 +22,11 @@ void WindowFake_SetErrorDialogAnswer(int answer);
 void WindowFake_SetDisplay(bool present);
 void WindowFake_Reset();
 
-// Input state the test back end reports (Reset clears it; the window starts
-// visible).
-void WindowFake_SetKey(int key, bool down, bool pressed, bool released);
-void WindowFake_SetMouseButton(int button, bool down, bool pressed, bool released);
-void WindowFake_SetMouseWheel(bool up, bool down);
+// The desktop cursor position Window_GetGlobalMouse reports, and whether the
+// window counts as shown (Reset: 0, 0 and shown). Keys and mouse buttons
+// reach the engine as messages (WindowFake_PushMessage).
 void WindowFake_SetMousePosition(int x, int y);
 void WindowFake_SetVisible(bool visible);
-// Drops every key, button and wheel state (the position stays).
-void WindowFake_ClearInput();
 
 // ---- the game window of the test back end
 #include <cstdint>
