@@ -17,6 +17,7 @@
 #include "Files/Code/Code_VariableList.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Function/Function_Instance.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
@@ -108,7 +109,7 @@ void InitQSLFunctions() {
     Log("HighScore..");
     Highscore_Load();
     Log("Game..");
-    Command_RegisterRoomFunctions();
+    Function_Instance_Register();
     Log("Math..");
     InitMathFunctions();
     for (const char* label : {"Graphic..", "Action..", "File..", "Resource..", "Interaction..", "3D.."}) Log(label);
