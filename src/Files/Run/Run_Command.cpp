@@ -573,8 +573,11 @@ int32_t Command_Unzip(const char* archivePath, const char* destination) {
             if (got <= 0) break;
             done += static_cast<zip_uint64_t>(got);
         }
-        // A failed check of the entry's CRC shows only at the close.
-        const bool whole = zip_fclose(file) == 0 && done == st.size;
+        // The entry's CRC is checked when its end is read, and an entry
+        // longer than its declared size has bytes left: read once more.
+        uint8_t extra;
+        const bool atEnd = done == st.size && zip_fread(file, &extra, 1) == 0;
+        const bool whole = zip_fclose(file) == 0 && atEnd;
         if (!whole) {
             g_pDebugConsole->Output("UNZIP: entry %s was not read whole; not written\n", st.name);
             continue;

@@ -15,3 +15,7 @@ quill_add_test(test_function_no_setlocale LABEL sub6
 if(TARGET test_function_no_setlocale)
   target_link_options(test_function_no_setlocale PRIVATE -Wl,--wrap=setlocale)
 endif()
+# The instance, motion and collision built-ins over a real start-up.
+quill_add_test(test_function_instance LABEL sub2
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Instance.cpp
+  LIBS assetwriter)
