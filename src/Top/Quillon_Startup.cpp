@@ -19,6 +19,7 @@
 #include "Files/Code/VM_Exec.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_Instance.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Javascript/Javascript_Number.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
@@ -119,7 +120,7 @@ void InitQSLFunctions() {
     Log("HighScore..");
     Highscore_Load();
     Log("Game..");
-    Command_RegisterRoomFunctions();
+    Function_Instance_Register();
     Log("Math..");
     InitMathFunctions();
     for (const char* label : {"Graphic..", "Action..", "File..", "Resource..", "Interaction..", "3D.."}) Log(label);

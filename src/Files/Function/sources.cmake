@@ -3,6 +3,7 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Function_Math.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Type.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_String.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Instance.cpp
 )
 # The ds_* built-ins.
 list(APPEND QUILL_SOURCES

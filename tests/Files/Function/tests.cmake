@@ -17,3 +17,7 @@ if(TARGET test_function_no_setlocale)
 endif()
 quill_add_test(test_function_data_structures LABEL sub3
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Data_Structures.cpp)
+# The instance, motion and collision built-ins over a real start-up.
+quill_add_test(test_function_instance LABEL sub2
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Instance.cpp
+  LIBS assetwriter)

@@ -21,3 +21,12 @@ endif()
 quill_add_test(test_lifecycle LABEL sub2
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Lifecycle.cpp
   LIBS assetwriter)
+
+# The instance lifecycle, search, motion and room-request commands.
+quill_add_test(test_run_command LABEL sub2
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Run_Command.cpp
+  LIBS assetwriter)
+# ZIP extraction into the save area (archives made at test time by zip and
+# by python3).
+quill_add_test(test_run_unzip LABEL sub2
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Run_Unzip.cpp)
