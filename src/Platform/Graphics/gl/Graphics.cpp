@@ -770,7 +770,7 @@ void* Graphics_LockVertexBuffer(uint32_t buffer, uint64_t offset, uint64_t size,
         glBufferData(GL_ARRAY_BUFFER, b.size, nullptr, b.dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
         access |= GL_MAP_UNSYNCHRONIZED_BIT;
     } else if (flags & GLOCK_NOOVERWRITE) {
-        access |= GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
+        access |= GL_MAP_UNSYNCHRONIZED_BIT;
     }
     if (size == 0) return nullptr;
     void* p = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), access);
