@@ -11,3 +11,15 @@ if(QUILL_REAL_PLATFORM)
   add_dependencies(bench bench_graphics)
   set_property(GLOBAL APPEND PROPERTY QUILL_BENCH_PROGRAMS bench_graphics)
 endif()
+
+# The batcher's append path on the recording device, beside memcpy.
+quill_add_bench(bench_batch_append SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_VertexBatch_Append.cpp LIBS quill)
+
+# Sprites through the batcher on the gl back end beside raw OpenGL.
+if(QUILL_REAL_PLATFORM)
+  add_executable(bench_batch_gl ${CMAKE_CURRENT_LIST_DIR}/bench_VertexBatch_GL.cpp)
+  target_link_libraries(bench_batch_gl PRIVATE quill platform_window_real platform_graphics_real ${_layers}
+                        SDL2::SDL2 OpenGL::GL benchmark::benchmark)
+  add_dependencies(bench bench_batch_gl)
+  set_property(GLOBAL APPEND PROPERTY QUILL_BENCH_PROGRAMS bench_batch_gl)
+endif()

@@ -10,6 +10,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/Graphics/RenderStateCache.h"
 #include "Platform/Graphics/Graphics.h"
 
@@ -88,6 +89,9 @@ bool GR_D3D_Init(int32_t width, int32_t height, uint32_t flags) {
         return false;
     }
     const bool created = GR_D3D_CreateDevice(w.window, sw, sh, flags);
+    const GR_RunSettings& run = GR_GetRunSettings();
+    GR_Batch_Reset();
+    GR_Batch_Configure(run.noVertexBuffers, run.multiVertexBuffers, run.vertexBufferMethod);
     Matrix id;
     Matrix_Identity(&id);
     GR_D3D_SetMatrix(MATRIX_WORLD, id);
@@ -339,6 +343,7 @@ void GR_D3D_BeginScene() {
     const int32_t coop = Graphics_TestCooperativeLevel();
     if (coop == GRAPHICS_ERR_DEVICENOTRESET || coop == GRAPHICS_ERR_DEVICELOST) GR_D3D_ResetDevice();
     Graphics_BeginScene();
+    GR_Batch_ResetDrawCalls();
     PopAllRenderTargets();
     WindowState& ws = GR_WindowState();
     int32_t cw, ch;
@@ -354,6 +359,7 @@ void GR_D3D_EndScene() {
     GraphicsFlush();
     g_D.sceneDepth = 0;
     GraphicsFlush();
+    GR_BatchFrameReset();
     Graphics_EndScene();
     PopAllRenderTargets();
 }
@@ -431,6 +437,7 @@ void GR_D3D_Finish() {
 
 void GR_D3D_ReleaseDevice() {
     PopAllRenderTargets();
+    GR_FreeVertexBuffers();
     if (g_D.device) Graphics_ReleaseDevice();
     if (g_D.haveInterface) Graphics_ReleaseInterface();
     const int32_t resets = g_D.resets;

@@ -24,6 +24,9 @@ struct GR_RunSettings {
     bool fullScreenKeyOption = false;       // game options: Alt+Enter switches full screen
     bool returnGame = false;                // a switched-to game that must return to another
     std::string defaultCaption;             // the game's display name
+    bool noVertexBuffers = false;           // -novb: the batcher draws from memory
+    bool multiVertexBuffers = false;        // -multivb: the batcher's buffer pool
+    int32_t vertexBufferMethod = -1;        // options.ini [Windows] VertexBufferMethod; -1 absent
     // The debug console's sink for the creation and reset lines; null drops
     // them (so -headless stays silent until start-up installs its console).
     void (*debugLog)(const char* text) = nullptr;

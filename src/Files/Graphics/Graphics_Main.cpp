@@ -2,6 +2,7 @@
 
 #include "Files/Code/Code_Instance.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
+#include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/RenderStateCache.h"
 #include "Platform/Graphics/Graphics.h"
 
@@ -12,9 +13,9 @@ DrawEventFn g_drawEvent = nullptr;
 // The texture pack, text, vertex formats and room renderer are other modules;
 // these steps wait for them.
 void GR_D3D_RegisterBuiltinTextures() {}
-void GR_Draw_InitCirclePrecision() {}
 void GR_Texture_Shutdown() {}
-void GR_Text_Reset() {}
+// Text is another module; its reset puts the draw colour and alpha back.
+void GR_Text_Reset() { GR_Draw_ResetColourAndAlpha(); }
 void VertexFormat_FreeAll() {}
 void VertexFormat_Reset() {}
 void GR_SetScreenSizeFromViews() {}

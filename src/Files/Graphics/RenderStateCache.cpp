@@ -181,8 +181,6 @@ void GR_D3D_ApplySamplerState(int32_t stage, int32_t kind, uint32_t value) {
     Graphics_SetSamplerState(static_cast<uint32_t>(stage), kType[kind], sent);
 }
 
-void GraphicsFlush() { g_RenderStateCache.Flush(); }
-
 // ---------------------------------------------------------------- setters
 
 void GR_SetBlendMode(int32_t mode) {

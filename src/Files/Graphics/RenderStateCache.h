@@ -119,6 +119,5 @@ void GR_3D_UpdateFogRange();
 void GR_SetHeaderInterpolation(bool on);
 void GR_ApplyDefaultStates();
 
-// Flushes the open batch. The vertex batcher is not built: it applies the
-// pending states, as a flush after no draw does.
+// Draws the open batch, then flushes this cache (Graphics_VertexBatch).
 void GraphicsFlush();

@@ -85,6 +85,8 @@ struct GraphicsCaps {
     uint32_t vertexShaderVersion = 0;  // 0xFFFE0000 | major << 8 | minor, as D3D9
     uint32_t pixelShaderVersion = 0;
     uint32_t numSimultaneousRTs = 1;
+    // Largest vertex buffer the device makes, in bytes.
+    uint64_t maxVertexBufferBytes = uint64_t{1} << 28;
 };
 
 // A vertex of Graphics_DrawPrimitiveUP: position and diffuse colour (16 bytes).
@@ -123,6 +125,69 @@ void Graphics_SetSamplerState(uint32_t stage, uint32_t type, uint32_t value);
 void Graphics_SetTransform(uint32_t kind, const float matrix[16]);
 void Graphics_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, float minZ, float maxZ);
 void Graphics_DrawPrimitiveUP(uint32_t primitive, uint32_t primitiveCount, const GraphicsVertex* vertices);
+
+// ---- vertex buffers, formats and streamed draws
+// A vertex format is either a fixed-function code (the D3D9 FVF bits below)
+// or a declaration made once from elements; both become attribute setup on
+// gl: position, normal, colour (BGRA bytes, normalised) and one texture
+// coordinate.
+enum : uint32_t {
+    GFVF_XYZ = 0x2,
+    GFVF_XYZRHW = 0x4,
+    GFVF_NORMAL = 0x10,
+    GFVF_DIFFUSE = 0x40,
+    GFVF_TEX1 = 0x100,
+};
+// Element types and usages of a declaration, D3D9's numbers.
+enum : uint8_t { GDECL_FLOAT1 = 0, GDECL_FLOAT2, GDECL_FLOAT3, GDECL_FLOAT4, GDECL_COLOR, GDECL_UBYTE4 };
+enum : uint8_t { GDECLUSAGE_POSITION = 0, GDECLUSAGE_NORMAL = 3, GDECLUSAGE_TEXCOORD = 5, GDECLUSAGE_COLOR = 10 };
+struct GraphicsVertexElement {
+    uint16_t offset;  // bytes from the vertex start
+    uint8_t type;
+    uint8_t usage;
+    uint8_t usageIndex;
+};
+// Lock flags of Graphics_LockVertexBuffer (D3D9's numbers). DISCARD
+// orphans the buffer's storage (draws already issued keep theirs); NOOVERWRITE
+// maps without waiting, a promise that no issued draw reads the range.
+enum : uint32_t { GLOCK_NOOVERWRITE = 0x1000, GLOCK_DISCARD = 0x2000 };
+
+// Handles: 0 is none. A dynamic buffer is written often (streamed); a static
+// one rarely. 0 when the device cannot make it.
+uint32_t Graphics_CreateVertexBuffer(uint64_t bytes, bool dynamic);
+void Graphics_ReleaseVertexBuffer(uint32_t buffer);
+// The address of bytes [offset, offset + size) for writing until the
+// unlock; null when the range is empty or outside the buffer, or the map
+// fails.
+void* Graphics_LockVertexBuffer(uint32_t buffer, uint64_t offset, uint64_t size, uint32_t flags);
+bool Graphics_UnlockVertexBuffer(uint32_t buffer);
+// count elements; 0 when an element has a type or usage not listed above.
+uint32_t Graphics_CreateVertexDeclaration(const GraphicsVertexElement* elements, int32_t count);
+void Graphics_ReleaseVertexDeclaration(uint32_t declaration);
+// The format of the following draws: a declaration, else the FVF code.
+void Graphics_SetFVF(uint32_t fvf);
+void Graphics_SetVertexDeclaration(uint32_t declaration);
+// Stream 0 of the following Graphics_DrawPrimitive: vertices from the buffer
+// at that byte offset, stride bytes apart.
+void Graphics_SetStreamSource(uint32_t buffer, uint64_t offset, uint32_t stride);
+// texture: the device's texture object (0 none); stages above 7 do nothing.
+void Graphics_SetTexture(uint32_t stage, uint64_t texture);
+void Graphics_DrawPrimitive(uint32_t primitive, uint32_t startVertex, uint32_t primitiveCount);
+// The vertices from memory in the current format with that stride; the core
+// profile has no client arrays, so gl streams them through a scratch buffer.
+void Graphics_DrawPrimitiveUPStride(uint32_t primitive, uint32_t primitiveCount, const void* vertices,
+                                    uint32_t stride);
+// Vertices a draw of that many primitives reads (point list for unknown kinds).
+inline uint32_t Graphics_VertexCount(uint32_t primitive, uint32_t primitiveCount) {
+    switch (primitive) {
+        case GPT_LINELIST: return primitiveCount * 2;
+        case GPT_LINESTRIP: return primitiveCount + 1;
+        case GPT_TRIANGLELIST: return primitiveCount * 3;
+        case GPT_TRIANGLESTRIP:
+        case GPT_TRIANGLEFAN: return primitiveCount + 2;
+        default: return primitiveCount;
+    }
+}
 
 // Reads the back buffer rectangle at (x, y), top-left origin, into pixels
 // (0xAARRGGBB, row by row). The rectangle is cut to the back buffer: *width

@@ -6,3 +6,9 @@ quill_add_test(test_graphics_device LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Device.cpp
           ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Window.cpp)
 include(${CMAKE_CURRENT_LIST_DIR}/../../Platform/Graphics/tests.cmake)
+quill_add_test(test_graphics_batch LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_VertexBatch.cpp)
+quill_add_test(test_graphics_primitive LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Primitive.cpp)
+quill_add_test(test_graphics_colour LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Colour.cpp)

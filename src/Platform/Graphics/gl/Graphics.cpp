@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -49,6 +51,24 @@ struct Device {
     int32_t viewport[4] = {0, 0, 0, 0};
     float minZ = 0, maxZ = 1;
     bool inScene = false;
+    // Vertex buffers by GL name; declarations by handle.
+    struct Buffer {
+        GLsizeiptr size = 0;
+        bool dynamic = false, mapped = false;
+    };
+    std::unordered_map<GLuint, Buffer> buffers;
+    std::unordered_map<uint32_t, std::vector<GraphicsVertexElement>> decls;
+    uint32_t nextDecl = 1;
+    uint32_t fvf = GFVF_XYZ | GFVF_DIFFUSE, decl = 0;
+    GLuint stream = 0;
+    uint64_t streamOffset = 0;
+    uint32_t streamStride = 0;
+    uint64_t textures[8] = {};
+    // The attribute setup last made, so repeated draws of one layout from
+    // one buffer set nothing.
+    GLuint attribBuffer = ~0u;
+    uint64_t attribOffset = ~uint64_t{0};
+    uint32_t attribStride = 0, attribFvf = ~0u, attribDecl = ~0u;
 };
 Device g;
 
@@ -161,6 +181,93 @@ bool MakeProgram() {
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     return true;
+}
+
+// Where a layout keeps its attributes: byte offsets, -1 absent.
+struct Layout {
+    int32_t pos = -1, posComponents = 3, normal = -1, colour = -1, tex = -1, texComponents = 2;
+};
+Layout FvfLayout(uint32_t fvf) {
+    Layout l;
+    int32_t at = 0;
+    if (fvf & GFVF_XYZRHW) {
+        l.pos = at, l.posComponents = 4, at += 16;
+    } else if (fvf & GFVF_XYZ) {
+        l.pos = at, at += 12;
+    }
+    if (fvf & GFVF_NORMAL) l.normal = at, at += 12;
+    if (fvf & GFVF_DIFFUSE) l.colour = at, at += 4;
+    if (fvf & GFVF_TEX1) l.tex = at;
+    return l;
+}
+Layout DeclLayout(const std::vector<GraphicsVertexElement>& elements) {
+    Layout l;
+    for (const GraphicsVertexElement& e : elements) {
+        const int32_t n = e.type <= GDECL_FLOAT4 ? e.type + 1 : 4;
+        if (e.usage == GDECLUSAGE_POSITION && e.usageIndex == 0 && e.type <= GDECL_FLOAT4 && n >= 2)
+            l.pos = e.offset, l.posComponents = std::min(n, 3);
+        else if (e.usage == GDECLUSAGE_NORMAL && e.usageIndex == 0 && e.type == GDECL_FLOAT3)
+            l.normal = e.offset;
+        else if (e.usage == GDECLUSAGE_COLOR && e.usageIndex == 0 && e.type == GDECL_COLOR)
+            l.colour = e.offset;
+        else if (e.usage == GDECLUSAGE_TEXCOORD && e.usageIndex == 0 && e.type <= GDECL_FLOAT4)
+            l.tex = e.offset, l.texComponents = n;
+    }
+    return l;
+}
+const void* At(uint64_t offset) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)); }
+// Points the shader's inputs at the vertices in buffer from offset: position
+// (location 0) and colour (1, BGRA bytes normalised; white when the layout
+// has none), texture coordinate (2) and normal (3) for the shaders that read
+// them. False when the layout has no position.
+bool Attributes(GLuint buffer, uint64_t offset, uint32_t stride, uint32_t fvf, uint32_t decl) {
+    if (buffer == g.attribBuffer && offset == g.attribOffset && stride == g.attribStride && fvf == g.attribFvf &&
+        decl == g.attribDecl)
+        return true;
+    Layout l;
+    if (decl != 0) {
+        auto it = g.decls.find(decl);
+        if (it == g.decls.end()) return false;
+        l = DeclLayout(it->second);
+    } else {
+        l = FvfLayout(fvf);
+    }
+    if (l.pos < 0) return false;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    const GLsizei st = static_cast<GLsizei>(stride);
+    glVertexAttribPointer(0, l.posComponents == 4 ? 3 : l.posComponents, GL_FLOAT, GL_FALSE, st, At(offset + l.pos));
+    glEnableVertexAttribArray(0);
+    if (l.colour >= 0) {
+        glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, st, At(offset + l.colour));
+        glEnableVertexAttribArray(1);
+    } else {
+        glDisableVertexAttribArray(1);
+        glVertexAttrib4f(1, 1, 1, 1, 1);
+    }
+    if (l.tex >= 0) {
+        glVertexAttribPointer(2, l.texComponents, GL_FLOAT, GL_FALSE, st, At(offset + l.tex));
+        glEnableVertexAttribArray(2);
+    } else {
+        glDisableVertexAttribArray(2);
+    }
+    if (l.normal >= 0) {
+        glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, st, At(offset + l.normal));
+        glEnableVertexAttribArray(3);
+    } else {
+        glDisableVertexAttribArray(3);
+    }
+    g.attribBuffer = buffer, g.attribOffset = offset, g.attribStride = stride, g.attribFvf = fvf, g.attribDecl = decl;
+    return true;
+}
+bool Mode(uint32_t primitive, GLenum* mode) {
+    switch (primitive) {
+        case GPT_LINELIST: *mode = GL_LINES; return true;
+        case GPT_LINESTRIP: *mode = GL_LINE_STRIP; return true;
+        case GPT_TRIANGLELIST: *mode = GL_TRIANGLES; return true;
+        case GPT_TRIANGLESTRIP: *mode = GL_TRIANGLE_STRIP; return true;
+        case GPT_TRIANGLEFAN: *mode = GL_TRIANGLE_FAN; return true;
+        default: *mode = GL_POINTS; return true;
+    }
 }
 
 void Identity(float* m) {
@@ -432,6 +539,7 @@ bool Graphics_CreateInterface(void* window) {
 
 void Graphics_ReleaseInterface() {
     if (g.context) {
+        for (auto& b : g.buffers) glDeleteBuffers(1, &b.first);
         glDeleteProgram(g.program);
         glDeleteBuffers(1, &g.vbo);
         glDeleteVertexArrays(1, &g.vao);
@@ -611,7 +719,125 @@ void Graphics_DrawPrimitiveUP(uint32_t primitive, uint32_t count, const Graphics
         case GPT_TRIANGLEFAN: mode = GL_TRIANGLE_FAN, n = count + 2; break;
         default: return;
     }
+    g.attribBuffer = ~0u;  // the scratch buffer's contents change
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(GraphicsVertex)), vertices, GL_STREAM_DRAW);
+    if (!Attributes(g.vbo, 0, sizeof(GraphicsVertex), GFVF_XYZ | GFVF_DIFFUSE, 0)) return;
+    glDrawArrays(mode, 0, static_cast<GLsizei>(n));
+}
+
+uint32_t Graphics_CreateVertexBuffer(uint64_t bytes, bool dynamic) {
+    GraphicsCaps caps;
+    Graphics_GetCaps(&caps);
+    if (!g.device || bytes == 0 || bytes > caps.maxVertexBufferBytes) return 0;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLuint b = 0;
+    glGenBuffers(1, &b);
+    glBindBuffer(GL_ARRAY_BUFFER, b);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+    g.attribBuffer = ~0u;
+    if (b == 0 || glGetError() != GL_NO_ERROR) {
+        if (b) glDeleteBuffers(1, &b);
+        return 0;
+    }
+    g.buffers[b] = Device::Buffer{static_cast<GLsizeiptr>(bytes), dynamic, false};
+    return b;
+}
+void Graphics_ReleaseVertexBuffer(uint32_t buffer) {
+    auto it = g.buffers.find(buffer);
+    if (it == g.buffers.end()) return;
+    if (it->second.mapped) {
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+    }
+    glDeleteBuffers(1, &buffer);
+    g.buffers.erase(it);
+    if (g.stream == buffer) g.stream = 0;
+    g.attribBuffer = ~0u;
+}
+void* Graphics_LockVertexBuffer(uint32_t buffer, uint64_t offset, uint64_t size, uint32_t flags) {
+    auto it = g.buffers.find(buffer);
+    if (it == g.buffers.end() || it->second.mapped) return nullptr;
+    Device::Buffer& b = it->second;
+    const uint64_t total = static_cast<uint64_t>(b.size);
+    if (offset > total || size > total - offset) return nullptr;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    GLbitfield access = GL_MAP_WRITE_BIT;
+    if (flags & GLOCK_DISCARD) {
+        // Orphaning: the draws already issued keep the old storage, so the
+        // new one is mapped without waiting for them.
+        glBufferData(GL_ARRAY_BUFFER, b.size, nullptr, b.dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+        access |= GL_MAP_UNSYNCHRONIZED_BIT;
+    } else if (flags & GLOCK_NOOVERWRITE) {
+        access |= GL_MAP_UNSYNCHRONIZED_BIT;
+    }
+    if (size == 0) return nullptr;
+    void* p = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), access);
+    if (!p) return nullptr;
+    b.mapped = true;
+    return p;
+}
+bool Graphics_UnlockVertexBuffer(uint32_t buffer) {
+    auto it = g.buffers.find(buffer);
+    if (it == g.buffers.end() || !it->second.mapped) return false;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    it->second.mapped = false;
+    return glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+}
+uint32_t Graphics_CreateVertexDeclaration(const GraphicsVertexElement* elements, int32_t count) {
+    if (!g.context || !elements || count < 1) return 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const GraphicsVertexElement& e = elements[i];
+        if (e.type > GDECL_UBYTE4) return 0;
+        if (e.usage != GDECLUSAGE_POSITION && e.usage != GDECLUSAGE_NORMAL && e.usage != GDECLUSAGE_TEXCOORD &&
+            e.usage != GDECLUSAGE_COLOR)
+            return 0;
+    }
+    const uint32_t h = g.nextDecl++;
+    g.decls[h] = std::vector<GraphicsVertexElement>(elements, elements + count);
+    return h;
+}
+void Graphics_ReleaseVertexDeclaration(uint32_t declaration) {
+    g.decls.erase(declaration);
+    if (g.decl == declaration) g.decl = 0;
+    g.attribBuffer = ~0u;
+}
+void Graphics_SetFVF(uint32_t fvf) {
+    g.fvf = fvf;
+    g.decl = 0;
+}
+void Graphics_SetVertexDeclaration(uint32_t declaration) { g.decl = g.decls.count(declaration) ? declaration : 0; }
+void Graphics_SetStreamSource(uint32_t buffer, uint64_t offset, uint32_t stride) {
+    g.stream = buffer;
+    g.streamOffset = offset;
+    g.streamStride = stride;
+}
+void Graphics_SetTexture(uint32_t stage, uint64_t texture) {
+    // Texture objects belong to the device textures; until they exist the
+    // binding is only kept.
+    if (stage < 8) g.textures[stage] = texture;
+}
+void Graphics_DrawPrimitive(uint32_t primitive, uint32_t start, uint32_t count) {
+    if (!g.device || count == 0) return;
+    auto it = g.buffers.find(g.stream);
+    if (it == g.buffers.end() || it->second.mapped || g.streamStride == 0) return;
+    GLenum mode;
+    Mode(primitive, &mode);
+    const uint64_t n = Graphics_VertexCount(primitive, count);
+    if (g.streamOffset + (start + n) * g.streamStride > static_cast<uint64_t>(it->second.size)) return;
+    if (!Attributes(g.stream, g.streamOffset, g.streamStride, g.fvf, g.decl)) return;
+    glDrawArrays(mode, static_cast<GLint>(start), static_cast<GLsizei>(n));
+}
+void Graphics_DrawPrimitiveUPStride(uint32_t primitive, uint32_t count, const void* vertices, uint32_t stride) {
+    if (!g.device || !vertices || count == 0 || stride == 0) return;
+    GLenum mode;
+    Mode(primitive, &mode);
+    const uint64_t n = Graphics_VertexCount(primitive, count);
+    g.attribBuffer = ~0u;  // the scratch buffer's contents change
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * stride), vertices, GL_STREAM_DRAW);
+    if (!Attributes(g.vbo, 0, stride, g.fvf, g.decl)) return;
     glDrawArrays(mode, 0, static_cast<GLsizei>(n));
 }
 

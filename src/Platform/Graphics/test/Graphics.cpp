@@ -4,7 +4,9 @@
 #include "Platform/Graphics/Graphics.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <map>
 
 #include "Platform/Graphics/test/GraphicsFake.h"
 
@@ -23,6 +25,54 @@ int32_t g_coop = GRAPHICS_OK;
 GraphicsPresentParams g_params;
 std::vector<uint32_t> g_colour;
 std::vector<float> g_depth;
+
+struct FakeBuffer {
+    std::vector<uint8_t> data;
+    bool dynamic = false, locked = false;
+};
+std::map<uint32_t, FakeBuffer> g_buffers;
+std::map<uint32_t, std::vector<GraphicsVertexElement>> g_decls;
+uint32_t g_nextHandle = 1;
+int32_t g_failBuffers = 0, g_failLocks = 0;
+bool g_keepBytes = true;
+uint32_t g_fvf = 0, g_decl = 0, g_streamBuffer = 0, g_streamStride = 0;
+uint64_t g_streamOffset = 0;
+uint64_t g_textures[8] = {};
+
+void ResetVertexState() {
+    g_buffers.clear();
+    g_decls.clear();
+    g_nextHandle = 1;
+    g_failBuffers = g_failLocks = 0;
+    g_keepBytes = true;
+    g_fvf = g_decl = g_streamBuffer = g_streamStride = 0;
+    g_streamOffset = 0;
+    for (uint64_t& t : g_textures) t = 0;
+}
+
+GraphicsCall DrawCall(uint32_t primitive, uint32_t count, uint32_t stride) {
+    GraphicsCall c{};
+    c.kind = GraphicsCall::kDraw;
+    c.a = primitive;
+    c.b = count;
+    c.fvf = g_decl != 0 ? 0 : g_fvf;
+    c.declaration = g_decl;
+    c.stride = stride;
+    c.texture = g_textures[0];
+    c.vertices = Graphics_VertexCount(primitive, count);
+    return c;
+}
+// The first vertex's colour and z when the layout has them where the fixed
+// layouts keep them (after the position, or after position and normal).
+void FirstVertex(GraphicsCall* c) {
+    if (c->bytes.size() < 16) return;
+    const uint32_t f = c->fvf;
+    if (c->declaration == 0 && (f & GFVF_XYZ) && (f & GFVF_DIFFUSE)) {
+        const size_t at = (f & GFVF_NORMAL) ? 24 : 12;
+        if (c->bytes.size() >= at + 4) std::memcpy(&c->colour, &c->bytes[at], 4);
+        std::memcpy(&c->z, &c->bytes[8], 4);
+    }
+}
 
 GraphicsCall Call(GraphicsCall::Kind kind) {
     GraphicsCall c{};
@@ -50,6 +100,7 @@ void GraphicsFake_Reset() {
     g_params = GraphicsPresentParams{};
     g_colour.clear();
     g_depth.clear();
+    ResetVertexState();
 }
 void GraphicsFake_FailInterface(bool fail) { g_failInterface = fail; }
 void GraphicsFake_FailCreate(int32_t n) { g_failCreate = n; }
@@ -123,6 +174,7 @@ void Graphics_ReleaseDevice() {
     g_device = false;
     g_colour.clear();
     g_depth.clear();
+    ResetVertexState();
 }
 int32_t Graphics_TestCooperativeLevel() { return g_device ? g_coop : GRAPHICS_ERR_INVALIDCALL; }
 void Graphics_GetCaps(GraphicsCaps* caps) { *caps = g_caps; }
@@ -172,12 +224,137 @@ void Graphics_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, f
     g_calls.push_back(c);
 }
 void Graphics_DrawPrimitiveUP(uint32_t primitive, uint32_t count, const GraphicsVertex* vertices) {
-    GraphicsCall c = Call(GraphicsCall::kDraw);
-    c.a = primitive;
-    c.b = count;
+    GraphicsCall c = DrawCall(primitive, count, sizeof(GraphicsVertex));
+    c.fvf = GFVF_XYZ | GFVF_DIFFUSE;
+    c.declaration = 0;
     c.colour = vertices ? vertices[0].colour : 0;
     c.z = vertices ? vertices[0].z : 0;
+    if (vertices && g_keepBytes) {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(vertices);
+        c.bytes.assign(p, p + static_cast<size_t>(c.vertices) * sizeof(GraphicsVertex));
+    }
     g_calls.push_back(c);
+}
+
+void GraphicsFake_FailVertexBuffers(int32_t n) { g_failBuffers = n; }
+void GraphicsFake_FailLocks(int32_t n) { g_failLocks = n; }
+int32_t GraphicsFake_LiveVertexBuffers() { return static_cast<int32_t>(g_buffers.size()); }
+uint64_t GraphicsFake_LiveVertexBufferBytes() {
+    uint64_t n = 0;
+    for (const auto& b : g_buffers) n += b.second.data.size();
+    return n;
+}
+void GraphicsFake_KeepVertexBytes(bool keep) { g_keepBytes = keep; }
+
+uint32_t Graphics_CreateVertexBuffer(uint64_t bytes, bool dynamic) {
+    GraphicsCaps caps;
+    Graphics_GetCaps(&caps);
+    if (!g_device || bytes == 0 || bytes > caps.maxVertexBufferBytes) return 0;
+    if (g_failBuffers > 0) {
+        --g_failBuffers;
+        return 0;
+    }
+    FakeBuffer b;
+    b.data.assign(static_cast<size_t>(bytes), 0);
+    b.dynamic = dynamic;
+    const uint32_t h = g_nextHandle++;
+    g_buffers.emplace(h, std::move(b));
+    return h;
+}
+void Graphics_ReleaseVertexBuffer(uint32_t buffer) {
+    g_buffers.erase(buffer);
+    if (g_streamBuffer == buffer) g_streamBuffer = 0;
+}
+void* Graphics_LockVertexBuffer(uint32_t buffer, uint64_t offset, uint64_t size, uint32_t flags) {
+    GraphicsCall c = Call(GraphicsCall::kLock);
+    c.a = buffer;
+    c.b = flags;
+    c.offset = offset;
+    c.size = size;
+    g_calls.push_back(c);
+    auto it = g_buffers.find(buffer);
+    if (it == g_buffers.end() || it->second.locked) return nullptr;
+    FakeBuffer& b = it->second;
+    if (size == 0 || offset > b.data.size() || size > b.data.size() - offset) return nullptr;
+    if (g_failLocks > 0) {
+        --g_failLocks;
+        return nullptr;
+    }
+    b.locked = true;
+    return b.data.data() + offset;
+}
+bool Graphics_UnlockVertexBuffer(uint32_t buffer) {
+    GraphicsCall c = Call(GraphicsCall::kUnlock);
+    c.a = buffer;
+    g_calls.push_back(c);
+    auto it = g_buffers.find(buffer);
+    if (it == g_buffers.end() || !it->second.locked) return false;
+    it->second.locked = false;
+    return true;
+}
+uint32_t Graphics_CreateVertexDeclaration(const GraphicsVertexElement* elements, int32_t count) {
+    if (!g_device || !elements || count < 1) return 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const GraphicsVertexElement& e = elements[i];
+        if (e.type > GDECL_UBYTE4) return 0;
+        if (e.usage != GDECLUSAGE_POSITION && e.usage != GDECLUSAGE_NORMAL && e.usage != GDECLUSAGE_TEXCOORD &&
+            e.usage != GDECLUSAGE_COLOR)
+            return 0;
+    }
+    const uint32_t h = g_nextHandle++;
+    g_decls.emplace(h, std::vector<GraphicsVertexElement>(elements, elements + count));
+    return h;
+}
+void Graphics_ReleaseVertexDeclaration(uint32_t declaration) {
+    g_decls.erase(declaration);
+    if (g_decl == declaration) g_decl = 0;
+}
+void Graphics_SetFVF(uint32_t fvf) {
+    g_fvf = fvf;
+    g_decl = 0;
+}
+void Graphics_SetVertexDeclaration(uint32_t declaration) { g_decl = g_decls.count(declaration) ? declaration : 0; }
+void Graphics_SetStreamSource(uint32_t buffer, uint64_t offset, uint32_t stride) {
+    g_streamBuffer = buffer;
+    g_streamOffset = offset;
+    g_streamStride = stride;
+}
+void Graphics_SetTexture(uint32_t stage, uint64_t texture) {
+    if (stage > 7) return;
+    GraphicsCall c = Call(GraphicsCall::kSetTexture);
+    c.a = stage;
+    c.texture = texture;
+    g_calls.push_back(c);
+    g_textures[stage] = texture;
+}
+void Graphics_DrawPrimitive(uint32_t primitive, uint32_t start, uint32_t count) {
+    GraphicsCall c = DrawCall(primitive, count, g_streamStride);
+    c.fromBuffer = true;
+    c.buffer = g_streamBuffer;
+    c.offset = g_streamOffset;
+    auto it = g_buffers.find(g_streamBuffer);
+    const uint64_t from = g_streamOffset + uint64_t{start} * g_streamStride;
+    const uint64_t n = uint64_t{c.vertices} * g_streamStride;
+    if (it == g_buffers.end() || it->second.locked || from > it->second.data.size() ||
+        n > it->second.data.size() - from) {
+        c.bad = true;
+    } else if (g_keepBytes) {
+        c.bytes.assign(it->second.data.begin() + static_cast<ptrdiff_t>(from),
+                       it->second.data.begin() + static_cast<ptrdiff_t>(from + n));
+        FirstVertex(&c);
+    }
+    g_calls.push_back(std::move(c));
+}
+void Graphics_DrawPrimitiveUPStride(uint32_t primitive, uint32_t count, const void* vertices, uint32_t stride) {
+    GraphicsCall c = DrawCall(primitive, count, stride);
+    if (!vertices) {
+        c.bad = true;
+    } else if (g_keepBytes) {
+        const uint8_t* p = static_cast<const uint8_t*>(vertices);
+        c.bytes.assign(p, p + static_cast<size_t>(c.vertices) * stride);
+        FirstVertex(&c);
+    }
+    g_calls.push_back(std::move(c));
 }
 
 bool Graphics_ReadBackBuffer(int32_t x, int32_t y, int32_t* width, int32_t* height, std::vector<uint32_t>* pixels) {

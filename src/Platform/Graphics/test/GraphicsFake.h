@@ -22,7 +22,10 @@ struct GraphicsCall {
         kSamplerState,
         kTransform,
         kViewport,
-        kDraw,
+        kDraw,          // DrawPrimitiveUP, DrawPrimitiveUPStride and DrawPrimitive
+        kLock,          // a = buffer, b = flags, offset, size
+        kUnlock,        // a = buffer
+        kSetTexture,    // a = stage, texture
     };
     Kind kind;
     int32_t sprite = -1;  // kDrawSprite
@@ -34,6 +37,17 @@ struct GraphicsCall {
     float z = 0;                     // clear depth
     float matrix[16] = {};           // kTransform
     GraphicsPresentParams params;    // kCreateDevice, kReset
+    // kDraw: the format the draw used (the declaration when not 0, else the
+    // FVF), the stride, the stage-0 texture, the vertex count read and those
+    // vertices' bytes; fromBuffer for DrawPrimitive, with the stream's buffer
+    // and byte offset. A draw that reads outside its buffer, or from a buffer
+    // still locked, sets bad and keeps no bytes.
+    uint32_t fvf = 0, declaration = 0, stride = 0, vertices = 0;
+    uint64_t texture = 0;
+    bool fromBuffer = false, bad = false;
+    uint32_t buffer = 0;
+    uint64_t offset = 0, size = 0;  // kDraw: stream offset; kLock: range
+    std::vector<uint8_t> bytes;
 };
 const std::vector<GraphicsCall>& Graphics_Recording();
 void Graphics_ClearRecording();
@@ -54,5 +68,13 @@ void GraphicsFake_SetCaps(const GraphicsCaps& caps);
 // What Graphics_TestCooperativeLevel answers (default GRAPHICS_OK).
 void GraphicsFake_SetCooperativeLevel(int32_t result);
 bool GraphicsFake_HaveDevice();
+// The next n vertex-buffer creations fail; the next n locks give null.
+void GraphicsFake_FailVertexBuffers(int32_t n);
+void GraphicsFake_FailLocks(int32_t n);
+// Vertex buffers made and not released, and their total bytes.
+int32_t GraphicsFake_LiveVertexBuffers();
+uint64_t GraphicsFake_LiveVertexBufferBytes();
+// When off, draws keep no vertex bytes (the benchmarks' append path).
+void GraphicsFake_KeepVertexBytes(bool keep);
 // The present parameters of the last creation or reset.
 const GraphicsPresentParams& GraphicsFake_Params();
