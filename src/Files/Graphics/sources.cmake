@@ -4,4 +4,5 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Graphics_DisplayM_Window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Graphics_Matrix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RenderStateCache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Graphics_Bitmap32.cpp
 )
