@@ -168,16 +168,15 @@ void TBitmap::AttachBlock(uint8_t* block, int32_t size) {
 }
 
 void TBitmap::LoadFromStream(CStream* stream) {
+    // A load replaces the image whatever it finds: nothing loaded is 0 x 0.
     FreePixels();
+    m_width = m_height = m_stride = 0;
     if (!stream || !stream->GetData() || stream->GetPosition() >= stream->GetSize()) return;
     const uint8_t* file = stream->GetData() + stream->GetPosition();
     const int64_t size = stream->GetSize() - stream->GetPosition();
     stream->SetPosition(stream->GetSize());
     if (size < 2 || file[0] != 'B' || file[1] != 'M') return;
-    if (!LoadBmp(file, size)) {
-        Clear();
-        m_width = m_height = m_stride = 0;
-    }
+    if (!LoadBmp(file, size)) Clear();
     ++m_changes;
 }
 
