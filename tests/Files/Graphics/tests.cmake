@@ -6,3 +6,5 @@ quill_add_test(test_graphics_device LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Device.cpp
           ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Window.cpp)
 include(${CMAKE_CURRENT_LIST_DIR}/../../Platform/Graphics/tests.cmake)
+quill_add_test(test_graphics_bitmap32 LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Bitmap32.cpp)
