@@ -29,9 +29,10 @@ int ReadFromMemory(GifFileType* gif, GifByteType* out, int count) {
     return int(n);
 }
 
-// Reads the first image's rows into the screen-sized block. False on a read
-// failure or a size beyond the limits.
-bool ReadFirstImage(GifFileType* gif, uint32_t* pixels, int32_t screenW, int32_t screenH) {
+// Reads the first image's rows into a new screen-sized block (*out), made
+// only once the image's own header has been read. False on a read failure or
+// a size beyond the limits.
+bool ReadFirstImage(GifFileType* gif, uint32_t** out, int32_t screenW, int32_t screenH) {
     int transparent = -1;
     for (;;) {
         GifRecordType record;
@@ -56,6 +57,8 @@ bool ReadFirstImage(GifFileType* gif, uint32_t* pixels, int32_t screenW, int32_t
         if (d.Width < 1 || d.Height < 1 || d.Width > kImageMaxSide || d.Height > kImageMaxSide) return false;
         const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
         const int mapCount = map ? map->ColorCount : 0;
+        *out = static_cast<uint32_t*>(MEM_ALLOC_ZERO(int64_t(screenW) * screenH * 4));
+        uint32_t* pixels = *out;
         GifPixelType* line = static_cast<GifPixelType*>(MEM_ALLOC(d.Width));
         // Interlaced images send their rows in four passes.
         static const int kStart[4] = {0, 4, 2, 1};
@@ -72,7 +75,7 @@ bool ReadFirstImage(GifFileType* gif, uint32_t* pixels, int32_t screenW, int32_t
                 }
                 const int64_t y = int64_t(d.Top) + row;
                 if (y < 0 || y >= screenH) continue;
-                uint32_t* out = pixels + y * screenW;
+                uint32_t* dst = pixels + y * screenW;
                 for (int col = 0; col < d.Width; ++col) {
                     const int64_t x = int64_t(d.Left) + col;
                     if (x >= screenW) break;
@@ -80,7 +83,7 @@ bool ReadFirstImage(GifFileType* gif, uint32_t* pixels, int32_t screenW, int32_t
                     if (index >= mapCount) continue;  // stays transparent
                     const GifColorType& c = map->Colors[index];
                     const uint32_t alpha = index == transparent ? 0u : 0xFF000000u;
-                    out[x] = alpha | uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
+                    dst[x] = alpha | uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
                 }
             }
         }
@@ -106,8 +109,7 @@ uint32_t* GIF_Decode(const void* data, int64_t size, int32_t* width, int32_t* he
     const int32_t h = gif->SHeight;
     uint32_t* pixels = nullptr;
     if (w >= 1 && h >= 1 && w <= kImageMaxSide && h <= kImageMaxSide && int64_t(w) * h <= kImageMaxPixels) {
-        pixels = static_cast<uint32_t*>(MEM_ALLOC_ZERO(int64_t(w) * h * 4));
-        if (!ReadFirstImage(gif, pixels, w, h)) {
+        if (!ReadFirstImage(gif, &pixels, w, h)) {
             if (g_pDebugConsole) g_pDebugConsole->Output("GIF_Decode :: %s\n", GifErrorString(gif->Error));
             MEM_FREE(pixels);
             pixels = nullptr;
