@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev python3 nodejs xvfb xauth x11-utils
   sox libsox-fmt-base espeak-ng python3-numpy python3-pil pngcheck zip unzip
   coreutils
+  imagemagick libjpeg-turbo-progs netpbm giflib-tools libpng-tools
   # engine dependencies
   zlib1g-dev libpng-dev libjpeg-dev libgif-dev libfreetype-dev
   libopenal-dev libalut-dev libogg-dev libvorbisidec-dev

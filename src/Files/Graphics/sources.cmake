@@ -7,4 +7,5 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Graphics_VertexBatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Graphics_Colour.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Graphics_Primitive.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Graphics_Bitmap32.cpp
 )

@@ -12,3 +12,5 @@ quill_add_test(test_graphics_primitive LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Primitive.cpp)
 quill_add_test(test_graphics_colour LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Colour.cpp)
+quill_add_test(test_graphics_bitmap32 LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Bitmap32.cpp)

@@ -1,0 +1,10 @@
+# Image decoders and the PNG writer, over Debian's libpng, libjpeg and giflib.
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(GIF REQUIRED)
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Image_PNG.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Image_JPEG.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Image_GIF.cpp
+)
+list(APPEND QUILL_LIBRARIES PNG::PNG JPEG::JPEG GIF::GIF)

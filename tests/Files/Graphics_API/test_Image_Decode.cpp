@@ -1,0 +1,238 @@
+// The PNG, JPEG and GIF decoders against images made by Debian's tools at test
+// time (PIL, ImageMagick, netpbm with cjpeg/djpeg, gifbuild) and the pixels
+// those tools read back; then cut and damaged copies of the same files.
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "Files/Graphics_API/Image_Decode.h"
+#include "ImageTestSupport.h"
+#include "Platform/MemoryManager.h"
+
+using namespace imagetest;
+
+namespace {
+
+struct Case {
+    std::string decoder;  // png, jpeg, gif
+    std::string file;
+    int32_t width;
+    int32_t height;
+    std::string rule;  // exact, visible
+};
+
+// The images and the manifest, made once for the whole program.
+class ImageDecodeTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir();
+        ASSERT_FALSE(dir_->path().empty());
+        ASSERT_EQ(RunScript("Files/Graphics_API/make_images.py", {dir_->path()}), 0);
+        std::ifstream in(*dir_ / "manifest.txt");
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream f(line);
+            Case c;
+            if (f >> c.decoder >> c.file >> c.width >> c.height >> c.rule) cases_.push_back(c);
+        }
+    }
+    static void TearDownTestSuite() {
+        ReadPNG_Release();
+        delete dir_;
+        dir_ = nullptr;
+        cases_.clear();
+    }
+    void TearDown() override { ReadPNG_Release(); }
+
+    // Decodes with the case's decoder; the block is the caller's (a held PNG
+    // block is copied out and released).
+    static std::vector<uint32_t> Decode(const std::string& decoder, const std::vector<uint8_t>& data, int32_t* w,
+                                        int32_t* h, bool* ok) {
+        uint32_t* px = nullptr;
+        const uint8_t* p = data.empty() ? nullptr : data.data();
+        if (decoder == "png") px = ReadPNG_Decode(p, int64_t(data.size()), w, h, false);
+        if (decoder == "jpeg") px = JPEG_Decode(p, int64_t(data.size()), w, h, false);
+        if (decoder == "gif") px = GIF_Decode(p, int64_t(data.size()), w, h, false);
+        *ok = px != nullptr;
+        std::vector<uint32_t> out;
+        if (px) out.assign(px, px + int64_t(*w) * *h);
+        if (decoder == "png") {
+            ReadPNG_Release();
+        } else {
+            MEM_FREE(px);
+        }
+        return out;
+    }
+
+    static TempDir* dir_;
+    static std::vector<Case> cases_;
+};
+TempDir* ImageDecodeTest::dir_ = nullptr;
+std::vector<Case> ImageDecodeTest::cases_;
+
+TEST_F(ImageDecodeTest, DecodesLikeTheTools) {
+    ASSERT_GE(cases_.size(), 20u);
+    for (const Case& c : cases_) {
+        SCOPED_TRACE(c.file);
+        const std::vector<uint8_t> data = ReadFile(*dir_ / c.file);
+        const std::vector<uint8_t> expected = ReadFile(*dir_ / (c.file + ".rgba"));
+        int32_t w = 0, h = 0;
+        bool ok = false;
+        const std::vector<uint32_t> px = Decode(c.decoder, data, &w, &h, &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(w, c.width);
+        ASSERT_EQ(h, c.height);
+        ASSERT_EQ(expected.size(), px.size() * 4);
+        int wrong = 0;
+        for (size_t i = 0; i < px.size(); ++i) {
+            uint8_t got[4];
+            WordToRgba(px[i], got);
+            const uint8_t* want = &expected[i * 4];
+            bool same = got[3] == want[3];
+            if (c.rule == "exact" || want[3] != 0) same = same && std::memcmp(got, want, 3) == 0;
+            if (!same && wrong++ < 3) {
+                ADD_FAILURE() << "pixel " << i % w << "," << i / w << " got " << int(got[0]) << " " << int(got[1])
+                              << " " << int(got[2]) << " " << int(got[3]) << " want " << int(want[0]) << " "
+                              << int(want[1]) << " " << int(want[2]) << " " << int(want[3]);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(ImageDecodeTest, GreyJpegPixelBecomesOpaqueGreyWord) {
+    int32_t w = 0, h = 0;
+    bool ok = false;
+    const std::vector<uint32_t> px = Decode("jpeg", ReadFile(*dir_ / "grey40.jpg"), &w, &h, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(px.size(), 64u);
+    for (uint32_t p : px) EXPECT_EQ(p, 0xFF404040u);
+}
+
+TEST_F(ImageDecodeTest, GifControlBlockWithTransparencyBitClearHasNoTransparentColour) {
+    int32_t w = 0, h = 0;
+    bool clearOk = false, setOk = false;
+    const std::vector<uint32_t> clear = Decode("gif", ReadFile(*dir_ / "gcb_clear.gif"), &w, &h, &clearOk);
+    const std::vector<uint32_t> set = Decode("gif", ReadFile(*dir_ / "gcb.gif"), &w, &h, &setOk);
+    ASSERT_TRUE(clearOk && setOk);
+    int clearTransparent = 0, setTransparent = 0;
+    for (uint32_t p : clear) clearTransparent += p < 0x01000000u;
+    for (uint32_t p : set) setTransparent += p < 0x01000000u;
+    EXPECT_EQ(clearTransparent, 0);
+    EXPECT_EQ(setTransparent, 5);  // index 2 ("c") appears five times
+}
+
+TEST_F(ImageDecodeTest, PngDecodeDecodesEachNewImageAndGetSizeHoldsNothing) {
+    const std::vector<uint8_t> a = ReadFile(*dir_ / "rgb.png");
+    const std::vector<uint8_t> b = ReadFile(*dir_ / "im_interlaced.png");
+    int32_t w = 0, h = 0;
+    ASSERT_NE(ReadPNG_Decode(a.data(), int64_t(a.size()), &w, &h, false), nullptr);
+    EXPECT_EQ(w, 13);
+    // No release in between: the second call still decodes its own data.
+    uint32_t* second = ReadPNG_Decode(b.data(), int64_t(b.size()), &w, &h, false);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(w, 33);
+    EXPECT_EQ(h, 17);
+    const std::vector<uint8_t> expected = ReadFile(*dir_ / "im_interlaced.png.rgba");
+    uint8_t got[4];
+    WordToRgba(second[5], got);
+    EXPECT_EQ(std::memcmp(got, &expected[20], 4), 0);
+
+    ASSERT_TRUE(ReadPNG_GetSize(a.data(), int64_t(a.size()), &w, &h, false));
+    EXPECT_EQ(w, 13);
+    EXPECT_EQ(h, 7);
+    EXPECT_FALSE(ReadPNG_GetSize(b.data(), 20, &w, &h, false));
+    EXPECT_EQ(w, -1);
+    EXPECT_EQ(h, -1);
+    ReadPNG_Release();
+    ReadPNG_Release();  // nothing held: nothing to do
+}
+
+TEST_F(ImageDecodeTest, NotAnImageGivesNullWithMinusOneSize) {
+    const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'};
+    for (const char* decoder : {"png", "jpeg", "gif"}) {
+        SCOPED_TRACE(decoder);
+        int32_t w = 7, h = 7;
+        bool ok = true;
+        Decode(decoder, text, &w, &h, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(w, -1);
+        EXPECT_EQ(h, -1);
+        ok = true;
+        Decode(decoder, {}, &w, &h, &ok);
+        EXPECT_FALSE(ok);
+    }
+}
+
+// Every strict prefix of a PNG or JPEG is refused; a GIF cut after its first
+// image may still decode, but only to the full, correct size. The copies are
+// exact-size heap blocks, so a read past the end shows under AddressSanitizer.
+TEST_F(ImageDecodeTest, CutFilesGiveNullAndNeverReadPastTheirEnd) {
+    for (const Case& c : cases_) {
+        SCOPED_TRACE(c.file);
+        const std::vector<uint8_t> data = ReadFile(*dir_ / c.file);
+        for (size_t n = 0; n < data.size(); n += (n < 64 ? 1 : 7)) {
+            std::vector<uint8_t> cut(data.begin(), data.begin() + long(n));
+            cut.shrink_to_fit();
+            int32_t w = 0, h = 0;
+            bool ok = false;
+            Decode(c.decoder, cut, &w, &h, &ok);
+            if (c.decoder == "gif" && ok) {
+                EXPECT_EQ(w, c.width);
+                EXPECT_EQ(h, c.height);
+            } else {
+                EXPECT_FALSE(ok) << "prefix " << n;
+                EXPECT_EQ(w, -1);
+            }
+        }
+    }
+}
+
+TEST_F(ImageDecodeTest, DamagedFilesDecodeOrFailCleanly) {
+    std::mt19937 rng(24);
+    for (const Case& c : cases_) {
+        SCOPED_TRACE(c.file);
+        const std::vector<uint8_t> data = ReadFile(*dir_ / c.file);
+        for (int round = 0; round < 60; ++round) {
+            std::vector<uint8_t> bad = data;
+            const int flips = 1 + round % 4;
+            for (int i = 0; i < flips; ++i) bad[rng() % bad.size()] ^= uint8_t(1u << (rng() % 8));
+            int32_t w = 0, h = 0;
+            bool ok = false;
+            Decode(c.decoder, bad, &w, &h, &ok);
+            if (ok) {
+                EXPECT_GE(w, 1);
+                EXPECT_GE(h, 1);
+                EXPECT_LE(int64_t(w) * h, kImageMaxPixels);
+            } else {
+                EXPECT_EQ(w, -1);
+            }
+        }
+    }
+}
+
+// A header that claims a huge image in a few bytes is refused before anything
+// of that size is allocated.
+TEST_F(ImageDecodeTest, HugeClaimedSizesAreRefused) {
+    std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, ';'};
+    int32_t w = 0, h = 0;
+    bool ok = true;
+    Decode("gif", gif, &w, &h, &ok);
+    EXPECT_FALSE(ok);
+
+    std::vector<uint8_t> png = ReadFile(*dir_ / "rgb.png");
+    // IHDR width and height (bytes 16-23) raised to 20000 x 20000; the CRC
+    // no longer matches either, and both faults must end in null.
+    for (int i : {16, 20}) {
+        png[i] = 0;
+        png[i + 1] = 0;
+        png[i + 2] = 0x4E;
+        png[i + 3] = 0x20;
+    }
+    ok = true;
+    Decode("png", png, &w, &h, &ok);
+    EXPECT_FALSE(ok);
+}
+
+}  // namespace
