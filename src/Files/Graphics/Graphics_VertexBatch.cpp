@@ -227,9 +227,9 @@ void VertexBatchBuffer::Lock() {
     uint32_t lf;
     if (!bytes && !(flags & kLockedThisFrame)) {
         flags |= kLockedThisFrame;
-        lf = dynamic ? GLOCK_DISCARD : 0;
+        lf = dynamic ? uint32_t{GLOCK_DISCARD} : 0u;
     } else {
-        lf = !dynamic ? 0 : offset == 0 ? GLOCK_DISCARD : GLOCK_NOOVERWRITE;
+        lf = !dynamic ? 0u : offset == 0 ? uint32_t{GLOCK_DISCARD} : uint32_t{GLOCK_NOOVERWRITE};
     }
     lockPointer = static_cast<uint8_t*>(Graphics_LockVertexBuffer(vertexBuffer, offset, size, lf));
     if (lockPointer) flags |= kLocked;
@@ -246,7 +246,7 @@ void VertexBatchBuffer::Update(const void* data, uint64_t size) {
     if ((flags & kLocked) || !data || vertexBuffer == 0) return;
     size = std::min(size, ByteCapacity());
     if (size == 0) return;
-    void* p = Graphics_LockVertexBuffer(vertexBuffer, 0, size, (flags & kDynamic) ? GLOCK_DISCARD : 0);
+    void* p = Graphics_LockVertexBuffer(vertexBuffer, 0, size, (flags & kDynamic) ? uint32_t{GLOCK_DISCARD} : 0u);
     if (!p) {
         Error_ReportNonFatal("Error: Could not update vertex buffer");
         return;

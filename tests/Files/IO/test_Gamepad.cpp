@@ -272,7 +272,7 @@ TEST_F(Gamepads, TheEighteenBuiltInsAreRegisteredInOrder) {
         EXPECT_STREQ(g_BuiltinFunctions[first + i].name, names[i]);
         EXPECT_EQ(g_BuiltinFunctions[first + i].argCount, args[i]);
     }
-    EXPECT_NE(miniworld::g_Log.find("Gamepad.."), std::string::npos);
+    EXPECT_NE(console.find("Gamepad.."), std::string::npos);
 }
 
 }  // namespace

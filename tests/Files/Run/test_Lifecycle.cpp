@@ -3,6 +3,7 @@
 // committed state hash.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -184,7 +185,9 @@ Pass BootRunShutDown(int32_t frames, bool messy = false) {
     p.atStart = StateHash();
     p.frames = world.Frames(frames);
     p.atEnd = StateHash();
-    p.log = miniworld::g_Log;
+    // Addresses in the log (the gamepad lines name their records) differ
+    // from boot to boot; everything else must not.
+    p.log = std::regex_replace(miniworld::g_Log, std::regex("0x[0-9a-f]+"), "0x?");
     world.Stop();
     p.left = AfterShutdown();
     return p;
