@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Files/Code/Code_Convert.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_State.h"
 #include "Platform/Window/Window.h"
@@ -27,41 +28,6 @@ bool KeyInRange(int32_t key) { return key >= 0 && key < IO_KEYS; }
 bool DeviceInRange(int32_t device) { return device >= 0 && device < IO_DEVICES; }
 bool ButtonInRange(int32_t button) { return button >= 1 && button <= 3; }
 int ButtonIndex(int32_t button, int32_t device) { return device * 3 + button - 1; }
-
-// UTF-8 as the string built-ins code it (UTF8_GetChar, UTF8_PutChar): 16-bit
-// code points in one to three bytes, the length decided by the first byte; a
-// sequence cut short by the terminator stops at it.
-void PutUnit(char** cursor, uint32_t c) {
-    auto* p = reinterpret_cast<unsigned char*>(*cursor);
-    if (c < 0x80) {
-        p[0] = static_cast<unsigned char>(c);
-        *cursor += 1;
-    } else if (c < 0x800) {
-        p[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
-        p[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        *cursor += 2;
-    } else {
-        p[0] = static_cast<unsigned char>(0xE0 | ((c >> 12) & 0x0F));
-        p[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-        p[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        *cursor += 3;
-    }
-}
-uint32_t GetUnit(const char** cursor) {
-    const auto* p = reinterpret_cast<const unsigned char*>(*cursor);
-    const uint32_t lead = p[0];
-    if (lead < 0x80) {
-        *cursor += 1;
-        return lead;
-    }
-    const int length = (lead & 0x20) ? 3 : 2;
-    uint32_t c = length == 3 ? (lead & 0x0F) : (lead & 0x1F);
-    int used = 1;
-    for (; used < length && p[used] != 0; ++used) c = (c << 6) | (p[used] & 0x3F);
-    for (int missing = used; missing < length; ++missing) c <<= 6;
-    *cursor += used;
-    return c & 0xFFFF;
-}
 
 void IdentityKeyMap() {
     for (int32_t k = 0; k < IO_KEYS; ++k) g_keyMap[k] = k;
@@ -340,7 +306,7 @@ const char* IO_GetKeyboardString() {
     // Three bytes at most per unit, and the terminator.
     static char buffer[3076];
     char* out = buffer;
-    for (int i = 0; i < IO_TEXT_UNITS - 1 && g_IOStep.text[i] != 0; ++i) PutUnit(&out, g_IOStep.text[i]);
+    for (int i = 0; i < IO_TEXT_UNITS - 1 && g_IOStep.text[i] != 0; ++i) UTF8_PutChar(&out, g_IOStep.text[i]);
     *out = 0;
     return buffer;
 }
@@ -351,7 +317,7 @@ void IO_SetKeyboardString(const char* utf8) {
     if (utf8 != nullptr) {
         const char* p = utf8;
         while (n < IO_TEXT_UNITS - 1 && *p != 0) {
-            const uint32_t c = GetUnit(&p);
+            const uint32_t c = UTF8_GetChar(&p);
             if (c == 0) break;
             text[n++] = static_cast<uint16_t>(c);
         }
