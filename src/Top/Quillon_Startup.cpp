@@ -473,6 +473,10 @@ GR_RunSettings GraphicsRunSettings() {
     s.adapterWorkarounds = o.adapterWorkarounds;
     s.noAdapterCheck = o.noAdapterCheck;
     s.manualVsync = o.manualVsync;
+    // -novb, -multivb and options.ini's VertexBufferMethod, already folded
+    // into the command-line record (the flags win over the INI key).
+    s.noVertexBuffers = o.noVertexBuffers;
+    s.multiVertexBuffers = !o.singleVertexBuffer;
     s.showCursorOption = g_GameOptions.showCursor;
     s.fullScreenKeyOption = g_GameOptions.altEnterFullScreen;
     s.returnGame = Runner_GetExitPath() != nullptr;

@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "Files/Code/Code_Collector.h"
 #include "Files/Code/Code_InstanceBase.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/Run/RunFixture.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Support/Support_DS_Tables.h"
@@ -25,6 +27,7 @@
 #include "Platform/MemoryManager.h"
 #include "Files/Base/Console.h"
 #include "Top/Quillon.h"
+#include "Win32/QuillonM.h"
 
 using assetwriter::AssetWriter;
 using runtest::g_Code;
@@ -198,6 +201,22 @@ TEST_F(WiringTest, EveryErrorIsFatalWhenTheOptionsSaySoInEitherForm) {
         Stop();
         Error_ClearEndedOnError();
         New_Room = ROOM_REQUEST_NONE;
+    }
+}
+
+// The INI key is folded into the command-line record by ReadWindowsOptions
+// (its own tests); start-up hands the record to the batcher.
+TEST_F(WiringTest, TheVertexBufferMethodOfTheCommandLineReachesTheBatcherThroughStartUp) {
+    struct Case {
+        const char* args;
+        int32_t method;
+    };
+    for (const Case& c : {Case{"", 0}, Case{"-multivb", 1}, Case{"-novb", 2}}) {
+        SCOPED_TRACE(c.args);
+        ASSERT_TRUE(ParseCommandLine(c.args));
+        Start(Game());
+        EXPECT_EQ(GR_Batch_GetMethod(), c.method);
+        Stop();
     }
 }
 
