@@ -10,6 +10,12 @@
 namespace {
 
 std::vector<GamepadDevice*> g_pads;
+// Frees the pads at process end when no later start-up or shutdown did (a
+// loader that read only the header, an exit on a fatal error). Declared after
+// the table, so it runs while the table still holds them.
+struct PadsAtExit {
+    ~PadsAtExit();
+} g_padsAtExit;
 bool g_supported = false;
 bool g_warned = false;
 GamepadEventFn g_poster = nullptr;
@@ -203,6 +209,8 @@ void Gamepad_Shutdown() {
     for (GamepadDevice* pad : g_pads) delete pad;
     g_pads.clear();
 }
+
+PadsAtExit::~PadsAtExit() { Gamepad_Shutdown(); }
 
 void Gamepad_ScanXInput() {
     if (!Active()) return;
