@@ -213,6 +213,29 @@ TEST_F(AsyncRequests, ProgressEveryPassWhileReceivingThenCompletionById) {
     EXPECT_EQ(AsyncRequests_Find(firstId), nullptr);
 }
 
+// A constructed request goes to the head of the list, a posted event to its
+// tail; a request posted by an event is delivered in the same pass.
+TEST_F(AsyncRequests, NewRequestsGoFirstPostedEventsLastAndAnEventsPostInTheSamePass) {
+    auto complete = [](HTTP_REQ_CONTEXT* r, void*, int32_t* map) {
+        *map = TaggedMap(100 + r->httpStatus);
+        return 72;
+    };
+    Async_PostMapEvent(TaggedMap(1), 72);
+    auto* a = new HTTP_REQ_CONTEXT(nullptr, 0, complete, nullptr, nullptr, false);
+    auto* b = new HTTP_REQ_CONTEXT(nullptr, 0, complete, nullptr, nullptr, false);
+    a->httpStatus = 1, b->httpStatus = 2;
+    a->state = b->state = ASYNC_STATE_DONE;
+    g_Code[kAsync72] = [](CInstance*, CInstance*) {
+        Record(72, "tag");
+        if (g_Seen.size() == 1) Async_PostMapEvent(TaggedMap(9), 72);
+    };
+    HandleAsync();
+    std::vector<std::string> order;
+    for (const Seen& seen : g_Seen) order.push_back(seen.value);
+    EXPECT_EQ(order, (std::vector<std::string>{"102", "101", "1", "9"}));
+    EXPECT_EQ(AsyncRequests_Count(), 0);
+}
+
 TEST_F(AsyncRequests, HeaderLinesBecomeStringEntriesAndTheFirstOfARepeatStays) {
     auto* r = new HTTP_REQ_CONTEXT(nullptr, 0, nullptr, nullptr, nullptr, false);
     r->ParseHeaders("HTTP/1.1 200 OK\r\nName: x\r\nOther: 1\r\n\r\nOther: 2\r\n");
