@@ -45,6 +45,7 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Support/Support_DS_Builder.h"
 #include "Files/Support/Support_DS_Tables.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Support_Stream.h"
@@ -526,13 +527,13 @@ void BackBufferSize(int32_t* w, int32_t* h) {
 }
 uint64_t GameFeatureMask() { return g_Game.featureFlags; }
 
-// Delivered with no result map: the map service is not there yet.
-class GamepadEventRequest final : public AsyncRequest {
-  public:
-    GamepadEventRequest() { state = ASYNC_STATE_DONE; }
-    int32_t Complete() override { return 75; }
-};
-void PostGamepadEvent(const char*, int32_t) { AsyncRequests_Add(new GamepadEventRequest()); }
+// Delivered as a system event whose async_load map is {"event_type",
+// "pad_index"}.
+void PostGamepadEvent(const char* eventType, int32_t padIndex) {
+    Async_PostMapEvent(DsMap_CreateFromEntries(2, "event_type", 0.0, eventType, "pad_index",
+                                               static_cast<double>(padIndex), static_cast<const char*>(nullptr)),
+                       75);
+}
 
 void InstallInput() {
     GR_WindowHooks w;

@@ -14,3 +14,5 @@ quill_add_test(test_gamepad LABEL sub6
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Gamepad.cpp
   LIBS assetwriter)
 include(${CMAKE_CURRENT_LIST_DIR}/../../Platform/Input/tests.cmake)
+quill_add_test(test_fopen LABEL sub3
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_FOpen.cpp)

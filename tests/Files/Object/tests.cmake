@@ -10,3 +10,6 @@ quill_add_test(test_object_geometry_events LABEL sub2
 quill_add_test(test_object_event_name LABEL sub2
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Object_EventName.cpp
   LIBS assetwriter)
+quill_add_test(test_object_async LABEL sub3
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Object_Async.cpp
+  LIBS assetwriter)
