@@ -439,9 +439,9 @@ void CInstance::SetSpriteIndex(int32_t index) {
 }
 
 CSkeletonInstance* CInstance::GetSkeleton() {
-    InstanceSpriteFacts sprite;
-    if (!g_InstanceAssetHooks.spriteFacts(spriteIndex, &sprite) || !sprite.skeleton) return nullptr;
-    if (skeleton == nullptr) skeleton = g_InstanceAssetHooks.skeletonCreate(sprite.sprite);
+    const CSprite* sprite = g_InstanceAssetHooks.skeletonSprite(spriteIndex);
+    if (sprite == nullptr) return nullptr;
+    if (skeleton == nullptr) skeleton = g_InstanceAssetHooks.skeletonCreate(sprite);
     return skeleton;
 }
 

@@ -3,6 +3,8 @@
 namespace {
 
 bool NoSpriteFacts(int32_t, InstanceSpriteFacts*) { return false; }
+const CSprite* NoCollisionSprite(int32_t, bool*) { return nullptr; }
+const CSprite* NoSkeletonSprite(int32_t) { return nullptr; }
 bool NoSpritePoint(const CSprite*, const InstancePlacement&, int32_t, int32_t) { return false; }
 bool NoSpriteArea(const CSprite*, const InstancePlacement&, int32_t, int32_t, int32_t, int32_t) { return false; }
 bool NoSpriteSprite(const CSprite*, const InstancePlacement&, const CSprite*, const InstancePlacement&) {
@@ -48,6 +50,8 @@ void NoBody(CPhysicsObject*) {}
 // Constant-initialised, so instances made by static initialisers see it.
 constexpr InstanceAssetHooks kDefaults{
     .spriteFacts = NoSpriteFacts,
+    .collisionSprite = NoCollisionSprite,
+    .skeletonSprite = NoSkeletonSprite,
     .spriteCollisionPoint = NoSpritePoint,
     .spriteCollisionRectangle = NoSpriteArea,
     .spriteCollisionEllipse = NoSpriteArea,
@@ -93,6 +97,8 @@ InstanceAssetHooks Instance_DefaultAssetHooks() { return kDefaults; }
 void Instance_SetAssetHooks(const InstanceAssetHooks& hooks) {
     InstanceAssetHooks h = hooks;
     Fill(h.spriteFacts, kDefaults.spriteFacts);
+    Fill(h.collisionSprite, kDefaults.collisionSprite);
+    Fill(h.skeletonSprite, kDefaults.skeletonSprite);
     Fill(h.spriteCollisionPoint, kDefaults.spriteCollisionPoint);
     Fill(h.spriteCollisionRectangle, kDefaults.spriteCollisionRectangle);
     Fill(h.spriteCollisionEllipse, kDefaults.spriteCollisionEllipse);

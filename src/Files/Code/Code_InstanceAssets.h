@@ -76,6 +76,12 @@ struct InstanceAssetHooks {
     // ---- sprites: room pixels; tests answer whether a set mask pixel is hit.
     // False (out untouched) when index names no sprite.
     bool (*spriteFacts)(int32_t index, InstanceSpriteFacts* out);
+    // The two look-ups of every collision test, lighter than spriteFacts:
+    // the sprite when index names one with frames (and whether its masks are
+    // precise), else null; the sprite when index names a skeleton sprite,
+    // else null.
+    const CSprite* (*collisionSprite)(int32_t index, bool* precise);
+    const CSprite* (*skeletonSprite)(int32_t index);
     bool (*spriteCollisionPoint)(const CSprite* sprite, const InstancePlacement& at, int32_t px, int32_t py);
     bool (*spriteCollisionRectangle)(const CSprite* sprite, const InstancePlacement& at, int32_t left, int32_t top,
                                      int32_t right, int32_t bottom);

@@ -11,11 +11,10 @@
 
 namespace {
 
-// The collision sprite: the mask when one is set, else the sprite; false
+// The collision sprite: the mask when one is set, else the sprite; null
 // when it is missing or has no frames.
-bool CollisionSprite(const CInstance& inst, InstanceSpriteFacts* facts) {
-    return g_InstanceAssetHooks.spriteFacts(inst.maskIndex >= 0 ? inst.maskIndex : inst.spriteIndex, facts) &&
-           facts->frameCount > 0;
+const CSprite* CollisionSprite(const CInstance& inst, bool* precise) {
+    return g_InstanceAssetHooks.collisionSprite(inst.maskIndex >= 0 ? inst.maskIndex : inst.spriteIndex, precise);
 }
 
 int32_t Frame(const CInstance& inst) { return Geometry_Truncate(inst.imageIndex); }
@@ -79,23 +78,25 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
         py < bboxTop || marked) {
         return false;
     }
-    InstanceSpriteFacts sprite;
-    if (!CollisionSprite(*this, &sprite)) return false;
-    if (!precise || !sprite.preciseCollision) return true;
+    bool spritePrecise = false;
+    const CSprite* sprite = CollisionSprite(*this, &spritePrecise);
+    if (sprite == nullptr) return false;
+    if (!precise || !spritePrecise) return true;
     if (skel != nullptr) return g_InstanceAssetHooks.skeletonCollisionPoint(skel, Pose(*this), px, py);
-    return g_InstanceAssetHooks.spriteCollisionPoint(sprite.sprite, Placement(*this), Geometry_Nearest(px),
+    return g_InstanceAssetHooks.spriteCollisionPoint(sprite, Placement(*this), Geometry_Nearest(px),
                                                      Geometry_Nearest(py));
 }
 
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
     CSkeletonInstance* skel = PrepareBox(*this);
     if (MissesBox(*this, x1, y1, x2, y2) || marked) return false;
-    InstanceSpriteFacts sprite;
-    if (!CollisionSprite(*this, &sprite)) return false;
+    bool spritePrecise = false;
+    const CSprite* sprite = CollisionSprite(*this, &spritePrecise);
+    if (sprite == nullptr) return false;
     if (!precise || !preciseMask) return true;
     if (skel != nullptr) return g_InstanceAssetHooks.skeletonCollisionRectangle(skel, Pose(*this), x1, y1, x2, y2);
     return g_InstanceAssetHooks.spriteCollisionRectangle(
-        sprite.sprite, Placement(*this), Geometry_Nearest(std::min(x1, x2)), Geometry_Nearest(std::min(y1, y2)),
+        sprite, Placement(*this), Geometry_Nearest(std::min(x1, x2)), Geometry_Nearest(std::min(y1, y2)),
         Geometry_Nearest(std::max(x1, x2)), Geometry_Nearest(std::max(y1, y2)));
 }
 
@@ -111,11 +112,12 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
         PointInEllipse(l, t, r, b, bboxLeft, bboxTop) || PointInEllipse(l, t, r, b, bboxLeft, bboxBottom) ||
         PointInEllipse(l, t, r, b, bboxRight, bboxTop) || PointInEllipse(l, t, r, b, bboxRight, bboxBottom);
     if (!near) return false;
-    InstanceSpriteFacts sprite;
-    if (!CollisionSprite(*this, &sprite)) return false;
+    bool spritePrecise = false;
+    const CSprite* sprite = CollisionSprite(*this, &spritePrecise);
+    if (sprite == nullptr) return false;
     if (!precise || !preciseMask) return true;
     if (skel != nullptr) return g_InstanceAssetHooks.skeletonCollisionEllipse(skel, Pose(*this), x1, y1, x2, y2);
-    return g_InstanceAssetHooks.spriteCollisionEllipse(sprite.sprite, Placement(*this), l, t, r, b);
+    return g_InstanceAssetHooks.spriteCollisionEllipse(sprite, Placement(*this), l, t, r, b);
 }
 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise) {
@@ -141,15 +143,16 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
         (ay >= static_cast<double>(bboxBottom) + 1.0 && by >= static_cast<double>(bboxBottom) + 1.0)) {
         return false;
     }
-    InstanceSpriteFacts sprite;
-    if (!CollisionSprite(*this, &sprite)) return false;
+    bool spritePrecise = false;
+    const CSprite* sprite = CollisionSprite(*this, &spritePrecise);
+    if (sprite == nullptr) return false;
     if (!precise || !preciseMask) return true;
     if (skel != nullptr) {
         return g_InstanceAssetHooks.skeletonCollisionLine(skel, Pose(*this), static_cast<float>(ax),
                                                           static_cast<float>(ay), static_cast<float>(bx),
                                                           static_cast<float>(by));
     }
-    return g_InstanceAssetHooks.spriteCollisionLine(sprite.sprite, Placement(*this), Geometry_Nearest(ax),
+    return g_InstanceAssetHooks.spriteCollisionLine(sprite, Placement(*this), Geometry_Nearest(ax),
                                                     Geometry_Nearest(ay), Geometry_Nearest(bx), Geometry_Nearest(by));
 }
 
@@ -160,10 +163,12 @@ bool CInstance::CollisionInstance(CInstance* other, bool precise) {
     UpdateBoundingBox();
     other->UpdateBoundingBox();
     if (!BoxesOverlap(*this, *other)) return false;
-    InstanceSpriteFacts mine, theirs;
-    if (!CollisionSprite(*this, &mine) || !CollisionSprite(*other, &theirs)) return false;
-    if (!precise || (!mine.preciseCollision && !theirs.preciseCollision)) return true;
-    return g_InstanceAssetHooks.spriteCollisionSprite(mine.sprite, Placement(*this), theirs.sprite, Placement(*other));
+    bool minePrecise = false, theirsPrecise = false;
+    const CSprite* mine = CollisionSprite(*this, &minePrecise);
+    const CSprite* theirs = CollisionSprite(*other, &theirsPrecise);
+    if (mine == nullptr || theirs == nullptr) return false;
+    if (!precise || (!minePrecise && !theirsPrecise)) return true;
+    return g_InstanceAssetHooks.spriteCollisionSprite(mine, Placement(*this), theirs, Placement(*other));
 }
 
 bool CInstance::CollisionInstanceSkeleton(CInstance* a, CInstance* b, bool precise) {
@@ -175,12 +180,14 @@ bool CInstance::CollisionInstanceSkeleton(CInstance* a, CInstance* b, bool preci
     a->UpdateBoundingBox();
     b->UpdateBoundingBox();
     if (!BoxesOverlap(*a, *b)) return false;
-    InstanceSpriteFacts theirs, aSprite;
-    if (!CollisionSprite(*b, &theirs)) return false;
+    bool theirsPrecise = false;
+    const CSprite* theirs = CollisionSprite(*b, &theirsPrecise);
+    if (theirs == nullptr) return false;
+    InstanceSpriteFacts aSprite;
     const bool aPrecise = g_InstanceAssetHooks.spriteFacts(a->spriteIndex, &aSprite) && aSprite.preciseCollision;
-    if (!precise || (!aPrecise && !theirs.preciseCollision)) return true;
+    if (!precise || (!aPrecise && !theirsPrecise)) return true;
     if (otherSkel != nullptr) {
         return g_InstanceAssetHooks.skeletonCollisionSkeleton(skel, Pose(*a), otherSkel, Pose(*b));
     }
-    return g_InstanceAssetHooks.skeletonCollisionSprite(skel, Pose(*a), theirs.sprite, Placement(*b));
+    return g_InstanceAssetHooks.skeletonCollisionSprite(skel, Pose(*a), theirs, Placement(*b));
 }

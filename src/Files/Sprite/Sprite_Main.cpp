@@ -210,6 +210,13 @@ bool Sprite_Exists(int32_t index) { return Sprite_Data(index) != nullptr; }
 
 namespace {
 
+// Sprite_Data's look-up, inlined into the hooks: each of them is then one
+// call from the collision tests.
+inline const CSprite* Find(int32_t index) {
+    const std::vector<std::unique_ptr<CSprite>>& table = Table();
+    return index >= 0 && static_cast<size_t>(index) < table.size() ? table[index].get() : nullptr;
+}
+
 SpritePlacement ToPlacement(const InstancePlacement& at) {
     return SpritePlacement{at.frame, SpriteBox{at.box.left, at.box.top, at.box.right, at.box.bottom},
                            at.x,     at.y,
@@ -217,7 +224,7 @@ SpritePlacement ToPlacement(const InstancePlacement& at) {
 }
 
 bool Facts(int32_t index, InstanceSpriteFacts* out) {
-    const CSprite* s = Sprite_Data(index);
+    const CSprite* s = Find(index);
     if (s == nullptr) return false;
     *out = InstanceSpriteFacts{s,         s->frameCount, s->xOrigin,          s->yOrigin,
                                s->bboxLeft, s->bboxTop,  s->bboxRight,        s->bboxBottom,
@@ -229,6 +236,16 @@ bool Facts(int32_t index, InstanceSpriteFacts* out) {
 
 void Sprite_FillInstanceHooks(InstanceAssetHooks* hooks) {
     hooks->spriteFacts = Facts;
+    hooks->collisionSprite = [](int32_t index, bool* precise) -> const CSprite* {
+        const CSprite* s = Find(index);
+        if (s == nullptr || s->frameCount <= 0) return nullptr;
+        *precise = s->preciseCollision;
+        return s;
+    };
+    hooks->skeletonSprite = [](int32_t index) -> const CSprite* {
+        const CSprite* s = Find(index);
+        return s != nullptr && s->kind == SPRITE_KIND_SKELETON ? s : nullptr;
+    };
     hooks->spriteCollisionPoint = [](const CSprite* s, const InstancePlacement& at, int32_t px, int32_t py) {
         return s->CollisionPoint(ToPlacement(at), px, py);
     };
