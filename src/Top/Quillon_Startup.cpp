@@ -37,6 +37,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Physics/Physics_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
@@ -621,4 +622,11 @@ void Quillon_InstallRunnerHooks() {
     Stream_SetFileReader(StreamReader);
     Ds_SetErrorConsole(ErrorConsoleOut);
     Ds_SetErrorReport(ContainerError);
+
+    // What instances need of sprites, paths and physics.
+    InstanceAssetHooks assets = Instance_DefaultAssetHooks();
+    Sprite_FillInstanceHooks(&assets);
+    Path_FillInstanceHooks(&assets);
+    Physics_FillInstanceHooks(&assets);
+    Instance_SetAssetHooks(assets);
 }

@@ -7,6 +7,7 @@
 
 #include "Files/Code/Code_Instance.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "support/InstanceAssets.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ int32_t AddSprite(bool precise) {
 struct Scene {
     std::vector<CInstance*> moving, others;
     explicit Scene(bool precise) {
+        support::InstallInstanceAssets();
         Sprite_Init();
         const int32_t sprite = AddSprite(precise);
         int32_t id = 100000;

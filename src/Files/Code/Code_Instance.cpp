@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "Files/Code/VM_Exec.h"
-#include "Files/Physics/Physics_Main.h"
-#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Variable.h"
 
@@ -291,9 +289,9 @@ CInstance::~CInstance() {
     RemovePending(Instance_PendingObjectChanges(), this, &CInstance::pendingChangeSlot);
     RemovePending(Instance_PendingDepthChanges(), this, &CInstance::pendingDepthSlot);
     Instance_LeaveIdMap(this);
-    delete physicsBody;
+    if (physicsBody != nullptr) g_InstanceAssetHooks.deleteBody(physicsBody);
     physicsBody = nullptr;
-    delete skeleton;
+    if (skeleton != nullptr) g_InstanceAssetHooks.skeletonDelete(skeleton);
     skeleton = nullptr;
     ObjectTable_Unregister(this);
 }
@@ -421,17 +419,18 @@ void CInstance::CopyFrom(const CInstance* s, bool addToObjectList) {
     creationCode = s->creationCode;
     outsideRoom = s->outsideRoom;
     if (s->skeleton != nullptr) {
-        delete skeleton;
-        skeleton = new CSkeletonInstance(*s->skeleton);
+        g_InstanceAssetHooks.skeletonDelete(skeleton);
+        skeleton = g_InstanceAssetHooks.skeletonCopy(s->skeleton);
     }
 }
 
 void CInstance::SetSpriteIndex(int32_t index) {
     spriteIndex = index;
     int32_t frames = 0;
-    if (CSprite* sprite = Sprite_Data(index)) {
-        frames = sprite->frameCount;
-        delete skeleton;
+    InstanceSpriteFacts sprite;
+    if (g_InstanceAssetHooks.spriteFacts(index, &sprite)) {
+        frames = sprite.frameCount;
+        if (skeleton != nullptr) g_InstanceAssetHooks.skeletonDelete(skeleton);
         skeleton = nullptr;
         GetSkeleton();
     }
@@ -440,38 +439,43 @@ void CInstance::SetSpriteIndex(int32_t index) {
 }
 
 CSkeletonInstance* CInstance::GetSkeleton() {
-    CSprite* sprite = Sprite_Data(spriteIndex);
-    if (sprite == nullptr || sprite->kind != SPRITE_KIND_SKELETON) return nullptr;
-    if (skeleton == nullptr) skeleton = new CSkeletonInstance(&sprite->skeleton);
+    const CSprite* sprite = g_InstanceAssetHooks.skeletonSprite(spriteIndex);
+    if (sprite == nullptr) return nullptr;
+    if (skeleton == nullptr) skeleton = g_InstanceAssetHooks.skeletonCreate(sprite);
     return skeleton;
 }
 
 int32_t CInstance::GetImageNumber() {
-    CSprite* sprite = Sprite_Data(spriteIndex);
-    if (sprite == nullptr) return 0;
-    if (sprite->kind != SPRITE_KIND_SKELETON) return sprite->frameCount;
+    InstanceSpriteFacts sprite;
+    if (!g_InstanceAssetHooks.spriteFacts(spriteIndex, &sprite)) return 0;
+    if (!sprite.skeleton) return sprite.frameCount;
     CSkeletonInstance* s = GetSkeleton();
-    return s->GetFrameCount(g_currentRoom != nullptr ? g_currentRoom->speed : 30);
+    return g_InstanceAssetHooks.skeletonFrameCount(s, g_currentRoom != nullptr ? g_currentRoom->speed : 30);
 }
 
 void CInstance::CreatePhysicsBody(InstanceRoomView* room) {
     if (object == nullptr || g_objectModel == nullptr) return;
+    const InstanceAssetHooks& hooks = g_InstanceAssetHooks;
     const ObjectPhysicsSettings p = g_objectModel->Physics(object);
-    if (!p.usesPhysics || !Sprite_Exists(spriteIndex) || room == nullptr || room->physicsWorld == nullptr) return;
+    InstanceSpriteFacts sprite;
+    if (!p.usesPhysics || !hooks.spriteFacts(spriteIndex, &sprite) || room == nullptr || room->physicsWorld == nullptr) {
+        return;
+    }
     CPhysicsWorld* world = room->physicsWorld;
-    const float scale = world->pixelToMetres;
+    CPhysicsFixture* fixture = hooks.fixtureCreate();
+    if (fixture == nullptr) return;  // no physics module
+    const float scale = hooks.physicsScale(world);
     const int32_t pointCount = p.points != nullptr && p.pointCount > 0 ? p.pointCount : 0;
     char message[512];
 
-    CPhysicsFixture* fixture = PhysicsFixture_Create();
     float offsetX = 0.0f, offsetY = 0.0f;
-    if (p.shapeKind == PHYSICS_SHAPE_CIRCLE) {
+    if (p.shapeKind == OBJECT_SHAPE_CIRCLE) {
         if (pointCount < 2) {
             // A circle needs its centre and a point on the rim; without them
             // there is no radius to build from.
             std::snprintf(message, sizeof message, "Corrupt shape data for %s\n", g_objectModel->Name(object));
             Error_ReportNonFatal(message);
-            PhysicsFixture_Delete(fixture->id);
+            hooks.fixtureDelete(fixture);
             return;
         }
         float s = imageXScale;
@@ -482,42 +486,31 @@ void CInstance::CreatePhysicsBody(InstanceRoomView* room) {
             Error_ReportNonFatal(message);
             s = 1.0f;
         }
-        fixture->SetCircleShape(p.points[2] * scale * s);
+        hooks.fixtureCircle(fixture, p.points[2] * scale * s);
         offsetX = -p.points[0] * s;
         offsetY = -p.points[1] * s;
-    } else if (p.shapeKind == PHYSICS_SHAPE_BOX || p.shapeKind == PHYSICS_SHAPE_POLYGON) {
-        fixture->SetPolygonShape();
+    } else if (p.shapeKind == OBJECT_SHAPE_BOX || p.shapeKind == OBJECT_SHAPE_POLYGON) {
+        hooks.fixturePolygon(fixture);
         const bool reverse = imageXScale * imageYScale < 0.0f;
         for (int32_t k = 0; k < pointCount; ++k) {
             const int32_t i = reverse ? pointCount - 1 - k : k;
-            fixture->AddPoint(p.points[2 * i] * scale * imageXScale, p.points[2 * i + 1] * scale * imageYScale);
+            hooks.fixtureAddPoint(fixture, p.points[2 * i] * scale * imageXScale,
+                                  p.points[2 * i + 1] * scale * imageYScale);
         }
     } else {
         std::snprintf(message, sizeof message, "Corrupt shape data for %s\n", g_objectModel->Name(object));
         Error_ReportNonFatal(message);
-        PhysicsFixture_Delete(fixture->id);
+        hooks.fixtureDelete(fixture);
         return;
     }
-    fixture->density = p.density;
-    fixture->restitution = p.restitution;
-    fixture->collisionGroup = p.collisionGroup;
-    fixture->linearDamping = p.linearDamping;
-    fixture->angularDamping = p.angularDamping;
-    fixture->friction = p.friction;
-    fixture->sensor = p.sensor;
-    fixture->awake = p.awake;
-    fixture->kinematic = p.kinematic;
-    physicsBody = world->BindFixture(fixture, this, physicsBody, offsetX, offsetY);
-    PhysicsFixture_Delete(fixture->id);
+    hooks.fixtureSettings(fixture, p);
+    physicsBody = hooks.bindFixture(world, fixture, this, physicsBody, offsetX, offsetY);
+    hooks.fixtureDelete(fixture);
 }
 
 void CInstance::DropPhysicsBody() {
     if (physicsBody == nullptr) return;
-    if (physicsBody->world != nullptr) {
-        physicsBody->world->DestroyBody(physicsBody);
-    } else {
-        delete physicsBody;
-    }
+    g_InstanceAssetHooks.destroyBody(physicsBody);
     physicsBody = nullptr;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "Files/Code/Code_InstanceAssets.h"
 #include "Files/Code/Code_InstanceBase.h"
 #include "Platform/Hash.h"
 #include "Platform/List.h"
@@ -51,19 +52,6 @@ struct ObjectInstanceDefaults {
     int32_t spriteIndex;
     int32_t depth;
     int32_t maskIndex;
-};
-
-// An object's physics settings; points are (x, y) pairs in pixels, borrowed
-// from the object.
-struct ObjectPhysicsSettings {
-    bool usesPhysics;
-    bool sensor;
-    int32_t shapeKind;  // 0 circle, 1 box, 2 polygon
-    int32_t collisionGroup;
-    float density, restitution, linearDamping, angularDamping, friction;
-    bool awake, kinematic;
-    int32_t pointCount;
-    const float* points;
 };
 
 // The object table as instances use it; installed by the object module. Every

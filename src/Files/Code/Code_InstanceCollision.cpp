@@ -8,36 +8,35 @@
 
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_InstanceGeometry.h"
-#include "Files/Sprite/Sprite_Main.h"
 
 namespace {
 
 // The collision sprite: the mask when one is set, else the sprite; null
 // when it is missing or has no frames.
-const CSprite* CollisionSprite(const CInstance& inst) {
-    const CSprite* sprite = Sprite_Data(inst.maskIndex >= 0 ? inst.maskIndex : inst.spriteIndex);
-    return sprite != nullptr && sprite->frameCount > 0 ? sprite : nullptr;
+const CSprite* CollisionSprite(const CInstance& inst, bool* precise) {
+    return g_InstanceAssetHooks.collisionSprite(inst.maskIndex >= 0 ? inst.maskIndex : inst.spriteIndex, precise);
 }
 
 int32_t Frame(const CInstance& inst) { return Geometry_Truncate(inst.imageIndex); }
 
-SpritePlacement Placement(const CInstance& inst) {
-    return SpritePlacement{Frame(inst),
-                           SpriteBox{inst.bboxLeft, inst.bboxTop, inst.bboxRight, inst.bboxBottom},
-                           Geometry_Nearest(inst.x),
-                           Geometry_Nearest(inst.y),
-                           inst.imageXScale,
-                           inst.imageYScale,
-                           inst.imageAngle};
+InstancePlacement Placement(const CInstance& inst) {
+    return InstancePlacement{Frame(inst),
+                             InstanceBox{inst.bboxLeft, inst.bboxTop, inst.bboxRight, inst.bboxBottom},
+                             Geometry_Nearest(inst.x),
+                             Geometry_Nearest(inst.y),
+                             inst.imageXScale,
+                             inst.imageYScale,
+                             inst.imageAngle};
+}
+
+InstancePose Pose(const CInstance& inst) {
+    return InstancePose{Frame(inst), inst.x, inst.y, inst.imageXScale, inst.imageYScale, inst.imageAngle};
 }
 
 // Takes the box from the skeleton when it has bounding-box attachments.
 void BoxFromSkeleton(CInstance& inst, CSkeletonInstance* skeleton) {
-    SpriteBox box;
-    if (!skeleton->GetBoundingBox(&box, Frame(inst), inst.x, inst.y, inst.imageXScale, inst.imageYScale,
-                                  inst.imageAngle)) {
-        return;
-    }
+    InstanceBox box;
+    if (!g_InstanceAssetHooks.skeletonBox(skeleton, Pose(inst), &box)) return;
     inst.bboxLeft = box.left;
     inst.bboxTop = box.top;
     inst.bboxRight = box.right;
@@ -79,25 +78,26 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
         py < bboxTop || marked) {
         return false;
     }
-    const CSprite* sprite = CollisionSprite(*this);
+    bool spritePrecise = false;
+    const CSprite* sprite = CollisionSprite(*this, &spritePrecise);
     if (sprite == nullptr) return false;
-    if (!precise || !sprite->preciseCollision) return true;
-    if (skel != nullptr) return skel->CollisionPoint(Frame(*this), x, y, imageXScale, imageYScale, imageAngle, px, py);
-    return sprite->CollisionPoint(Placement(*this), Geometry_Nearest(px), Geometry_Nearest(py));
+    if (!precise || !spritePrecise) return true;
+    if (skel != nullptr) return g_InstanceAssetHooks.skeletonCollisionPoint(skel, Pose(*this), px, py);
+    return g_InstanceAssetHooks.spriteCollisionPoint(sprite, Placement(*this), Geometry_Nearest(px),
+                                                     Geometry_Nearest(py));
 }
 
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
     CSkeletonInstance* skel = PrepareBox(*this);
     if (MissesBox(*this, x1, y1, x2, y2) || marked) return false;
-    const CSprite* sprite = CollisionSprite(*this);
+    bool spritePrecise = false;
+    const CSprite* sprite = CollisionSprite(*this, &spritePrecise);
     if (sprite == nullptr) return false;
     if (!precise || !preciseMask) return true;
-    if (skel != nullptr) {
-        return skel->CollisionRectangle(Frame(*this), x, y, imageXScale, imageYScale, imageAngle, x1, y1, x2, y2);
-    }
-    return sprite->CollisionRectangle(Placement(*this), Geometry_Nearest(std::min(x1, x2)),
-                                      Geometry_Nearest(std::min(y1, y2)), Geometry_Nearest(std::max(x1, x2)),
-                                      Geometry_Nearest(std::max(y1, y2)));
+    if (skel != nullptr) return g_InstanceAssetHooks.skeletonCollisionRectangle(skel, Pose(*this), x1, y1, x2, y2);
+    return g_InstanceAssetHooks.spriteCollisionRectangle(
+        sprite, Placement(*this), Geometry_Nearest(std::min(x1, x2)), Geometry_Nearest(std::min(y1, y2)),
+        Geometry_Nearest(std::max(x1, x2)), Geometry_Nearest(std::max(y1, y2)));
 }
 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise) {
@@ -112,13 +112,12 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
         PointInEllipse(l, t, r, b, bboxLeft, bboxTop) || PointInEllipse(l, t, r, b, bboxLeft, bboxBottom) ||
         PointInEllipse(l, t, r, b, bboxRight, bboxTop) || PointInEllipse(l, t, r, b, bboxRight, bboxBottom);
     if (!near) return false;
-    const CSprite* sprite = CollisionSprite(*this);
+    bool spritePrecise = false;
+    const CSprite* sprite = CollisionSprite(*this, &spritePrecise);
     if (sprite == nullptr) return false;
     if (!precise || !preciseMask) return true;
-    if (skel != nullptr) {
-        return skel->CollisionEllipse(Frame(*this), x, y, imageXScale, imageYScale, imageAngle, x1, y1, x2, y2);
-    }
-    return sprite->CollisionEllipse(Placement(*this), l, t, r, b);
+    if (skel != nullptr) return g_InstanceAssetHooks.skeletonCollisionEllipse(skel, Pose(*this), x1, y1, x2, y2);
+    return g_InstanceAssetHooks.spriteCollisionEllipse(sprite, Placement(*this), l, t, r, b);
 }
 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise) {
@@ -144,15 +143,17 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
         (ay >= static_cast<double>(bboxBottom) + 1.0 && by >= static_cast<double>(bboxBottom) + 1.0)) {
         return false;
     }
-    const CSprite* sprite = CollisionSprite(*this);
+    bool spritePrecise = false;
+    const CSprite* sprite = CollisionSprite(*this, &spritePrecise);
     if (sprite == nullptr) return false;
     if (!precise || !preciseMask) return true;
     if (skel != nullptr) {
-        return skel->CollisionLine(Frame(*this), x, y, imageXScale, imageYScale, imageAngle, static_cast<float>(ax),
-                                   static_cast<float>(ay), static_cast<float>(bx), static_cast<float>(by));
+        return g_InstanceAssetHooks.skeletonCollisionLine(skel, Pose(*this), static_cast<float>(ax),
+                                                          static_cast<float>(ay), static_cast<float>(bx),
+                                                          static_cast<float>(by));
     }
-    return sprite->CollisionLine(Placement(*this), Geometry_Nearest(ax), Geometry_Nearest(ay), Geometry_Nearest(bx),
-                                 Geometry_Nearest(by));
+    return g_InstanceAssetHooks.spriteCollisionLine(sprite, Placement(*this), Geometry_Nearest(ax),
+                                                    Geometry_Nearest(ay), Geometry_Nearest(bx), Geometry_Nearest(by));
 }
 
 bool CInstance::CollisionInstance(CInstance* other, bool precise) {
@@ -162,11 +163,12 @@ bool CInstance::CollisionInstance(CInstance* other, bool precise) {
     UpdateBoundingBox();
     other->UpdateBoundingBox();
     if (!BoxesOverlap(*this, *other)) return false;
-    const CSprite* mine = CollisionSprite(*this);
-    const CSprite* theirs = CollisionSprite(*other);
+    bool minePrecise = false, theirsPrecise = false;
+    const CSprite* mine = CollisionSprite(*this, &minePrecise);
+    const CSprite* theirs = CollisionSprite(*other, &theirsPrecise);
     if (mine == nullptr || theirs == nullptr) return false;
-    if (!precise || (!mine->preciseCollision && !theirs->preciseCollision)) return true;
-    return mine->CollisionSprite(Placement(*this), theirs, Placement(*other));
+    if (!precise || (!minePrecise && !theirsPrecise)) return true;
+    return g_InstanceAssetHooks.spriteCollisionSprite(mine, Placement(*this), theirs, Placement(*other));
 }
 
 bool CInstance::CollisionInstanceSkeleton(CInstance* a, CInstance* b, bool precise) {
@@ -178,16 +180,14 @@ bool CInstance::CollisionInstanceSkeleton(CInstance* a, CInstance* b, bool preci
     a->UpdateBoundingBox();
     b->UpdateBoundingBox();
     if (!BoxesOverlap(*a, *b)) return false;
-    const CSprite* theirs = CollisionSprite(*b);
+    bool theirsPrecise = false;
+    const CSprite* theirs = CollisionSprite(*b, &theirsPrecise);
     if (theirs == nullptr) return false;
-    const CSprite* aSprite = Sprite_Data(a->spriteIndex);
-    const bool aPrecise = aSprite != nullptr && aSprite->preciseCollision;
-    if (!precise || (!aPrecise && !theirs->preciseCollision)) return true;
+    InstanceSpriteFacts aSprite;
+    const bool aPrecise = g_InstanceAssetHooks.spriteFacts(a->spriteIndex, &aSprite) && aSprite.preciseCollision;
+    if (!precise || (!aPrecise && !theirsPrecise)) return true;
     if (otherSkel != nullptr) {
-        return skel->CollisionSkeleton(Frame(*a), a->x, a->y, a->imageXScale, a->imageYScale, a->imageAngle, otherSkel,
-                                       Frame(*b), b->x, b->y, b->imageXScale, b->imageYScale, b->imageAngle);
+        return g_InstanceAssetHooks.skeletonCollisionSkeleton(skel, Pose(*a), otherSkel, Pose(*b));
     }
-    const SpritePlacement at = Placement(*b);
-    return skel->CollisionSprite(Frame(*a), a->x, a->y, a->imageXScale, a->imageYScale, a->imageAngle, theirs, at.frame,
-                                 at.box, at.x, at.y, at.xscale, at.yscale, at.angle);
+    return g_InstanceAssetHooks.skeletonCollisionSprite(skel, Pose(*a), theirs, Placement(*b));
 }

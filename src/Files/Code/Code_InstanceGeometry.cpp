@@ -7,8 +7,6 @@
 #include <cmath>
 
 #include "Files/Code/Code_Instance.h"
-#include "Files/Path/Path_Main.h"
-#include "Files/Sprite/Sprite_Main.h"
 
 namespace {
 // Saturates an already integral double into the int32 range.
@@ -127,7 +125,9 @@ void CInstance::ApplyFrictionGravity() {
 
 void CInstance::ComputeBoundingBox() {
     bboxDirty = false;
-    const CSprite* sprite = Sprite_Data(maskIndex >= 0 ? maskIndex : spriteIndex);
+    InstanceSpriteFacts facts;
+    const InstanceSpriteFacts* sprite =
+        g_InstanceAssetHooks.spriteFacts(maskIndex >= 0 ? maskIndex : spriteIndex, &facts) ? &facts : nullptr;
     if (sprite == nullptr) {
         bboxLeft = bboxRight = Geometry_Truncate(x);
         bboxTop = bboxBottom = Geometry_Truncate(y);
@@ -173,8 +173,8 @@ namespace {
 // orientation (c, s) and scaled.
 void PathOffset(const CPath* path, double t, double c, double s, float scale, double* rx, double* ry) {
     double x0, y0, sp0, x, y, sp;
-    path->GetPosition(0.0, &x0, &y0, &sp0);
-    path->GetPosition(t, &x, &y, &sp);
+    g_InstanceAssetHooks.pathPosition(path, 0.0, &x0, &y0, &sp0);
+    g_InstanceAssetHooks.pathPosition(path, t, &x, &y, &sp);
     const double dx = x - x0, dy = y - y0;
     *rx = (c * dx + s * dy) * scale;
     *ry = (c * dy - s * dx) * scale;
@@ -185,8 +185,9 @@ void CInstance::StartPath(int32_t path, float pathSpeedArg, float scale, float o
                           int32_t endAction) {
     pathIndex = path;
     if (path < 0) return;
-    const CPath* p = Path_Data(path);
-    if (p == nullptr || !(p->GetLength() > 0.0)) {
+    const InstanceAssetHooks& hooks = g_InstanceAssetHooks;
+    const CPath* p = hooks.pathFind(path);
+    if (p == nullptr || !(hooks.pathLength(p) > 0.0)) {
         pathIndex = -1;
         return;
     }
@@ -205,9 +206,9 @@ void CInstance::StartPath(int32_t path, float pathSpeedArg, float scale, float o
         pathOriginY = y;
     } else {
         double px, py, ps;
-        p->GetPosition(pathPosition, &px, &py, &ps);
+        hooks.pathPosition(p, pathPosition, &px, &py, &ps);
         SetPosition(static_cast<float>(px), static_cast<float>(py));
-        p->GetPosition(0.0, &px, &py, &ps);
+        hooks.pathPosition(p, 0.0, &px, &py, &ps);
         pathOriginX = static_cast<float>(px);
         pathOriginY = static_cast<float>(py);
     }
@@ -215,14 +216,16 @@ void CInstance::StartPath(int32_t path, float pathSpeedArg, float scale, float o
 
 bool CInstance::StepPath() {
     if (pathIndex < 0) return false;
-    const CPath* p = Path_Data(pathIndex);
-    if (p == nullptr || !(p->GetLength() > 0.0)) return false;
+    const InstanceAssetHooks& hooks = g_InstanceAssetHooks;
+    const CPath* p = hooks.pathFind(pathIndex);
+    const double length = p != nullptr ? hooks.pathLength(p) : 0.0;
+    if (p == nullptr || !(length > 0.0)) return false;
 
     const float rad = Geometry_Radians(pathOrientation);
     const double c = std::cos(rad), s = std::sin(rad);
     double px, py, ps;
-    p->GetPosition(pathPosition, &px, &py, &ps);
-    pathPosition = static_cast<float>(pathPosition + pathSpeed * (ps / (pathScale * 100.0)) / p->GetLength());
+    hooks.pathPosition(p, pathPosition, &px, &py, &ps);
+    pathPosition = static_cast<float>(pathPosition + pathSpeed * (ps / (pathScale * 100.0)) / length);
 
     bool reachedEnd = false;
     // A path speed of 0 never leaves an end: the end actions would move the

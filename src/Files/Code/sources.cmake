@@ -19,6 +19,7 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Code_Instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Code_InstanceGeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Code_InstanceCollision.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Code_InstanceAssets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Code_Variable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Code_Collector.cpp
 )

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <memory>
 
+#include "Files/Code/Code_InstanceAssets.h"
+
 namespace {
 std::vector<std::unique_ptr<CPath>>& Table() {
     static std::vector<std::unique_ptr<CPath>> table;
@@ -94,3 +96,11 @@ CPath* Path_Data(int32_t index) {
 }
 
 bool Path_Exists(int32_t index) { return Path_Data(index) != nullptr; }
+
+void Path_FillInstanceHooks(InstanceAssetHooks* hooks) {
+    hooks->pathFind = [](int32_t index) -> const CPath* { return Path_Data(index); };
+    hooks->pathLength = [](const CPath* path) { return path->GetLength(); };
+    hooks->pathPosition = [](const CPath* path, double t, double* x, double* y, double* speed) {
+        path->GetPosition(t, x, y, speed);
+    };
+}

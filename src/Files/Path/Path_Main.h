@@ -49,3 +49,7 @@ int32_t Path_Add(CPath* path);
 // Null when index names no path.
 CPath* Path_Data(int32_t index);
 bool Path_Exists(int32_t index);
+
+struct InstanceAssetHooks;
+// Fills the path members of the instances' asset hooks.
+void Path_FillInstanceHooks(InstanceAssetHooks* hooks);

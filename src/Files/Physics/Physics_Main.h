@@ -77,3 +77,7 @@ class CPhysicsWorld {
 CPhysicsFixture* PhysicsFixture_Create();
 // False when id is not in the table.
 bool PhysicsFixture_Delete(int32_t id);
+
+struct InstanceAssetHooks;
+// Fills the physics members of the instances' asset hooks.
+void Physics_FillInstanceHooks(InstanceAssetHooks* hooks);

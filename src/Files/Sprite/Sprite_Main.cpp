@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "Files/Code/Code_InstanceAssets.h"
+
 namespace {
 std::vector<std::unique_ptr<CSprite>>& Table() {
     static std::vector<std::unique_ptr<CSprite>> table;
@@ -203,3 +205,99 @@ CSprite* Sprite_Data(int32_t index) {
 }
 
 bool Sprite_Exists(int32_t index) { return Sprite_Data(index) != nullptr; }
+
+// ------------------------------------------------- the instances' side
+
+namespace {
+
+// Sprite_Data's look-up, inlined into the hooks: each of them is then one
+// call from the collision tests.
+inline const CSprite* Find(int32_t index) {
+    const std::vector<std::unique_ptr<CSprite>>& table = Table();
+    return index >= 0 && static_cast<size_t>(index) < table.size() ? table[index].get() : nullptr;
+}
+
+SpritePlacement ToPlacement(const InstancePlacement& at) {
+    return SpritePlacement{at.frame, SpriteBox{at.box.left, at.box.top, at.box.right, at.box.bottom},
+                           at.x,     at.y,
+                           at.xscale, at.yscale, at.angle};
+}
+
+bool Facts(int32_t index, InstanceSpriteFacts* out) {
+    const CSprite* s = Find(index);
+    if (s == nullptr) return false;
+    *out = InstanceSpriteFacts{s,         s->frameCount, s->xOrigin,          s->yOrigin,
+                               s->bboxLeft, s->bboxTop,  s->bboxRight,        s->bboxBottom,
+                               s->preciseCollision,       s->kind == SPRITE_KIND_SKELETON};
+    return true;
+}
+
+}  // namespace
+
+void Sprite_FillInstanceHooks(InstanceAssetHooks* hooks) {
+    hooks->spriteFacts = Facts;
+    hooks->collisionSprite = [](int32_t index, bool* precise) -> const CSprite* {
+        const CSprite* s = Find(index);
+        if (s == nullptr || s->frameCount <= 0) return nullptr;
+        *precise = s->preciseCollision;
+        return s;
+    };
+    hooks->skeletonSprite = [](int32_t index) -> const CSprite* {
+        const CSprite* s = Find(index);
+        return s != nullptr && s->kind == SPRITE_KIND_SKELETON ? s : nullptr;
+    };
+    hooks->spriteCollisionPoint = [](const CSprite* s, const InstancePlacement& at, int32_t px, int32_t py) {
+        return s->CollisionPoint(ToPlacement(at), px, py);
+    };
+    hooks->spriteCollisionRectangle = [](const CSprite* s, const InstancePlacement& at, int32_t l, int32_t t,
+                                         int32_t r, int32_t b) {
+        return s->CollisionRectangle(ToPlacement(at), l, t, r, b);
+    };
+    hooks->spriteCollisionEllipse = [](const CSprite* s, const InstancePlacement& at, int32_t l, int32_t t, int32_t r,
+                                       int32_t b) { return s->CollisionEllipse(ToPlacement(at), l, t, r, b); };
+    hooks->spriteCollisionLine = [](const CSprite* s, const InstancePlacement& at, int32_t x1, int32_t y1, int32_t x2,
+                                    int32_t y2) { return s->CollisionLine(ToPlacement(at), x1, y1, x2, y2); };
+    hooks->spriteCollisionSprite = [](const CSprite* s, const InstancePlacement& at, const CSprite* other,
+                                      const InstancePlacement& otherAt) {
+        return s->CollisionSprite(ToPlacement(at), other, ToPlacement(otherAt));
+    };
+
+    hooks->skeletonCreate = [](const CSprite* s) { return new CSkeletonInstance(&s->skeleton); };
+    hooks->skeletonCopy = [](const CSkeletonInstance* k) { return new CSkeletonInstance(*k); };
+    hooks->skeletonDelete = [](CSkeletonInstance* k) { delete k; };
+    hooks->skeletonFrameCount = [](const CSkeletonInstance* k, int32_t roomSpeed) {
+        return k->GetFrameCount(roomSpeed);
+    };
+    hooks->skeletonBox = [](const CSkeletonInstance* k, const InstancePose& p, InstanceBox* box) {
+        SpriteBox b;
+        if (!k->GetBoundingBox(&b, p.frame, p.x, p.y, p.xscale, p.yscale, p.angle)) return false;
+        *box = InstanceBox{b.left, b.top, b.right, b.bottom};
+        return true;
+    };
+    hooks->skeletonCollisionPoint = [](const CSkeletonInstance* k, const InstancePose& p, float px, float py) {
+        return k->CollisionPoint(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, px, py);
+    };
+    hooks->skeletonCollisionRectangle = [](const CSkeletonInstance* k, const InstancePose& p, float x1, float y1,
+                                           float x2, float y2) {
+        return k->CollisionRectangle(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, x1, y1, x2, y2);
+    };
+    hooks->skeletonCollisionEllipse = [](const CSkeletonInstance* k, const InstancePose& p, float x1, float y1,
+                                         float x2, float y2) {
+        return k->CollisionEllipse(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, x1, y1, x2, y2);
+    };
+    hooks->skeletonCollisionLine = [](const CSkeletonInstance* k, const InstancePose& p, float x1, float y1, float x2,
+                                      float y2) {
+        return k->CollisionLine(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, x1, y1, x2, y2);
+    };
+    hooks->skeletonCollisionSkeleton = [](const CSkeletonInstance* k, const InstancePose& p,
+                                          const CSkeletonInstance* other, const InstancePose& o) {
+        return k->CollisionSkeleton(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, other, o.frame, o.x, o.y,
+                                    o.xscale, o.yscale, o.angle);
+    };
+    hooks->skeletonCollisionSprite = [](const CSkeletonInstance* k, const InstancePose& p, const CSprite* other,
+                                        const InstancePlacement& at) {
+        return k->CollisionSprite(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, other, at.frame,
+                                  SpriteBox{at.box.left, at.box.top, at.box.right, at.box.bottom}, at.x, at.y,
+                                  at.xscale, at.yscale, at.angle);
+    };
+}

@@ -117,3 +117,7 @@ int32_t Sprite_Add(CSprite* sprite);
 // Null when index names no sprite.
 CSprite* Sprite_Data(int32_t index);
 bool Sprite_Exists(int32_t index);
+
+struct InstanceAssetHooks;
+// Fills the sprite and skeleton members of the instances' asset hooks.
+void Sprite_FillInstanceHooks(InstanceAssetHooks* hooks);

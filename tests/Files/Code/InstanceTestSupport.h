@@ -14,6 +14,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Base/Console.h"
 #include "Top/Quillon.h"
+#include "support/InstanceAssets.h"
 
 namespace instancetest {
 
@@ -100,6 +101,7 @@ class InstanceTest : public ::testing::Test {
         Error_SetReportSink(Error_Report);  // as start-up installs it
         Error_SetSilent(true);
         Console_SetQuiet(true);
+        support::InstallInstanceAssets();  // as start-up installs them
         Instance_SetObjectModel(&model);
         room = InstanceRoomView{&active, &deactivated, nullptr, 30, &waiting};
         Instance_SetCurrentRoom(&room);
