@@ -24,6 +24,7 @@
 #include "Files/Javascript/Javascript_Number.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
+#include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/IO/Function/Gamepad_Functions.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
@@ -536,6 +537,14 @@ void PostGamepadEvent(const char* eventType, int32_t padIndex) {
                        75);
 }
 
+// The visible virtual keys go into the batch as one untextured triangle list
+// (the key vertex is the batcher's textured vertex, byte for byte).
+void DrawVirtualKeyVertices(const IOVertex* vertices, int32_t count) {
+    static_assert(sizeof(IOVertex) == sizeof(SVertexTex), "one vertex layout");
+    void* p = GR_AllocVerts(PR_TRIANGLELIST, nullptr, 24, count);
+    if (p != nullptr) std::memcpy(p, vertices, sizeof(IOVertex) * static_cast<size_t>(count));
+}
+
 void InstallInput() {
     GR_WindowHooks w;
     w.keyDown = IO_OnKeyDown;
@@ -554,6 +563,7 @@ void InstallInput() {
     IO_SetMousePositionSource(WindowMousePosition);
     IODrawSeam draw;
     draw.backBufferSize = BackBufferSize;
+    draw.draw = DrawVirtualKeyVertices;
     IO_SetDrawSeam(draw);
     Gamepad_SetFeatureMask(GameFeatureMask);
     Gamepad_SetEventPoster(PostGamepadEvent);

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "Files/Base/IniFile.h"
+#include "Files/Graphics/Graphics_VertexBatch.h"
 #include "IOWorld.h"
+#include "Platform/Graphics/test/GraphicsFake.h"
 
 namespace iotest {
 namespace {
@@ -240,6 +242,30 @@ void FillTable() {
         k[i].right = k[i].x + k[i].w, k[i].bottom = k[i].y + k[i].h;
         k[i].u = i ^ 0x55, k[i].v = -2147483647 + i, k[i].key = i % 256, k[i].button = i % 5;
     }
+}
+
+TEST_F(VirtualKeys, StartUpDrawsTheVisibleKeysThroughTheBatcher) {
+    Start(OneRoom());
+    IO_ClearVirtualKeys();
+    const int32_t h = IO_AddVirtualKey(10, 20, 30, 40, 'A');
+    IO_VirtualKeys()[h - 1].flags |= 2;
+    Graphics_ClearRecording();
+    IO_DrawVirtualKeys();
+    GraphicsFlush();
+    int draws = 0;
+    for (const GraphicsCall& c : Graphics_Recording()) {
+        if (c.kind != GraphicsCall::kDraw) continue;
+        ++draws;
+        EXPECT_EQ(c.vertices, 6u);
+        EXPECT_EQ(c.stride, 24u);
+        EXPECT_EQ(c.fvf, 0x142u);
+        ASSERT_EQ(c.bytes.size(), 6u * 24u);
+        float x1, y1;
+        std::memcpy(&x1, c.bytes.data(), 4), std::memcpy(&y1, c.bytes.data() + 4, 4);
+        EXPECT_GE(x1, 0.0f);
+        EXPECT_GE(y1, 0.0f);
+    }
+    EXPECT_EQ(draws, 1);
 }
 
 TEST_F(VirtualKeys, TheSavedSectionIsPythonsStructPackAndRoundTrips) {
