@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int32_t kSize = 256, kQuads = 10000;
+constexpr int32_t kSize = 256, kQuads = 10000, kWarmUpFrames = 3;
 char g_texA, g_texB;
 DeviceTexture* const kTex[2] = {reinterpret_cast<DeviceTexture*>(&g_texA), reinterpret_cast<DeviceTexture*>(&g_texB)};
 
@@ -70,7 +70,7 @@ void BM_SpritesThroughTheBatcher(benchmark::State& state) {
     GR_Batch_SetMethod(static_cast<int32_t>(state.range(0)));
     const int32_t textures = static_cast<int32_t>(state.range(1));
     const SVertexTex* src = Quads().data();
-    for (auto _ : state) {
+    auto frame = [&] {
         BeginFrame();
         for (int32_t i = 0; i < kQuads; ++i) {
             void* p = GR_AllocVerts(PR_TRIANGLELIST, kTex[i % textures], 24, 6);
@@ -78,7 +78,11 @@ void BM_SpritesThroughTheBatcher(benchmark::State& state) {
         }
         End_Frame(false);
         glFinish();
-    }
+    };
+    // The first frames compile the driver's shader variants; they are not
+    // what a running game pays each frame.
+    for (int32_t i = 0; i < kWarmUpFrames; ++i) frame();
+    for (auto _ : state) frame();
     state.SetItemsProcessed(state.iterations() * kQuads);
     state.counters["draws/frame"] = GR_Batch_DrawCalls();
     GR_Batch_SetMethod(0);
@@ -106,7 +110,7 @@ void BM_SpritesRawGL(benchmark::State& state) {
     const SVertexTex* src = Quads().data();
     // A texture run: consecutive quads of one texture.
     const int32_t run = textures == 1 ? kQuads : 1;
-    for (auto _ : state) {
+    auto frame = [&] {
         BeginFrame();
         glBindVertexArray(vao);
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
@@ -118,7 +122,9 @@ void BM_SpritesRawGL(benchmark::State& state) {
         glBindVertexArray(static_cast<GLuint>(deviceVao));
         End_Frame(false);
         glFinish();
-    }
+    };
+    for (int32_t i = 0; i < kWarmUpFrames; ++i) frame();
+    for (auto _ : state) frame();
     state.SetItemsProcessed(state.iterations() * kQuads);
     glDeleteBuffers(1, &vbo);
     glDeleteVertexArrays(1, &vao);

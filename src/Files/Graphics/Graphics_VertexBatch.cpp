@@ -235,9 +235,9 @@ void VertexBatchBuffer::Lock() {
     if (lockPointer) flags |= kLocked;
 }
 
-void VertexBatchBuffer::Unlock() {
+void VertexBatchBuffer::Unlock(uint64_t written) {
     if (!(flags & kLocked)) return;
-    Graphics_UnlockVertexBuffer(vertexBuffer);
+    Graphics_UnlockVertexBufferWritten(vertexBuffer, written);
     flags &= ~kLocked;
     lockPointer = nullptr;
 }
@@ -362,7 +362,8 @@ void GR_BatchDraw(int32_t kind, int32_t count, const void* systemVertices, uint3
     }
     VertexBatchBuffer* cur = g_B.current;
     if (!cur) return;
-    cur->Unlock();
+    // Only the bytes of this batch were written since the lock.
+    cur->Unlock(count > 0 ? uint64_t{static_cast<uint32_t>(count)} * g_VertexBatch.stride : 0);
     if (prims <= 0) return;
     if (g_B.openMethod == 0) {
         SetDeviceFormat(f);

@@ -91,7 +91,9 @@ class VertexBatchBuffer {
     // Maps the rest of the buffer from the write position; lockPointer stays
     // null when the device gives no memory.
     void Lock();
-    void Unlock();
+    // written: bytes from the lock's start that hold vertices (all of the
+    // locked range by default).
+    void Unlock(uint64_t written = UINT64_MAX);
     // Copies data to the start of the buffer (at most its size).
     void Update(const void* data, uint64_t size);
     void Release();

@@ -161,6 +161,9 @@ void Graphics_ReleaseVertexBuffer(uint32_t buffer);
 // fails.
 void* Graphics_LockVertexBuffer(uint32_t buffer, uint64_t offset, uint64_t size, uint32_t flags);
 bool Graphics_UnlockVertexBuffer(uint32_t buffer);
+// The unlock of a lock whose first `written` bytes hold what was written
+// (the rest of the range keeps no meaning): only those reach the device.
+bool Graphics_UnlockVertexBufferWritten(uint32_t buffer, uint64_t written);
 // count elements; 0 when an element has a type or usage not listed above.
 uint32_t Graphics_CreateVertexDeclaration(const GraphicsVertexElement* elements, int32_t count);
 void Graphics_ReleaseVertexDeclaration(uint32_t declaration);

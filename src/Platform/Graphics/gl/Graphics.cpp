@@ -55,6 +55,20 @@ struct Device {
     struct Buffer {
         GLsizeiptr size = 0;
         bool dynamic = false, mapped = false;
+        // A dynamic buffer is written through a copy in memory. The bytes
+        // written under the last lock go, at its unlock, into fresh storage
+        // of a small companion buffer (the orphaning pattern drivers stream
+        // fastest); a draw of that range reads the companion, any other draw
+        // first brings the whole copy into the buffer itself. Writing into
+        // storage that issued draws still read would make the driver wait.
+        std::vector<uint8_t> shadow;
+        uint64_t lockOffset = 0, lockSize = 0;
+        GLuint small = 0;     // companion for short runs
+        GLuint large[4] = {};  // companions for long runs, taken in turn
+        uint32_t turn = 0;
+        GLuint recent = 0;     // the companion holding the last run
+        uint64_t recentOffset = 0, recentSize = 0;
+        bool stale = false;  // the buffer's storage lags the copy
     };
     std::unordered_map<GLuint, Buffer> buffers;
     std::unordered_map<uint32_t, std::vector<GraphicsVertexElement>> decls;
@@ -741,16 +755,21 @@ uint32_t Graphics_CreateVertexBuffer(uint64_t bytes, bool dynamic) {
         if (b) glDeleteBuffers(1, &b);
         return 0;
     }
-    g.buffers[b] = Device::Buffer{static_cast<GLsizeiptr>(bytes), dynamic, false};
+    Device::Buffer record;
+    record.size = static_cast<GLsizeiptr>(bytes);
+    record.dynamic = dynamic;
+    g.buffers[b] = std::move(record);
     return b;
 }
 void Graphics_ReleaseVertexBuffer(uint32_t buffer) {
     auto it = g.buffers.find(buffer);
     if (it == g.buffers.end()) return;
-    if (it->second.mapped) {
+    if (it->second.mapped && !it->second.dynamic) {
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
         glUnmapBuffer(GL_ARRAY_BUFFER);
     }
+    if (it->second.small != 0) glDeleteBuffers(1, &it->second.small);
+    glDeleteBuffers(4, it->second.large);
     glDeleteBuffers(1, &buffer);
     g.buffers.erase(it);
     if (g.stream == buffer) g.stream = 0;
@@ -761,29 +780,57 @@ void* Graphics_LockVertexBuffer(uint32_t buffer, uint64_t offset, uint64_t size,
     if (it == g.buffers.end() || it->second.mapped) return nullptr;
     Device::Buffer& b = it->second;
     const uint64_t total = static_cast<uint64_t>(b.size);
-    if (offset > total || size > total - offset) return nullptr;
+    if (offset > total || size > total - offset || size == 0) return nullptr;
+    if (b.dynamic) {
+        // DISCARD and NOOVERWRITE need nothing more: no draw reads the copy.
+        if (b.shadow.size() != total) b.shadow.resize(static_cast<size_t>(total));
+        b.lockOffset = offset;
+        b.lockSize = size;
+        b.mapped = true;
+        return b.shadow.data() + offset;
+    }
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     GLbitfield access = GL_MAP_WRITE_BIT;
     if (flags & GLOCK_DISCARD) {
-        // Orphaning: the draws already issued keep the old storage, so the
-        // new one is mapped without waiting for them.
-        glBufferData(GL_ARRAY_BUFFER, b.size, nullptr, b.dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+        // Orphaning: the draws already issued keep the old storage.
+        glBufferData(GL_ARRAY_BUFFER, b.size, nullptr, GL_STATIC_DRAW);
         access |= GL_MAP_UNSYNCHRONIZED_BIT;
     } else if (flags & GLOCK_NOOVERWRITE) {
         access |= GL_MAP_UNSYNCHRONIZED_BIT;
     }
-    if (size == 0) return nullptr;
     void* p = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), access);
     if (!p) return nullptr;
     b.mapped = true;
     return p;
 }
-bool Graphics_UnlockVertexBuffer(uint32_t buffer) {
+constexpr uint64_t kCompanionBytes = 65536;
+bool Graphics_UnlockVertexBuffer(uint32_t buffer) { return Graphics_UnlockVertexBufferWritten(buffer, UINT64_MAX); }
+bool Graphics_UnlockVertexBufferWritten(uint32_t buffer, uint64_t written) {
     auto it = g.buffers.find(buffer);
     if (it == g.buffers.end() || !it->second.mapped) return false;
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    it->second.mapped = false;
-    return glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+    Device::Buffer& b = it->second;
+    b.mapped = false;
+    if (!b.dynamic) {
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        return glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+    }
+    b.stale = true;
+    const uint64_t n = std::min(written, b.lockSize);
+    b.recentSize = 0;
+    if (n == 0) return true;
+    // A long run takes the next of several companions: re-specifying the
+    // storage of one that a queued draw still reads costs the driver far more
+    // for long runs than for short ones.
+    GLuint& companion = n > kCompanionBytes ? b.large[b.turn++ % 4] : b.small;
+    if (companion == 0) glGenBuffers(1, &companion);
+    if (companion == 0) return true;  // draws then take the whole copy
+    b.recent = companion;
+    glBindBuffer(GL_ARRAY_BUFFER, b.recent);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n), b.shadow.data() + b.lockOffset, GL_STREAM_DRAW);
+    if (g.attribBuffer == b.recent) g.attribBuffer = ~0u;
+    b.recentOffset = b.lockOffset;
+    b.recentSize = n;
+    return true;
 }
 uint32_t Graphics_CreateVertexDeclaration(const GraphicsVertexElement* elements, int32_t count) {
     if (!g.context || !elements || count < 1) return 0;
@@ -825,8 +872,24 @@ void Graphics_DrawPrimitive(uint32_t primitive, uint32_t start, uint32_t count) 
     GLenum mode;
     Mode(primitive, &mode);
     const uint64_t n = Graphics_VertexCount(primitive, count);
-    if (g.streamOffset + (start + n) * g.streamStride > static_cast<uint64_t>(it->second.size)) return;
-    if (!Attributes(g.stream, g.streamOffset, g.streamStride, g.fvf, g.decl)) return;
+    Device::Buffer& b = it->second;
+    const uint64_t from = g.streamOffset + uint64_t{start} * g.streamStride, to = g.streamOffset + (start + n) * g.streamStride;
+    if (to > static_cast<uint64_t>(b.size)) return;
+    GLuint source = g.stream;
+    uint64_t offset = g.streamOffset;
+    if (b.dynamic) {
+        if (b.recent != 0 && from >= b.recentOffset && to <= b.recentOffset + b.recentSize &&
+            g.streamOffset >= b.recentOffset) {
+            source = b.recent;
+            offset = g.streamOffset - b.recentOffset;
+        } else if (b.stale) {
+            glBindBuffer(GL_ARRAY_BUFFER, g.stream);
+            glBufferData(GL_ARRAY_BUFFER, b.size, b.shadow.data(), GL_STREAM_DRAW);
+            if (g.attribBuffer == g.stream) g.attribBuffer = ~0u;
+            b.stale = false;
+        }
+    }
+    if (!Attributes(source, offset, g.streamStride, g.fvf, g.decl)) return;
     glDrawArrays(mode, static_cast<GLint>(start), static_cast<GLsizei>(n));
 }
 void Graphics_DrawPrimitiveUPStride(uint32_t primitive, uint32_t count, const void* vertices, uint32_t stride) {

@@ -283,9 +283,11 @@ void* Graphics_LockVertexBuffer(uint32_t buffer, uint64_t offset, uint64_t size,
     b.locked = true;
     return b.data.data() + offset;
 }
-bool Graphics_UnlockVertexBuffer(uint32_t buffer) {
+bool Graphics_UnlockVertexBuffer(uint32_t buffer) { return Graphics_UnlockVertexBufferWritten(buffer, UINT64_MAX); }
+bool Graphics_UnlockVertexBufferWritten(uint32_t buffer, uint64_t written) {
     GraphicsCall c = Call(GraphicsCall::kUnlock);
     c.a = buffer;
+    c.size = written;
     g_calls.push_back(c);
     auto it = g_buffers.find(buffer);
     if (it == g_buffers.end() || !it->second.locked) return false;
