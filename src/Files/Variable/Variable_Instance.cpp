@@ -37,9 +37,10 @@ inline bool SetReal(RValue* out, double d) {
 }
 
 // The assigned value as a number, converted as the argument getters convert
-// (number texts by the number-text rule). A kind they refuse is their fatal
-// error; when the error returns, and for NaN and infinities, the number is 0.
-double Number(const RValue* v, const char* name) {
+// (number texts by the number-text rule); NaN and infinities give 0. A kind
+// they refuse is the fatal error, and false: the setter then changes nothing
+// (the error may return, under a muted report or a pending game switch).
+bool Number(const RValue* v, const char* name, double* out) {
     const uint32_t k = v->Kind();
     switch (k) {
         case KIND_REAL:
@@ -49,27 +50,45 @@ double Number(const RValue* v, const char* name) {
         case KIND_INT32:
         case KIND_INT64: {
             const double d = ZZGetReal(v, 0);
-            return std::isfinite(d) ? d : 0.0;
+            *out = std::isfinite(d) ? d : 0.0;
+            return true;
         }
         default:
             ZZError("%s assignment incorrect type (%d) expecting a Number", name, static_cast<int>(k));
-            return 0.0;
+            return false;
     }
 }
 
-float Float(const RValue* v, const char* name) { return static_cast<float>(Number(v, name)); }
+bool Float(const RValue* v, const char* name, float* out) {
+    double d = 0.0;
+    if (!Number(v, name, &d)) return false;
+    *out = static_cast<float>(d);
+    return true;
+}
 
 // Narrowed to single precision, then rounded to the nearest integer with
 // halves to the even neighbour (the default rounding mode); a result outside
 // int32 is INT32_MIN, as the hardware conversion gives.
-int32_t Rounded(const RValue* v, const char* name) {
-    const float f = Float(v, name);
-    if (!(f >= -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
-    return static_cast<int32_t>(std::nearbyint(f));
+bool Rounded(const RValue* v, const char* name, int32_t* out) {
+    float f = 0.0f;
+    if (!Float(v, name, &f)) return false;
+    *out = f >= -2147483648.0f && f < 2147483648.0f ? static_cast<int32_t>(std::nearbyint(f)) : INT32_MIN;
+    return true;
 }
 
-bool Flag(const RValue* v, const char* name) { return Rounded(v, name) != 0; }
-bool AboveHalf(const RValue* v, const char* name) { return Rounded(v, name) > 0; }
+// As a flag: the rounded value is not 0. Above one half: it exceeds 0.5.
+bool Flag(const RValue* v, const char* name, bool* out) {
+    int32_t n = 0;
+    if (!Rounded(v, name, &n)) return false;
+    *out = n != 0;
+    return true;
+}
+bool AboveHalf(const RValue* v, const char* name, bool* out) {
+    int32_t n = 0;
+    if (!Rounded(v, name, &n)) return false;
+    *out = n > 0;
+    return true;
+}
 
 // alarm[i]: an index outside 0-11, and the plain name, mean alarm[0].
 int32_t AlarmIndex(int32_t arrayIndex) {
@@ -87,36 +106,34 @@ bool Read(CInstance* self, int32_t, RValue* out) {
 template <VarName Name, auto Field>
 bool StoreFloat(CInstance* self, int32_t, RValue* v) {
     if (self == nullptr) return false;
-    self->*Field = Float(v, Name.text);
-    return true;
+    return Float(v, Name.text, &(self->*Field));
 }
 
 template <VarName Name, auto Field>
 bool StoreRounded(CInstance* self, int32_t, RValue* v) {
     if (self == nullptr) return false;
-    self->*Field = Rounded(v, Name.text);
-    return true;
+    return Rounded(v, Name.text, &(self->*Field));
 }
 
 template <VarName Name, auto Field>
 bool StoreFlag(CInstance* self, int32_t, RValue* v) {
     if (self == nullptr) return false;
-    self->*Field = Flag(v, Name.text);
-    return true;
+    return Flag(v, Name.text, &(self->*Field));
 }
 
 template <VarName Name, auto Field>
 bool StoreAboveHalf(CInstance* self, int32_t, RValue* v) {
     if (self == nullptr) return false;
-    self->*Field = AboveHalf(v, Name.text);
-    return true;
+    return AboveHalf(v, Name.text, &(self->*Field));
 }
 
 // A float setter of CInstance (SetHSpeed, SetImageXScale ...).
 template <VarName Name, void (CInstance::*Setter)(float)>
 bool CallFloat(CInstance* self, int32_t, RValue* v) {
     if (self == nullptr) return false;
-    (self->*Setter)(Float(v, Name.text));
+    float f = 0.0f;
+    if (!Float(v, Name.text, &f)) return false;
+    (self->*Setter)(f);
     return true;
 }
 
@@ -124,12 +141,16 @@ bool CallFloat(CInstance* self, int32_t, RValue* v) {
 
 bool SetX(CInstance* self, int32_t, RValue* v) {
     if (self == nullptr) return false;
-    self->SetPosition(Float(v, "x"), self->y);
+    float f = 0.0f;
+    if (!Float(v, "x", &f)) return false;
+    self->SetPosition(f, self->y);
     return true;
 }
 bool SetY(CInstance* self, int32_t, RValue* v) {
     if (self == nullptr) return false;
-    self->SetPosition(self->x, Float(v, "y"));
+    float f = 0.0f;
+    if (!Float(v, "y", &f)) return false;
+    self->SetPosition(self->x, f);
     return true;
 }
 
@@ -141,7 +162,9 @@ bool GetAlarm(CInstance* self, int32_t index, RValue* out) {
 }
 bool SetAlarm(CInstance* self, int32_t index, RValue* v) {
     if (self == nullptr) return false;
-    self->SetAlarm(AlarmIndex(index), Rounded(v, "alarm"));
+    int32_t n = 0;
+    if (!Rounded(v, "alarm", &n)) return false;
+    self->SetAlarm(AlarmIndex(index), n);
     return true;
 }
 
@@ -150,7 +173,8 @@ bool SetAlarm(CInstance* self, int32_t index, RValue* v) {
 // Only a change queues the instance for re-sorting after the running pass.
 bool SetDepth(CInstance* self, int32_t, RValue* v) {
     if (self == nullptr) return false;
-    const float d = Float(v, "depth");
+    float d = 0.0f;
+    if (!Float(v, "depth", &d)) return false;
     if (d != self->depth) {
         self->depth = d;
         Instance_AddPendingDepthChange(self);
@@ -171,7 +195,9 @@ bool ReadBox(CInstance* self, int32_t, RValue* out) {
 
 bool SetSpriteIndex(CInstance* self, int32_t, RValue* v) {
     if (self == nullptr) return false;
-    self->SetSpriteIndex(Rounded(v, "sprite_index"));
+    int32_t n = 0;
+    if (!Rounded(v, "sprite_index", &n)) return false;
+    self->SetSpriteIndex(n);
     return true;
 }
 
@@ -181,7 +207,8 @@ bool GetImageSingle(CInstance* self, int32_t, RValue* out) {
 }
 bool SetImageSingle(CInstance* self, int32_t, RValue* v) {
     if (self == nullptr) return false;
-    const float f = Float(v, "image_single");
+    float f = 0.0f;
+    if (!Float(v, "image_single", &f)) return false;
     if (f < 0.0f) {
         self->imageSpeed = 1.0f;
     } else {
@@ -208,7 +235,8 @@ bool ReadSpriteScaled(CInstance* self, int32_t, RValue* out) {
 // The blend colour is a 0x00BBGGRR value that may use all 32 bits.
 bool SetImageBlend(CInstance* self, int32_t, RValue* v) {
     if (self == nullptr) return false;
-    const float f = Float(v, "image_blend");
+    float f = 0.0f;
+    if (!Float(v, "image_blend", &f)) return false;
     const int64_t n = f >= -9.2e18f && f <= 9.2e18f ? static_cast<int64_t>(std::nearbyint(f)) : 0;
     self->imageBlend = static_cast<uint32_t>(n);
     return true;
@@ -216,7 +244,9 @@ bool SetImageBlend(CInstance* self, int32_t, RValue* v) {
 
 bool SetMaskIndex(CInstance* self, int32_t, RValue* v) {
     if (self == nullptr) return false;
-    self->SetMaskIndex(Rounded(v, "mask_index"));
+    int32_t n = 0;
+    if (!Rounded(v, "mask_index", &n)) return false;
+    self->SetMaskIndex(n);
     return true;
 }
 
@@ -305,7 +335,8 @@ double PreviousY(const PhysicsBodyState& s, float scale, int32_t) { return s.pre
 // Writes: the value converted first (its errors hold even without a body),
 // then nothing unless the body, its state and the needed world exist.
 bool SetRotation(CInstance* self, int32_t, RValue* v) {
-    const float f = Float(v, "phy_rotation");
+    float f = 0.0f;
+    if (!Float(v, "phy_rotation", &f)) return false;
     if (self != nullptr && self->physicsBody != nullptr && g_physics.setRotation != nullptr) {
         g_physics.setRotation(self->physicsBody, f);
     }
@@ -313,7 +344,8 @@ bool SetRotation(CInstance* self, int32_t, RValue* v) {
 }
 
 bool SetAngularVelocity(CInstance* self, int32_t, RValue* v) {
-    const float f = Float(v, "phy_angular_velocity");
+    float f = 0.0f;
+    if (!Float(v, "phy_angular_velocity", &f)) return false;
     if (self != nullptr && self->physicsBody != nullptr && g_physics.setAngularVelocity != nullptr) {
         g_physics.setAngularVelocity(self->physicsBody, f);
     }
@@ -326,7 +358,8 @@ enum class Axis { X, Y };
 
 template <VarName Name, Axis A, bool Velocity, bool PerStepValue>
 bool SetBodyVector(CInstance* self, int32_t, RValue* v) {
-    const double value = Number(v, Name.text);
+    double value = 0.0;
+    if (!Number(v, Name.text, &value)) return false;
     PhysicsBodyState s{};
     float scale = 0.0f;
     int32_t speed = 0;
@@ -345,7 +378,8 @@ bool SetBodyVector(CInstance* self, int32_t, RValue* v) {
 
 template <VarName Name, void (*PhysicsVariableHooks::*Setter)(CPhysicsObject*, float)>
 bool SetBodyFloat(CInstance* self, int32_t, RValue* v) {
-    const float f = Float(v, Name.text);
+    float f = 0.0f;
+    if (!Float(v, Name.text, &f)) return false;
     if (self != nullptr && self->physicsBody != nullptr && g_physics.*Setter != nullptr) {
         (g_physics.*Setter)(self->physicsBody, f);
     }
@@ -355,7 +389,9 @@ bool SetBodyFloat(CInstance* self, int32_t, RValue* v) {
 // Flags of the body: set when the value exceeds one half.
 template <VarName Name, void (*PhysicsVariableHooks::*Setter)(CPhysicsObject*, bool)>
 bool SetBodyFlag(CInstance* self, int32_t, RValue* v) {
-    const bool on = Number(v, Name.text) > 0.5;
+    double d = 0.0;
+    if (!Number(v, Name.text, &d)) return false;
+    const bool on = d > 0.5;
     if (self != nullptr && self->physicsBody != nullptr && g_physics.*Setter != nullptr) {
         (g_physics.*Setter)(self->physicsBody, on);
     }

@@ -4,9 +4,9 @@
 // names follow from 84).
 //
 // Setters convert the assigned value as the built-ins' argument getters do
-// (reals, bools, int32 and int64, number texts); any other kind is the fatal
-// error of those getters, naming the variable. A non-finite number counts as
-// 0. Integer fields take the value narrowed to single precision and rounded
+// (reals, bools, int32 and int64, number texts); any other kind is a fatal
+// error naming the variable, and the write changes nothing. A non-finite
+// number counts as 0. Integer fields take the value narrowed to single precision and rounded
 // to the nearest integer, halves to even.
 //
 // Thread: main thread only.
