@@ -91,9 +91,7 @@ bool AboveHalf(const RValue* v, const char* name, bool* out) {
 }
 
 // alarm[i]: an index outside 0-11, and the plain name, mean alarm[0].
-int32_t AlarmIndex(int32_t arrayIndex) {
-    return arrayIndex >= 0 && arrayIndex < INSTANCE_ALARM_COUNT ? arrayIndex : 0;
-}
+int32_t AlarmIndex(int32_t arrayIndex) { return arrayIndex >= 0 && arrayIndex < INSTANCE_ALARM_COUNT ? arrayIndex : 0; }
 
 // ------------------------------------------------------------ field templates
 

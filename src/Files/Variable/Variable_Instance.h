@@ -31,15 +31,15 @@ void Variable_Instance_SetDeltaTimeSource(uint64_t (*source)());
 
 // What a body reports of itself: metres, radians, seconds.
 struct PhysicsBodyState {
-    float angle;                 // radians
-    float x, y;                  // position
-    float vx, vy;                // linear velocity, metres per second
-    float angularVelocity;       // radians per second
+    float angle;            // radians
+    float x, y;             // position
+    float vx, vy;           // linear velocity, metres per second
+    float angularVelocity;  // radians per second
     float angularDamping, linearDamping;
     bool bullet, fixedRotation, active, awake;
-    int32_t type;                // PHYSICS_BODY_*
+    int32_t type;  // PHYSICS_BODY_*
     float mass;
-    float inertia;               // about the centre of mass
+    float inertia;  // about the centre of mass
     float localCentreX, localCentreY;
     float worldCentreX, worldCentreY;
     float previousX, previousY;  // the position before the last world step

@@ -48,8 +48,8 @@ class Constants : public ::testing::Test {
 
 // What Python makes of an expression, as a double printed exactly.
 double Python(const char* expression) {
-    const std::string command = std::string("python3 -c \"import math, struct; print(repr(float(") + expression +
-                                ")))\"";
+    const std::string command =
+        std::string("python3 -c \"import math, struct; print(repr(float(") + expression + ")))\"";
     FILE* p = popen(command.c_str(), "r");
     if (p == nullptr) return -1;
     char line[128] = {0};
@@ -75,36 +75,96 @@ TEST_F(Constants, EachFamilyHasItsValues) {
         double value;
     };
     const Case kCases[] = {
-        {"self", -1}, {"other", -2}, {"all", -3}, {"noone", -4}, {"global", -5}, {"local", -7},
-        {"true", 1}, {"false", 0},
-        {"pr_pointlist", 1}, {"pr_trianglefan", 6},
-        {"c_red", Colour(255, 0, 0)}, {"c_aqua", Colour(0, 255, 255)}, {"c_orange", Colour(255, 160, 64)},
-        {"c_dkgray", Colour(64, 64, 64)}, {"c_silver", Colour(192, 192, 192)}, {"c_ltgray", Colour(192, 192, 192)},
-        {"c_white", Colour(255, 255, 255)}, {"c_navy", Colour(0, 0, 128)}, {"c_olive", Colour(128, 128, 0)},
-        {"bm_src_colour", 3}, {"bm_inv_dest_colour", 10}, {"bm_src_alpha_sat", 11},
-        {"se_equalizer", 1 << 6}, {"se_flanger", 1 << 2},
-        {"fa_center", 1}, {"fa_archive", 32}, {"fa_directory", 16},
-        {"mb_any", -1}, {"mb_middle", 3},
+        {"self", -1},
+        {"other", -2},
+        {"all", -3},
+        {"noone", -4},
+        {"global", -5},
+        {"local", -7},
+        {"true", 1},
+        {"false", 0},
+        {"pr_pointlist", 1},
+        {"pr_trianglefan", 6},
+        {"c_red", Colour(255, 0, 0)},
+        {"c_aqua", Colour(0, 255, 255)},
+        {"c_orange", Colour(255, 160, 64)},
+        {"c_dkgray", Colour(64, 64, 64)},
+        {"c_silver", Colour(192, 192, 192)},
+        {"c_ltgray", Colour(192, 192, 192)},
+        {"c_white", Colour(255, 255, 255)},
+        {"c_navy", Colour(0, 0, 128)},
+        {"c_olive", Colour(128, 128, 0)},
+        {"bm_src_colour", 3},
+        {"bm_inv_dest_colour", 10},
+        {"bm_src_alpha_sat", 11},
+        {"se_equalizer", 1 << 6},
+        {"se_flanger", 1 << 2},
+        {"fa_center", 1},
+        {"fa_archive", 32},
+        {"fa_directory", 16},
+        {"mb_any", -1},
+        {"mb_middle", 3},
         // Virtual keys: letters of the keyboard's own codes where they are ASCII.
-        {"vk_space", ' '}, {"vk_enter", '\r'}, {"vk_backspace", '\b'}, {"vk_tab", '\t'}, {"vk_escape", 0x1B},
-        {"vk_left", 0x25}, {"vk_down", 0x28}, {"vk_f1", 0x70}, {"vk_f12", 0x70 + 11}, {"vk_numpad0", 0x60},
-        {"vk_numpad9", 0x60 + 9}, {"vk_lshift", 0xA0}, {"vk_ralt", 0xA5}, {"vk_nokey", 0}, {"vk_anykey", 1},
-        {"gp_face1", 0x8001}, {"gp_face4", 0x8004}, {"gp_axisrv", 0x8001 + 19},
-        {"ev_create", 0}, {"ev_step", 3}, {"ev_alarm", 2}, {"ev_keyrelease", 10},
-        {"ev_joystick1_button1", 21}, {"ev_joystick1_button8", 28}, {"ev_joystick2_button8", 43},
-        {"ev_user0", 10}, {"ev_user15", 25}, {"ev_gui", 64}, {"ev_close_button", 30}, {"ev_mouse_wheel_down", 61},
-        {"ty_string", 1}, {"dll_stdcall", 1},
-        {"cr_beam", -4}, {"cr_size_nesw", -6}, {"cr_size_all", -22},
-        {"pt_shape_snow", 13}, {"ps_change_motion", 2}, {"ef_snow", 11}, {"display_portrait_flipped", 3},
-        {"phy_joint_angle", 8}, {"phy_joint_motor_speed", 7}, {"phy_joint_frequency", 18},
+        {"vk_space", ' '},
+        {"vk_enter", '\r'},
+        {"vk_backspace", '\b'},
+        {"vk_tab", '\t'},
+        {"vk_escape", 0x1B},
+        {"vk_left", 0x25},
+        {"vk_down", 0x28},
+        {"vk_f1", 0x70},
+        {"vk_f12", 0x70 + 11},
+        {"vk_numpad0", 0x60},
+        {"vk_numpad9", 0x60 + 9},
+        {"vk_lshift", 0xA0},
+        {"vk_ralt", 0xA5},
+        {"vk_nokey", 0},
+        {"vk_anykey", 1},
+        {"gp_face1", 0x8001},
+        {"gp_face4", 0x8004},
+        {"gp_axisrv", 0x8001 + 19},
+        {"ev_create", 0},
+        {"ev_step", 3},
+        {"ev_alarm", 2},
+        {"ev_keyrelease", 10},
+        {"ev_joystick1_button1", 21},
+        {"ev_joystick1_button8", 28},
+        {"ev_joystick2_button8", 43},
+        {"ev_user0", 10},
+        {"ev_user15", 25},
+        {"ev_gui", 64},
+        {"ev_close_button", 30},
+        {"ev_mouse_wheel_down", 61},
+        {"ty_string", 1},
+        {"dll_stdcall", 1},
+        {"cr_beam", -4},
+        {"cr_size_nesw", -6},
+        {"cr_size_all", -22},
+        {"pt_shape_snow", 13},
+        {"ps_change_motion", 2},
+        {"ef_snow", 11},
+        {"display_portrait_flipped", 3},
+        {"phy_joint_angle", 8},
+        {"phy_joint_motor_speed", 7},
+        {"phy_joint_frequency", 18},
         {"phy_debug_render_collision_pairs", 1 << 6},
-        {"audio_falloff_exponent_distance_clamped", 6}, {"audio_3d", 2},
-        {"ov_achievements", 5}, {"lb_disp_time_ms", 3},
-        {"ugc_result_success", 1}, {"ugc_query_RankedByTextSearch", 11}, {"ugc_match_ControllerBindings", 11},
+        {"audio_falloff_exponent_distance_clamped", 6},
+        {"audio_3d", 2},
+        {"ov_achievements", 5},
+        {"lb_disp_time_ms", 3},
+        {"ugc_result_success", 1},
+        {"ugc_query_RankedByTextSearch", 11},
+        {"ugc_match_ControllerBindings", 11},
         {"timezone_utc", 1},
-        {"os_unknown", -1}, {"os_llvm_win32", 1 << 16}, {"os_llvm_winphone", (1 << 16) + 7}, {"device_emulator", 256},
-        {"browser_ie_mobile", 10}, {"achievement_challenge_launched", 1011}, {"asset_timeline", 8},
-        {"ds_type_priority", 6}, {"fb_login_forcing_safari", 5},
+        {"os_unknown", -1},
+        {"os_llvm_win32", 1 << 16},
+        {"os_llvm_winphone", (1 << 16) + 7},
+        {"device_emulator", 256},
+        {"browser_ie_mobile", 10},
+        {"achievement_challenge_launched", 1011},
+        {"asset_timeline", 8},
+        {"ds_type_priority", 6},
+        {"fb_login_forcing_safari", 5},
     };
     for (const Case& c : kCases) EXPECT_EQ(Value(c.name), c.value) << c.name;
     // Names the families leave out.
@@ -147,8 +207,8 @@ TEST_F(Constants, LookupsWithoutCaseAndTheLaterEntryWins) {
 
 TEST_F(Constants, NameRules) {
     const std::pair<const char*, bool> kCases[] = {
-        {"_a1", true},  {"vk_left", true}, {"A", true},      {"_", true},   {"", false},
-        {"1abc", false}, {"a-b", false},   {"\xC3\xA9", false}, {"a\xC3\xA9", false}, {"a b", false},
+        {"_a1", true},   {"vk_left", true}, {"A", true},         {"_", true},          {"", false},
+        {"1abc", false}, {"a-b", false},    {"\xC3\xA9", false}, {"a\xC3\xA9", false}, {"a b", false},
     };
     for (const auto& [name, valid] : kCases) EXPECT_EQ(Code_Constant_IsValidName(name), valid) << name;
     EXPECT_FALSE(Code_Constant_IsValidName(nullptr));
@@ -193,8 +253,7 @@ TEST_F(Constants, GameConstantsTakePlainLiteralsAndOtherwiseZero) {
 
 TEST_F(Constants, AnInvalidNameIsShownAndStopsThePreparation) {
     const int32_t before = Code_Constant_Count();
-    const std::vector<std::pair<std::string, std::string>> game = {
-        {"first", "1"}, {" 2nd ", "2"}, {"third", "3"}};
+    const std::vector<std::pair<std::string, std::string>> game = {{"first", "1"}, {" 2nd ", "2"}, {"third", "3"}};
     EXPECT_FALSE(Code_Constant_Prepare(game));
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_EQ(g_messages[0], "Constant name 2nd  is not valid.");

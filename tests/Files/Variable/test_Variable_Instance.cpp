@@ -97,27 +97,90 @@ TEST_F(InstanceVariables, NamesTakeIdsZeroTo83InOrderWithTheirWritability) {
         bool writable;
     };
     const Name kNames[] = {
-        {"x", true}, {"y", true}, {"xprevious", true}, {"yprevious", true}, {"xstart", true}, {"ystart", true},
-        {"hspeed", true}, {"vspeed", true}, {"direction", true}, {"speed", true}, {"friction", true},
-        {"gravity", true}, {"gravity_direction", true}, {"object_index", false}, {"id", false}, {"alarm", true},
-        {"solid", true}, {"visible", true}, {"persistent", true}, {"depth", true}, {"bbox_left", false},
-        {"bbox_right", false}, {"bbox_top", false}, {"bbox_bottom", false}, {"sprite_index", true},
-        {"image_index", true}, {"image_single", true}, {"image_number", false}, {"sprite_width", false},
-        {"sprite_height", false}, {"sprite_xoffset", false}, {"sprite_yoffset", false}, {"image_xscale", true},
-        {"image_yscale", true}, {"image_angle", true}, {"image_alpha", true}, {"image_blend", true},
-        {"image_speed", true}, {"mask_index", true}, {"path_index", false}, {"path_position", true},
-        {"path_positionprevious", true}, {"path_speed", true}, {"path_scale", true}, {"path_orientation", true},
-        {"path_endaction", true}, {"timeline_index", true}, {"timeline_position", true}, {"timeline_speed", true},
-        {"timeline_running", true}, {"timeline_loop", true}, {"async_load", false}, {"iap_data", false},
-        {"phy_rotation", true}, {"phy_position_x", true}, {"phy_position_y", true}, {"phy_angular_velocity", true},
-        {"phy_linear_velocity_x", true}, {"phy_linear_velocity_y", true}, {"phy_speed_x", true},
-        {"phy_speed_y", true}, {"phy_angular_damping", true}, {"phy_linear_damping", true}, {"phy_bullet", true},
-        {"phy_fixed_rotation", true}, {"phy_active", true}, {"phy_mass", false}, {"phy_inertia", false},
-        {"phy_com_x", false}, {"phy_com_y", false}, {"phy_speed", false}, {"phy_dynamic", false},
-        {"phy_kinematic", false}, {"phy_sleeping", false}, {"phy_position_xprevious", false},
-        {"phy_position_yprevious", false}, {"phy_collision_points", false}, {"phy_collision_x", false},
-        {"phy_collision_y", false}, {"phy_col_normal_x", false}, {"phy_col_normal_y", false},
-        {"display_aa", false}, {"delta_time", false}, {"webgl_enabled", false},
+        {"x", true},
+        {"y", true},
+        {"xprevious", true},
+        {"yprevious", true},
+        {"xstart", true},
+        {"ystart", true},
+        {"hspeed", true},
+        {"vspeed", true},
+        {"direction", true},
+        {"speed", true},
+        {"friction", true},
+        {"gravity", true},
+        {"gravity_direction", true},
+        {"object_index", false},
+        {"id", false},
+        {"alarm", true},
+        {"solid", true},
+        {"visible", true},
+        {"persistent", true},
+        {"depth", true},
+        {"bbox_left", false},
+        {"bbox_right", false},
+        {"bbox_top", false},
+        {"bbox_bottom", false},
+        {"sprite_index", true},
+        {"image_index", true},
+        {"image_single", true},
+        {"image_number", false},
+        {"sprite_width", false},
+        {"sprite_height", false},
+        {"sprite_xoffset", false},
+        {"sprite_yoffset", false},
+        {"image_xscale", true},
+        {"image_yscale", true},
+        {"image_angle", true},
+        {"image_alpha", true},
+        {"image_blend", true},
+        {"image_speed", true},
+        {"mask_index", true},
+        {"path_index", false},
+        {"path_position", true},
+        {"path_positionprevious", true},
+        {"path_speed", true},
+        {"path_scale", true},
+        {"path_orientation", true},
+        {"path_endaction", true},
+        {"timeline_index", true},
+        {"timeline_position", true},
+        {"timeline_speed", true},
+        {"timeline_running", true},
+        {"timeline_loop", true},
+        {"async_load", false},
+        {"iap_data", false},
+        {"phy_rotation", true},
+        {"phy_position_x", true},
+        {"phy_position_y", true},
+        {"phy_angular_velocity", true},
+        {"phy_linear_velocity_x", true},
+        {"phy_linear_velocity_y", true},
+        {"phy_speed_x", true},
+        {"phy_speed_y", true},
+        {"phy_angular_damping", true},
+        {"phy_linear_damping", true},
+        {"phy_bullet", true},
+        {"phy_fixed_rotation", true},
+        {"phy_active", true},
+        {"phy_mass", false},
+        {"phy_inertia", false},
+        {"phy_com_x", false},
+        {"phy_com_y", false},
+        {"phy_speed", false},
+        {"phy_dynamic", false},
+        {"phy_kinematic", false},
+        {"phy_sleeping", false},
+        {"phy_position_xprevious", false},
+        {"phy_position_yprevious", false},
+        {"phy_collision_points", false},
+        {"phy_collision_x", false},
+        {"phy_collision_y", false},
+        {"phy_col_normal_x", false},
+        {"phy_col_normal_y", false},
+        {"display_aa", false},
+        {"delta_time", false},
+        {"webgl_enabled", false},
     };
     ASSERT_EQ(g_BuiltinVariableCount, 84);
     ASSERT_EQ(std::size(kNames), 84u);
@@ -195,8 +258,8 @@ TEST_F(InstanceVariables, AlarmsRoundAndOutOfRangeIndicesUseAlarmZero) {
         int32_t stored;
     };
     const Case kCases[] = {
-        {3, 7, 3, 7},    {11, 2.5, 11, 2},  {4, 3.5, 4, 4},   {12, 5, 0, 5},
-        {-1, 6, 0, 6},   {ARRAY_INDEX_NONE, 9, 0, 9},  {32001, 8, 0, 8},  // a second row is outside 0-11
+        {3, 7, 3, 7},     {11, 2.5, 11, 2}, {4, 3.5, 4, 4}, {12, 5, 0, 5}, {-1, 6, 0, 6}, {ARRAY_INDEX_NONE, 9, 0, 9},
+        {32001, 8, 0, 8},  // a second row is outside 0-11
     };
     for (const Case& c : kCases) {
         ASSERT_TRUE(Set("alarm", c.value, c.index));
@@ -214,11 +277,11 @@ TEST_F(InstanceVariables, AlarmsRoundAndOutOfRangeIndicesUseAlarmZero) {
 TEST_F(InstanceVariables, FlagsFromRealsRoundFirst) {
     struct Case {
         double value;
-        bool flag;        // solid, visible, persistent: rounded value not 0
-        bool aboveHalf;   // timeline_running, timeline_loop: rounded value above 0.5
+        bool flag;       // solid, visible, persistent: rounded value not 0
+        bool aboveHalf;  // timeline_running, timeline_loop: rounded value above 0.5
     };
     const Case kCases[] = {
-        {0.5, false, false}, {1.5, true, true}, {-1, true, false}, {0.4, false, false},
+        {0.5, false, false}, {1.5, true, true}, {-1, true, false},    {0.4, false, false},
         {0.6, true, true},   {2.5, true, true}, {-0.5, false, false}, {1, true, true},
     };
     for (const Case& c : kCases) {
@@ -287,9 +350,15 @@ TEST_F(InstanceVariables, IntegerFieldsRoundHalvesToEven) {
         double reads;
     };
     const Case kCases[] = {
-        {"path_endaction", 2.5, 2},  {"path_endaction", 3.5, 4},  {"path_endaction", -1.5, -2},
-        {"timeline_index", 0.49, 0}, {"timeline_index", 6.7, 7},  {"image_blend", 255.5, 256},
-        {"image_blend", 254.5, 254}, {"image_blend", 16777215, 16777215}, {"mask_index", 1.5, 2},
+        {"path_endaction", 2.5, 2},
+        {"path_endaction", 3.5, 4},
+        {"path_endaction", -1.5, -2},
+        {"timeline_index", 0.49, 0},
+        {"timeline_index", 6.7, 7},
+        {"image_blend", 255.5, 256},
+        {"image_blend", 254.5, 254},
+        {"image_blend", 16777215, 16777215},
+        {"mask_index", 1.5, 2},
         {"sprite_index", -0.5, 0},
         // Narrowed to single precision first: 0.5 + 2^-30 becomes 0.5.
         {"path_endaction", 0.5 + std::ldexp(1.0, -30), 0},
@@ -490,8 +559,8 @@ TEST_F(InstanceVariables, PhysicsNamesConvertBetweenPixelsAndMetres) {
     Set("phy_speed_y", 1);      // 1 pixel a step = 3 metres a second, x velocity kept
     Set("phy_bullet", 0.6);
     Set("phy_bullet", 0.5);
-    const std::vector<std::string> expected = {"position 5.000000 4.000000", "velocity 6.000000 3.000000",
-                                               "bullet on", "bullet off"};
+    const std::vector<std::string> expected = {"position 5.000000 4.000000", "velocity 6.000000 3.000000", "bullet on",
+                                               "bullet off"};
     EXPECT_EQ(g_bodyWrites, expected);
 
     // Without a world the scaled names give no value; rotation still reads.

@@ -78,8 +78,9 @@ TEST(VariableStartup, NamesBindToBuiltinsAndConstantsResolveInTheRealRun) {
 
     // A key named in the virtual-button text resolves through the table.
     IniFile ini;
-    ini.ParseText("[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=2\n[IO_BUTTON_0]\nKEY=\"VK_LEFT\"\n"
-                  "[IO_BUTTON_1]\nKEY=\"VK_F5\"\n");
+    ini.ParseText(
+        "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=2\n[IO_BUTTON_0]\nKEY=\"VK_LEFT\"\n"
+        "[IO_BUTTON_1]\nKEY=\"VK_F5\"\n");
     IO_LoadVirtualButtons(&ini);
     ASSERT_NE(IO_VirtualKeys(), nullptr);
     EXPECT_EQ(IO_VirtualKeys()[0].key, 37);
