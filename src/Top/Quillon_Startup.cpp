@@ -10,6 +10,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/Digest.h"
 #include "Files/Base/IniFile.h"
+#include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_Main.h"
@@ -53,6 +54,7 @@
 #include "Files/Support/Support_Stream.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Instance.h"
 #include "Files/timeline/TimeLine_Class.h"
 #include "Files/timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
@@ -99,10 +101,13 @@ bool InitSubsystems() {
     Platform_InitShell();
     File_InitTempDirectory();
     GR_Draw_InitCirclePrecision();
+    Code_Constant_Init(g_CommandLineOptions.store || Runner_LaunchedFromPlayer());
     GR_Window_Init();
     Particle_ClearAll();
     Run_Init();
     SoundFrontEnd_Init();
+    Variable_BuiltIn_Free();  // the per-instance names take ids from 0
+    Variable_Instance_Register();
     Path_Init();
     Highscore_Reset();
     Instance_PendingObjectChanges().count = 0;
@@ -335,13 +340,13 @@ bool PrepareObjects() {
 }
 
 bool PrepareSounds() { return Audio_Startup() && Sound_Prepare(); }
-bool NoConstants() { return true; }
+bool PrepareConstants() { return Code_Constant_Prepare(g_GameOptions.constants); }
 
 }  // namespace
 
 bool PrepareGame() {
     if (!Step("Extension_Prepare() \n", Extension_Prepare, "Failed to prepare extension packages.") ||
-        !Step("Code_Constant_Prepare() \n", NoConstants, "Failed to define the constants.") ||
+        !Step("Code_Constant_Prepare() \n", PrepareConstants, "Failed to define the constants.") ||
         !Step("Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts.") ||
         !Step("TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines.") ||
         !Step("Object_Prepare() \n", PrepareObjects, "Failed to compile the actions in the objects.") ||
@@ -367,6 +372,7 @@ void ShutdownSubsystems() {
     Network_FreeAll();
     Steam_Shutdown();
     Highscore_Save();
+    Code_Constant_Free();
     Code_Function_Free();
     Code_Shutdown();
     // The compiled-function table is the link record's, freed below.
@@ -639,4 +645,9 @@ void Quillon_InstallRunnerHooks() {
     Path_FillInstanceHooks(&assets);
     Physics_FillInstanceHooks(&assets);
     Instance_SetAssetHooks(assets);
+
+    Variable_Instance_SetDeltaTimeSource([] { return g_Run.deltaTime; });
+    IO_SetConstantLookup(Code_Constant_LookupReal);
+    Code_Constant_SetAssetFinders({.object = Object_Find, .audio = Audio_Find, .timeline = TimeLine_Find,
+                                   .script = Script_Find, .room = Room_Find});
 }

@@ -23,3 +23,6 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Code_Variable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Code_Collector.cpp
 )
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Code_Constant.cpp
+)

@@ -2,3 +2,6 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Variable_BuiltIn.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Variable_Access.cpp
 )
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Variable_Instance.cpp
+)

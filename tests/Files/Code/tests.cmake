@@ -21,3 +21,5 @@ quill_add_test(test_code_instance_geometry LABEL sub1
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Code_InstanceGeometry.cpp)
 quill_add_test(test_code_instance_collision LABEL sub1
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Code_InstanceCollision.cpp)
+quill_add_test(test_code_constant LABEL sub1
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Code_Constant.cpp)

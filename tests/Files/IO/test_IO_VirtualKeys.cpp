@@ -44,6 +44,11 @@ class VirtualKeys : public IOWorld {
         IO_SetDrawSeam(IODrawSeam{});
         IOWorld::TearDown();
     }
+    // Start-up installs the engine's constant table; these tests read their own.
+    void Start(const AssetWriter& w) {
+        IOWorld::Start(w);
+        IO_SetConstantLookup(Constants);
+    }
     static int32_t ActiveCount() {
         int32_t n = 0;
         for (int i = 0; i < IO_VirtualKeyCount(); ++i) n += IO_VirtualKeys()[i].flags & 1;
