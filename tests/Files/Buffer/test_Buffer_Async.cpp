@@ -23,7 +23,10 @@
 #include "Files/Object/Object_Async.h"
 #include "Files/Support/Support_DS_Builder.h"
 #include "Files/Support/Support_DS_Map.h"
+#include "Files/Function/FunctionTestSupport.h"
 #include "support/MiniWorld.h"
+
+using namespace fntest;
 
 namespace {
 
@@ -49,36 +52,7 @@ double Entry(int32_t map, const char* key) {
     return e != nullptr && e->value.Kind() == KIND_REAL ? e->value.val : -998;
 }
 
-RValue Real(double d) {
-    RValue v;
-    v.kind = KIND_REAL;
-    v.val = d;
-    return v;
-}
-RValue Str(const std::string& s) {
-    RValue v;
-    ZZCreateString(&v, s.c_str());
-    return v;
-}
-
-// Calls a registered built-in by name, as compiled code does, and releases
-// the arguments.
-RValue Call(const char* name, std::vector<RValue> args) {
-    int32_t id = -1;
-    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-    std::vector<RValue*> pointers;
-    for (RValue& a : args) pointers.push_back(&a);
-    RValue result;
-    ZZCallBuiltin(nullptr, nullptr, &result, static_cast<int32_t>(args.size()), id, pointers.data());
-    for (RValue& a : args) a.Free();
-    return result;
-}
-double N(const char* name, std::vector<RValue> args) {
-    RValue r = Call(name, std::move(args));
-    const double d = r.Kind() == KIND_REAL ? r.val : -12345;
-    r.Free();
-    return d;
-}
+double N(const char* name, std::initializer_list<RValue> args) { return CallReal(name, args); }
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
