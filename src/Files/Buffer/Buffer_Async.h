@@ -48,9 +48,9 @@ struct ASYNC_SAVE_LOAD_REQ_CONTEXT : HTTP_REQ_CONTEXT {
 
     AsyncBufferItem* items = nullptr;
     char* groupName = nullptr;
-    uint8_t save = 0;     // 1 save, 0 load
-    int32_t status = 1;   // 0 once any file failed
-    int32_t error = 0;    // never changed
+    uint8_t save = 0;       // 1 save, 0 load
+    int32_t status = 1;     // 0 once any file failed
+    int32_t error = 0;      // never changed
     int32_t groupFlag = 0;  // 1: made by buffer_async_group_end
 };
 

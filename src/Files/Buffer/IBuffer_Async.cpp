@@ -22,8 +22,8 @@ namespace {
 // than this; a longer one is refused, never cut short into another path.
 constexpr size_t kPathSize = 1024;
 
-char* g_group = nullptr;                     // the open group's name; null: none open
-AsyncBufferItem* g_pendingSaves = nullptr;   // at most one of the two lists is non-empty
+char* g_group = nullptr;                    // the open group's name; null: none open
+AsyncBufferItem* g_pendingSaves = nullptr;  // at most one of the two lists is non-empty
 AsyncBufferItem* g_pendingLoads = nullptr;
 BufferAsyncOptions g_options;
 

@@ -14,9 +14,9 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 
-#define QUILL_BUFFER_BUILTIN(name)                                                               \
-    void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                 \
-              [[maybe_unused]] CInstance* other, [[maybe_unused]] int32_t argc, [[maybe_unused]] RValue* args)
+#define QUILL_BUFFER_BUILTIN(name)                                                                                  \
+    void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
+              [[maybe_unused]] int32_t argc, [[maybe_unused]] RValue* args)
 
 namespace {
 
@@ -86,8 +86,7 @@ IBuffer* Checked(const Messages& m, int32_t argc, const RValue* args, const char
 
 // Looks the vertex buffer up; the message names the built-in. False after
 // the matching message: missing, frozen or empty.
-bool VertexSource(int32_t index, BufferVertexSource* out, const char* missing, const char* frozen,
-                  const char* empty) {
+bool VertexSource(int32_t index, BufferVertexSource* out, const char* missing, const char* frozen, const char* empty) {
     if (g_vertexLookup == nullptr || !g_vertexLookup(index, out)) {
         Error_ReportNonFatal(missing);
         return false;
@@ -121,8 +120,7 @@ bool VertexRange(const BufferVertexSource& vb, int32_t start, int32_t* count, co
 
 // A new buffer with count vertices from start; the index, or -1 after a
 // message (prefix: the built-in's name and ": ").
-double CreateFromVertices(const BufferVertexSource& vb, int32_t start, int32_t count, int32_t type,
-                          int32_t alignment) {
+double CreateFromVertices(const BufferVertexSource& vb, int32_t start, int32_t count, int32_t type, int32_t alignment) {
     const int64_t bytes = static_cast<int64_t>(count) * vb.stride;
     const int64_t from = static_cast<int64_t>(start) * vb.stride;
     const int64_t total = static_cast<int64_t>(vb.vertexCount) * vb.stride;
@@ -137,8 +135,8 @@ double CreateFromVertices(const BufferVertexSource& vb, int32_t start, int32_t c
         return -1;
     }
     // The platform keeps the vertices' byte order: no conversion follows.
-    Buffer_CopyMemory(b, vb.data, static_cast<int32_t>(total), static_cast<int32_t>(from),
-                      static_cast<int32_t>(bytes), 0, false, false, false);
+    Buffer_CopyMemory(b, vb.data, static_cast<int32_t>(total), static_cast<int32_t>(from), static_cast<int32_t>(bytes),
+                      0, false, false, false);
     return index;
 }
 
@@ -255,7 +253,8 @@ QUILL_BUFFER_BUILTIN(F_BUFFER_Copy) {
 
 QUILL_BUFFER_BUILTIN(F_BUFFER_Fill) {
     SetReal(result, 0);
-    if (IBuffer* b = Checked(kPlain, argc, args, "rrrrr")) b->Fill(Int(args, 1), Int(args, 4), Int(args, 2), &args[3], 0, false);
+    if (IBuffer* b = Checked(kPlain, argc, args, "rrrrr"))
+        b->Fill(Int(args, 1), Int(args, 4), Int(args, 2), &args[3], 0, false);
 }
 
 QUILL_BUFFER_BUILTIN(F_BUFFER_MD5) {
@@ -386,8 +385,7 @@ QUILL_BUFFER_BUILTIN(F_BUFFER_Create_From_Vertex_Buffer_Ext) {
                          "buffer_create_from_vertex_buffer_ext: Illegal argument type", ""};
     if (!CheckArgs(m, argc, args, "rrrrr")) return;
     BufferVertexSource vb;
-    if (!VertexSource(Int(args, 0), &vb,
-                      "buffer_create_from_vertex_buffer_ext: Specified vertex buffer doesn't exist.",
+    if (!VertexSource(Int(args, 0), &vb, "buffer_create_from_vertex_buffer_ext: Specified vertex buffer doesn't exist.",
                       "buffer_create_from_vertex_buffer_ext: Can't create buffer from frozen vertex buffer.",
                       "buffer_create_from_vertex_buffer_ext: Can't create buffer from empty vertex buffer."))
         return;

@@ -58,8 +58,9 @@ int32_t Buffer_NewIndex() {
 int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment) {
     const int32_t index = Buffer_NewIndex();
     if (type < buffer_fixed || type > buffer_vbuffer) {
-        ZZError("Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, "
-                "buffer_vbuffer");
+        ZZError(
+            "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, "
+            "buffer_vbuffer");
         return index;
     }
     IBuffer* buffer = type == buffer_fast ? static_cast<IBuffer*>(new Buffer_Fast(size, type, alignment))

@@ -20,10 +20,10 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Function/FunctionTestSupport.h"
 #include "Files/Object/Object_Async.h"
 #include "Files/Support/Support_DS_Builder.h"
 #include "Files/Support/Support_DS_Map.h"
-#include "Files/Function/FunctionTestSupport.h"
 #include "support/MiniWorld.h"
 
 using namespace fntest;
@@ -119,8 +119,8 @@ class BufferAsyncTest : public ::testing::Test {
         g_Code.assign(miniworld::kCodeSlots, nullptr);
         miniworld::g_Link = miniworld::Link{};
         g_Code[kAsync72] = [](CInstance*, CInstance*) {
-            g_Seen.push_back({Entry(g_AsyncLoad, "id"), Entry(g_AsyncLoad, "status"), Entry(g_AsyncLoad, "error"),
-                              g_AsyncLoad});
+            g_Seen.push_back(
+                {Entry(g_AsyncLoad, "id"), Entry(g_AsyncLoad, "status"), Entry(g_AsyncLoad, "error"), g_AsyncLoad});
         };
         assetwriter::AssetWriter w;
         w.header().projectName = "bufproj";

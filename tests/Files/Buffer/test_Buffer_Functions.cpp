@@ -135,55 +135,156 @@ struct CheckCase {
 // Buffer 0 is a fixed buffer of 8 bytes, buffer 1 a grow buffer of 4; 7 is
 // no buffer.
 const CheckCase kChecks[] = {
-    {"buffer_create", [] { return Steal({Real(0.5), Real(1), Real(1)}); }, "buffer_create: Illegal size", -1},
-    {"buffer_create", [] { return Steal({Real(-3), Real(1), Real(1)}); }, "buffer_create: Illegal size", -1},
-    {"buffer_create", [] { return Steal({Real(8), Real(1), Real(1025)}); }, "buffer_create: Illegal alignment size", -1},
-    {"buffer_create", [] { return Steal({Real(8), Real(1), Real(0)}); }, "buffer_create: Illegal alignment size", -1},
-    {"buffer_create", [] { return Steal({Real(8), Int32(1), Real(1)}); }, "buffer_create: Illegal argument type", -1},
-    {"buffer_create", [] { return Steal({Real(8), Real(1)}); }, "buffer_create: Illegal argument count", -1},
-    {"buffer_write", [] { return Steal({Real(0), Real(buffer_u8), Int64(3)}); }, "Wrong qsl type for buffer type", -1},
-    {"buffer_write", [] { return Steal({Real(0), Real(buffer_u8), Str("3")}); }, "Wrong qsl type for buffer type", -1},
-    {"buffer_write", [] { return Steal({Real(0), Real(buffer_string), Real(3)}); }, "Wrong qsl type for buffer type",
-     -1},
-    {"buffer_write", [] { return Steal({Real(0), Real(buffer_string), Bool(true)}); },
+    {"buffer_create",
+     [] {
+         return Steal({Real(0.5), Real(1), Real(1)});
+     },
+     "buffer_create: Illegal size", -1},
+    {"buffer_create",
+     [] {
+         return Steal({Real(-3), Real(1), Real(1)});
+     },
+     "buffer_create: Illegal size", -1},
+    {"buffer_create",
+     [] {
+         return Steal({Real(8), Real(1), Real(1025)});
+     },
+     "buffer_create: Illegal alignment size", -1},
+    {"buffer_create",
+     [] {
+         return Steal({Real(8), Real(1), Real(0)});
+     },
+     "buffer_create: Illegal alignment size", -1},
+    {"buffer_create",
+     [] {
+         return Steal({Real(8), Int32(1), Real(1)});
+     },
+     "buffer_create: Illegal argument type", -1},
+    {"buffer_create",
+     [] {
+         return Steal({Real(8), Real(1)});
+     },
+     "buffer_create: Illegal argument count", -1},
+    {"buffer_write",
+     [] {
+         return Steal({Real(0), Real(buffer_u8), Int64(3)});
+     },
+     "Wrong qsl type for buffer type", -1},
+    {"buffer_write",
+     [] {
+         return Steal({Real(0), Real(buffer_u8), Str("3")});
+     },
+     "Wrong qsl type for buffer type", -1},
+    {"buffer_write",
+     [] {
+         return Steal({Real(0), Real(buffer_string), Real(3)});
+     },
+     "Wrong qsl type for buffer type", -1},
+    {"buffer_write",
+     [] {
+         return Steal({Real(0), Real(buffer_string), Bool(true)});
+     },
      "Wrong qsl type for buffer type", -1},
     // A real passes the check for text, and the write itself refuses it.
-    {"buffer_write", [] { return Steal({Real(0), Real(buffer_text), Real(3)}); }, "", -1},
-    {"buffer_write", [] { return Steal({Real(7), Real(buffer_u8), Real(3)}); }, "Illegal Buffer Index", -1},
-    {"buffer_write", [] { return Steal({Marked(0), Real(buffer_u8), Real(3)}); }, "Illegal argument type", -1},
-    {"buffer_read", [] { return Steal({Real(0), Int32(1)}); }, "Illegal argument type", 0},
+    {"buffer_write",
+     [] {
+         return Steal({Real(0), Real(buffer_text), Real(3)});
+     },
+     "", -1},
+    {"buffer_write",
+     [] {
+         return Steal({Real(7), Real(buffer_u8), Real(3)});
+     },
+     "Illegal Buffer Index", -1},
+    {"buffer_write",
+     [] {
+         return Steal({Marked(0), Real(buffer_u8), Real(3)});
+     },
+     "Illegal argument type", -1},
+    {"buffer_read",
+     [] {
+         return Steal({Real(0), Int32(1)});
+     },
+     "Illegal argument type", 0},
     {"buffer_read", [] { return Steal({Real(0)}); }, "Illegal argument count", 0},
     {"buffer_tell", [] { return Steal({Real(7)}); }, "Illegal Buffer Index", -1},
     {"buffer_tell", [] { return Steal({Real(-1)}); }, "Illegal Buffer Index", -1},
     {"buffer_get_size", [] { return Steal({Bool(false)}); }, "Illegal argument type", -1},
-    {"buffer_seek", [] { return Steal({Real(7), Real(0), Real(1)}); }, "Illegal Buffer Index", -1},
-    {"buffer_copy", [] { return Steal({Real(0), Real(0), Real(4), Real(7), Real(0)}); },
+    {"buffer_seek",
+     [] {
+         return Steal({Real(7), Real(0), Real(1)});
+     },
+     "Illegal Buffer Index", -1},
+    {"buffer_copy",
+     [] {
+         return Steal({Real(0), Real(0), Real(4), Real(7), Real(0)});
+     },
      "Illegal Source Buffer Index", 0},
-    {"buffer_copy", [] { return Steal({Real(7), Real(0), Real(4), Real(1), Real(0)}); },
+    {"buffer_copy",
+     [] {
+         return Steal({Real(7), Real(0), Real(4), Real(1), Real(0)});
+     },
      "Illegal Source Buffer Index", 0},
-    {"buffer_copy", [] { return Steal({Real(1), Real(0), Real(4), Real(1), Real(0)}); },
+    {"buffer_copy",
+     [] {
+         return Steal({Real(1), Real(0), Real(4), Real(1), Real(0)});
+     },
      "Source and Destination buffers can't be the same", 0},
-    {"buffer_poke", [] { return Steal({Real(0), Real(0), Real(buffer_u8), Str("x")}); }, "Illegal argument type", 0},
-    {"buffer_md5", [] { return Steal({Real(7), Real(0), Real(4)}); }, "Illegal Buffer Index", NAN},
-    {"buffer_base64_encode", [] { return Steal({Real(7), Real(0), Real(4)}); }, "Illegal Buffer Index", -1},
+    {"buffer_poke",
+     [] {
+         return Steal({Real(0), Real(0), Real(buffer_u8), Str("x")});
+     },
+     "Illegal argument type", 0},
+    {"buffer_md5",
+     [] {
+         return Steal({Real(7), Real(0), Real(4)});
+     },
+     "Illegal Buffer Index", NAN},
+    {"buffer_base64_encode",
+     [] {
+         return Steal({Real(7), Real(0), Real(4)});
+     },
+     "Illegal Buffer Index", -1},
     {"buffer_base64_decode", [] { return Steal({Real(1)}); }, "Illegal argument type", -1},
-    {"buffer_save", [] { return Steal({Real(0), Real(1)}); }, "Illegal argument type", 0},
+    {"buffer_save",
+     [] {
+         return Steal({Real(0), Real(1)});
+     },
+     "Illegal argument type", 0},
     {"buffer_load", [] { return Steal({Str("no such file.bin")}); }, "Cannot load buffer file", -1},
     {"buffer_load", [] { return Steal({}); }, "Illegal argument count", -1},
     {"buffer_sizeof", [] { return Steal({Str("u8")}); }, "Illegal argument type", -1},
     {"buffer_sizeof", [] { return Steal({Real(buffer_f64)}); }, "", 8},
     {"buffer_sizeof", [] { return Steal({Real(buffer_string)}); }, "", 0},
-    {"buffer_get_surface", [] { return Steal({Real(0), Real(2), Real(0), Real(0), Real(0)}); },
+    {"buffer_get_surface",
+     [] {
+         return Steal({Real(0), Real(2), Real(0), Real(0), Real(0)});
+     },
      "Error in buffer_get_surface(): surface does not exist", -1},
-    {"buffer_get_surface", [] { return Steal({Real(7), Real(2), Real(0), Real(0), Real(0)}); },
+    {"buffer_get_surface",
+     [] {
+         return Steal({Real(7), Real(2), Real(0), Real(0), Real(0)});
+     },
      "Error in buffer_get_surface(): Illegal Buffer Index", -1},
-    {"buffer_set_surface", [] { return Steal({Real(0), Real(2)}); },
+    {"buffer_set_surface",
+     [] {
+         return Steal({Real(0), Real(2)});
+     },
      "Error in buffer_set_surface(): Illegal argument count", -1},
-    {"buffer_set_surface", [] { return Steal({Real(0), Str("2"), Real(0), Real(0), Real(0)}); },
+    {"buffer_set_surface",
+     [] {
+         return Steal({Real(0), Str("2"), Real(0), Real(0), Real(0)});
+     },
      "Error in buffer_set_surface(): Illegal argument type", -1},
-    {"buffer_create_from_vertex_buffer", [] { return Steal({Real(0), Real(1)}); },
+    {"buffer_create_from_vertex_buffer",
+     [] {
+         return Steal({Real(0), Real(1)});
+     },
      "buffer_create_from_vertex_buffer: Illegal argument count", -1},
-    {"buffer_create_from_vertex_buffer", [] { return Steal({Real(0), Real(1), Real(1)}); },
+    {"buffer_create_from_vertex_buffer",
+     [] {
+         return Steal({Real(0), Real(1), Real(1)});
+     },
      "buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist.", -1},
 };
 
@@ -400,22 +501,52 @@ TEST_F(BufferVertexTest, EachRefusalNamesItsBuiltIn) {
         std::vector<double> args;
         const char* report;
     } cases[] = {
-        {"buffer_create_from_vertex_buffer", {9, 1, 1}, "buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist."},
-        {"buffer_create_from_vertex_buffer", {1, 1, 1}, "buffer_create_from_vertex_buffer: Can't create buffer from frozen vertex buffer."},
-        {"buffer_create_from_vertex_buffer", {2, 1, 1}, "buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer."},
-        {"buffer_create_from_vertex_buffer", {3, 1, 1}, "buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer."},
+        {"buffer_create_from_vertex_buffer",
+         {9, 1, 1},
+         "buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist."},
+        {"buffer_create_from_vertex_buffer",
+         {1, 1, 1},
+         "buffer_create_from_vertex_buffer: Can't create buffer from frozen vertex buffer."},
+        {"buffer_create_from_vertex_buffer",
+         {2, 1, 1},
+         "buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer."},
+        {"buffer_create_from_vertex_buffer",
+         {3, 1, 1},
+         "buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer."},
         {"buffer_create_from_vertex_buffer", {0, 1, 2000}, "buffer_create_from_vertex_buffer: Illegal alignment size"},
-        {"buffer_create_from_vertex_buffer_ext", {1, 1, 1, 0, 1}, "buffer_create_from_vertex_buffer_ext: Can't create buffer from frozen vertex buffer."},
-        {"buffer_create_from_vertex_buffer_ext", {0, 1, 0, 0, 1}, "buffer_create_from_vertex_buffer_ext: Illegal alignment size"},
-        {"buffer_create_from_vertex_buffer_ext", {0, 1, 1, 0, 0}, "buffer_create_from_vertex_buffer_ext: Specified number of verts invalid."},
-        {"buffer_create_from_vertex_buffer_ext", {0, 1, 1, 4, 1}, "buffer_create_from_vertex_buffer_ext: Specified start vertex out of range."},
-        {"buffer_create_from_vertex_buffer_ext", {0, 1, 1, -1, 1}, "buffer_create_from_vertex_buffer_ext: Specified start vertex out of range."},
-        {"buffer_copy_from_vertex_buffer", {9, 0, 1, 0, 0}, "buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index"},
-        {"buffer_copy_from_vertex_buffer", {1, 0, 1, 0, 0}, "buffer_copy_from_vertex_buffer: Can't copy from frozen vertex buffer."},
-        {"buffer_copy_from_vertex_buffer", {2, 0, 1, 0, 0}, "buffer_copy_from_vertex_buffer: Can't copy from empty vertex buffer."},
-        {"buffer_copy_from_vertex_buffer", {0, 0, -2, 0, 0}, "buffer_copy_from_vertex_buffer: Specified number of verts invalid."},
-        {"buffer_copy_from_vertex_buffer", {0, 7, 1, 0, 0}, "buffer_copy_from_vertex_buffer: Specified start vertex out of range."},
-        {"buffer_copy_from_vertex_buffer", {0, 0, 1, 5, 0}, "buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index"},
+        {"buffer_create_from_vertex_buffer_ext",
+         {1, 1, 1, 0, 1},
+         "buffer_create_from_vertex_buffer_ext: Can't create buffer from frozen vertex buffer."},
+        {"buffer_create_from_vertex_buffer_ext",
+         {0, 1, 0, 0, 1},
+         "buffer_create_from_vertex_buffer_ext: Illegal alignment size"},
+        {"buffer_create_from_vertex_buffer_ext",
+         {0, 1, 1, 0, 0},
+         "buffer_create_from_vertex_buffer_ext: Specified number of verts invalid."},
+        {"buffer_create_from_vertex_buffer_ext",
+         {0, 1, 1, 4, 1},
+         "buffer_create_from_vertex_buffer_ext: Specified start vertex out of range."},
+        {"buffer_create_from_vertex_buffer_ext",
+         {0, 1, 1, -1, 1},
+         "buffer_create_from_vertex_buffer_ext: Specified start vertex out of range."},
+        {"buffer_copy_from_vertex_buffer",
+         {9, 0, 1, 0, 0},
+         "buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index"},
+        {"buffer_copy_from_vertex_buffer",
+         {1, 0, 1, 0, 0},
+         "buffer_copy_from_vertex_buffer: Can't copy from frozen vertex buffer."},
+        {"buffer_copy_from_vertex_buffer",
+         {2, 0, 1, 0, 0},
+         "buffer_copy_from_vertex_buffer: Can't copy from empty vertex buffer."},
+        {"buffer_copy_from_vertex_buffer",
+         {0, 0, -2, 0, 0},
+         "buffer_copy_from_vertex_buffer: Specified number of verts invalid."},
+        {"buffer_copy_from_vertex_buffer",
+         {0, 7, 1, 0, 0},
+         "buffer_copy_from_vertex_buffer: Specified start vertex out of range."},
+        {"buffer_copy_from_vertex_buffer",
+         {0, 0, 1, 5, 0},
+         "buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index"},
     };
     for (const Case& c : cases) {
         std::vector<RValue> args;
@@ -469,7 +600,8 @@ TEST_F(BufferFunctionTest, GroupMisuseIsFatal) {
 TEST_F(BufferFunctionTest, InsideAGroupCallsWaitAndTheEndStartsOneRequest) {
     ASSERT_EQ(N("buffer_create", {Real(4), Real(buffer_grow), Real(1)}), 0);
     Call("buffer_async_group_begin", {Str("slot1")}).Free();
-    for (const char* name : {"a", "b", "c"}) EXPECT_EQ(N("buffer_load_async", {Real(0), Str(name), Real(0), Real(-1)}), -1);
+    for (const char* name : {"a", "b", "c"})
+        EXPECT_EQ(N("buffer_load_async", {Real(0), Str(name), Real(0), Real(-1)}), -1);
     EXPECT_EQ(AsyncRequests_Count(), 0);
     EXPECT_EQ(Buffer_Get(0)->inUseCount, 3);
     const double id = N("buffer_async_group_end", {});
@@ -527,14 +659,12 @@ TEST_F(BufferFunctionTest, GroupOptionsAnswerAsTheyAreKnown) {
         RValue (*value)();
         double result;
     } cases[] = {
-        {"subtitle", [] { return Str("Saving"); }, 1},
-        {"slottitle", [] { return Str("Slot A"); }, 1},
-        {"showdialog", [] { return Real(0); }, 1},
-        {"savepadindex", [] { return Real(2.9); }, 0},
-        {"saveslotsize", [] { return Real(-7.5); }, 0},
-        {"nonsense", [] { return Real(1); }, 0},
+        {"subtitle", [] { return Str("Saving"); }, 1},  {"slottitle", [] { return Str("Slot A"); }, 1},
+        {"showdialog", [] { return Real(0); }, 1},      {"savepadindex", [] { return Real(2.9); }, 0},
+        {"saveslotsize", [] { return Real(-7.5); }, 0}, {"nonsense", [] { return Real(1); }, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(N("buffer_async_group_option", {Str(c.option), c.value()}), c.result) << c.option;
+    for (const Case& c : cases)
+        EXPECT_EQ(N("buffer_async_group_option", {Str(c.option), c.value()}), c.result) << c.option;
     const BufferAsyncOptions& o = BufferAsync_Options();
     EXPECT_STREQ(o.subtitle, "Saving");
     EXPECT_STREQ(o.slotTitle, "Slot A");
