@@ -697,3 +697,43 @@ TEST_F(BufferFunctionTest, TemprlocAddsACanonicalPrefixEntryToTheWriteList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BufferVertexTest, ABadTypeIsTheTablesFatalErrorAndNoBufferIsMade) {
+    EXPECT_EQ(N("buffer_create_from_vertex_buffer", {Real(0), Real(7), Real(1)}), -1);
+    EXPECT_EQ(TakeFatal(),
+              "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, "
+              "buffer_vbuffer");
+    EXPECT_EQ(TakeReport(), "buffer_create_from_vertex_buffer: Error occurred created buffer");
+    EXPECT_EQ(Buffer_Get(0), nullptr);
+}
+
+// One 2x1 surface, id 2, through the buffers' surface service.
+uint32_t g_Pixels[2] = {0x11223344u, 0xAABBCCDDu};
+bool FakeExists(int32_t id) { return id == 2; }
+int32_t FakeWidth(int32_t) { return 2; }
+int32_t FakeHeight(int32_t) { return 1; }
+uint32_t* FakeRead(int32_t, int32_t w, int32_t h) {
+    auto* p = static_cast<uint32_t*>(MEM_ALLOC(4 * w * h));
+    std::memcpy(p, g_Pixels, sizeof g_Pixels);
+    return p;
+}
+void FakeWrite(int32_t, const uint32_t* p, int32_t, int32_t) { std::memcpy(g_Pixels, p, sizeof g_Pixels); }
+
+TEST_F(BufferFunctionTest, SurfacesExchangePixelsAndTheResultStaysMinusOne) {
+    const BufferSurfaceService service{FakeExists, FakeWidth, FakeHeight, FakeRead, FakeWrite};
+    Buffer_SetSurfaceService(&service);
+    ASSERT_EQ(N("buffer_create", {Real(8), Real(buffer_fixed), Real(1)}), 0);
+    EXPECT_EQ(N("buffer_get_surface", {Real(0), Real(2), Real(0), Real(0), Real(0)}), -1);
+    EXPECT_EQ(N("buffer_peek", {Real(0), Real(4), Real(buffer_u32)}), 0xAABBCCDDu);
+    N("buffer_poke", {Real(0), Real(0), Real(buffer_u32), Real(0x01020304)});
+    EXPECT_EQ(N("buffer_set_surface", {Real(0), Real(2), Real(0), Real(0), Real(0)}), -1);
+    EXPECT_EQ(g_Pixels[0], 0x01020304u);
+    EXPECT_TRUE(Reports().empty());
+    N("buffer_set_surface", {Real(0), Real(3), Real(0), Real(0), Real(0)});
+    EXPECT_EQ(TakeReport(), "Error in buffer_set_surface(): surface does not exist");
+    Buffer_SetSurfaceService(nullptr);
+}
+
+}  // namespace
