@@ -10,6 +10,8 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/Digest.h"
 #include "Files/Base/IniFile.h"
+#include "Files/Buffer/Buffer_Functions.h"
+#include "Files/Buffer/Buffer_Table.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Instance.h"
@@ -143,6 +145,7 @@ void InitQSLFunctions() {
     Log("Gamepad..");
     InitGamepadFunctions();
     Log("Buffers..");
+    InitBufferFunctions();
     Log("Networking..");
     Function_Network_Register();
     Log("Shaders..");
@@ -399,6 +402,9 @@ void ShutdownSubsystems() {
     // Closing the files ends the asynchronous requests with them; none is
     // delivered, and each is freed (nothing else owns them).
     AsyncRequests_Clear();
+    // Buffers live until deleted or the end of the pass: a new pass of the
+    // restart loop starts with an empty table and no open group.
+    Buffer_Shutdown();
     Runner_FreeGameData();
     // The function reference table belongs to the game just freed.
     ZZSetFunctionReferences(nullptr, 0);
@@ -615,6 +621,7 @@ void Quillon_InstallRunnerHooks() {
     Code_Function_SetExtensionLookup(ExtensionFunctionLookup);
     ZZSetExtensionCall(seams.extensionCall);
     DsNested_SetTables(seams.dsNestedTables);
+    Async_SetBufferTable(Buffer_AsyncTable());
 
     InstallInput();
 

@@ -194,3 +194,5 @@ struct BufferSurfaceService {
 };
 // Null (or a service with a null entry) restores the default: no surfaces.
 void Buffer_SetSurfaceService(const BufferSurfaceService* service);
+// Whether the installed surface service knows the surface (false without one).
+bool Buffer_SurfaceExists(int32_t surfaceId);

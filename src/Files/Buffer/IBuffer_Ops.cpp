@@ -279,3 +279,5 @@ void IBuffer::SetSurface(int32_t surfaceId, int32_t offset, int32_t /*rowGap*/) 
     g_surfaces.writePixels(surfaceId, pixels, static_cast<int32_t>(w), static_cast<int32_t>(h));
     MEM_FREE(pixels);
 }
+
+bool Buffer_SurfaceExists(int32_t surfaceId) { return g_surfaces.exists(surfaceId); }
