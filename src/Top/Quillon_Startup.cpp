@@ -53,6 +53,7 @@
 #include "Files/Support/Support_Stream.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Global.h"
 #include "Files/timeline/TimeLine_Class.h"
 #include "Files/timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
@@ -92,6 +93,36 @@ void SetReleaseMode(bool release) {
 }
 bool GetReleaseMode() { return g_releaseMode; }
 
+namespace {
+
+// Where the global built-in variables find the run state, the game header and
+// the error report.
+GlobalVariableSources GlobalVariableSourcesOfThisProgram() {
+    GlobalVariableSources s;
+    s.score = &g_Run.score;
+    s.lives = &g_Run.lives;
+    s.health = &g_Run.health;
+    s.showScore = &g_Run.showScore;
+    s.showLives = &g_Run.showLives;
+    s.showHealth = &g_Run.showHealth;
+    s.captionScore = &g_Run.captionScore;
+    s.captionLives = &g_Run.captionLives;
+    s.captionHealth = &g_Run.captionHealth;
+    s.cursorSprite = &g_Run.cursorSprite;
+    s.transitionKind = &g_Run.transitionKind;
+    s.viewCurrent = &g_Run.viewCurrent;
+    s.fps = &g_Run.fps;
+    s.roomGoto = Command_RoomGoto;
+    s.headerDebugFlag = &g_Game.debugFlag;
+    s.gameId = &g_Game.gameId;
+    s.displayName = &g_Game.displayName;
+    s.errorOccurred = &g_ErrorOccurred;
+    s.lastError = &g_pLastError;
+    return s;
+}
+
+}  // namespace
+
 bool InitSubsystems() {
     GR_D3D_RegisterBuiltinTextures();
     Timing_Init();
@@ -103,6 +134,7 @@ bool InitSubsystems() {
     Particle_ClearAll();
     Run_Init();
     SoundFrontEnd_Init();
+    Variable_Global_Register(GlobalVariableSourcesOfThisProgram());
     Path_Init();
     Highscore_Reset();
     Instance_PendingObjectChanges().count = 0;
