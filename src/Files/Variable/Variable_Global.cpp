@@ -152,9 +152,7 @@ const char* TextOr(const char* text) { return text != nullptr ? text : ""; }
 
 // ------------------------------------------------------------ arguments
 
-bool ArgumentAvailable(int32_t n) {
-    return g_pScriptArguments != nullptr && n >= 0 && n < g_ScriptArgumentCount;
-}
+bool ArgumentAvailable(int32_t n) { return g_pScriptArguments != nullptr && n >= 0 && n < g_ScriptArgumentCount; }
 
 void ArgumentAccessError() { ZZError("illegal access of argument, argument is not provided to script"); }
 

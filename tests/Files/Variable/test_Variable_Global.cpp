@@ -170,16 +170,51 @@ TEST_F(GlobalVariables, ReadOnlyNamesRefuseWritesAndKeepTheirValue) {
     fps = 58;
     gameId = 4242;
     viewCurrent = 3;
-    const char* const readOnly[] = {"argument_relative", "argument_count", "debug_mode", "pointer_invalid",
-                                    "pointer_null", "undefined", "null", "room_first", "room_last", "game_id",
-                                    "game_guid", "game_display_name", "game_project_name", "game_save_id",
-                                    "working_directory", "temp_directory", "program_directory", "instance_count",
-                                    "instance_id", "background_width", "background_height", "view_current",
-                                    "mouse_x", "mouse_y", "fps", "fps_real", "current_time", "current_year",
-                                    "current_month", "current_day", "current_weekday", "current_hour",
-                                    "current_minute", "current_second", "event_type", "event_number",
-                                    "event_object", "event_action", "secure_mode", "application_surface",
-                                    "os_type", "os_device", "os_version", "os_browser", "browser_width",
+    const char* const readOnly[] = {"argument_relative",
+                                    "argument_count",
+                                    "debug_mode",
+                                    "pointer_invalid",
+                                    "pointer_null",
+                                    "undefined",
+                                    "null",
+                                    "room_first",
+                                    "room_last",
+                                    "game_id",
+                                    "game_guid",
+                                    "game_display_name",
+                                    "game_project_name",
+                                    "game_save_id",
+                                    "working_directory",
+                                    "temp_directory",
+                                    "program_directory",
+                                    "instance_count",
+                                    "instance_id",
+                                    "background_width",
+                                    "background_height",
+                                    "view_current",
+                                    "mouse_x",
+                                    "mouse_y",
+                                    "fps",
+                                    "fps_real",
+                                    "current_time",
+                                    "current_year",
+                                    "current_month",
+                                    "current_day",
+                                    "current_weekday",
+                                    "current_hour",
+                                    "current_minute",
+                                    "current_second",
+                                    "event_type",
+                                    "event_number",
+                                    "event_object",
+                                    "event_action",
+                                    "secure_mode",
+                                    "application_surface",
+                                    "os_type",
+                                    "os_device",
+                                    "os_version",
+                                    "os_browser",
+                                    "browser_width",
                                     "browser_height"};
     for (const char* name : readOnly) {
         const BuiltinVariable& v = g_BuiltinVariables[Id(name)];
@@ -282,10 +317,12 @@ TEST_F(GlobalVariables, AKindThatIsNoNumberIsAFatalErrorNamingTheVariable) {
     EXPECT_EQ(score, 0);  // the coercion's default once the error returns
 
     g_fatal.clear();
-    RValue array{};
-    array.kind = KIND_ARRAY;
-    array.pArray = RefCountedArray::Create(nullptr);
+    RValue array;
+    const RValue element = Real(1);
+    ZZSetIndexed(&array, &element, 0);
+    ASSERT_EQ(array.Kind(), KIND_ARRAY);
     EXPECT_FALSE(Set("room_speed", array));  // converts to 0, which is refused
+    array.Free();
     ASSERT_EQ(g_fatal.size(), 1u);
     EXPECT_EQ(g_fatal[0], "room_speed argument 1 incorrect type (2) expecting a Number (ZZGR)");
 
@@ -345,12 +382,9 @@ TEST_F(GlobalVariables, CaptionsShareTheAssignedStringAndTurnOtherValuesIntoText
         const char* text;
     };
     Case cases[] = {
-        {"caption_lives", Real(3), "3"},
-        {"caption_health", Real(2.5), "2.50"},
-        {"caption_score", Int64(-12), "-12"},
-        {"caption_lives", Bool(true), "1"},
-        {"error_last", Real(404), "404"},
-        {"error_last", OfKind(KIND_UNDEFINED), "undefined"},
+        {"caption_lives", Real(3), "3"},      {"caption_health", Real(2.5), "2.50"},
+        {"caption_score", Int64(-12), "-12"}, {"caption_lives", Bool(true), "1"},
+        {"error_last", Real(404), "404"},     {"error_last", OfKind(KIND_UNDEFINED), "undefined"},
     };
     for (Case& c : cases) {
         EXPECT_TRUE(Set(c.name, c.value)) << c.name;
@@ -373,8 +407,8 @@ TEST_F(GlobalVariables, ErrorOccurredIsTrueFromOneHalfWithoutRounding) {
         RValue value;
         bool on;
     };
-    Case cases[] = {{Real(0.5), true}, {Real(0.49), false}, {Real(1), true}, {Real(-3), false},
-                    {Str("0.5"), true}, {Bool(false), false}};
+    Case cases[] = {{Real(0.5), true}, {Real(0.49), false}, {Real(1), true},
+                    {Real(-3), false}, {Str("0.5"), true},  {Bool(false), false}};
     for (Case& c : cases) {
         errorOccurred = !c.on;
         EXPECT_TRUE(Set("error_occurred", c.value));
@@ -591,7 +625,8 @@ std::string Output(const char* command) {
 
 TEST_F(GlobalVariables, OsVersionIsTheKernelsMajorAndMinor) {
     const std::string expected = Output(
-        "python3 -c \"import os; r = os.uname().release.split('.'); print(int(r[0]) * 65536 + int(r[1].split('-')[0]))\"");
+        "python3 -c \"import os; r = os.uname().release.split('.'); print(int(r[0]) * 65536 + "
+        "int(r[1].split('-')[0]))\"");
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(GetReal("os_version"), std::stod(expected));
 }

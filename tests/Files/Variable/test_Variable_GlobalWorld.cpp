@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AssetWriter.h"
+#include "Files/Base/RunSettings.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_Variable.h"
@@ -17,7 +18,6 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Win32/Support_FileM.h"
-#include "Files/Base/RunSettings.h"
 #include "Files/Variable/Variable_Access.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Global.h"
@@ -66,11 +66,10 @@ class GlobalVariablesInAGame : public ::testing::Test {
         w.header().displayName = "Nebula Test";
         w.header().gameId = 777;
         w.header().debugFlag = 0;
-        const int32_t object = w.AddObject({.name = "obj_ship",
-                                            .events = {{.type = EVENT_OTHER, .subtype = OTHER_NO_MORE_LIVES,
-                                                        .codeIndex = kCodeNoMoreLives},
-                                                       {.type = EVENT_OTHER, .subtype = OTHER_NO_MORE_HEALTH,
-                                                        .codeIndex = kCodeNoMoreHealth}}});
+        const int32_t object = w.AddObject(
+            {.name = "obj_ship",
+             .events = {{.type = EVENT_OTHER, .subtype = OTHER_NO_MORE_LIVES, .codeIndex = kCodeNoMoreLives},
+                        {.type = EVENT_OTHER, .subtype = OTHER_NO_MORE_HEALTH, .codeIndex = kCodeNoMoreHealth}}});
         assetwriter::Room room = miniworld::EmptyRoom("rm_first");
         room.caption = "First";
         for (int i = 0; i < instances; ++i) room.instances.push_back({.x = 10 * i, .y = 0, .object = object});
@@ -165,15 +164,14 @@ TEST_F(GlobalVariablesInAGame, LosingTheLastLifeRunsItsEventOnce) {
         int events;  // no-more-lives events run so far
     };
     const Step steps[] = {
-        {3, 0},    // from -1: not above 0 before
-        {0, 1},    // 3 -> 0
-        {0, 1},    // the same again
-        {-5, 1},   // already at or below 0
-        {2, 1},    // back above 0
-        {0.4, 2},  // rounds to 0
-        {1, 2},
-        {1.5, 2},  // rounds to 2: still alive
-        {0.5, 3},  // rounds to 0
+        {3, 0},              // from -1: not above 0 before
+        {0, 1},              // 3 -> 0
+        {0, 1},              // the same again
+        {-5, 1},             // already at or below 0
+        {2, 1},              // back above 0
+        {0.4, 2},            // rounds to 0
+        {1, 2},   {1.5, 2},  // rounds to 2: still alive
+        {0.5, 3},            // rounds to 0
     };
     for (const Step& s : steps) {
         EXPECT_TRUE(Set("lives", Real(s.lives)));
@@ -225,8 +223,8 @@ TEST_F(GlobalVariablesInAGame, RoomSpeedRefusesValuesThatRoundBelowOne) {
         int32_t speed;  // afterwards
     };
     Case cases[] = {
-        {Real(0.4), false, 30}, {Real(0.6), true, 1},  {Real(0), false, 1},    {Real(-3), false, 1},
-        {Str("abc"), false, 1}, {Real(60), true, 60},  {Str("45"), true, 45},  {Real(2.5), true, 2},
+        {Real(0.4), false, 30}, {Real(0.6), true, 1}, {Real(0), false, 1},   {Real(-3), false, 1},
+        {Str("abc"), false, 1}, {Real(60), true, 60}, {Str("45"), true, 45}, {Real(2.5), true, 2},
         {Real(0.5), false, 2},  {Real(1.5), true, 2},
     };
     const char* const kMessage = "Trying to set the room speed to a value <= 0.";
@@ -338,6 +336,11 @@ TEST_F(GlobalVariablesInAGame, TheFoldersAreThoseOfTheRun) {
     const std::string program = GetText("program_directory");
     ASSERT_FALSE(program.empty());
     EXPECT_NE(program.back(), '/');
+    // No loader has named a data file folder yet: the first read takes the
+    // data file name, or the program's path for a linked game.
+    const std::string data = Runner_GetDataFileName() != nullptr ? Runner_GetDataFileName() : "";
+    const std::string folder = data.empty() ? program + "/" : data.substr(0, data.find_last_of('/') + 1);
+    EXPECT_EQ(GetText("working_directory"), folder);
 }
 
 }  // namespace
