@@ -107,7 +107,8 @@ void SetReal(RValue* out, double d) {
 
 void SetBool(RValue* out, bool b) { SetReal(out, b ? 1.0 : 0.0); }
 
-void SetText(RValue* out, const char* text) { ZZCreateString(out, text != nullptr ? text : ""); }
+// Text getters release what the result held before, as string results do.
+void SetText(RValue* out, const char* text) { ZZSetString(out, text != nullptr ? text : ""); }
 
 // A string value sharing record; the empty text for none.
 void SetRecord(RValue* out, RefCountedString* record) {
@@ -116,6 +117,7 @@ void SetRecord(RValue* out, RefCountedString* record) {
         return;
     }
     record->IncRef();
+    out->Free();
     out->pString = record;
     out->flags = 0;
     out->kind = KIND_STRING;
@@ -162,9 +164,7 @@ bool GV_ArgumentRelative(CInstance*, int32_t, RValue* out) {
 }
 
 bool GV_Argument(CInstance*, int32_t index, RValue* out) {
-    out->kind = KIND_UNDEFINED;
-    out->flags = 0;
-    out->v64 = 0;
+    out->Free();
     if (!ArgumentAvailable(index)) {
         ArgumentAccessError();
         return true;
@@ -187,9 +187,7 @@ bool SV_Argument(CInstance*, int32_t index, RValue* value) {
 
 template <int N>
 bool GV_ArgumentN(CInstance*, int32_t index, RValue* out) {
-    out->kind = KIND_UNDEFINED;
-    out->flags = 0;
-    out->v64 = 0;
+    out->Free();
     if (!ArgumentAvailable(N)) return true;
     if (index == ARRAY_INDEX_NONE) {
         *out = g_pScriptArguments[N];
