@@ -56,6 +56,7 @@
 #include "Files/Support/Support_Stream.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Global.h"
 #include "Files/Variable/Variable_Instance.h"
 #include "Files/timeline/TimeLine_Class.h"
 #include "Files/timeline/TimeLine_Main.h"
@@ -96,6 +97,36 @@ void SetReleaseMode(bool release) {
 }
 bool GetReleaseMode() { return g_releaseMode; }
 
+namespace {
+
+// Where the global built-in variables find the run state, the game header and
+// the error report.
+GlobalVariableSources GlobalVariableSourcesOfThisProgram() {
+    GlobalVariableSources s;
+    s.score = &g_Run.score;
+    s.lives = &g_Run.lives;
+    s.health = &g_Run.health;
+    s.showScore = &g_Run.showScore;
+    s.showLives = &g_Run.showLives;
+    s.showHealth = &g_Run.showHealth;
+    s.captionScore = &g_Run.captionScore;
+    s.captionLives = &g_Run.captionLives;
+    s.captionHealth = &g_Run.captionHealth;
+    s.cursorSprite = &g_Run.cursorSprite;
+    s.transitionKind = &g_Run.transitionKind;
+    s.viewCurrent = &g_Run.viewCurrent;
+    s.fps = &g_Run.fps;
+    s.roomGoto = Command_RoomGoto;
+    s.headerDebugFlag = &g_Game.debugFlag;
+    s.gameId = &g_Game.gameId;
+    s.displayName = &g_Game.displayName;
+    s.errorOccurred = &g_ErrorOccurred;
+    s.lastError = &g_pLastError;
+    return s;
+}
+
+}  // namespace
+
 bool InitSubsystems() {
     GR_D3D_RegisterBuiltinTextures();
     Timing_Init();
@@ -110,6 +141,7 @@ bool InitSubsystems() {
     SoundFrontEnd_Init();
     Variable_BuiltIn_Free();  // the per-instance names take ids from 0
     Variable_Instance_Register();
+    Variable_Global_Register(GlobalVariableSourcesOfThisProgram());
     Path_Init();
     Highscore_Reset();
     Instance_PendingObjectChanges().count = 0;

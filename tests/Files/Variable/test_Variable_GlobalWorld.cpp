@@ -1,0 +1,346 @@
+// The global built-in variables in a game started through the program's own
+// start-up: the names resolve as the loader resolves a game's references,
+// and reads and writes reach the run state, the current room, the game
+// header and the error report, with their events and messages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "AssetWriter.h"
+#include "Files/Base/RunSettings.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Code/ValueTestSupport.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Support/Win32/Support_FileM.h"
+#include "Files/Variable/Variable_Access.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Global.h"
+#include "Top/Quillon.h"
+#include "support/MiniWorld.h"
+
+namespace {
+
+using valuetest::Real;
+using valuetest::Str;
+
+std::vector<std::string> g_fatal;
+int g_noMoreLives = 0;
+int g_noMoreHealth = 0;
+std::vector<int32_t> g_livesSelves;
+
+constexpr int32_t kCodeNoMoreLives = 1;
+constexpr int32_t kCodeNoMoreHealth = 2;
+
+class GlobalVariablesInAGame : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_fatal.clear();
+        g_noMoreLives = g_noMoreHealth = 0;
+        g_livesSelves.clear();
+        miniworld::g_Link = miniworld::Link{};
+        miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);
+        miniworld::g_Code[kCodeNoMoreLives] = [](CInstance* self, CInstance* other) {
+            ++g_noMoreLives;
+            g_livesSelves.push_back(self != nullptr && self == other ? self->id : -1);
+        };
+        miniworld::g_Code[kCodeNoMoreHealth] = [](CInstance*, CInstance*) { ++g_noMoreHealth; };
+    }
+    void TearDown() override {
+        world.Stop();
+        ZZError_SetReportHandler(nullptr);
+        Error_ClearEndedOnError();
+        Console_SetQuiet(false);
+        Error_SetSilent(false);
+    }
+
+    // A game of one room holding `instances` instances of an object with the
+    // no-more-lives and no-more-health events, and a second, empty room.
+    void Start(int instances = 1) {
+        assetwriter::AssetWriter w;
+        w.header().displayName = "Nebula Test";
+        w.header().gameId = 777;
+        w.header().debugFlag = 0;
+        const int32_t object = w.AddObject(
+            {.name = "obj_ship",
+             .events = {{.type = EVENT_OTHER, .subtype = OTHER_NO_MORE_LIVES, .codeIndex = kCodeNoMoreLives},
+                        {.type = EVENT_OTHER, .subtype = OTHER_NO_MORE_HEALTH, .codeIndex = kCodeNoMoreHealth}}});
+        assetwriter::Room room = miniworld::EmptyRoom("rm_first");
+        room.caption = "First";
+        for (int i = 0; i < instances; ++i) room.instances.push_back({.x = 10 * i, .y = 0, .object = object});
+        w.AddRoom(room);
+        w.AddRoom(miniworld::EmptyRoom("rm_second"));
+        ASSERT_TRUE(world.Boot());
+        Error_SetSilent(true);
+        Console_SetQuiet(true);
+        ZZError_SetReportHandler([](const char* text) { g_fatal.emplace_back(text); });
+        ASSERT_TRUE(world.Start(w)) << miniworld::g_Log;
+        ASSERT_NE(Room_Current(), nullptr);
+    }
+
+    // The id the loader gives a game's reference to name.
+    static int32_t Id(const char* name) {
+        const int32_t id = Code_Variable_Lookup(name);
+        EXPECT_GE(id, 0) << name;
+        EXPECT_LT(id, VARIABLE_BUILTIN_LIMIT) << name << " is not a built-in";
+        return id;
+    }
+    static double GetReal(const char* name, int32_t index = ARRAY_INDEX_NONE) {
+        RValue out;
+        EXPECT_TRUE(Variable_GetValue(nullptr, Id(name), index, &out)) << name;
+        EXPECT_EQ(out.Kind(), KIND_REAL) << name;
+        const double d = out.val;
+        out.Free();
+        return d;
+    }
+    static std::string GetText(const char* name) {
+        RValue out;
+        EXPECT_TRUE(Variable_GetValue(nullptr, Id(name), ARRAY_INDEX_NONE, &out)) << name;
+        EXPECT_EQ(out.Kind(), KIND_STRING) << name;
+        std::string text = out.GetString() != nullptr ? out.GetString() : "<no text>";
+        out.Free();
+        return text;
+    }
+    static bool Set(const char* name, RValue value, int32_t index = ARRAY_INDEX_NONE) {
+        const bool ok = Variable_SetValue(nullptr, Id(name), index, &value);
+        value.Free();
+        return ok;
+    }
+
+    miniworld::MiniWorld world;
+};
+
+TEST_F(GlobalVariablesInAGame, NamesResolveToTheBuiltInsAndReachTheRunState) {
+    Start();
+    // Start-up's own values, read through the names.
+    EXPECT_EQ(GetReal("score"), 0);
+    EXPECT_EQ(GetReal("lives"), -1);
+    EXPECT_EQ(GetReal("health"), 100);
+    EXPECT_EQ(GetReal("show_score"), 1);
+    EXPECT_EQ(GetReal("show_lives"), 0);
+    EXPECT_EQ(GetText("caption_lives"), "Lives: ");
+    EXPECT_EQ(GetText("caption_health"), "Health: ");
+    EXPECT_EQ(GetReal("cursor_sprite"), -1);
+    EXPECT_EQ(GetText("game_display_name"), "Nebula Test");
+    EXPECT_EQ(GetText("game_project_name"), "Game");
+    EXPECT_EQ(GetReal("game_id"), 777);
+    EXPECT_EQ(GetReal("debug_mode"), 1);
+    EXPECT_EQ(GetReal("room"), Room_CurrentIndex());
+    EXPECT_EQ(GetReal("room_first"), 0);
+    EXPECT_EQ(GetReal("room_last"), 1);
+    EXPECT_EQ(GetText("room_caption"), "First");
+    EXPECT_EQ(GetReal("room_speed"), 30);
+
+    // Writes land in the run state the frame loop and saved games use.
+    EXPECT_TRUE(Set("score", Str("1250")));
+    EXPECT_EQ(g_Run.score, 1250);
+    EXPECT_TRUE(Set("caption_score", Real(9)));
+    ASSERT_NE(g_Run.captionScore, nullptr);
+    EXPECT_STREQ(g_Run.captionScore->text, "9");
+    EXPECT_TRUE(Set("show_health", Real(1)));
+    EXPECT_TRUE(g_Run.showHealth);
+    EXPECT_TRUE(Set("cursor_sprite", Real(2)));
+    EXPECT_EQ(g_Run.cursorSprite, 2);
+
+    // A room write is a request for after the running pass.
+    EXPECT_TRUE(Set("room", Real(1.4)));
+    EXPECT_EQ(New_Room, 1);
+    EXPECT_EQ(Room_CurrentIndex(), 0);
+    world.Frames(1);
+    EXPECT_EQ(Room_CurrentIndex(), 1);
+    EXPECT_EQ(GetReal("room"), 1);
+    EXPECT_TRUE(g_fatal.empty());
+}
+
+TEST_F(GlobalVariablesInAGame, LosingTheLastLifeRunsItsEventOnce) {
+    Start();
+    struct Step {
+        double lives;
+        int events;  // no-more-lives events run so far
+    };
+    const Step steps[] = {
+        {3, 0},              // from -1: not above 0 before
+        {0, 1},              // 3 -> 0
+        {0, 1},              // the same again
+        {-5, 1},             // already at or below 0
+        {2, 1},              // back above 0
+        {0.4, 2},            // rounds to 0
+        {1, 2},   {1.5, 2},  // rounds to 2: still alive
+        {0.5, 3},            // rounds to 0
+    };
+    for (const Step& s : steps) {
+        EXPECT_TRUE(Set("lives", Real(s.lives)));
+        EXPECT_EQ(g_noMoreLives, s.events) << "lives = " << s.lives;
+    }
+    EXPECT_EQ(g_Run.lives, 0);
+    EXPECT_EQ(g_noMoreHealth, 0);
+}
+
+TEST_F(GlobalVariablesInAGame, TheEventRunsOnEveryInstanceAsSelfAndOther) {
+    Start(3);
+    Set("lives", Real(1));
+    Set("lives", Real(0));
+    EXPECT_EQ(g_noMoreLives, 3);
+    std::vector<int32_t> ids;
+    for (CInstance* p = Room_Current()->m_active.first; p != nullptr; p = p->next) ids.push_back(p->id);
+    EXPECT_EQ(g_livesSelves, ids);
+}
+
+TEST_F(GlobalVariablesInAGame, HealthAtOrBelowZeroRunsItsEventOnlyFromAbove) {
+    Start();
+    struct Step {
+        double health;
+        int events;
+    };
+    const Step steps[] = {{50, 0}, {0, 1}, {-5, 1}, {0, 1}, {0.001, 1}, {-0.001, 2}, {10, 2}, {-10, 3}};
+    for (const Step& s : steps) {
+        EXPECT_TRUE(Set("health", Real(s.health)));
+        EXPECT_EQ(g_noMoreHealth, s.events) << "health = " << s.health;
+        EXPECT_EQ(g_Run.health, s.health);
+    }
+    EXPECT_EQ(g_noMoreLives, 0);
+}
+
+TEST_F(GlobalVariablesInAGame, NoEventRunsWhileARoomChangeIsPending) {
+    Start();
+    Set("lives", Real(2));
+    Set("room", Real(1));
+    Set("lives", Real(0));
+    EXPECT_EQ(g_noMoreLives, 0);
+    EXPECT_EQ(g_Run.lives, 0);
+}
+
+TEST_F(GlobalVariablesInAGame, RoomSpeedRefusesValuesThatRoundBelowOne) {
+    Start();
+    struct Case {
+        RValue value;
+        bool accepted;
+        int32_t speed;  // afterwards
+    };
+    Case cases[] = {
+        {Real(0.4), false, 30}, {Real(0.6), true, 1}, {Real(0), false, 1},   {Real(-3), false, 1},
+        {Str("abc"), false, 1}, {Real(60), true, 60}, {Str("45"), true, 45}, {Real(2.5), true, 2},
+        {Real(0.5), false, 2},  {Real(1.5), true, 2},
+    };
+    const char* const kMessage = "Trying to set the room speed to a value <= 0.";
+    for (Case& c : cases) {
+        g_ErrorOccurred = false;
+        EXPECT_EQ(Set("room_speed", c.value), c.accepted) << valuetest::Text(c.value);
+        EXPECT_EQ(Room_Current()->m_speed, c.speed) << valuetest::Text(c.value);
+        EXPECT_EQ(GetReal("room_speed"), c.speed);
+        // The refusal goes through the error report: error_occurred and
+        // error_last show it.
+        EXPECT_EQ(GetReal("error_occurred"), c.accepted ? 0 : 1) << valuetest::Text(c.value);
+        if (!c.accepted) {
+            EXPECT_NE(GetText("error_last").find(kMessage), std::string::npos);
+        }
+        c.value.Free();
+    }
+    EXPECT_TRUE(g_fatal.empty());
+}
+
+TEST_F(GlobalVariablesInAGame, RoomFieldsConvertAsTheirKindsAsk) {
+    Start();
+    CRoom* room = Room_Current();
+    EXPECT_TRUE(Set("room_width", Real(800.5)));
+    EXPECT_EQ(room->m_width, 800);
+    EXPECT_TRUE(Set("room_height", Str("601.5")));
+    EXPECT_EQ(room->m_height, 602);
+    EXPECT_TRUE(Set("room_persistent", Real(0.5)));
+    EXPECT_FALSE(room->m_persistent);
+    EXPECT_TRUE(Set("room_persistent", Real(0.6)));
+    EXPECT_TRUE(room->m_persistent);
+    EXPECT_TRUE(Set("background_colour", Real(0xFF8040)));
+    EXPECT_EQ(GetReal("background_color"), 0xFF8040);
+    room->m_colour = static_cast<int32_t>(0xFFFFFFFFu);
+    EXPECT_EQ(GetReal("background_colour"), 4294967295.0);  // read as unsigned
+    EXPECT_TRUE(Set("background_showcolour", Real(0)));
+    EXPECT_FALSE(room->m_showColour);
+
+    EXPECT_TRUE(Set("room_caption", Str("Stage 1")));
+    EXPECT_STREQ(room->m_pCaption, "Stage 1");
+    EXPECT_EQ(GetText("room_caption"), "Stage 1");
+    EXPECT_TRUE(Set("room_caption", Real(3)));  // any other value clears it
+    EXPECT_EQ(room->m_pCaption, nullptr);
+    EXPECT_EQ(GetText("room_caption"), "");
+}
+
+TEST_F(GlobalVariablesInAGame, BackgroundAndViewIndicesOutsideZeroToSevenMeanZero) {
+    Start();
+    CRoom* room = Room_Current();
+    struct Case {
+        int32_t index;
+        int32_t slot;
+    };
+    for (const Case c : {Case{3, 3}, Case{7, 7}, Case{8, 0}, Case{9, 0}, Case{-1, 0}, Case{ARRAY_INDEX_NONE, 0}}) {
+        room->m_backgrounds[c.slot].x = 0;
+        EXPECT_TRUE(Set("background_x", Real(12.5 + c.index), c.index));
+        EXPECT_EQ(room->m_backgrounds[c.slot].x, static_cast<float>(12.5 + c.index)) << c.index;
+        EXPECT_EQ(GetReal("background_x", c.index), static_cast<float>(12.5 + c.index)) << c.index;
+        EXPECT_TRUE(Set("view_xport", Real(4.5), c.index));
+        EXPECT_EQ(room->m_views[c.slot].xport, 4) << c.index;
+        EXPECT_TRUE(Set("view_visible", Real(1), c.index));
+        EXPECT_TRUE(room->m_views[c.slot].visible) << c.index;
+    }
+    EXPECT_TRUE(Set("background_index", Real(2.5), 1));
+    EXPECT_EQ(room->m_backgrounds[1].index, 2);
+    EXPECT_TRUE(Set("background_alpha", Real(0.25), 2));
+    EXPECT_EQ(room->m_backgrounds[2].alpha, 0.25f);
+    EXPECT_TRUE(Set("background_htiled", Real(0.4), 2));
+    EXPECT_FALSE(room->m_backgrounds[2].htiled);
+    EXPECT_TRUE(Set("view_angle", Real(33.3), 5));
+    EXPECT_EQ(room->m_views[5].angle, 33.3f);
+    EXPECT_TRUE(Set("view_object", Real(100001), 5));
+    EXPECT_EQ(room->m_views[5].object, 100001);
+    EXPECT_TRUE(Set("view_enabled", Real(1)));
+    EXPECT_TRUE(room->m_viewsEnabled);
+    // No background resource behind index 2: its size reads 0.
+    EXPECT_EQ(GetReal("background_width", 1), 0);
+    EXPECT_EQ(GetReal("background_height", 1), 0);
+}
+
+TEST_F(GlobalVariablesInAGame, InstanceIdCountsAlongTheRoomsList) {
+    Start(3);
+    const int32_t count = static_cast<int32_t>(GetReal("instance_count"));
+    ASSERT_EQ(count, 3);
+    int32_t n = 0;
+    for (CInstance* p = Room_Current()->m_active.first; p != nullptr; p = p->next, ++n) {
+        EXPECT_EQ(GetReal("instance_id", n), p->id) << n;
+    }
+    EXPECT_EQ(GetReal("instance_id", count), -4);
+    EXPECT_EQ(GetReal("instance_id", -1), -4);
+    EXPECT_EQ(GetReal("instance_id"), -4);  // the plain name is no index
+}
+
+TEST_F(GlobalVariablesInAGame, ARoomThatDoesNotExistIsTheRoomRequestsFatalError) {
+    Start();
+    Error_SetReportSink([](const char* text, bool fatal) {
+        if (fatal) g_fatal.emplace_back(text);
+    });
+    EXPECT_TRUE(Set("room", Real(7)));
+    EXPECT_EQ(New_Room, ROOM_REQUEST_ABORT);
+    ASSERT_EQ(g_fatal.size(), 1u);
+    EXPECT_EQ(g_fatal[0], "Unexisting room number: 7");
+    Error_SetReportSink(Error_Report);
+}
+
+TEST_F(GlobalVariablesInAGame, TheFoldersAreThoseOfTheRun) {
+    Start();
+    EXPECT_EQ(GetText("temp_directory"), File_GetTempDirectory());
+    EXPECT_EQ(GetText("game_save_id"), GetSavePrePend());
+    const std::string program = GetText("program_directory");
+    ASSERT_FALSE(program.empty());
+    EXPECT_NE(program.back(), '/');
+    // No loader has named a data file folder yet: the first read takes the
+    // data file name, or the program's path for a linked game.
+    const std::string data = Runner_GetDataFileName() != nullptr ? Runner_GetDataFileName() : "";
+    const std::string folder = data.empty() ? program + "/" : data.substr(0, data.find_last_of('/') + 1);
+    EXPECT_EQ(GetText("working_directory"), folder);
+}
+
+}  // namespace
