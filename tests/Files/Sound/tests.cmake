@@ -10,6 +10,9 @@ quill_add_test(test_audio_emitters LABEL sub7
 quill_add_test(test_audio_startup LABEL sub7
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_Startup.cpp
   LIBS assetwriter)
+quill_add_test(test_audio_groups TSAN LABEL sub7
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_Groups.cpp
+  LIBS assetwriter)
 
 # Real sound: the OpenAL back end with the other layers' test back ends, its
 # output the library's wave writer, measured by numpy. The interpreter is the
