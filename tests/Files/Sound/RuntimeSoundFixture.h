@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,7 +84,8 @@ struct PostedEvent {
 
 // The events posted since the last call, in posting order; then delivered
 // (and their maps and buffers destroyed) by the asynchronous pass.
-inline std::vector<PostedEvent> TakeEvents() {
+// inspect, when given, sees each event while its map and buffer still exist.
+inline std::vector<PostedEvent> TakeEvents(const std::function<void(const PostedEvent&)>& inspect = nullptr) {
     static int32_t next = 0;
     if (next > g_HttpRequestId) next = 0;  // the list restarted its ids
     std::vector<PostedEvent> out;
@@ -109,6 +111,7 @@ inline std::vector<PostedEvent> TakeEvents() {
                 k.Free();
             }
         }
+        if (inspect) inspect(e);
         out.push_back(std::move(e));
     }
     HandleAsync();

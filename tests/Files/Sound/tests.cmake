@@ -16,6 +16,9 @@ quill_add_test(test_audio_groups TSAN LABEL sub7
 quill_add_test(test_audio_buffer_sounds LABEL sub7
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_BufferSounds.cpp
   LIBS assetwriter)
+quill_add_test(test_audio_recording LABEL sub7
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_Recording.cpp
+  LIBS assetwriter)
 
 # Real sound: the OpenAL back end with the other layers' test back ends, its
 # output the library's wave writer, measured by numpy. The interpreter is the
