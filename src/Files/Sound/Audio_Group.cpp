@@ -210,6 +210,15 @@ bool AudioGroup_LoadGroup(int32_t index) {
         Audio_DebugPrintf("Failed to load %s\n", file);
         return false;
     }
+    return AudioGroup_LoadImage(index, image, length, file);
+}
+
+bool AudioGroup_LoadImage(int32_t index, uint8_t* image, int32_t length, const char* file) {
+    CAudioGroup* g = index > 0 ? Group(index) : nullptr;
+    if (g == nullptr || g->soundCount <= 0 || g->state != AUDIOGROUP_UNLOADED) {
+        if (image != nullptr) MEM_FREE(image);
+        return false;
+    }
     uint32_t audoLength = 0;
     const AssetBlock block{image, static_cast<uint32_t>(length)};
     // The AUDO reader checks every record against the file before it points
@@ -217,7 +226,7 @@ bool AudioGroup_LoadGroup(int32_t index) {
     if (!GroupFileShapeIsSound(image, length, &audoLength) ||
         !Audio_WAVs(AssetChunk{&block, 16, audoLength}, index)) {
         Audio_DebugPrintf("Format error loading %s\n", file);
-        MEM_FREE(image);
+        if (image != nullptr) MEM_FREE(image);
         return false;
     }
     g->fileImage = image;

@@ -83,6 +83,9 @@ void AudioGroup_AssignSounds();
 // file logs "Failed to load %s\n", a malformed one "Format error loading
 // %s\n" (the group stays Unloaded in both cases).
 bool AudioGroup_LoadGroup(int32_t index);
+// The same over a group file already in memory (a memory-manager block the
+// call takes over; file names it in messages). The fuzz target's entry.
+bool AudioGroup_LoadImage(int32_t index, uint8_t* image, int32_t length, const char* file);
 // True when unloading started (the group was Loaded and is not group 0).
 bool AudioGroup_UnloadGroup(int32_t index);
 bool AudioGroup_IsLoaded(int32_t index);

@@ -465,7 +465,10 @@ void Audio_SetChannelCount(int32_t n) {
 
 void Audio_Quit() {
     AudioState& st = Audio_State();
-    if (!st.newSystem) return;
+    if (!st.newSystem) {
+        AudioGroupTable_Free();  // read by AGRP even when audio stayed off
+        return;
+    }
     Audio_FreeRuntimeSounds();
     DropPool();
     AudioGroupTable_Free();

@@ -40,3 +40,17 @@ if(QUILL_REAL_PLATFORM)
   set_tests_properties(test_audio_real_sound PROPERTIES LABELS sub7 TIMEOUT 60
     ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILL_PYTHON=${QUILL_SYSTEM_PYTHON};QUILL_WAVE_OUT=${wave_dir}/out.wav;ALSOFT_CONF=${wave_dir}/alsoft.conf;ALSOFT_DRIVERS=wave")
 endif()
+
+# Real recording: the OpenAL back end capturing through a PulseAudio server
+# the test starts with a null sink (skipped where none can be started).
+if(QUILL_REAL_PLATFORM)
+  set(layers ${QUILL_TEST_LAYERS})
+  list(REMOVE_ITEM layers platform_audio_test)
+  add_executable(test_audio_real_recording ${CMAKE_CURRENT_LIST_DIR}/test_Audio_RealRecording.cpp)
+  target_include_directories(test_audio_real_recording PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(test_audio_real_recording PRIVATE assetwriter GTest::gtest_main quill ${layers}
+    platform_audio_real)
+  add_test(NAME test_audio_real_recording COMMAND test_audio_real_recording)
+  set_tests_properties(test_audio_real_recording PROPERTIES LABELS sub7 TIMEOUT 60
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" ENVIRONMENT "ALSOFT_DRIVERS=pulse")
+endif()
