@@ -13,7 +13,8 @@ add_library(assetwriter STATIC
   ${ASSETWRITER_DIR}/RoomChunk.cpp
   ${ASSETWRITER_DIR}/RoomLayers.cpp
   ${ASSETWRITER_DIR}/TextureChunk.cpp
-  ${ASSETWRITER_DIR}/SoundChunk.cpp)
+  ${ASSETWRITER_DIR}/SoundChunk.cpp
+  ${ASSETWRITER_DIR}/AudioGroupChunk.cpp)
 target_include_directories(assetwriter PUBLIC ${ASSETWRITER_DIR})
 target_sources(assetwriter PRIVATE ${ASSETWRITER_DIR}/DescriptionParser.cpp)
 

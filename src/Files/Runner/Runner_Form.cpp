@@ -198,7 +198,7 @@ struct ChunkEntry {
 
 const ChunkEntry kChunkLoaders[] = {
     {Tag("GEN8"), GEN8_Load}, {Tag("GEN7"), GEN7_Load},     {Tag("GENL"), GEN7_Load},   {Tag("OPTN"), OPTN_Load},
-    {Tag("EXTN"), nullptr},   {Tag("SOND"), SOND_Load},      {Tag("AGRP"), nullptr},     {Tag("SPRT"), nullptr},
+    {Tag("EXTN"), nullptr},   {Tag("SOND"), SOND_Load},      {Tag("AGRP"), AGRP_Load},    {Tag("SPRT"), nullptr},
     {Tag("BGND"), nullptr},   {Tag("PATH"), nullptr},       {Tag("SCPT"), Script_Load}, {Tag("SHDR"), nullptr},
     {Tag("FONT"), nullptr},   {Tag("TMLN"), TimeLine_Load}, {Tag("OBJT"), Object_Load}, {Tag("ROOM"), RoomCount_Load},
     {Tag("TPAG"), TPAG_Load}, {Tag("TXTR"), TXTR_Load},     {Tag("AUDO"), AUDO_Load},    {Tag("CODE"), nullptr},

@@ -430,8 +430,8 @@ void Audio_Tick() {
         }
     }
     Audio_TickEmitters();
-    // Capture (recorders) and play queues come with their modules; nothing
-    // is recorded or queued yet.
+    Audio_TickRecorders();
+    Audio_TickPlayQueues();
     Audio_CheckALError("Audio_Tick End");
 }
 
@@ -465,7 +465,11 @@ void Audio_SetChannelCount(int32_t n) {
 
 void Audio_Quit() {
     AudioState& st = Audio_State();
-    if (!st.newSystem) return;
+    if (!st.newSystem) {
+        AudioGroupTable_Free();  // read by AGRP even when audio stayed off
+        return;
+    }
+    Audio_FreeRuntimeSounds();
     DropPool();
     AudioGroupTable_Free();
     for (auto& e : st.emitters)

@@ -224,8 +224,8 @@ int32_t Audio_GetSoundListenerMask(int32_t voiceId);
 void Audio_SetSoundListenerMask(int32_t voiceId, int32_t mask);
 // Ticks of a fade of the given length at the current room speed.
 int32_t Audio_FadeSteps(int32_t milliseconds);
-// Processed buffers of a play queue back to its owner (play queues come with
-// their own module; until then nothing is queued).
+// Processed buffers of a play queue back to its owner: each is unqueued, its
+// buffer sound freed and, for a queue's voice, reported as event 74.
 void Audio_FlushQueue(CSoundVoice* voice, int32_t soundId, bool shutdown);
 
 // The voice list and the source pool, for the debug views and the tests.
@@ -275,3 +275,84 @@ void Audio_CreateSources(int32_t n);
 void Audio_Tick();
 void Audio_SetChannelCount(int32_t n);
 void Audio_Quit();
+
+// ---------------------------------------------------------------- audio groups
+
+// The AGRP chunk for the dispatcher: u32 count, count u32 offsets (from the
+// block's first byte) of entries, each a u32 offset of the group's name text
+// (0: none). With the new system selected it builds the group table
+// (Audio_Group.h); otherwise it only checks the chunk. False for a damaged
+// chunk, after a message naming it.
+bool AGRP_Load(const AssetChunk& chunk);
+
+// ---------------------------------------------------------------- buffer sounds, play queues, streams
+
+class IBuffer;
+
+// The "none" value of a record's library buffer.
+constexpr uint32_t kNoAudioBuffer = 0xFFFFFFFFu;
+
+// Detaches a library buffer from every source of the pool that still holds
+// it (stopping a source that plays it), then deletes it: the library refuses
+// to delete a buffer in use.
+void Audio_DeleteBuffer(uint32_t buffer);
+
+// The data buffers the audio system reads and makes, by buffer index.
+// Start-up installs the buffer table; without it (the default) no data buffer
+// is found and none can be made.
+struct AudioBufferAccess {
+    // The buffer at index, null when none.
+    IBuffer* (*find)(int32_t index) = nullptr;
+    // A new buffer (size bytes, a buffer type, an alignment); its index, or
+    // -1.
+    int32_t (*create)(int32_t size, int32_t type, int32_t alignment) = nullptr;
+};
+void Audio_SetBufferAccess(const AudioBufferAccess& access);
+IBuffer* Audio_FindDataBuffer(int32_t index);
+// A new data buffer through the table; -1 without one.
+int32_t Audio_CreateDataBuffer(int32_t size, int32_t type, int32_t alignment);
+
+// Raw PCM of a data buffer as a sound: data type 1 (u8) or 4 (s16), channels
+// 0 mono, 1 stereo, 2 3D (mono). The data buffer's in-use count stays raised
+// while the sound exists. The id (100000 + slot) or -1.
+int32_t Audio_CreateBufferSound(int32_t bufferIndex, int32_t dataType, int32_t sampleRate, int32_t offset,
+                                int32_t length, int32_t channels);
+// 1 when a buffer sound was freed (its voices stopped at once), else 0.
+int32_t Audio_FreeBufferSound(int32_t id);
+// A sound whose one voice plays queued buffer sounds in turn, reporting each
+// finished one through event 74. The id (200000 + slot) or -1.
+int32_t Audio_CreatePlayQueue(int32_t dataType, int32_t sampleRate, int32_t channels);
+// The queue's voice instance id, or -1.
+int32_t Audio_QueueBufferSound(int32_t queueId, int32_t bufferIndex, int32_t offset, int32_t length);
+// 1 when a queue was freed (its remaining buffers reported with
+// "queue_shutdown" 1), else 0.
+int32_t Audio_FreePlayQueue(int32_t queueId);
+// An Ogg Vorbis file of the save area or the game folder as a streamed
+// sound; the id (300000 + slot) or -1.
+int32_t Audio_CreateStream(const char* fileName);
+// 1, or -1 for an id that names no stream.
+int32_t Audio_DestroyStream(int32_t id);
+// Tick step: the processed buffers of every queue back to their owner; the
+// records of destroyed streams go once no voice streams them.
+void Audio_TickPlayQueues();
+// Audio_Quit: every buffer sound, queue and stream freed (the data buffers'
+// in-use counts lowered).
+void Audio_FreeRuntimeSounds();
+
+// ---------------------------------------------------------------- recording
+
+// Capture at 16000 Hz, mono, signed 16-bit. Recorder indices are positions in
+// the recorder list; device indices positions in the capture-device list.
+constexpr int32_t kRecordSampleRate = 16000;
+
+// Rebuilds the capture-device list from the library; the device count.
+int32_t Audio_EnumerateRecorders();
+// A new ds_map describing the device, or -1 after a message.
+int32_t Audio_GetRecorderInfo(int32_t deviceIndex);
+// A recorder index, or -1 after a message.
+int32_t Audio_StartRecording(int32_t deviceIndex);
+// 0, or -1 when the slot holds no recording recorder.
+int32_t Audio_StopRecording(int32_t recorderIndex);
+// Tick step: what each recorder captured, once more than a tenth of a second
+// waits, in a new data buffer with event 73.
+void Audio_TickRecorders();

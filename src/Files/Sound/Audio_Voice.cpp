@@ -103,8 +103,6 @@ int32_t Audio_FadeSteps(int32_t milliseconds) {
     return std::max(1, milliseconds / std::max(1, 1000 / speed));
 }
 
-void Audio_FlushQueue(CSoundVoice*, int32_t, bool) {}
-
 // ---------------------------------------------------------------- choosing and starting
 
 CSoundVoice* Audio_AllocVoice(int32_t soundId, float priority) {

@@ -10,6 +10,15 @@ quill_add_test(test_audio_emitters LABEL sub7
 quill_add_test(test_audio_startup LABEL sub7
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_Startup.cpp
   LIBS assetwriter)
+quill_add_test(test_audio_groups TSAN LABEL sub7
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_Groups.cpp
+  LIBS assetwriter)
+quill_add_test(test_audio_buffer_sounds LABEL sub7
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_BufferSounds.cpp
+  LIBS assetwriter)
+quill_add_test(test_audio_recording LABEL sub7
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_Recording.cpp
+  LIBS assetwriter)
 
 # Real sound: the OpenAL back end with the other layers' test back ends, its
 # output the library's wave writer, measured by numpy. The interpreter is the
@@ -30,4 +39,18 @@ if(QUILL_REAL_PLATFORM)
   add_test(NAME test_audio_real_sound COMMAND test_audio_real_sound)
   set_tests_properties(test_audio_real_sound PROPERTIES LABELS sub7 TIMEOUT 60
     ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILL_PYTHON=${QUILL_SYSTEM_PYTHON};QUILL_WAVE_OUT=${wave_dir}/out.wav;ALSOFT_CONF=${wave_dir}/alsoft.conf;ALSOFT_DRIVERS=wave")
+endif()
+
+# Real recording: the OpenAL back end capturing through a PulseAudio server
+# the test starts with a null sink (skipped where none can be started).
+if(QUILL_REAL_PLATFORM)
+  set(layers ${QUILL_TEST_LAYERS})
+  list(REMOVE_ITEM layers platform_audio_test)
+  add_executable(test_audio_real_recording ${CMAKE_CURRENT_LIST_DIR}/test_Audio_RealRecording.cpp)
+  target_include_directories(test_audio_real_recording PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(test_audio_real_recording PRIVATE assetwriter GTest::gtest_main quill ${layers}
+    platform_audio_real)
+  add_test(NAME test_audio_real_recording COMMAND test_audio_real_recording)
+  set_tests_properties(test_audio_real_recording PROPERTIES LABELS sub7 TIMEOUT 60
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" ENVIRONMENT "ALSOFT_DRIVERS=pulse")
 endif()
