@@ -654,6 +654,7 @@ void Quillon_InstallRunnerHooks() {
     ZZSetExtensionCall(seams.extensionCall);
     DsNested_SetTables(seams.dsNestedTables);
     Async_SetBufferTable(Buffer_AsyncTable());
+    Audio_SetBufferAccess({Buffer_Get, Buffer_Create});
 
     InstallInput();
 
