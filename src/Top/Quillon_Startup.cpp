@@ -19,6 +19,7 @@
 #include "Files/Code/VM_Exec.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Javascript/Javascript_Number.h"
@@ -126,7 +127,9 @@ void InitQSLFunctions() {
     Function_Instance_Register();
     Log("Math..");
     InitMathFunctions();
-    for (const char* label : {"Graphic..", "Action..", "File..", "Resource..", "Interaction..", "3D.."}) Log(label);
+    for (const char* label : {"Graphic..", "Action..", "File.."}) Log(label);
+    InitFileFunctions();
+    for (const char* label : {"Resource..", "Interaction..", "3D.."}) Log(label);
     Log("Particle..");
     Function_Particle_Register();
     Log("Misc..");
@@ -393,6 +396,7 @@ void ShutdownSubsystems() {
     // Closing the files ends the asynchronous requests with them; none is
     // delivered, and each is freed (nothing else owns them).
     AsyncRequests_Clear();
+    File_CloseAll(Error_EndedOnError());
     Runner_FreeGameData();
     // The function reference table belongs to the game just freed.
     ZZSetFunctionReferences(nullptr, 0);
@@ -609,6 +613,7 @@ void Quillon_InstallRunnerHooks() {
     Code_Function_SetExtensionLookup(ExtensionFunctionLookup);
     ZZSetExtensionCall(seams.extensionCall);
     DsNested_SetTables(seams.dsNestedTables);
+    File_SetCommandLineTokens(CommandLineTokens_Count, CommandLineTokens_Get);
 
     InstallInput();
 
