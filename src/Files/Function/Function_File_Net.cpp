@@ -278,10 +278,10 @@ QUILL_FILE_BUILTIN(F_HttpRequest) {
             return;
         }
         if (buffer->seekPos != 0) {
-            // At most what the buffer holds: the written bytes, or the
-            // Content-Length asked for when that is no more than its size.
-            int64_t n = contentLength >= 0 ? contentLength : buffer->usedSize;
-            if (n > buffer->size) n = buffer->size;
+            // At most what the buffer holds (its used size); a smaller
+            // Content-Length asks for fewer.
+            const int64_t held = buffer->usedSize < buffer->size ? buffer->usedSize : buffer->size;
+            int64_t n = contentLength >= 0 && contentLength < held ? contentLength : held;
             if (n < 0) n = 0;
             record->body.assign(buffer->data, buffer->data + n);
         } else {
