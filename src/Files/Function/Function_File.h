@@ -59,7 +59,8 @@ int32_t Json_DecodeToDsMap(const char* text, int32_t mapIndex);
 // run, and userData stays the caller's. Every text and the body handed over
 // stay valid until cleanup runs. headers: CR LF terminated "Name: value"
 // lines, already checked (token names; no CR, LF or NUL in names or values);
-// body: bodyLength bytes, or null with bodyLength 0 for no body.
+// body: bodyLength bytes, with a matching Content-Length line among the
+// headers, or null with bodyLength 0 for no body (and no such line).
 struct HttpClientHooks {
     bool (*get)(const char* url, int32_t unused, HTTP_REQ_CONTEXT::CompleteFn complete,
                 HTTP_REQ_CONTEXT::CleanupFn cleanup, void* userData) = nullptr;

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,10 +42,14 @@ RValue Number(double d) {
     return v;
 }
 
-// Calls a built-in by name as compiled code does; the arguments are released.
-double Builtin(const char* name, std::vector<RValue> args) {
+// Calls a built-in by name as compiled code does. The list's values are
+// taken over bitwise (a braced list's own elements are never released), and
+// released afterwards.
+double Builtin(const char* name, std::initializer_list<RValue> list) {
     int32_t id = -1;
     EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+    std::vector<RValue> args(list.size());
+    std::memcpy(static_cast<void*>(args.data()), list.begin(), list.size() * sizeof(RValue));
     std::vector<RValue*> pointers;
     for (RValue& a : args) pointers.push_back(&a);
     RValue result;
