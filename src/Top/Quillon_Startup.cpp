@@ -22,6 +22,7 @@
 #include "Files/Code/VM_Exec.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Javascript/Javascript_Number.h"
@@ -165,7 +166,9 @@ void InitQSLFunctions() {
     Function_Instance_Register();
     Log("Math..");
     InitMathFunctions();
-    for (const char* label : {"Graphic..", "Action..", "File..", "Resource..", "Interaction..", "3D.."}) Log(label);
+    for (const char* label : {"Graphic..", "Action..", "File.."}) Log(label);
+    InitFileFunctions();
+    for (const char* label : {"Resource..", "Interaction..", "3D.."}) Log(label);
     Log("Particle..");
     Function_Particle_Register();
     Log("Misc..");
@@ -434,6 +437,7 @@ void ShutdownSubsystems() {
     // Closing the files ends the asynchronous requests with them; none is
     // delivered, and each is freed (nothing else owns them).
     AsyncRequests_Clear();
+    File_CloseAll(Error_EndedOnError());
     // Buffers live until deleted or the end of the pass: a new pass of the
     // restart loop starts with an empty table and no open group.
     Buffer_Shutdown();
@@ -655,6 +659,7 @@ void Quillon_InstallRunnerHooks() {
     DsNested_SetTables(seams.dsNestedTables);
     Async_SetBufferTable(Buffer_AsyncTable());
     Audio_SetBufferAccess({Buffer_Get, Buffer_Create});
+    File_SetCommandLineTokens(CommandLineTokens_Count, CommandLineTokens_Get);
 
     InstallInput();
 

@@ -14,3 +14,13 @@ list(APPEND QUILL_SOURCES
 # Files/Code's list also names Function_Math.cpp (it held the maths epsilon
 # before this folder had a list of its own); one copy is built.
 list(REMOVE_DUPLICATES QUILL_SOURCES)
+# The file built-ins; JSON through json-c.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(JSONC REQUIRED IMPORTED_TARGET json-c)
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Function_File.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_File_Ini.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_File_Json.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_File_Net.cpp
+)
+list(APPEND QUILL_LIBRARIES PkgConfig::JSONC)

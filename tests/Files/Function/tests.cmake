@@ -21,3 +21,14 @@ quill_add_test(test_function_data_structures LABEL sub3
 quill_add_test(test_function_instance LABEL sub2
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Instance.cpp
   LIBS assetwriter)
+# The file built-ins over a throw-away sandbox; JSON against Python's json,
+# HTTP against a fake client; game end over the real start-up.
+quill_add_test(test_function_file LABEL sub3
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_File.cpp)
+quill_add_test(test_function_file_json LABEL sub3
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_File_Json.cpp)
+quill_add_test(test_function_file_http LABEL sub3
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_File_Http.cpp)
+quill_add_test(test_function_file_game_end LABEL sub3
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_File_GameEnd.cpp
+  LIBS assetwriter)
