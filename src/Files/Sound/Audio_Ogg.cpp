@@ -579,40 +579,43 @@ uint32_t COggAudio::DecompressOgg(CSoundAsset* record) {
     return DecompressOggData(record->oggData, record->oggLength, record->fileName.c_str());
 }
 
-uint32_t COggAudio::DecompressOggData(const uint8_t* data, int32_t length, const char* name) {
-    if (data == nullptr || length <= 0) return 0;
+OggPcm::~OggPcm() {
+    if (data != nullptr) MemoryManager::Free(data);
+}
+
+bool Ogg_DecodeAll(const uint8_t* bytes, int32_t length, const char* name, OggPcm* out) {
+    if (bytes == nullptr || length <= 0 || out == nullptr) return false;
     if (name == nullptr) name = "";
-    Audio_DebugPrintf("Decoding ogg %s ...\n", name);
-    SOggMemory memory{data, length, 0};
+    SOggMemory memory{bytes, length, 0};
     OggVorbis_File vf{};
     if (const int e = ov_open_callbacks(&memory, &vf, nullptr, 0, kOggMemoryCallbacks); e < 0) {
         Audio_DebugPrintf("Error %d opening ogg stream for %s\n", e, name);
-        return 0;
+        return false;
     }
     const vorbis_info* vi = ov_info(&vf, -1);
     if (vi == nullptr || vi->channels < 1 || vi->channels > 2 || vi->rate <= 0) {
         Audio_DebugPrintf("Ogg stream of %s has %d channels; only mono and stereo can play\n", name,
                           vi != nullptr ? vi->channels : 0);
         ov_clear(&vf);
-        return 0;
+        return false;
     }
     const int32_t frameBytes = vi->channels == 1 ? 2 : 4;
-    const int32_t rate = int32_t(vi->rate);
-    const int32_t format = vi->channels == 1 ? QAL_FORMAT_MONO16 : QAL_FORMAT_STEREO16;
+    out->channels = vi->channels;
+    out->rate = int32_t(vi->rate);
     const ogg_int64_t total = ov_pcm_total(&vf, -1);
     const int64_t expected = total > 0 && total <= kMaxDecodedBytes / frameBytes ? total * frameBytes : -1;
     if (expected <= 0) {
         Audio_DebugPrintf("ERROR: failed to allocate buffer of %lld bytes for sound %s\n",
                           static_cast<long long>(total < 0 ? total : total * frameBytes), name);
         ov_clear(&vf);
-        return 0;
+        return false;
     }
-    auto* pcm = static_cast<uint8_t*>(MemoryManager::Alloc(expected, __FILE__, __LINE__));
+    out->data = static_cast<uint8_t*>(MemoryManager::Alloc(expected, __FILE__, __LINE__));
     int64_t got = 0;
     while (got < expected) {
         int bitstream = 0;
         const int chunk = int(std::min<int64_t>(expected - got, 1 << 20));
-        const long r = ov_read(&vf, reinterpret_cast<char*>(pcm + got), chunk, &bitstream);
+        const long r = ov_read(&vf, reinterpret_cast<char*>(out->data + got), chunk, &bitstream);
         if (r < 0) {
             Audio_DebugPrintf("ov_read error: %d\n", int(r));
             break;
@@ -622,15 +625,23 @@ uint32_t COggAudio::DecompressOggData(const uint8_t* data, int32_t length, const
     }
     if (got != expected)
         Audio_DebugPrintf("Ogg unexpected decompressed size: %d (expected: %d)\n", int(got), int(expected));
-    uint32_t buffer = 0;
-    // Nothing decoded is a failure, not a silent sound.
-    if (got > 0) {
-        qalGenBuffers(1, &buffer);
-        qalBufferData(buffer, format, pcm, int32_t(got), rate);
-        Audio_CheckALError("DecompressOgg: alBufferData");
-    }
-    MemoryManager::Free(pcm);
+    out->bytes = got;
     ov_clear(&vf);
+    return true;
+}
+
+uint32_t COggAudio::DecompressOggData(const uint8_t* data, int32_t length, const char* name) {
+    if (data == nullptr || length <= 0) return 0;
+    Audio_DebugPrintf("Decoding ogg %s ...\n", name != nullptr ? name : "");
+    OggPcm pcm;
+    if (!Ogg_DecodeAll(data, length, name, &pcm)) return 0;
+    // Nothing decoded is a failure, not a silent sound.
+    if (pcm.bytes <= 0) return 0;
+    uint32_t buffer = 0;
+    qalGenBuffers(1, &buffer);
+    qalBufferData(buffer, pcm.channels == 1 ? QAL_FORMAT_MONO16 : QAL_FORMAT_STEREO16, pcm.data, int32_t(pcm.bytes),
+                  pcm.rate);
+    Audio_CheckALError("DecompressOgg: alBufferData");
     return buffer;
 }
 

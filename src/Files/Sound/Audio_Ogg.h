@@ -269,6 +269,20 @@ class COggAudio {
 
 COggAudio& Audio_Ogg();
 
+// A whole sound's PCM (16-bit interleaved), owned from the memory manager.
+struct OggPcm {
+    OggPcm() = default;
+    ~OggPcm();
+    OggPcm(const OggPcm&) = delete;
+    OggPcm& operator=(const OggPcm&) = delete;
+    uint8_t* data = nullptr;
+    int64_t bytes = 0;
+    int32_t channels = 0, rate = 0;
+};
+// Decodes the bytes whole (DecompressOgg's work before the upload). False
+// after its message when they cannot be decoded; a short read is kept.
+bool Ogg_DecodeAll(const uint8_t* bytes, int32_t length, const char* name, OggPcm* out);
+
 // ---------------------------------------------------------------- sync groups
 
 int32_t Audio_CreateSyncGroup(bool loop);

@@ -31,3 +31,9 @@ if(QUILL_REAL_PLATFORM)
   set_tests_properties(test_audio_real_sound PROPERTIES LABELS sub7 TIMEOUT 60
     ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILL_PYTHON=${QUILL_SYSTEM_PYTHON};QUILL_WAVE_OUT=${wave_dir}/out.wav;ALSOFT_CONF=${wave_dir}/alsoft.conf;ALSOFT_DRIVERS=wave")
 endif()
+
+# Ogg decoding, streaming channels and sync groups: worker threads, so also
+# under ThreadSanitizer.
+quill_add_test(test_audio_ogg LABEL sub7 TSAN
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_Ogg.cpp
+  LIBS assetwriter)
