@@ -37,3 +37,6 @@ endif()
 quill_add_test(test_audio_ogg LABEL sub7 TSAN
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_Ogg.cpp
   LIBS assetwriter)
+quill_add_test(test_audio_ogg_sync LABEL sub7 TSAN
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_OggSync.cpp
+  LIBS assetwriter)
