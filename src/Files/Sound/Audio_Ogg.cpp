@@ -451,7 +451,7 @@ int32_t COggAudio::PlaySound(int32_t sourceIndex, CSoundAsset* record, bool loop
         Audio_DebugPrintf("COggAudio::PlaySound- could not find audio file for sound %s\n", record->fileName.c_str());
         return -1;
     }
-    if (syncGroup != -1) return -1;  // sync groups take their sounds through Audio_PlayInSyncGroup
+    if (syncGroup != -1) return AddToSyncGroup(syncGroup, record);
     COggBlock* b = GetBlock(sourceIndex);
     if (b == nullptr) return -1;
     const int32_t k = sourceIndex / kBlockStride;

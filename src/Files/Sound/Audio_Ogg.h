@@ -229,7 +229,8 @@ class COggAudio {
     // Prints the workers' messages and frees the voices whose channel ended;
     // refreshes the gains the sync groups mix at.
     void Tick();
-    // Starts the record on the source's channel: the channel index, or -1.
+    // Starts the record on the source's channel (or, with a sync group index,
+    // adds it to that group): the channel index (the slot), or -1.
     int32_t PlaySound(int32_t sourceIndex, CSoundAsset* record, bool loop, float trackStart,
                       int32_t listenerMask = 1, int32_t syncGroup = -1);
     void StopSound(int32_t sourceIndex);
@@ -254,6 +255,9 @@ class COggAudio {
     int32_t CreateSyncGroup(bool loop);
     COggSyncGroup* SyncGroup(int32_t index);
     void DestroySyncGroup(int32_t index);
+    // The record takes the group's next slot: the slot, or -1 (no group, or
+    // the group full).
+    int32_t AddToSyncGroup(int32_t index, CSoundAsset* record);
     int32_t SyncGroupSlots() const { return int32_t(m_syncGroups.size()); }
     int32_t debugSyncGroup = -1;
 

@@ -352,8 +352,12 @@ int32_t Audio_PlayInSyncGroup(int32_t groupIndex, int32_t soundId) {
         Audio_DebugPrintf("%s: Audio Group %d is not loaded\n", Audio_GetName(soundId), record->group);
         return -1;
     }
-    COggSyncGroup* group = Audio_Ogg().SyncGroup(groupIndex);
-    if (group == nullptr || !group->created) return -1;
+    return Audio_Ogg().AddToSyncGroup(groupIndex, record);
+}
+
+int32_t COggAudio::AddToSyncGroup(int32_t groupIndex, CSoundAsset* record) {
+    COggSyncGroup* group = SyncGroup(groupIndex);
+    if (group == nullptr || !group->created || record == nullptr) return -1;
     if (record->streamed && record->path.empty()) {
         char path[1024];
         LoadSave_BundlePath(path, sizeof path, record->fileName.c_str());
