@@ -13,6 +13,7 @@
 // The test back end takes the uploads, so the figures are the decoder's and
 // the mixer's, not a sound library's.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,6 @@
 #include <iterator>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"

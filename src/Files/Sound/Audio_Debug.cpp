@@ -1,10 +1,10 @@
 // The audio debug views: the list of playing sources (overlay flag 0x10) and
 // the state of one sync group (0x20), drawn at the end of a displayed frame
 // through the overlay seam. Colours are packed ARGB. Main thread.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 
 #include "Files/Sound/Audio_Internal.h"
 #include "Files/Sound/Audio_Ogg.h"

@@ -36,10 +36,17 @@ int MemSeek(void* source, ogg_int64_t offset, int whence) {
     if (m == nullptr) return -1;
     int64_t base;
     switch (whence) {
-        case SEEK_SET: base = 0; break;
-        case SEEK_CUR: base = m->position; break;
-        case SEEK_END: base = m->length; break;
-        default: return -1;
+        case SEEK_SET:
+            base = 0;
+            break;
+        case SEEK_CUR:
+            base = m->position;
+            break;
+        case SEEK_END:
+            base = m->length;
+            break;
+        default:
+            return -1;
     }
     int64_t target = 0;
     if (__builtin_add_overflow(base, int64_t(offset), &target)) return -1;

@@ -123,7 +123,7 @@ struct SOggChannel {
     // Sync groups only.
     float previousGain = 1.0f;
     int64_t totalSamples = 0;
-    std::atomic<float> gain{1.0f};  // the sound's gain, refreshed by the main thread's tick
+    std::atomic<float> gain{1.0f};     // the sound's gain, refreshed by the main thread's tick
     std::atomic<int64_t> pcmTotal{0};  // for the debug view
 };
 
@@ -138,7 +138,9 @@ class COggBlock {
     // Ends the worker and frees the channels (main thread).
     void Quit();
     bool Created() const { return m_created; }
-    SOggChannel* Channel(int32_t k) { return k >= 0 && k < int32_t(m_channels.size()) ? m_channels[size_t(k)].get() : nullptr; }
+    SOggChannel* Channel(int32_t k) {
+        return k >= 0 && k < int32_t(m_channels.size()) ? m_channels[size_t(k)].get() : nullptr;
+    }
     int32_t ChannelCount() const { return int32_t(m_channels.size()); }
     int32_t FirstSource() const { return m_first; }
     CMutex* Mutex() { return m_mutex.get(); }
@@ -176,7 +178,9 @@ class COggSyncGroup {
     void Destroy();
     // Main thread: the request bytes, under the mutex.
     void Request(bool COggSyncGroup::*which);
-    SOggChannel* Channel(int32_t i) { return i >= 0 && i < kCapacity && channels[size_t(i)] ? channels[size_t(i)].get() : nullptr; }
+    SOggChannel* Channel(int32_t i) {
+        return i >= 0 && i < kCapacity && channels[size_t(i)] ? channels[size_t(i)].get() : nullptr;
+    }
     uint64_t Periods() const { return m_periods.load(std::memory_order_acquire); }
 
     std::unique_ptr<CMutex> mutex;
@@ -231,8 +235,8 @@ class COggAudio {
     void Tick();
     // Starts the record on the source's channel (or, with a sync group index,
     // adds it to that group): the channel index (the slot), or -1.
-    int32_t PlaySound(int32_t sourceIndex, CSoundAsset* record, bool loop, float trackStart,
-                      int32_t listenerMask = 1, int32_t syncGroup = -1);
+    int32_t PlaySound(int32_t sourceIndex, CSoundAsset* record, bool loop, float trackStart, int32_t listenerMask = 1,
+                      int32_t syncGroup = -1);
     void StopSound(int32_t sourceIndex);
     void PauseSound(int32_t sourceIndex);
     void ResumeSound(int32_t sourceIndex);

@@ -73,7 +73,8 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 // The tones and a few of the desktop theme's sounds.
 std::vector<std::string> FixturePaths() {
     std::vector<std::string> paths;
-    for (const char* n : {"mono22", "stereo22", "mono44", "stereo44"}) paths.push_back(OggFiles::Get().Path(std::string(n) + ".ogg"));
+    for (const char* n : {"mono22", "stereo22", "mono44", "stereo44"})
+        paths.push_back(OggFiles::Get().Path(std::string(n) + ".ogg"));
     for (const char* n : {"bell.oga", "complete.oga", "message.oga", "dialog-warning.oga", "audio-volume-change.oga"})
         paths.push_back(std::string(kFreedesktop) + n);
     return paths;
@@ -203,10 +204,9 @@ TEST(OggMemory, TheReaderNeverLeavesTheData) {
         int result;
         int32_t position;
     } seeks[] = {
-        {4, SEEK_SET, 0, 4},  {2, SEEK_CUR, 0, 6},    {-1, SEEK_END, 0, 9},  {-20, SEEK_CUR, -1, 9},
-        {-1, SEEK_SET, -1, 9}, {0, SEEK_END, 0, 10},   {1, SEEK_END, -1, 10}, {3, SEEK_SET, 0, 3},
-        {11, SEEK_SET, -1, 10}, {0, 7, -1, 10},        {INT64_MIN, SEEK_CUR, -1, 10},
-        {INT64_MAX, SEEK_CUR, -1, 10},
+        {4, SEEK_SET, 0, 4},    {2, SEEK_CUR, 0, 6},  {-1, SEEK_END, 0, 9},          {-20, SEEK_CUR, -1, 9},
+        {-1, SEEK_SET, -1, 9},  {0, SEEK_END, 0, 10}, {1, SEEK_END, -1, 10},         {3, SEEK_SET, 0, 3},
+        {11, SEEK_SET, -1, 10}, {0, 7, -1, 10},       {INT64_MIN, SEEK_CUR, -1, 10}, {INT64_MAX, SEEK_CUR, -1, 10},
     };
     for (const Seek& s : seeks) {
         EXPECT_EQ(cb.seek_func(&m, s.offset, s.whence), s.result) << s.offset << " " << s.whence;

@@ -16,8 +16,11 @@ AssetWriter GroupBlock() {
     int32_t i = 0;
     for (const char* n : {"ten22", "five22", "short22", "stereo5", "rate44"}) {
         w.AddAudio({OggFiles::Get().Bytes(std::string(n) + ".ogg")});
-        w.AddSound({.name = std::string("snd_") + n, .kind = 102, .extension = ".ogg",
-                    .fileName = std::string(n) + ".ogg", .audioIndex = i++});
+        w.AddSound({.name = std::string("snd_") + n,
+                    .kind = 102,
+                    .extension = ".ogg",
+                    .fileName = std::string(n) + ".ogg",
+                    .audioIndex = i++});
     }
     w.AddAudio({Fixtures::Get().Bytes("tone440.wav")});
     w.AddSound({.name = "snd_wav", .fileName = "tone440.wav", .audioIndex = i++});
@@ -306,9 +309,11 @@ TEST_F(SyncTest, TheSyncGroupViewShowsTheGroupAndAColouredLinePerSound) {
         const bool initial = std::string(s.name) == "added";
         const int64_t c = group->counter.load();
         char line0[200], line1[200];
-        std::snprintf(line0, sizeof line0, "Channel 0 : ten22.ogg : %lld bytes 1 channels 22050 hz synclen 220500 (%lld)",
+        std::snprintf(line0, sizeof line0,
+                      "Channel 0 : ten22.ogg : %lld bytes 1 channels 22050 hz synclen 220500 (%lld)",
                       initial ? 0LL : 220500LL, static_cast<long long>(c % 220500));
-        std::snprintf(line1, sizeof line1, "Channel 1 : five22.ogg : %lld bytes 1 channels 22050 hz synclen 110250 (%lld)",
+        std::snprintf(line1, sizeof line1,
+                      "Channel 1 : five22.ogg : %lld bytes 1 channels 22050 hz synclen 110250 (%lld)",
                       initial ? 0LL : 110250LL, static_cast<long long>(c % 110250));
         EXPECT_TRUE(HasText(calls, 10, 156, s.colour0, line0)) << Dump(calls);
         EXPECT_TRUE(HasText(calls, 10, 170, s.colour1, line1)) << Dump(calls);

@@ -117,8 +117,11 @@ TEST(RealStream, CompressedKindsStreamLoopsAndSyncGroupsReachTheOutput) {
     w.AddSound({.name = "s103", .kind = 103, .extension = ".ogg", .fileName = "tone880.ogg", .audioIndex = 1});
     w.AddSound({.name = "loop", .kind = 102, .extension = ".ogg", .fileName = "loop550.ogg", .audioIndex = 2});
     for (int32_t i = 0; i < 3; ++i)
-        w.AddSound({.name = "stem" + std::to_string(i), .kind = 102, .extension = ".ogg",
-                    .fileName = std::string("stem") + char('A' + i) + ".ogg", .audioIndex = 3 + i});
+        w.AddSound({.name = "stem" + std::to_string(i),
+                    .kind = 102,
+                    .extension = ".ogg",
+                    .fileName = std::string("stem") + char('A' + i) + ".ogg",
+                    .audioIndex = 3 + i});
     std::vector<uint8_t> bytes = w.Build();
     AssetBlock block{bytes.data(), static_cast<uint32_t>(bytes.size())};
 
