@@ -8,3 +8,6 @@ if(QUILL_REAL_PLATFORM)
   add_dependencies(bench bench_audio)
   set_property(GLOBAL APPEND PROPERTY QUILL_BENCH_PROGRAMS bench_audio)
 endif()
+
+# Ogg decoding and sync-group mixing, on the test back ends.
+quill_add_bench(bench_ogg SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_ogg.cpp LIBS quill)

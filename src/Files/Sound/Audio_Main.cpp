@@ -250,7 +250,7 @@ void Audio_PrepareSound(CSoundAsset* asset, int32_t group) {
     } else if (asset->decodeOnLoad) {
         asset->oggData = bytes;
         asset->oggLength = static_cast<int32_t>(length);
-        asset->alBuffer = Audio_Ogg().DecompressOgg(bytes, asset->oggLength);
+        asset->alBuffer = Audio_Ogg().DecompressOgg(asset);
     } else if (asset->compressed) {
         asset->oggData = bytes;
         asset->oggLength = static_cast<int32_t>(length);

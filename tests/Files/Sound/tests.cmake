@@ -54,3 +54,30 @@ if(QUILL_REAL_PLATFORM)
   set_tests_properties(test_audio_real_recording PROPERTIES LABELS sub7 TIMEOUT 60
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" ENVIRONMENT "ALSOFT_DRIVERS=pulse")
 endif()
+
+# Ogg decoding, streaming channels and sync groups: worker threads, so also
+# under ThreadSanitizer.
+quill_add_test(test_audio_ogg LABEL sub7 TSAN
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_Ogg.cpp
+  LIBS assetwriter)
+quill_add_test(test_audio_ogg_sync LABEL sub7 TSAN
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_OggSync.cpp
+  LIBS assetwriter)
+
+# Real streaming: Ogg kinds, a looping stream and a sync group on the OpenAL
+# back end under the wave writer, measured by numpy (as the real-sound test).
+if(QUILL_REAL_PLATFORM)
+  set(layers ${QUILL_TEST_LAYERS})
+  list(REMOVE_ITEM layers platform_audio_test)
+  add_executable(test_audio_real_stream ${CMAKE_CURRENT_LIST_DIR}/test_Audio_RealStream.cpp)
+  target_include_directories(test_audio_real_stream PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(test_audio_real_stream PRIVATE assetwriter GTest::gtest_main quill ${layers}
+    platform_audio_real)
+  set(stream_dir ${CMAKE_CURRENT_BINARY_DIR}/real-stream)
+  file(MAKE_DIRECTORY ${stream_dir})
+  file(WRITE ${stream_dir}/alsoft.conf
+    "[general]\nsample-type=int16\nfrequency=44100\nchannels=stereo\n[wave]\nfile=${stream_dir}/out.wav\n")
+  add_test(NAME test_audio_real_stream COMMAND test_audio_real_stream)
+  set_tests_properties(test_audio_real_stream PROPERTIES LABELS sub7 TIMEOUT 120
+    ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILL_PYTHON=${QUILL_SYSTEM_PYTHON};QUILL_WAVE_OUT=${stream_dir}/out.wav;ALSOFT_CONF=${stream_dir}/alsoft.conf;ALSOFT_DRIVERS=wave")
+endif()
