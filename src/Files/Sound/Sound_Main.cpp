@@ -79,4 +79,3 @@ void SoundHardware_Quit() { Audio_Shutdown(); }
 void SoundFrontEnd_Init() {}
 bool Sound_Prepare() { return true; }
 void Sound_FreeAll() {}
-void Function_Sound_Register() {}

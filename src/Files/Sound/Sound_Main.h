@@ -46,5 +46,10 @@ SoundHardware* Sound_Hardware();
 void SoundFrontEnd_Init();
 bool Sound_Prepare();
 void Sound_FreeAll();
-// The audio built-ins' registration (the built-ins come with their module).
+// The sound built-ins' registration, one table in a fixed order (callable
+// ids follow it): the audio_* names, then the legacy sound_* names
+// (Function_Sound_RegisterLegacy), then the cd_* names and MCI_command
+// (Function_Sound_RegisterMusic).
 void Function_Sound_Register();
+void Function_Sound_RegisterLegacy();
+void Function_Sound_RegisterMusic();

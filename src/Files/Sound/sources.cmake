@@ -12,5 +12,8 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Audio_OggSync.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Audio_Debug.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Sound_Main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Audio_Functions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Sound_Functions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Sound_MCI.cpp
 )
 list(APPEND QUILL_LIBRARIES PkgConfig::VORBISIDEC)

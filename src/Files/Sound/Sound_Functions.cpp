@@ -1,0 +1,4 @@
+// The legacy sound_* built-ins.
+#include "Files/Sound/Sound_Main.h"
+
+void Function_Sound_RegisterLegacy() {}
