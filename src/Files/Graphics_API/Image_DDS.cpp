@@ -34,8 +34,12 @@ void ColourBlock(const uint8_t* block, bool fourColours, uint32_t out[16]) {
     Expand565(c0, &r[0], &g[0], &b[0]);
     Expand565(c1, &r[1], &g[1], &b[1]);
     if (fourColours || c0 > c1) {
-        r[2] = (2 * r[0] + r[1]) / 3, g[2] = (2 * g[0] + g[1]) / 3, b[2] = (2 * b[0] + b[1]) / 3;
-        r[3] = (r[0] + 2 * r[1]) / 3, g[3] = (g[0] + 2 * g[1]) / 3, b[3] = (b[0] + 2 * b[1]) / 3;
+        // Thirds in eighths of a byte's range (171/256 and 85/256), as the
+        // device's own decoder takes them, so both give the same pixels.
+        auto third = [](uint32_t near, uint32_t far) { return (near * 171 + far * 85) >> 8; };
+        auto twoThirds = [](uint32_t near, uint32_t far) { return (near * 86 + far * 170) >> 8; };
+        r[2] = third(r[0], r[1]), g[2] = third(g[0], g[1]), b[2] = third(b[0], b[1]);
+        r[3] = twoThirds(r[0], r[1]), g[3] = twoThirds(g[0], g[1]), b[3] = twoThirds(b[0], b[1]);
     } else {
         r[2] = (r[0] + r[1]) / 2, g[2] = (g[0] + g[1]) / 2, b[2] = (b[0] + b[1]) / 2;
         r[3] = g[3] = b[3] = 0;
@@ -55,13 +59,14 @@ void ExplicitAlpha(const uint8_t* block, uint32_t px[16]) {
     }
 }
 
+// Interpolated alphas are rounded to the nearest level.
 void InterpolatedAlpha(const uint8_t* block, uint32_t px[16]) {
     const uint32_t a0 = block[0], a1 = block[1];
     uint32_t a[8] = {a0, a1, 0, 0, 0, 0, 0, 0};
     if (a0 > a1) {
-        for (uint32_t k = 2; k < 8; ++k) a[k] = ((8 - k) * a0 + (k - 1) * a1) / 7;
+        for (uint32_t k = 2; k < 8; ++k) a[k] = ((8 - k) * a0 + (k - 1) * a1 + 3) / 7;
     } else {
-        for (uint32_t k = 2; k < 6; ++k) a[k] = ((6 - k) * a0 + (k - 1) * a1) / 5;
+        for (uint32_t k = 2; k < 6; ++k) a[k] = ((6 - k) * a0 + (k - 1) * a1 + 2) / 5;
         a[6] = 0;
         a[7] = 255;
     }

@@ -42,7 +42,8 @@ uint64_t DDS_LevelSize(uint32_t format, int32_t width, int32_t height);
 // Decodes width x height pixels of one level (blocks as the file holds them,
 // at least DDS_LevelSize bytes) into out, A8R8G8B8 words, rows top to bottom.
 // X8R8G8B8 and R8G8B8 get alpha 0xFF. DXT colours expand 5 and 6 bits by
-// repeating their high bits and interpolate in 8 bits with truncation; DXT1's
+// repeating their high bits and interpolate in 8 bits, the thirds as
+// (171 a + 85 b) / 256 and (86 a + 170 b) / 256 truncated, DXT5's alphas rounded to the nearest; DXT1's
 // fourth colour of a block whose first colour is not above its second is
 // transparent black. False for a format not listed above.
 bool DDS_DecodeLevel(uint32_t format, const uint8_t* blocks, int32_t width, int32_t height, uint32_t* out);

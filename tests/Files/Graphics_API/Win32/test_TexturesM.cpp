@@ -62,12 +62,12 @@ class TexturesTest : public ::testing::Test {
 
 // A "RAW " block: header then the pixel bytes.
 std::vector<uint8_t> Raw(int32_t w, int32_t h, int32_t kind, const std::vector<uint8_t>& pixels) {
-    std::vector<uint8_t> b(16);
+    std::vector<uint8_t> b(16 + pixels.size());
     std::memcpy(b.data(), "RAW ", 4);
     std::memcpy(&b[4], &w, 4);
     std::memcpy(&b[8], &h, 4);
     std::memcpy(&b[12], &kind, 4);
-    b.insert(b.end(), pixels.begin(), pixels.end());
+    std::copy(pixels.begin(), pixels.end(), b.begin() + 16);
     return b;
 }
 
