@@ -581,3 +581,43 @@ TEST_F(TexturesTest, SizeFieldsHoldTheirBits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 24-bit BMP of 2 x 2, rows bottom-up and padded to 4 bytes, built here.
+std::vector<uint8_t> Bmp24() {
+    std::vector<uint8_t> f(54 + 8 * 2, 0);
+    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); };
+    f[0] = 'B', f[1] = 'M';
+    put32(2, uint32_t(f.size())), put32(10, 54), put32(14, 40), put32(18, 2), put32(22, 2);
+    f[26] = 1, f[28] = 24;
+    const uint8_t bottom[8] = {1, 2, 3, 4, 5, 6, 0, 0}, top[8] = {10, 20, 30, 40, 50, 60, 0, 0};
+    std::memcpy(&f[54], bottom, 8);
+    std::memcpy(&f[62], top, 8);
+    return f;
+}
+
+TEST_F(TexturesTest, BmpIsMadeAtItsOwnSizeTopRowFirst) {
+    const std::vector<uint8_t> bmp = Bmp24();
+    TextureInfo info;
+    DeviceTexture* t = GR_D3D_CreateTextureFromFile(bmp.data(), int32_t(bmp.size()), &info, 0, 0);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->texture, 0u);
+    EXPECT_EQ(info.width, 2);
+    EXPECT_EQ(info.imageKind, 0);
+    std::vector<uint32_t> px;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(Graphics_ReadTexture(t->texture, &w, &h, &px));
+    ASSERT_EQ(px.size(), 4u);
+    EXPECT_EQ(px[0], 0xFF1E140Au);  // file bytes B, G, R = 10, 20, 30
+    EXPECT_EQ(px[1], 0xFF3C3228u);
+    EXPECT_EQ(px[2], 0xFF030201u);
+    EXPECT_EQ(px[3], 0xFF060504u);
+    // Cut short: the loader refuses it, so the record has no texture.
+    const std::vector<uint8_t> cut(bmp.begin(), bmp.end() - 6);
+    DeviceTexture* c = GR_D3D_CreateTextureFromFile(cut.data(), int32_t(cut.size()), nullptr, 0, 0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->texture, 0u);
+}
+
+}  // namespace
