@@ -1,0 +1,13 @@
+# Texture binds through the device textures beside raw glBindTexture, on the
+# real back ends only.
+if(QUILL_REAL_PLATFORM)
+  find_package(SDL2 REQUIRED)
+  find_package(OpenGL REQUIRED)
+  set(_layers ${QUILL_TEST_LAYERS})
+  list(REMOVE_ITEM _layers platform_window_test platform_graphics_test)
+  add_executable(bench_textures_gl ${CMAKE_CURRENT_LIST_DIR}/bench_Textures_GL.cpp)
+  target_link_libraries(bench_textures_gl PRIVATE quill platform_window_real platform_graphics_real ${_layers}
+                        SDL2::SDL2 OpenGL::GL benchmark::benchmark)
+  add_dependencies(bench bench_textures_gl)
+  set_property(GLOBAL APPEND PROPERTY QUILL_BENCH_PROGRAMS bench_textures_gl)
+endif()
