@@ -199,3 +199,65 @@ bool Graphics_ReadDepth(int32_t x, int32_t y, float* depth);
 // One instance's sprite at its image; a stand-in of the room renderer until
 // textured drawing exists (the gl back end draws nothing).
 void Graphics_DrawSprite(int32_t sprite, float image, float x, float y);
+
+// ---- textures and render targets
+// Texture formats by their D3D9 numbers (the DXT ones are four-character
+// codes). A texture handle is 0 for none.
+enum : uint32_t {
+    GFMT_A8R8G8B8 = 21,
+    GFMT_X8R8G8B8 = 22,
+    GFMT_A4R4G4B4 = 26,
+    GFMT_D32 = 71,
+    GFMT_R16F = 111,
+    GFMT_R32F = 114,
+    GFMT_DXT1 = 0x31545844u,
+    GFMT_DXT2 = 0x32545844u,
+    GFMT_DXT3 = 0x33545844u,
+    GFMT_DXT4 = 0x34545844u,
+    GFMT_DXT5 = 0x35545844u,
+};
+// Whether the device has a device (a texture needs one).
+bool Graphics_HasDevice();
+// The largest texture side the device takes (0 when it says none).
+int32_t Graphics_MaxTextureSize();
+// Whether DXT1-5 textures can be made and uploaded compressed.
+bool Graphics_SupportsS3TC();
+// A texture of that size with levels mip levels (at least 1) in one of the
+// formats above; its contents are undefined until uploaded. 0 when the device
+// refuses (no device, bad size, unknown or unsupported format).
+uint64_t Graphics_CreateTexture(int32_t width, int32_t height, int32_t levels, uint32_t format);
+// Uploads the rectangle (x, y, width, height) of a level from pixels in the
+// texture's own layout (A8R8G8B8 and X8R8G8B8 words, A4R4G4B4 shorts, R32F and
+// D32 floats, R16F and D24S8 32-bit words), rows pitch bytes apart. False
+// when the rectangle is not inside the level or the texture is compressed.
+bool Graphics_UploadTexture(uint64_t texture, int32_t level, int32_t x, int32_t y, int32_t width, int32_t height,
+                            const void* pixels, int32_t pitch);
+// Uploads a whole level of a DXT texture: bytes of 4x4 blocks as a DDS file
+// holds them. False when the size does not match the level.
+bool Graphics_UploadCompressedTexture(uint64_t texture, int32_t level, const void* data, uint32_t bytes);
+// Makes the levels below 0 from level 0.
+void Graphics_GenerateMipmaps(uint64_t texture);
+// Level 0 of a texture as 0xAARRGGBB words (decoded when compressed), rows top
+// to bottom; false for an unknown texture. For read-back in tests and saves.
+bool Graphics_ReadTexture(uint64_t texture, int32_t* width, int32_t* height, std::vector<uint32_t>* pixels);
+void Graphics_ReleaseTexture(uint64_t texture);
+// A render target's drawing surface: a colour surface of the texture's size,
+// multisampled like the back buffer, and a depth-stencil surface (D24S8, or
+// the back buffer's depth format) of the same size and samples. 0 when the
+// device refuses.
+uint64_t Graphics_CreateRenderSurface(int32_t width, int32_t height);
+uint64_t Graphics_CreateDepthSurface(int32_t width, int32_t height);
+void Graphics_ReleaseSurface(uint64_t surface);
+// Draws go into that colour surface (with that depth surface, 0 none) from now
+// on; surface 0 is the back buffer with its own depth. False for an unknown
+// surface (nothing changes).
+bool Graphics_SetRenderTarget(uint64_t surface, uint64_t depth);
+// Copies a colour surface into level 0 of a texture of the same size
+// (resolving its samples), filtered linearly when the sizes differ.
+bool Graphics_ResolveSurface(uint64_t surface, uint64_t texture);
+// Texture stage states by D3D9's numbers, stage 0 only on gl: colour and
+// alpha either modulate texture by diffuse or take the texture alone.
+enum : uint32_t { GTSS_COLOROP = 1, GTSS_COLORARG1 = 2, GTSS_COLORARG2 = 3, GTSS_ALPHAOP = 4, GTSS_ALPHAARG1 = 5,
+                  GTSS_ALPHAARG2 = 6 };
+enum : uint32_t { GTOP_SELECTARG1 = 2, GTOP_MODULATE = 4, GTA_DIFFUSE = 0, GTA_TEXTURE = 2 };
+void Graphics_SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value);

@@ -866,3 +866,20 @@ bool Graphics_ReadDepth(int32_t x, int32_t y, float* depth) {
 
 void Graphics_DrawSprite(int32_t, float, float, float) {}
 
+
+// ---------------------------------------------------------------- textures
+bool Graphics_HasDevice() { return g.device; }
+int32_t Graphics_MaxTextureSize() { return 0; }
+bool Graphics_SupportsS3TC() { return false; }
+uint64_t Graphics_CreateTexture(int32_t, int32_t, int32_t, uint32_t) { return 0; }
+bool Graphics_UploadTexture(uint64_t, int32_t, int32_t, int32_t, int32_t, int32_t, const void*, int32_t) { return false; }
+bool Graphics_UploadCompressedTexture(uint64_t, int32_t, const void*, uint32_t) { return false; }
+void Graphics_GenerateMipmaps(uint64_t) {}
+bool Graphics_ReadTexture(uint64_t, int32_t*, int32_t*, std::vector<uint32_t>*) { return false; }
+void Graphics_ReleaseTexture(uint64_t) {}
+uint64_t Graphics_CreateRenderSurface(int32_t, int32_t) { return 0; }
+uint64_t Graphics_CreateDepthSurface(int32_t, int32_t) { return 0; }
+void Graphics_ReleaseSurface(uint64_t) {}
+bool Graphics_SetRenderTarget(uint64_t, uint64_t) { return false; }
+bool Graphics_ResolveSurface(uint64_t, uint64_t) { return false; }
+void Graphics_SetTextureStageState(uint32_t, uint32_t, uint32_t) {}

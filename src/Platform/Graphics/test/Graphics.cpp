@@ -39,6 +39,22 @@ uint32_t g_fvf = 0, g_decl = 0, g_streamBuffer = 0, g_streamStride = 0;
 uint64_t g_streamOffset = 0;
 uint64_t g_textures[8] = {};
 
+struct FakeTexture {
+    GraphicsFakeTexture t;
+    bool compressed = false;
+};
+struct FakeSurface {
+    int32_t width = 0, height = 0;
+    bool depth = false;
+    uint32_t fill = 0;
+};
+std::map<uint64_t, FakeTexture> g_texObjects;
+std::map<uint64_t, FakeSurface> g_surfaces;
+uint64_t g_nextTexture = 0x10000;  // apart from buffer handles, so mix-ups show
+int32_t g_failTextures = 0;
+int32_t g_maxTexture = 8192;
+bool g_s3tc = true;
+
 void ResetVertexState() {
     g_buffers.clear();
     g_decls.clear();
@@ -48,6 +64,9 @@ void ResetVertexState() {
     g_fvf = g_decl = g_streamBuffer = g_streamStride = 0;
     g_streamOffset = 0;
     for (uint64_t& t : g_textures) t = 0;
+    g_texObjects.clear();
+    g_surfaces.clear();
+    g_failTextures = 0;
 }
 
 GraphicsCall DrawCall(uint32_t primitive, uint32_t count, uint32_t stride) {
@@ -101,6 +120,8 @@ void GraphicsFake_Reset() {
     g_colour.clear();
     g_depth.clear();
     ResetVertexState();
+    g_maxTexture = 8192;
+    g_s3tc = true;
 }
 void GraphicsFake_FailInterface(bool fail) { g_failInterface = fail; }
 void GraphicsFake_FailCreate(int32_t n) { g_failCreate = n; }
@@ -386,3 +407,223 @@ void Graphics_DrawSprite(int32_t sprite, float image, float x, float y) {
 }
 const std::vector<GraphicsCall>& Graphics_Recording() { return g_calls; }
 void Graphics_ClearRecording() { g_calls.clear(); }
+
+
+// ---------------------------------------------------------------- textures
+namespace {
+int32_t BytesPerPixel(uint32_t format) { return format == GFMT_A4R4G4B4 ? 2 : 4; }
+bool IsDxt(uint32_t format) { return format >= GFMT_DXT1 && format <= GFMT_DXT5; }
+bool KnownFormat(uint32_t f) {
+    return f == GFMT_A8R8G8B8 || f == GFMT_X8R8G8B8 || f == GFMT_A4R4G4B4 || f == GFMT_D32 || f == GFMT_D24S8 ||
+           f == GFMT_R16F || f == GFMT_R32F || IsDxt(f);
+}
+uint32_t DxtBytes(uint32_t format, int32_t w, int32_t h) {
+    const uint32_t blocks = static_cast<uint32_t>((w + 3) / 4) * static_cast<uint32_t>((h + 3) / 4);
+    return blocks * (format == GFMT_DXT1 ? 8u : 16u);
+}
+bool TakeFailure() {
+    if (g_failTextures > 0) {
+        --g_failTextures;
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
+void GraphicsFake_FailTextures(int32_t n) { g_failTextures = n; }
+void GraphicsFake_SetMaxTextureSize(int32_t size) { g_maxTexture = size; }
+void GraphicsFake_SetS3TC(bool offered) { g_s3tc = offered; }
+int32_t GraphicsFake_LiveTextures() { return static_cast<int32_t>(g_texObjects.size()); }
+int32_t GraphicsFake_LiveSurfaces() { return static_cast<int32_t>(g_surfaces.size()); }
+bool GraphicsFake_Texture(uint64_t texture, GraphicsFakeTexture* out) {
+    auto it = g_texObjects.find(texture);
+    if (it == g_texObjects.end()) return false;
+    *out = it->second.t;
+    return true;
+}
+void GraphicsFake_FillSurface(uint64_t surface, uint32_t colour) {
+    auto it = g_surfaces.find(surface);
+    if (it != g_surfaces.end()) it->second.fill = colour;
+}
+
+bool Graphics_HasDevice() { return g_device; }
+int32_t Graphics_MaxTextureSize() { return g_maxTexture; }
+bool Graphics_SupportsS3TC() { return g_s3tc; }
+
+uint64_t Graphics_CreateTexture(int32_t width, int32_t height, int32_t levels, uint32_t format) {
+    GraphicsCall c = Call(GraphicsCall::kCreateTexture);
+    c.rect[2] = width;
+    c.rect[3] = height;
+    c.a = static_cast<uint32_t>(levels);
+    c.b = format;
+    const int32_t limit = g_maxTexture > 0 ? g_maxTexture : 8192;
+    if (!g_device || width < 1 || height < 1 || width > limit || height > limit || levels < 1 || levels > 64 ||
+        !KnownFormat(format) || (IsDxt(format) && !g_s3tc) || TakeFailure()) {
+        g_calls.push_back(c);
+        return 0;
+    }
+    FakeTexture t;
+    t.t.width = width;
+    t.t.height = height;
+    t.t.levels = levels;
+    t.t.format = format;
+    t.compressed = IsDxt(format);
+    t.t.level0.assign(t.compressed ? DxtBytes(format, width, height)
+                                   : static_cast<size_t>(width) * static_cast<size_t>(height) *
+                                         static_cast<size_t>(BytesPerPixel(format)),
+                      0);
+    const uint64_t h = g_nextTexture++;
+    g_texObjects.emplace(h, std::move(t));
+    c.texture = h;
+    g_calls.push_back(c);
+    return h;
+}
+
+bool Graphics_UploadTexture(uint64_t texture, int32_t level, int32_t x, int32_t y, int32_t width, int32_t height,
+                            const void* pixels, int32_t pitch) {
+    GraphicsCall c = Call(GraphicsCall::kUploadTexture);
+    c.texture = texture;
+    c.a = static_cast<uint32_t>(level);
+    c.rect[0] = x, c.rect[1] = y, c.rect[2] = width, c.rect[3] = height;
+    auto it = g_texObjects.find(texture);
+    if (it == g_texObjects.end() || it->second.compressed || !pixels || level < 0 || level >= it->second.t.levels) {
+        c.bad = true;
+        g_calls.push_back(std::move(c));
+        return false;
+    }
+    GraphicsFakeTexture& t = it->second.t;
+    const int32_t lw = std::max(t.width >> level, 1), lh = std::max(t.height >> level, 1);
+    const int32_t bpp = BytesPerPixel(t.format);
+    if (x < 0 || y < 0 || width < 1 || height < 1 || x > lw - width || y > lh - height || pitch < width * bpp) {
+        c.bad = true;
+        g_calls.push_back(std::move(c));
+        return false;
+    }
+    const uint8_t* src = static_cast<const uint8_t*>(pixels);
+    const size_t row = static_cast<size_t>(width) * static_cast<size_t>(bpp);
+    c.bytes.resize(row * static_cast<size_t>(height));
+    for (int32_t r = 0; r < height; ++r) {
+        std::memcpy(&c.bytes[static_cast<size_t>(r) * row], src + static_cast<size_t>(r) * static_cast<size_t>(pitch),
+                    row);
+        if (level == 0)
+            std::memcpy(&t.level0[(static_cast<size_t>(y + r) * static_cast<size_t>(t.width) + static_cast<size_t>(x)) *
+                                  static_cast<size_t>(bpp)],
+                        src + static_cast<size_t>(r) * static_cast<size_t>(pitch), row);
+    }
+    g_calls.push_back(std::move(c));
+    return true;
+}
+
+bool Graphics_UploadCompressedTexture(uint64_t texture, int32_t level, const void* data, uint32_t bytes) {
+    GraphicsCall c = Call(GraphicsCall::kUploadCompressed);
+    c.texture = texture;
+    c.a = static_cast<uint32_t>(level);
+    auto it = g_texObjects.find(texture);
+    bool ok = it != g_texObjects.end() && it->second.compressed && data && level >= 0 && level < it->second.t.levels;
+    if (ok) {
+        GraphicsFakeTexture& t = it->second.t;
+        ok = bytes == DxtBytes(t.format, std::max(t.width >> level, 1), std::max(t.height >> level, 1));
+        if (ok) {
+            const uint8_t* p = static_cast<const uint8_t*>(data);
+            c.bytes.assign(p, p + bytes);
+            if (level == 0) t.level0 = c.bytes;
+        }
+    }
+    c.bad = !ok;
+    g_calls.push_back(std::move(c));
+    return ok;
+}
+
+void Graphics_GenerateMipmaps(uint64_t texture) {
+    GraphicsCall c = Call(GraphicsCall::kGenerateMipmaps);
+    c.texture = texture;
+    g_calls.push_back(c);
+}
+
+bool Graphics_ReadTexture(uint64_t texture, int32_t* width, int32_t* height, std::vector<uint32_t>* pixels) {
+    auto it = g_texObjects.find(texture);
+    if (it == g_texObjects.end() || it->second.compressed) return false;
+    const GraphicsFakeTexture& t = it->second.t;
+    *width = t.width;
+    *height = t.height;
+    const size_t n = static_cast<size_t>(t.width) * static_cast<size_t>(t.height);
+    pixels->resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (t.format == GFMT_A4R4G4B4) {
+            const uint32_t v = t.level0[i * 2] | (uint32_t{t.level0[i * 2 + 1]} << 8);
+            uint32_t out = 0;
+            for (int k = 0; k < 4; ++k) out |= ((v >> (k * 4)) & 0xF) * 0x11u << (k * 8);
+            (*pixels)[i] = out;
+        } else {
+            std::memcpy(&(*pixels)[i], &t.level0[i * 4], 4);
+        }
+    }
+    return true;
+}
+
+void Graphics_ReleaseTexture(uint64_t texture) {
+    if (!g_texObjects.erase(texture)) return;
+    GraphicsCall c = Call(GraphicsCall::kReleaseTexture);
+    c.texture = texture;
+    g_calls.push_back(c);
+    for (uint64_t& t : g_textures)
+        if (t == texture) t = 0;
+}
+
+namespace {
+uint64_t NewSurface(int32_t width, int32_t height, bool depth) {
+    GraphicsCall c = Call(GraphicsCall::kCreateSurface);
+    c.rect[2] = width;
+    c.rect[3] = height;
+    c.a = depth ? 2 : 1;
+    const int32_t limit = g_maxTexture > 0 ? g_maxTexture : 8192;
+    if (!g_device || width < 1 || height < 1 || width > limit || height > limit || TakeFailure()) {
+        g_calls.push_back(c);
+        return 0;
+    }
+    const uint64_t h = g_nextTexture++;
+    g_surfaces[h] = FakeSurface{width, height, depth, 0};
+    c.texture = h;
+    g_calls.push_back(c);
+    return h;
+}
+}  // namespace
+
+uint64_t Graphics_CreateRenderSurface(int32_t width, int32_t height) { return NewSurface(width, height, false); }
+uint64_t Graphics_CreateDepthSurface(int32_t width, int32_t height) { return NewSurface(width, height, true); }
+void Graphics_ReleaseSurface(uint64_t surface) {
+    if (!g_surfaces.erase(surface)) return;
+    GraphicsCall c = Call(GraphicsCall::kReleaseSurface);
+    c.texture = surface;
+    g_calls.push_back(c);
+}
+bool Graphics_SetRenderTarget(uint64_t surface, uint64_t depth) {
+    GraphicsCall c = Call(GraphicsCall::kSetRenderTarget);
+    c.texture = surface;
+    c.offset = depth;
+    g_calls.push_back(c);
+    if (surface != 0 && !g_surfaces.count(surface)) return false;
+    if (depth != 0 && !g_surfaces.count(depth)) return false;
+    return true;
+}
+bool Graphics_ResolveSurface(uint64_t surface, uint64_t texture) {
+    GraphicsCall c = Call(GraphicsCall::kResolve);
+    c.texture = texture;
+    c.offset = surface;
+    g_calls.push_back(c);
+    auto s = g_surfaces.find(surface);
+    auto t = g_texObjects.find(texture);
+    if (s == g_surfaces.end() || s->second.depth || t == g_texObjects.end() || t->second.compressed) return false;
+    GraphicsFakeTexture& tex = t->second.t;
+    if (tex.format == GFMT_A4R4G4B4) return false;
+    for (size_t i = 0; i + 4 <= tex.level0.size(); i += 4) std::memcpy(&tex.level0[i], &s->second.fill, 4);
+    return true;
+}
+
+void Graphics_SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
+    GraphicsCall c = Call(GraphicsCall::kTextureStage);
+    c.a = stage;
+    c.b = type;
+    c.c = value;
+    g_calls.push_back(c);
+}

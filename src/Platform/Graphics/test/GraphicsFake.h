@@ -26,6 +26,16 @@ struct GraphicsCall {
         kLock,          // a = buffer, b = flags, offset, size
         kUnlock,        // a = buffer
         kSetTexture,    // a = stage, texture
+        kCreateTexture,   // texture; rect[2], rect[3] size; a = levels, b = format
+        kUploadTexture,   // texture; a = level; rect = x, y, width, height; bytes (rows packed)
+        kUploadCompressed,  // texture; a = level; bytes
+        kReleaseTexture,  // texture
+        kGenerateMipmaps,  // texture
+        kCreateSurface,   // texture = surface; rect[2], rect[3]; a = 1 colour, 2 depth
+        kReleaseSurface,  // texture = surface
+        kSetRenderTarget,  // texture = colour surface, offset = depth surface
+        kResolve,         // texture = destination texture, offset = surface
+        kTextureStage,    // a = stage, b = type, c = value
     };
     Kind kind;
     int32_t sprite = -1;  // kDrawSprite
@@ -76,5 +86,25 @@ int32_t GraphicsFake_LiveVertexBuffers();
 uint64_t GraphicsFake_LiveVertexBufferBytes();
 // When off, draws keep no vertex bytes (the benchmarks' append path).
 void GraphicsFake_KeepVertexBytes(bool keep);
+// Textures: the next n texture (or surface) creations fail; the size limit
+// Graphics_MaxTextureSize reports (default 8192, 0 allowed); whether S3TC is
+// offered (default yes).
+void GraphicsFake_FailTextures(int32_t n);
+void GraphicsFake_SetMaxTextureSize(int32_t size);
+void GraphicsFake_SetS3TC(bool offered);
+// Textures made and not released.
+int32_t GraphicsFake_LiveTextures();
+int32_t GraphicsFake_LiveSurfaces();
+// A texture's level 0 as the device holds it: width, height, format and the
+// bytes of its rows (4 bytes a pixel, 2 for A4R4G4B4, the blocks for DXT).
+struct GraphicsFakeTexture {
+    int32_t width = 0, height = 0, levels = 0;
+    uint32_t format = 0;
+    std::vector<uint8_t> level0;
+};
+bool GraphicsFake_Texture(uint64_t texture, GraphicsFakeTexture* out);
+// Draws into a render surface are not rasterised; a test marks one drawn into
+// with this fill, which a resolve then copies into the texture.
+void GraphicsFake_FillSurface(uint64_t surface, uint32_t colour);
 // The present parameters of the last creation or reset.
 const GraphicsPresentParams& GraphicsFake_Params();
