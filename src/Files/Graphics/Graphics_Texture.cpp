@@ -161,8 +161,8 @@ bool ClipPart(const TPageEntry* e, float left, float top, float* width, float* h
 void DeviceSize(const DeviceTexture* t, int32_t* w, int32_t* h) {
     *w = *h = 0;
     if (t == nullptr) return;
-    *w = GR_D3D_GetTextureWidth(t);
-    *h = GR_D3D_GetTextureHeight(t);
+    *w = t->Width();
+    *h = t->Height();
 }
 
 }  // namespace
@@ -179,7 +179,7 @@ int32_t GR_Texture_FindFreeSlot() {
 int32_t GR_Texture_Create(int32_t width, int32_t height, bool renderTarget) {
     int32_t id;
     TextureSlot* s = TakeSlot(&id);
-    s->texture = GR_D3D_CreateTexture(width, height, 0, renderTarget ? 1u : 0u, 6);
+    s->texture = GR_D3D_CreateTexture(width, height, 0, renderTarget ? 1u : 0u, kTextureFormatA8R8G8B8);
     s->width = static_cast<int16_t>(width);
     s->height = static_cast<int16_t>(height);
     int32_t tw, th;
@@ -207,7 +207,7 @@ int32_t GR_Texture_CreateFromData(int32_t width, int32_t height, const void* dat
     if (width > 0 && height > 0 && int64_t{size} == int64_t{width} * height * 4) {
         s->texture = GR_D3D_CreateTextureFromPixels(static_cast<const uint32_t*>(data), width, height, &info);
     } else {
-        s->texture = GR_D3D_CreateTextureFromFile(data, size, &info, 6, false);
+        s->texture = GR_D3D_CreateTextureFromFile(data, size, &info, kTextureFormatA8R8G8B8, 0);
     }
     s->width = static_cast<int16_t>(width);
     s->height = static_cast<int16_t>(height);
@@ -220,7 +220,7 @@ int32_t GR_Texture_CreateFromFile(const void* data, int32_t size, int32_t, bool 
     int32_t id;
     TextureSlot* s = TakeSlot(&id);
     TextureInfo info{};
-    s->texture = GR_D3D_CreateTextureFromFile(data, size, &info, 6, flag);
+    s->texture = GR_D3D_CreateTextureFromFile(data, size, &info, kTextureFormatA8R8G8B8, flag ? 1 : 0);
     s->width = static_cast<int16_t>(info.width);
     s->height = static_cast<int16_t>(info.height);
     s->uScale = Inverse(info.width);
@@ -441,7 +441,7 @@ DeviceTexture* GR_D3D_CreateBuiltinTexture(int32_t n) {
     }
     if (data == nullptr) return nullptr;
     TextureInfo info{};
-    return GR_D3D_CreateTextureFromFile(data, size, &info, 0, false);
+    return GR_D3D_CreateTextureFromFile(data, size, &info, kTextureFormatDefault, 0);
 }
 
 // ================================================================ colours
