@@ -14,3 +14,6 @@ quill_add_test(test_graphics_colour LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Colour.cpp)
 quill_add_test(test_graphics_bitmap32 LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Bitmap32.cpp)
+quill_add_test(test_graphics_texture LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Texture.cpp
+  LIBS assetwriter)
