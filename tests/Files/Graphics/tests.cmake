@@ -17,3 +17,8 @@ quill_add_test(test_graphics_bitmap32 LABEL sub4
 quill_add_test(test_graphics_texture LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Texture.cpp
   LIBS assetwriter)
+# The built-in pack as PIL reads it (its DXT5 decoder is the oracle).
+add_test(NAME test_graphics_texture_pack
+  COMMAND ${QUILL_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_texture_pack.py
+          ${CMAKE_BINARY_DIR}/generated/builtin_textures.bin ${CMAKE_BINARY_DIR}/generated/builtin_glyph_boxes.txt)
+set_tests_properties(test_graphics_texture_pack PROPERTIES LABELS sub4)
