@@ -22,3 +22,10 @@ add_test(NAME test_graphics_texture_pack
   COMMAND ${QUILL_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_texture_pack.py
           ${CMAKE_BINARY_DIR}/generated/builtin_textures.bin ${CMAKE_BINARY_DIR}/generated/builtin_glyph_boxes.txt)
 set_tests_properties(test_graphics_texture_pack PROPERTIES LABELS sub4)
+find_package(PNG REQUIRED)
+quill_add_test(test_graphics_texture_boot LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Texture_Boot.cpp
+  LIBS assetwriter PNG::PNG)
+if(TARGET test_graphics_texture_boot)
+  target_include_directories(test_graphics_texture_boot PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
