@@ -204,7 +204,9 @@ int32_t GR_Texture_CreateFromData(int32_t width, int32_t height, const void* dat
     int32_t id;
     TextureSlot* s = TakeSlot(&id);
     TextureInfo info{};
-    if (width > 0 && height > 0 && int64_t{size} == int64_t{width} * height * 4) {
+    if (data == nullptr || size <= 0) {
+        // Nothing to make a texture of: an in-use slot without one.
+    } else if (width > 0 && height > 0 && int64_t{size} == int64_t{width} * height * 4) {
         s->texture = GR_D3D_CreateTextureFromPixels(static_cast<const uint32_t*>(data), width, height, &info);
     } else {
         s->texture = GR_D3D_CreateTextureFromFile(data, size, &info, kTextureFormatA8R8G8B8, 0);
@@ -220,7 +222,8 @@ int32_t GR_Texture_CreateFromFile(const void* data, int32_t size, int32_t, bool 
     int32_t id;
     TextureSlot* s = TakeSlot(&id);
     TextureInfo info{};
-    s->texture = GR_D3D_CreateTextureFromFile(data, size, &info, kTextureFormatA8R8G8B8, flag ? 1 : 0);
+    if (data != nullptr && size > 0)
+        s->texture = GR_D3D_CreateTextureFromFile(data, size, &info, kTextureFormatA8R8G8B8, flag ? 1 : 0);
     s->width = static_cast<int16_t>(info.width);
     s->height = static_cast<int16_t>(info.height);
     s->uScale = Inverse(info.width);
@@ -314,9 +317,9 @@ int64_t GR_TPE_Register(TPageEntry* entry) {
 }
 
 TPageEntry* GR_TPE_FromHandle(int64_t handle) {
-    const int64_t i = handle - kPageEntryHandleBase;
-    if (i < 0 || static_cast<uint64_t>(i) >= g_entries.size()) return nullptr;
-    return g_entries[static_cast<size_t>(i)];
+    if (handle < kPageEntryHandleBase) return nullptr;
+    const uint64_t i = static_cast<uint64_t>(handle - kPageEntryHandleBase);
+    return i < g_entries.size() ? g_entries[static_cast<size_t>(i)] : nullptr;
 }
 
 void GR_TPE_ClearRegistry() {
