@@ -2,9 +2,9 @@
 // their DXT1-DXT5 blocks.
 //
 // Taken: 2D textures (no cube maps, volumes or arrays) whose pixel format is
-// DXT1-DXT5 (four-character codes) or uncompressed 32-bit RGB with masks
-// 0x00FF0000, 0x0000FF00, 0x000000FF and alpha mask 0xFF000000 (A8R8G8B8) or
-// 0 (X8R8G8B8). Every size, count and offset is checked against the bytes
+// DXT1-DXT5 (four-character codes) or uncompressed RGB with masks 0x00FF0000,
+// 0x0000FF00, 0x000000FF: 32 bits with alpha mask 0xFF000000 (A8R8G8B8) or
+// without alpha (X8R8G8B8), or 24 bits (R8G8B8). Every size, count and offset is checked against the bytes
 // given before use; anything else is refused. Main thread or any thread: the
 // functions keep no state.
 #pragma once
@@ -13,6 +13,7 @@
 
 // Formats by their D3D9 numbers (the DXT ones are four-character codes).
 enum : uint32_t {
+    kDDSFormatR8G8B8 = 20,
     kDDSFormatA8R8G8B8 = 21,
     kDDSFormatX8R8G8B8 = 22,
     kDDSFormatDXT1 = 0x31545844u,
@@ -40,7 +41,10 @@ bool DDS_Parse(const void* data, int64_t size, DDSImage* out);
 uint64_t DDS_LevelSize(uint32_t format, int32_t width, int32_t height);
 // Decodes width x height pixels of one level (blocks as the file holds them,
 // at least DDS_LevelSize bytes) into out, A8R8G8B8 words, rows top to bottom.
-// X8R8G8B8 gets alpha 0xFF. False for a format not listed above.
+// X8R8G8B8 and R8G8B8 get alpha 0xFF. DXT colours expand 5 and 6 bits by
+// repeating their high bits and interpolate in 8 bits with truncation; DXT1's
+// fourth colour of a block whose first colour is not above its second is
+// transparent black. False for a format not listed above.
 bool DDS_DecodeLevel(uint32_t format, const uint8_t* blocks, int32_t width, int32_t height, uint32_t* out);
 // Level 0 as a new MemoryManager block of A8R8G8B8 words the caller frees, or
 // null (with -1 x -1). The last argument is ignored.

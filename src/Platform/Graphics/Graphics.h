@@ -227,8 +227,9 @@ bool Graphics_SupportsS3TC();
 // refuses (no device, bad size, unknown or unsupported format).
 uint64_t Graphics_CreateTexture(int32_t width, int32_t height, int32_t levels, uint32_t format);
 // Uploads the rectangle (x, y, width, height) of a level from pixels in the
-// texture's own layout (A8R8G8B8 and X8R8G8B8 words, A4R4G4B4 shorts, R32F and
-// D32 floats, R16F and D24S8 32-bit words), rows pitch bytes apart. False
+// texture's own layout (A8R8G8B8 and X8R8G8B8 words, A4R4G4B4 shorts, R16F,
+// R32F and D32 floats, D24S8 words of 24 depth and 8 stencil bits), rows pitch
+// bytes apart (a whole number of pixels). False
 // when the rectangle is not inside the level or the texture is compressed.
 bool Graphics_UploadTexture(uint64_t texture, int32_t level, int32_t x, int32_t y, int32_t width, int32_t height,
                             const void* pixels, int32_t pitch);

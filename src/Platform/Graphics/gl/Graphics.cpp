@@ -64,6 +64,29 @@ struct Device {
     uint64_t streamOffset = 0;
     uint32_t streamStride = 0;
     uint64_t textures[8] = {};
+    // Textures and render surfaces by handle (the GL name of the texture,
+    // renderbuffer or framebuffer).
+    struct Texture {
+        int32_t width = 0, height = 0, levels = 1;
+        uint32_t format = 0;
+        bool compressed = false;
+    };
+    std::unordered_map<GLuint, Texture> textureObjects;
+    struct Surface {
+        GLuint fbo = 0, colour = 0;  // colour surfaces: framebuffer + renderbuffer; depth: renderbuffer only
+        int32_t width = 0, height = 0;
+        bool depth = false;
+    };
+    std::unordered_map<uint64_t, Surface> surfaces;
+    uint64_t nextSurface = 1;
+    uint64_t target = 0;  // colour surface drawn into; 0 the back buffer
+    GLuint scratchFbo = 0;
+    GLuint samplers[8] = {};
+    bool s3tc = false;
+    GLint maxTextureSize = 0;
+    GLint uTextured = -1, uTex = -1, uColourOp = -1, uColourArg1 = -1, uColourArg2 = -1, uAlphaOp = -1,
+          uAlphaArg1 = -1, uAlphaArg2 = -1;
+    uint32_t tss[8] = {};
     // The attribute setup last made, so repeated draws of one layout from
     // one buffer set nothing.
     GLuint attribBuffer = ~0u;
@@ -75,6 +98,7 @@ Device g;
 const char* kVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColour;
+layout(location = 2) in vec4 aTex;
 uniform mat4 uWVP;
 uniform mat4 uWV;
 uniform vec2 uPixel;     // one pixel in clip units: (2 / width, 2 / height)
@@ -83,7 +107,9 @@ out vec4 vColour;
 flat out vec4 vFlat;
 out float vEyeZ;
 out float vEyeDist;
+out vec2 vTex;
 void main() {
+    vTex = aTex.xy;
     vec4 p = uWVP * vec4(aPos, 1.0);
     p.y = -p.y;
     // D3D9 samples pixels at whole coordinates, GL at their centres.
@@ -103,7 +129,11 @@ in vec4 vColour;
 flat in vec4 vFlat;
 in float vEyeZ;
 in float vEyeDist;
+in vec2 vTex;
 uniform bool uFlat;
+uniform bool uTextured;   // a texture is bound on stage 0
+uniform sampler2D uTex;
+uniform int uColourOp, uColourArg1, uColourArg2, uAlphaOp, uAlphaArg1, uAlphaArg2;  // D3D9 stage 0
 uniform bool uAlphaTest;
 uniform int uAlphaFunc;  // D3D9 compare 1-8
 uniform float uAlphaRef;  // 0-255
@@ -123,8 +153,23 @@ bool Compare(int f, float a, float r) {
     if (f == 7) return a >= r;
     return true;
 }
+// D3D9's stage arguments: 2 the texture, anything else the diffuse colour.
+vec4 Arg(int a, vec4 t, vec4 d) { return a == 2 ? t : d; }
+vec4 Op(int op, vec4 a1, vec4 a2) {
+    if (op == 2) return a1;
+    if (op == 3) return a2;
+    if (op == 7) return min(a1 + a2, vec4(1.0));
+    if (op == 1) return a2;
+    return a1 * a2;
+}
 void main() {
     vec4 c = uFlat ? vFlat : vColour;
+    if (uTextured) {
+        vec4 t = texture(uTex, vTex);
+        vec3 rgb = Op(uColourOp, Arg(uColourArg1, t, c), Arg(uColourArg2, t, c)).rgb;
+        float a = Op(uAlphaOp, Arg(uAlphaArg1, t, c), Arg(uAlphaArg2, t, c)).a;
+        c = vec4(rgb, a);
+    }
     if (uAlphaTest && !Compare(uAlphaFunc, floor(c.a * 255.0 + 0.5), uAlphaRef)) discard;
     if (uFog != 0) {
         float d = uFog == 1 ? (uFogDepth ? gl_FragCoord.z : vEyeZ) : (uFog == 3 ? vEyeDist : vEyeZ);
@@ -171,6 +216,12 @@ bool MakeProgram() {
     g.uWVP = u("uWVP"), g.uWV = u("uWV"), g.uPixel = u("uPixel"), g.uFixDepth = u("uFixDepth");
     g.uFlat = u("uFlat"), g.uAlphaTest = u("uAlphaTest"), g.uAlphaFunc = u("uAlphaFunc"), g.uAlphaRef = u("uAlphaRef");
     g.uFog = u("uFog"), g.uFogColour = u("uFogColour"), g.uFogRange = u("uFogRange"), g.uFogDepth = u("uFogDepth");
+    g.uTextured = u("uTextured"), g.uTex = u("uTex"), g.uColourOp = u("uColourOp"), g.uColourArg1 = u("uColourArg1");
+    g.uColourArg2 = u("uColourArg2"), g.uAlphaOp = u("uAlphaOp"), g.uAlphaArg1 = u("uAlphaArg1");
+    g.uAlphaArg2 = u("uAlphaArg2");
+    glUniform1i(g.uTex, 0);
+    glGenSamplers(8, g.samplers);
+    for (GLuint i = 0; i < 8; ++i) glBindSampler(i, g.samplers[i]);
     glGenVertexArrays(1, &g.vao);
     glBindVertexArray(g.vao);
     glGenBuffers(1, &g.vbo);
@@ -398,6 +449,15 @@ void ApplyState(uint32_t state) {
     }
 }
 
+void ApplyStage() {
+    glUniform1i(g.uColourOp, static_cast<GLint>(g.tss[GTSS_COLOROP]));
+    glUniform1i(g.uColourArg1, static_cast<GLint>(g.tss[GTSS_COLORARG1]));
+    glUniform1i(g.uColourArg2, static_cast<GLint>(g.tss[GTSS_COLORARG2]));
+    glUniform1i(g.uAlphaOp, static_cast<GLint>(g.tss[GTSS_ALPHAOP]));
+    glUniform1i(g.uAlphaArg1, static_cast<GLint>(g.tss[GTSS_ALPHAARG1]));
+    glUniform1i(g.uAlphaArg2, static_cast<GLint>(g.tss[GTSS_ALPHAARG2]));
+}
+
 // D3D9's defaults, which a new or reset device starts from.
 void DefaultStates() {
     std::memset(g.rs, 0, sizeof g.rs);
@@ -422,6 +482,27 @@ void DefaultStates() {
                        GRS_COLORWRITEENABLE, GRS_STENCILENABLE})
         ApplyState(s);
     glBlendColor(1, 1, 1, 1);
+    // Sampler and stage defaults: point filtering, wrapping; stage 0 colour
+    // modulates texture by diffuse, alpha takes the texture's.
+    for (GLuint i = 0; i < 8; ++i) {
+        glSamplerParameteri(g.samplers[i], GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glSamplerParameteri(g.samplers[i], GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glSamplerParameteri(g.samplers[i], GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glSamplerParameteri(g.samplers[i], GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+    g.tss[GTSS_COLOROP] = GTOP_MODULATE, g.tss[GTSS_COLORARG1] = GTA_TEXTURE, g.tss[GTSS_COLORARG2] = 1;
+    g.tss[GTSS_ALPHAOP] = GTOP_SELECTARG1, g.tss[GTSS_ALPHAARG1] = GTA_TEXTURE, g.tss[GTSS_ALPHAARG2] = 1;
+    ApplyStage();
+}
+
+// The framebuffer draws go into: the current render surface, else the back
+// buffer's.
+GLuint DrawTarget() {
+    if (g.target != 0) {
+        auto it = g.surfaces.find(g.target);
+        if (it != g.surfaces.end()) return it->second.fbo;
+    }
+    return g.fbo;
 }
 
 void FreeTargets() {
@@ -477,7 +558,7 @@ GLuint Resolved(GLbitfield what) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.resolveFbo);
     glBlitFramebuffer(0, 0, BackW(), BackH(), 0, 0, BackW(), BackH(), what, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
     return g.resolveFbo;
 }
 
@@ -523,6 +604,8 @@ bool MakeContext() {
     g.clipControl = major * 10 + minor >= 45 || SDL_GL_ExtensionSupported("GL_ARB_clip_control");
     glGetIntegerv(GL_MAX_SAMPLES, &g.maxSamples);
     glGetIntegerv(GL_MAX_DRAW_BUFFERS, &g.maxDrawBuffers);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &g.maxTextureSize);
+    g.s3tc = SDL_GL_ExtensionSupported("GL_EXT_texture_compression_s3tc") == SDL_TRUE;
     return MakeProgram();
 }
 
@@ -618,6 +701,7 @@ int32_t Graphics_Reset(const GraphicsPresentParams& params) {
 
 void Graphics_ReleaseDevice() {
     if (g.device) FreeTargets();
+    g.target = 0;
     g.device = false;
 }
 
@@ -642,7 +726,7 @@ int32_t Graphics_Present() {
     const bool same = dw == BackW() && dh == BackH();
     glBlitFramebuffer(0, 0, BackW(), BackH(), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(g.window);
-    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
     return GRAPHICS_OK;
 }
 
@@ -678,8 +762,20 @@ void Graphics_SetRenderState(uint32_t state, uint32_t value) {
     ApplyState(state);
 }
 
-void Graphics_SetSamplerState(uint32_t, uint32_t, uint32_t) {
-    // Kept by the device textures when they exist; nothing to sample here.
+void Graphics_SetSamplerState(uint32_t stage, uint32_t type, uint32_t value) {
+    if (!g.context || stage > 7) return;
+    const GLuint s = g.samplers[stage];
+    if (type == GSAMP_ADDRESSU || type == GSAMP_ADDRESSV) {
+        const GLint mode = value == 2 ? GL_MIRRORED_REPEAT : value == 3 ? GL_CLAMP_TO_EDGE
+                           : value == 4                      ? GL_CLAMP_TO_BORDER
+                                                             : GL_REPEAT;
+        glSamplerParameteri(s, type == GSAMP_ADDRESSU ? GL_TEXTURE_WRAP_S : GL_TEXTURE_WRAP_T, mode);
+    } else if (type == GSAMP_MAGFILTER || type == GSAMP_MINFILTER) {
+        // The mip filter stays none, as D3D9's default: levels below 0 are
+        // never sampled.
+        const GLint f = value == GTEXF_POINT || value == 0 ? GL_NEAREST : GL_LINEAR;
+        glSamplerParameteri(s, type == GSAMP_MAGFILTER ? GL_TEXTURE_MAG_FILTER : GL_TEXTURE_MIN_FILTER, f);
+    }
 }
 
 void Graphics_SetTransform(uint32_t kind, const float matrix[16]) {
@@ -814,9 +910,16 @@ void Graphics_SetStreamSource(uint32_t buffer, uint64_t offset, uint32_t stride)
     g.streamStride = stride;
 }
 void Graphics_SetTexture(uint32_t stage, uint64_t texture) {
-    // Texture objects belong to the device textures; until they exist the
-    // binding is only kept.
-    if (stage < 8) g.textures[stage] = texture;
+    // A value that is not one of the device's textures (the batcher's
+    // stand-in identities) binds none.
+    if (stage > 7) return;
+    const bool known = texture != 0 && texture <= 0xFFFFFFFFu && g.textureObjects.count(static_cast<GLuint>(texture));
+    g.textures[stage] = known ? texture : 0;
+    if (!g.context) return;
+    glActiveTexture(GL_TEXTURE0 + stage);
+    glBindTexture(GL_TEXTURE_2D, known ? static_cast<GLuint>(texture) : 0);
+    glActiveTexture(GL_TEXTURE0);
+    if (stage == 0) glUniform1i(g.uTextured, known ? 1 : 0);
 }
 void Graphics_DrawPrimitive(uint32_t primitive, uint32_t start, uint32_t count) {
     if (!g.device || count == 0) return;
@@ -851,7 +954,7 @@ bool Graphics_ReadBackBuffer(int32_t x, int32_t y, int32_t* width, int32_t* heig
     // Drawn upside down, GL's rows already run from the screen's top.
     pixels->resize(static_cast<size_t>(*width) * static_cast<size_t>(*height));
     glReadPixels(x, y, *width, *height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels->data());
-    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
     return true;
 }
 
@@ -860,7 +963,7 @@ bool Graphics_ReadDepth(int32_t x, int32_t y, float* depth) {
     const GLuint src = Resolved(GL_DEPTH_BUFFER_BIT);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
     glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, depth);
-    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
     return true;
 }
 
@@ -868,18 +971,254 @@ void Graphics_DrawSprite(int32_t, float, float, float) {}
 
 
 // ---------------------------------------------------------------- textures
+namespace {
+constexpr GLenum kDxt1 = 0x83F1, kDxt3 = 0x83F2, kDxt5 = 0x83F3;  // the S3TC extension's RGBA formats
+struct GlFormat {
+    GLint internal;
+    GLenum format, type;
+    bool compressed;
+};
+bool FormatOf(uint32_t f, GlFormat* out) {
+    switch (f) {
+        case GFMT_A8R8G8B8:
+        case GFMT_X8R8G8B8: *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false}; return true;
+        case GFMT_A4R4G4B4: *out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false}; return true;
+        case GFMT_R16F: *out = {GL_R16F, GL_RED, GL_FLOAT, false}; return true;
+        case GFMT_R32F: *out = {GL_R32F, GL_RED, GL_FLOAT, false}; return true;
+        case GFMT_D32: *out = {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false}; return true;
+        case GFMT_D24S8: *out = {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, false}; return true;
+        case GFMT_DXT1: *out = {static_cast<GLint>(kDxt1), 0, 0, true}; return g.s3tc;
+        case GFMT_DXT2:
+        case GFMT_DXT3: *out = {static_cast<GLint>(kDxt3), 0, 0, true}; return g.s3tc;
+        case GFMT_DXT4:
+        case GFMT_DXT5: *out = {static_cast<GLint>(kDxt5), 0, 0, true}; return g.s3tc;
+        default: return false;
+    }
+}
+int32_t PixelBytes(uint32_t f) { return f == GFMT_A4R4G4B4 ? 2 : 4; }
+uint32_t BlockBytes(uint32_t f, int32_t w, int32_t h) {
+    return static_cast<uint32_t>((w + 3) / 4) * static_cast<uint32_t>((h + 3) / 4) * (f == GFMT_DXT1 ? 8u : 16u);
+}
+void ClearErrors() {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+// Binds a texture on unit 0 for editing; Done puts stage 0's binding back.
+void Edit(GLuint name) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, name);
+}
+void Done() { glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(g.textures[0])); }
+const Device::Texture* Find(uint64_t texture) {
+    if (texture == 0 || texture > 0xFFFFFFFFu) return nullptr;
+    auto it = g.textureObjects.find(static_cast<GLuint>(texture));
+    return it == g.textureObjects.end() ? nullptr : &it->second;
+}
+}  // namespace
+
 bool Graphics_HasDevice() { return g.device; }
-int32_t Graphics_MaxTextureSize() { return 0; }
-bool Graphics_SupportsS3TC() { return false; }
-uint64_t Graphics_CreateTexture(int32_t, int32_t, int32_t, uint32_t) { return 0; }
-bool Graphics_UploadTexture(uint64_t, int32_t, int32_t, int32_t, int32_t, int32_t, const void*, int32_t) { return false; }
-bool Graphics_UploadCompressedTexture(uint64_t, int32_t, const void*, uint32_t) { return false; }
-void Graphics_GenerateMipmaps(uint64_t) {}
-bool Graphics_ReadTexture(uint64_t, int32_t*, int32_t*, std::vector<uint32_t>*) { return false; }
-void Graphics_ReleaseTexture(uint64_t) {}
-uint64_t Graphics_CreateRenderSurface(int32_t, int32_t) { return 0; }
-uint64_t Graphics_CreateDepthSurface(int32_t, int32_t) { return 0; }
-void Graphics_ReleaseSurface(uint64_t) {}
-bool Graphics_SetRenderTarget(uint64_t, uint64_t) { return false; }
-bool Graphics_ResolveSurface(uint64_t, uint64_t) { return false; }
-void Graphics_SetTextureStageState(uint32_t, uint32_t, uint32_t) {}
+int32_t Graphics_MaxTextureSize() { return g.context ? g.maxTextureSize : 0; }
+bool Graphics_SupportsS3TC() { return g.context && g.s3tc; }
+
+uint64_t Graphics_CreateTexture(int32_t width, int32_t height, int32_t levels, uint32_t format) {
+    GlFormat f;
+    if (!g.device || width < 1 || height < 1 || width > g.maxTextureSize || height > g.maxTextureSize || levels < 1 ||
+        levels > 64 || !FormatOf(format, &f))
+        return 0;
+    ClearErrors();
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    Edit(name);
+    int32_t w = width, h = height, made = 0;
+    for (; made < levels; ++made) {
+        if (f.compressed)
+            glCompressedTexImage2D(GL_TEXTURE_2D, made, static_cast<GLenum>(f.internal), w, h, 0,
+                                   static_cast<GLsizei>(BlockBytes(format, w, h)), nullptr);
+        else
+            glTexImage2D(GL_TEXTURE_2D, made, f.internal, w, h, 0, f.format, f.type, nullptr);
+        if (w == 1 && h == 1) {
+            ++made;
+            break;
+        }
+        w = std::max(w / 2, 1), h = std::max(h / 2, 1);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, made - 1);
+    if (format == GFMT_X8R8G8B8) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    Done();
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &name);
+        return 0;
+    }
+    g.textureObjects[name] = Device::Texture{width, height, made, format, f.compressed};
+    return name;
+}
+
+bool Graphics_UploadTexture(uint64_t texture, int32_t level, int32_t x, int32_t y, int32_t width, int32_t height,
+                            const void* pixels, int32_t pitch) {
+    const Device::Texture* t = Find(texture);
+    GlFormat f;
+    if (!t || t->compressed || !pixels || level < 0 || level >= t->levels || !FormatOf(t->format, &f)) return false;
+    const int32_t lw = std::max(t->width >> level, 1), lh = std::max(t->height >> level, 1);
+    const int32_t bpp = PixelBytes(t->format);
+    if (x < 0 || y < 0 || width < 1 || height < 1 || x > lw - width || y > lh - height || pitch < width * bpp ||
+        pitch % bpp != 0)
+        return false;
+    Edit(static_cast<GLuint>(texture));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / bpp);
+    glTexSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, f.format, f.type, pixels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    Done();
+    return true;
+}
+
+bool Graphics_UploadCompressedTexture(uint64_t texture, int32_t level, const void* data, uint32_t bytes) {
+    const Device::Texture* t = Find(texture);
+    GlFormat f;
+    if (!t || !t->compressed || !data || level < 0 || level >= t->levels || !FormatOf(t->format, &f)) return false;
+    const int32_t lw = std::max(t->width >> level, 1), lh = std::max(t->height >> level, 1);
+    if (bytes != BlockBytes(t->format, lw, lh)) return false;
+    Edit(static_cast<GLuint>(texture));
+    glCompressedTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, lw, lh, static_cast<GLenum>(f.internal),
+                              static_cast<GLsizei>(bytes), data);
+    Done();
+    return true;
+}
+
+void Graphics_GenerateMipmaps(uint64_t texture) {
+    const Device::Texture* t = Find(texture);
+    if (!t || t->compressed || t->levels < 2) return;
+    Edit(static_cast<GLuint>(texture));
+    glGenerateMipmap(GL_TEXTURE_2D);
+    Done();
+}
+
+bool Graphics_ReadTexture(uint64_t texture, int32_t* width, int32_t* height, std::vector<uint32_t>* pixels) {
+    const Device::Texture* t = Find(texture);
+    if (!t) return false;
+    *width = t->width;
+    *height = t->height;
+    pixels->resize(static_cast<size_t>(t->width) * static_cast<size_t>(t->height));
+    Edit(static_cast<GLuint>(texture));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels->data());
+    Done();
+    return true;
+}
+
+void Graphics_ReleaseTexture(uint64_t texture) {
+    if (!Find(texture)) return;
+    GLuint name = static_cast<GLuint>(texture);
+    glDeleteTextures(1, &name);
+    g.textureObjects.erase(name);
+    for (uint64_t& t : g.textures)
+        if (t == texture) t = 0;
+    glUniform1i(g.uTextured, g.textures[0] != 0);
+}
+
+namespace {
+uint64_t NewSurface(int32_t width, int32_t height, bool depth) {
+    if (!g.device || width < 1 || height < 1 || width > g.maxTextureSize || height > g.maxTextureSize) return 0;
+    ClearErrors();
+    Device::Surface s;
+    s.width = width, s.height = height, s.depth = depth;
+    const int32_t samples = std::max(g.params.multisample, 0);
+    glGenRenderbuffers(1, &s.colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, s.colour);
+    const GLenum storage = !depth ? GL_RGBA8 : g.params.depthFormat == GFMT_D16 ? GL_DEPTH_COMPONENT16
+                                                                               : GL_DEPTH24_STENCIL8;
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, storage, width, height);
+    if (!depth) {
+        glGenFramebuffers(1, &s.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s.colour);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
+        if (!complete) {
+            glDeleteFramebuffers(1, &s.fbo);
+            glDeleteRenderbuffers(1, &s.colour);
+            return 0;
+        }
+    }
+    if (glGetError() != GL_NO_ERROR) {
+        if (s.fbo) glDeleteFramebuffers(1, &s.fbo);
+        glDeleteRenderbuffers(1, &s.colour);
+        glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
+        return 0;
+    }
+    const uint64_t h = g.nextSurface++;
+    g.surfaces[h] = s;
+    return h;
+}
+}  // namespace
+
+uint64_t Graphics_CreateRenderSurface(int32_t width, int32_t height) { return NewSurface(width, height, false); }
+uint64_t Graphics_CreateDepthSurface(int32_t width, int32_t height) { return NewSurface(width, height, true); }
+
+void Graphics_ReleaseSurface(uint64_t surface) {
+    auto it = g.surfaces.find(surface);
+    if (it == g.surfaces.end()) return;
+    if (g.target == surface) {
+        g.target = 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    }
+    if (it->second.fbo) glDeleteFramebuffers(1, &it->second.fbo);
+    glDeleteRenderbuffers(1, &it->second.colour);
+    g.surfaces.erase(it);
+}
+
+bool Graphics_SetRenderTarget(uint64_t surface, uint64_t depth) {
+    if (!g.device) return false;
+    if (surface == 0) {
+        g.target = 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+        return true;
+    }
+    auto s = g.surfaces.find(surface);
+    if (s == g.surfaces.end() || s->second.depth) return false;
+    const Device::Surface* d = nullptr;
+    if (depth != 0) {
+        auto it = g.surfaces.find(depth);
+        if (it == g.surfaces.end() || !it->second.depth) return false;
+        d = &it->second;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, s->second.fbo);
+    const bool d16 = g.params.depthFormat == GFMT_D16;
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, d16 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT,
+                              GL_RENDERBUFFER, d ? d->colour : 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
+        return false;
+    }
+    g.target = surface;
+    return true;
+}
+
+bool Graphics_ResolveSurface(uint64_t surface, uint64_t texture) {
+    auto s = g.surfaces.find(surface);
+    const Device::Texture* t = Find(texture);
+    if (s == g.surfaces.end() || s->second.depth || !t || t->compressed) return false;
+    if (!g.scratchFbo) glGenFramebuffers(1, &g.scratchFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.scratchFbo);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, static_cast<GLuint>(texture), 0);
+    const bool ok = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, s->second.fbo);
+        const bool same = s->second.width == t->width && s->second.height == t->height;
+        glBlitFramebuffer(0, 0, s->second.width, s->second.height, 0, 0, t->width, t->height, GL_COLOR_BUFFER_BIT,
+                          same ? GL_NEAREST : GL_LINEAR);
+    }
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
+    return ok;
+}
+
+void Graphics_SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
+    if (!g.context || stage > 7 || type > 7) return;
+    if (stage != 0) return;  // the device's shader samples stage 0 only
+    g.tss[type] = value;
+    ApplyStage();
+}
