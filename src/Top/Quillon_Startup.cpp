@@ -26,6 +26,7 @@
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Win32/TexturesM.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/IO/Function/Gamepad_Functions.h"
 #include "Files/IO/Gamepad_Class.h"
@@ -617,6 +618,7 @@ void Quillon_InstallRunnerHooks() {
     // The texture table behind the primitive builder and the batch's binds.
     GR_Draw_SetPrimitiveTextures(GR_Texture_PrimitiveTextures());
     GR_Batch_SetTextureBinder(GR_Texture_BindForBatch);
+    GR_D3D_AddTextureForget(GR_Texture_ForgetInBatch);
 
     ErrorHooks hooks{};
     hooks.clearInput = IO_Clear;

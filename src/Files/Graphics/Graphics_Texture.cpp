@@ -740,3 +740,7 @@ GR_PrimitiveTextures GR_Texture_PrimitiveTextures() {
 }
 
 void GR_Texture_BindForBatch(int32_t stage, DeviceTexture* texture) { GR_D3D_SetTexture(stage, texture); }
+
+void GR_Texture_ForgetInBatch(DeviceTexture* texture) {
+    if (texture != nullptr && g_VertexBatch.kind != -1 && g_VertexBatch.texture == texture) GraphicsFlush();
+}

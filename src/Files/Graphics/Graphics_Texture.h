@@ -176,3 +176,6 @@ struct GR_PrimitiveTextures;
 GR_PrimitiveTextures GR_Texture_PrimitiveTextures();
 // Binds a batch texture through the device textures.
 void GR_Texture_BindForBatch(int32_t stage, DeviceTexture* texture);
+// A device texture about to be released: the open batch that draws with it
+// is drawn first, so the batch never binds a released record.
+void GR_Texture_ForgetInBatch(DeviceTexture* texture);

@@ -332,6 +332,28 @@ TEST_F(TextureTest, CornerIdsMarkRedAndBlueLowBits) {
     for (const SVertexTex& x : One()) EXPECT_EQ(x.colour, 0xFFFFFFFFu);
 }
 
+TEST_F(TextureTest, FreeingATextureDrawsTheBatchThatUsesItFirst) {
+    GR_D3D_AddTextureForget(GR_Texture_ForgetInBatch);
+    std::vector<uint32_t> pixels(8 * 8, 0xFFFFFFFFu);
+    const int32_t id = GR_Texture_CreateFromData(8, 8, pixels.data(), 8 * 8 * 4);
+    ASSERT_NE(GR_Texture_GetDeviceTexture(id), nullptr);
+    Graphics_ClearRecording();
+    ASSERT_TRUE(GR_Texture_Draw(id, 0, 0));
+    GR_Texture_Free(id);
+    GraphicsFlush();
+    GR_D3D_RemoveTextureForget(GR_Texture_ForgetInBatch);
+    int draw = -1, release = -1, i = 0;
+    for (const GraphicsCall& c : Graphics_Recording()) {
+        if (c.kind == GraphicsCall::kDraw && draw < 0) draw = i;
+        if (c.kind == GraphicsCall::kReleaseTexture && release < 0) release = i;
+        ++i;
+    }
+    ASSERT_GE(draw, 0);
+    ASSERT_GE(release, 0);
+    EXPECT_LT(draw, release);
+    EXPECT_EQ(Take().size(), 1u);  // drawn once, not again after the release
+}
+
 TEST_F(TextureTest, AbsentTexturesDrawNothing) {
     TPageEntry gone{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 7};
     EXPECT_FALSE(GR_TPE_Draw(&gone, 0, 0));
