@@ -82,12 +82,16 @@ void BM_SpritesDrawExt(benchmark::State& state) {
         return;
     }
     const std::vector<Sprite>& sprites = Sprites(state.range(0) != 0);
-    for (auto _ : state) {
+    auto frame = [&] {
         BeginFrame();
         for (const Sprite& s : sprites) GR_TPE_DrawExt(&e, 8, 8, s.x, s.y, 1, 1, s.angle, s.colour, 0.5f);
         End_Frame(false);
         glFinish();
-    }
+    };
+    // Untimed: the first upload, and the frames in which the batcher grows
+    // its buffers to the scene.
+    for (int i = 0; i < 30; ++i) frame();
+    for (auto _ : state) frame();
     state.SetItemsProcessed(state.iterations() * kSprites);
     state.counters["draws/frame"] = GR_Batch_DrawCalls();
     GR_Texture_Free(id);
