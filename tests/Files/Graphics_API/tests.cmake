@@ -2,3 +2,5 @@ quill_add_test(test_image_decode LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Image_Decode.cpp)
 quill_add_test(test_image_write_png LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Image_WritePNG.cpp)
+quill_add_test(test_textures LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/Win32/test_TexturesM.cpp)

@@ -142,8 +142,9 @@ bool ParseRaw(const void* data, int64_t size, RawBlock* out) {
     out->width = h[0], out->height = h[1], out->kind = h[2];
     if (out->kind != 0 && out->kind != 1) return false;
     if (out->width < 1 || out->height < 1) return false;
-    const int64_t bytes = int64_t{out->width} * out->height * (out->kind == 0 ? 4 : 2);
-    if (bytes > size - kRawHeaderBytes) return false;
+    // Pixels the block holds, compared a side at a time so no product overflows.
+    const int64_t room = (size - kRawHeaderBytes) / (out->kind == 0 ? 4 : 2);
+    if (out->width > room || out->height > room / out->width) return false;
     out->pixels = p + kRawHeaderBytes;
     return true;
 }
