@@ -28,6 +28,9 @@
 #include "Files/Javascript/Javascript_Number.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
+#include "Files/Graphics/Graphics_Primitive.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Win32/TexturesM.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/IO/Function/Gamepad_Functions.h"
 #include "Files/IO/Gamepad_Class.h"
@@ -632,6 +635,7 @@ void Quillon_InstallRunnerHooks() {
     if (g_StartupSeams.pumpWindowMessages == nullptr) g_StartupSeams.pumpWindowMessages = GR_Window_ProcessMessages;
     if (g_StartupSeams.postQuitToWindow == nullptr) g_StartupSeams.postQuitToWindow = Window_PostQuit;
     if (g_StartupSeams.dsNestedTables == nullptr) g_StartupSeams.dsNestedTables = DsTables_Nested();
+    if (g_StartupSeams.createTexture == nullptr) g_StartupSeams.createTexture = GR_Texture_CreatePage;
     const StartupSeams& seams = g_StartupSeams;
     g_RunnerHooks.initSubsystems = HookInit;
     g_RunnerHooks.runnerStartup = RunnerStartup;
@@ -662,6 +666,10 @@ void Quillon_InstallRunnerHooks() {
     File_SetCommandLineTokens(CommandLineTokens_Count, CommandLineTokens_Get);
 
     InstallInput();
+    // The texture table behind the primitive builder and the batch's binds.
+    GR_Draw_SetPrimitiveTextures(GR_Texture_PrimitiveTextures());
+    GR_Batch_SetTextureBinder(GR_Texture_BindForBatch);
+    GR_D3D_AddTextureForget(GR_Texture_ForgetInBatch);
 
     ErrorHooks hooks{};
     hooks.clearInput = IO_Clear;

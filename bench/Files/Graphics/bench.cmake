@@ -23,3 +23,12 @@ if(QUILL_REAL_PLATFORM)
   add_dependencies(bench bench_batch_gl)
   set_property(GLOBAL APPEND PROPERTY QUILL_BENCH_PROGRAMS bench_batch_gl)
 endif()
+
+# Sprites drawn with GR_TPE_DrawExt through the batcher beside raw OpenGL.
+if(QUILL_REAL_PLATFORM)
+  add_executable(bench_texture_gl ${CMAKE_CURRENT_LIST_DIR}/bench_Texture_GL.cpp)
+  target_link_libraries(bench_texture_gl PRIVATE quill platform_window_real platform_graphics_real ${_layers}
+                        SDL2::SDL2 OpenGL::GL benchmark::benchmark)
+  add_dependencies(bench bench_texture_gl)
+  set_property(GLOBAL APPEND PROPERTY QUILL_BENCH_PROGRAMS bench_texture_gl)
+endif()

@@ -10,10 +10,8 @@ namespace {
 DrawEventFn g_drawEvent = nullptr;
 }  // namespace
 
-// The texture pack, text, vertex formats and room renderer are other modules;
-// these steps wait for them.
-void GR_D3D_RegisterBuiltinTextures() {}
-void GR_Texture_Shutdown() {}
+// Text, vertex formats and room renderer are other modules; these steps
+// wait for them.
 // Text is another module; its reset puts the draw colour and alpha back.
 void GR_Text_Reset() { GR_Draw_ResetColourAndAlpha(); }
 void VertexFormat_FreeAll() {}

@@ -4,6 +4,7 @@
 
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics_API/Win32/TexturesM.h"
 #include "Platform/Graphics/Graphics.h"
 
 RenderStateCache g_RenderStateCache;
@@ -225,9 +226,9 @@ void GR_SetTextureRepeat(bool on) {
     for (int32_t s = 0; s < kSamplerStages; ++s) GR_SetTextureRepeatExt(s, on);
 }
 bool GR_GetTextureRepeat() { return g_S.repeat[0]; }
-void GR_SetTextureBlending(bool) {
-    // Stage-0 texture blending belongs to the device textures, not built here.
+void GR_SetTextureBlending(bool on) {
     GraphicsFlush();
+    GR_D3D_SetTextureBlending(on);
 }
 
 void GR_3D_SetHidden(bool on) {
@@ -292,6 +293,9 @@ void GR_ApplyDefaultStates() {
     // Unbinding the stage-0 texture belongs to the device textures.
     GR_SetTextureInterpolation(g_S.headerInterpolation);
     GraphicsFlush();
+    // Textured draws take the vertex colour and alpha (the device's own
+    // default takes the texture's alpha alone).
+    GR_D3D_SetTextureBlending(true);
     GR_SetTextureRepeat(g_S.repeat[0]);
     g_RenderStateCache.ForceAll();
 }

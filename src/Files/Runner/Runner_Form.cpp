@@ -11,6 +11,7 @@
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_InstanceBase.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
@@ -161,19 +162,11 @@ bool RoomCount_Load(const AssetChunk& chunk) {
     return Room_Load(chunk);
 }
 
-// TPAG: the data is kept as the texture page entry table; every entry must
-// lie inside the block, as TXTR rewrites them in place.
-bool TPAG_Load(const AssetChunk& chunk) {
-    uint32_t count;
-    if (!chunk.OffsetList(&count)) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t entry = 0;
-        chunk.U32(4 + 4 * i, &entry);
-        if (entry != 0 && !chunk.block->Has(entry, 22)) return false;
-    }
-    g_Game.tpagOffset = chunk.start;
-    g_Game.tpagLength = chunk.length;
-    return true;
+// TXTR: the texture table makes the pages, through start-up's creator when
+// it hands one over.
+bool TXTR_Pages(const AssetChunk& chunk) {
+    GR_Texture_SetPageCreator(g_RunnerLoadHooks.createTexture);
+    return TXTR_Load(chunk);
 }
 
 bool GEN7_Load(const AssetChunk& chunk) {
@@ -201,7 +194,7 @@ const ChunkEntry kChunkLoaders[] = {
     {Tag("EXTN"), nullptr},   {Tag("SOND"), SOND_Load},      {Tag("AGRP"), AGRP_Load},    {Tag("SPRT"), nullptr},
     {Tag("BGND"), nullptr},   {Tag("PATH"), nullptr},       {Tag("SCPT"), Script_Load}, {Tag("SHDR"), nullptr},
     {Tag("FONT"), nullptr},   {Tag("TMLN"), TimeLine_Load}, {Tag("OBJT"), Object_Load}, {Tag("ROOM"), RoomCount_Load},
-    {Tag("TPAG"), TPAG_Load}, {Tag("TXTR"), TXTR_Load},     {Tag("AUDO"), AUDO_Load},    {Tag("CODE"), nullptr},
+    {Tag("TPAG"), TPAG_Load}, {Tag("TXTR"), TXTR_Pages},     {Tag("AUDO"), AUDO_Load},    {Tag("CODE"), nullptr},
     {Tag("FUNC"), nullptr},   {Tag("VARI"), Skip_Load},     {Tag("STRG"), Skip_Load},   {Tag("DAFL"), Skip_Load},
     {Tag("HELP"), Skip_Load}, {Tag("STAT"), Skip_Load},
 };
@@ -500,47 +493,6 @@ bool GEN8_Load(const AssetChunk& chunk) {
         } else {
             g_pDebugConsole->Output("The script object layer failed to start; it stays off\n");
         }
-    }
-    return true;
-}
-
-bool TXTR_Load(const AssetChunk& chunk) {
-    uint32_t count;
-    if (!chunk.OffsetList(&count)) return false;
-    const AssetBlock& b = *chunk.block;
-    const uint64_t chunkEnd = uint64_t{chunk.start} + chunk.length;
-    g_Game.textureIds.assign(count, -1);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t record = 0, flags = 0, png = 0;
-        chunk.U32(4 + 4 * i, &record);
-        if (record < chunk.start || uint64_t{record} + 8 > chunkEnd || !b.U32(record, &flags) ||
-            !b.U32(record + 4, &png))
-            return false;
-        if (png < chunk.start || png >= chunkEnd) return false;
-        uint32_t length = static_cast<uint32_t>(chunkEnd - png);
-        g_Game.textureIds[i] = g_RunnerLoadHooks.createTexture
-                                   ? g_RunnerLoadHooks.createTexture(b.base + png, length, (flags & 1) != 0)
-                                   : static_cast<int32_t>(i);
-    }
-    if (g_Game.tpagLength == 0) return true;
-    AssetChunk tpag{chunk.block, g_Game.tpagOffset, g_Game.tpagLength};
-    uint32_t entries;
-    if (!tpag.OffsetList(&entries)) return false;
-    for (uint32_t i = 0; i < entries; ++i) {
-        uint32_t entry = 0;
-        tpag.U32(4 + 4 * i, &entry);
-        if (entry == 0 || !b.Has(entry, 22)) continue;
-        uint8_t* field = g_Game.image + entry + 20;
-        uint16_t page;
-        std::memcpy(&page, field, 2);
-        uint16_t id;
-        if (page < count) {
-            id = static_cast<uint16_t>(g_Game.textureIds[page] & 0xFFFF);
-        } else {
-            g_pDebugConsole->Output("what!!!!\n");
-            id = 0xFFFF;  // no texture (-1)
-        }
-        std::memcpy(field, &id, 2);
     }
     return true;
 }

@@ -61,7 +61,7 @@ struct RunnerLoadHooks {
     // Code_Function_Find; null uses that same lookup.
     int32_t (*functionFind)(const char* name) = nullptr;
     // Creates a texture from the PNG bytes (length runs to the end of the TXTR
-    // chunk) with flag bit 0; returns its id. Null: the record's index.
+    // chunk) with flag bit 0; returns its id. Null: the texture table's own.
     int32_t (*createTexture)(const uint8_t* png, uint32_t length, bool flag) = nullptr;
     // Shows a fatal loading or binding error. Null: the debug console, and a
     // message box, or standard error when error dialogs are off.
@@ -171,7 +171,6 @@ bool LoadGameData();
 // room the ROOM chunk lacks.
 bool ProcessChunks(uint8_t* block, uint32_t size);
 bool GEN8_Load(const AssetChunk& chunk);
-bool TXTR_Load(const AssetChunk& chunk);
 // Keeps the debug-information chunks of a ".zzdebug" image (owned by g_Game).
 bool DebugInfo_Load(uint8_t* image, uint32_t size);
 // The "DEFAULT" section of options.ini (and the "Windows" section).

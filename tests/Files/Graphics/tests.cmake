@@ -14,3 +14,33 @@ quill_add_test(test_graphics_colour LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Colour.cpp)
 quill_add_test(test_graphics_bitmap32 LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Bitmap32.cpp)
+quill_add_test(test_graphics_texture LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Texture.cpp
+  LIBS assetwriter)
+# The built-in pack as PIL reads it (its DXT5 decoder is the oracle).
+add_test(NAME test_graphics_texture_pack
+  COMMAND ${QUILL_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_texture_pack.py
+          ${CMAKE_BINARY_DIR}/generated/builtin_textures.bin ${CMAKE_BINARY_DIR}/generated/builtin_glyph_boxes.txt)
+set_tests_properties(test_graphics_texture_pack PROPERTIES LABELS sub4)
+find_package(PNG REQUIRED)
+quill_add_test(test_graphics_texture_boot LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Texture_Boot.cpp
+  LIBS assetwriter PNG::PNG)
+if(TARGET test_graphics_texture_boot)
+  target_include_directories(test_graphics_texture_boot PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
+
+# Texture pages drawn on the real gl back end under a private Xvfb.
+if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
+  find_package(SDL2 REQUIRED)
+  set(_tex_layers ${QUILL_TEST_LAYERS})
+  list(REMOVE_ITEM _tex_layers platform_window_test platform_graphics_test)
+  add_executable(test_graphics_texture_gl ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Texture_GL.cpp)
+  target_include_directories(test_graphics_texture_gl PRIVATE ${PROJECT_SOURCE_DIR}/tests
+                             ${PROJECT_SOURCE_DIR}/tests/Platform)
+  target_link_libraries(test_graphics_texture_gl PRIVATE GTest::gtest quill platform_window_real
+                        platform_graphics_real ${_tex_layers} SDL2::SDL2 assetwriter PNG::PNG)
+  gtest_discover_tests(test_graphics_texture_gl DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS sub4 ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL TRUE
+    TEST_PREFIX "test_graphics_texture_gl.")
+endif()
