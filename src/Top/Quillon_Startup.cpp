@@ -207,6 +207,7 @@ bool Runner_InitGraphics() {
     if (!GR_D3D_Init(static_cast<int32_t>(g_Game.windowWidth), static_cast<int32_t>(g_Game.windowHeight),
                      g_Game.infoFlags))
         return false;
+    GR_D3D_TexturesInit();
     Log("Background_InitTextures()\n");
     Background_InitTextures();
     Log("Sprite_InitTextures()\n");
@@ -449,6 +450,10 @@ void ShutdownSubsystems() {
     ZZSetFunctionReferences(nullptr, 0);
     Path_Init();
     Sound_FreeAll();
+    // Every texture goes before the device: the table's, then any record
+    // made outside it (the built-in pack's users).
+    GR_Texture_Shutdown();
+    GR_D3D_TexturesShutdown();
     GR_D3D_Finish();
     if (GR_Window_Exists()) GR_Window_Destroy();
     Platform_StopGdiPlus();

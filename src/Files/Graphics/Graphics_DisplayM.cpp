@@ -10,6 +10,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/Graphics/RenderStateCache.h"
 #include "Platform/Graphics/Graphics.h"
@@ -95,6 +96,7 @@ bool GR_D3D_Init(int32_t width, int32_t height, uint32_t flags) {
     Matrix id;
     Matrix_Identity(&id);
     GR_D3D_SetMatrix(MATRIX_WORLD, id);
+    GR_Texture_ResetTable();
     g_RenderStateCache.Init();
     GR_ApplyDefaultStates();
     GR_D3D_Clear(0, 1.0f, 0, 7);
