@@ -18,6 +18,7 @@
 #include "Files/Code/VM_Exec.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics_API/Image_Decode.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Event.h"
@@ -106,10 +107,10 @@ bool DefaultGrab(std::vector<uint32_t>* pixels, int32_t* width, int32_t* height)
     return true;
 }
 
+// The image writer's PNG goes through a temporary file renamed on success, so
+// a failed save leaves an older screenshot as it was.
 bool DefaultWritePng(const char* name, const uint8_t* rgba, int32_t width, int32_t height) {
-    const std::vector<uint8_t> png = Command_EncodePng(rgba, width, height);
-    if (png.empty() || png.size() > INT32_MAX) return false;
-    return LoadSave_WriteFile(name, png.data(), static_cast<int32_t>(png.size()));
+    return write_png_file(name, rgba, width, height);
 }
 
 void PutBE32(std::vector<uint8_t>& out, uint32_t v) {
