@@ -53,9 +53,9 @@ int32_t MakeMap(int32_t count, const AudioMapEntry* entries) {
 }
 
 #define AUDIO_BUILTIN(Name) void Name(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
-#define AUDIO_GUARD       \
-    (void)result;         \
-    (void)args;           \
+#define AUDIO_GUARD \
+    (void)result;   \
+    (void)args;     \
     if (NoAudio()) return
 
 // ---------------------------------------------------------------- playing and stopping

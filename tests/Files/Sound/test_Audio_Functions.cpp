@@ -148,32 +148,43 @@ std::vector<GoldenEntry> Golden() {
     return out;
 }
 
-// The audio family registers its 93 names first; the legacy and music
-// families follow once they register theirs. Either way the registered names
-// of the list sit under consecutive ids in the list's order, with its counts.
+// The list holds three families in registration order: the 93 audio names,
+// the 23 legacy sound names, then the 18 CD names and MCI_command. The audio
+// family is always registered; each other family is registered whole or not
+// at all (until its module registers it). The registered families sit under
+// consecutive ids in the list's order, each name once, with the list's
+// counts; once all three are registered that is the whole list of 135.
 TEST_F(AudioFunctions, TheSoundNamesFollowTheGoldenListInOrderWithTheirCounts) {
     Start();
     const std::vector<GoldenEntry> golden = Golden();
     ASSERT_EQ(golden.size(), 135u);
-    size_t registered = 0;
-    for (const GoldenEntry& e : golden) {
-        int32_t id = -1;
-        if (Code_Function_Find(e.name.c_str(), &id)) ++registered;
+    const std::pair<size_t, size_t> families[] = {{0, 93}, {93, 116}, {116, 135}};
+    std::vector<GoldenEntry> expected;
+    for (const auto& [begin, end] : families) {
+        size_t found = 0;
+        for (size_t i = begin; i < end; ++i) {
+            int32_t id = -1;
+            if (Code_Function_Find(golden[i].name.c_str(), &id)) ++found;
+        }
+        EXPECT_TRUE(found == 0 || found == end - begin)
+            << "names " << begin << ".." << end << ": " << found << " registered, a family is registered whole";
+        if (found == end - begin)
+            expected.insert(expected.end(), golden.begin() + long(begin), golden.begin() + long(end));
     }
-    ASSERT_TRUE(registered == 93 || registered == 135) << registered << " of the 135 names are registered";
+    ASSERT_GE(expected.size(), 93u) << "the audio family is registered";
     int32_t first = -1;
     ASSERT_TRUE(Code_Function_Find("audio_play_sound", &first));
-    ASSERT_LE(first + static_cast<int32_t>(registered), g_BuiltinFunctionCount);
-    for (size_t i = 0; i < registered; ++i) {
+    ASSERT_LE(first + static_cast<int32_t>(expected.size()), g_BuiltinFunctionCount);
+    for (size_t i = 0; i < expected.size(); ++i) {
         const char* name = nullptr;
         int32_t argCount = -2;
         Code_Function_Get(first + static_cast<int32_t>(i), &name, nullptr, &argCount, nullptr);
         ASSERT_NE(name, nullptr);
-        EXPECT_EQ(name, golden[i].name) << "position " << i;
-        EXPECT_EQ(argCount, golden[i].argCount) << golden[i].name;
+        EXPECT_EQ(name, expected[i].name) << "position " << i;
+        EXPECT_EQ(argCount, expected[i].argCount) << expected[i].name;
         int32_t id = -1;
-        EXPECT_TRUE(Code_Function_Find(golden[i].name.c_str(), &id));
-        EXPECT_EQ(id, first + static_cast<int32_t>(i)) << golden[i].name << " is registered twice";
+        EXPECT_TRUE(Code_Function_Find(expected[i].name.c_str(), &id));
+        EXPECT_EQ(id, first + static_cast<int32_t>(i)) << expected[i].name << " is registered twice";
     }
 }
 
@@ -204,11 +215,8 @@ TEST_F(AudioFunctions, SoundQueriesAnswerTheRecordOrTheirFailureValue) {
         double exists, type;
         const char* name;
     } cases[] = {
-        {0, 1, 0, "snd_tone"},
-        {1, 1, 0, "snd_short"},
-        {kSoundCount, 0, -1, "<undefined>"},
-        {-5, 0, -1, "<undefined>"},
-        {100000, 0, -1, "<undefined>"},
+        {0, 1, 0, "snd_tone"},      {1, 1, 0, "snd_short"},         {kSoundCount, 0, -1, "<undefined>"},
+        {-5, 0, -1, "<undefined>"}, {100000, 0, -1, "<undefined>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -257,8 +265,8 @@ TEST_F(AudioFunctions, EmitterGettersOutsideTheTableAndAfterAFree) {
     Call("audio_emitter_free", {e}).Free();
     EXPECT_EQ(R("audio_emitter_exists", {e}), 0.0);
     const std::pair<const char*, double> kept[] = {
-        {"audio_emitter_get_x", 1},     {"audio_emitter_get_y", 2},     {"audio_emitter_get_z", 3},
-        {"audio_emitter_get_vx", -4},   {"audio_emitter_get_vy", -5},   {"audio_emitter_get_vz", -6},
+        {"audio_emitter_get_x", 1},      {"audio_emitter_get_y", 2},       {"audio_emitter_get_z", 3},
+        {"audio_emitter_get_vx", -4},    {"audio_emitter_get_vy", -5},     {"audio_emitter_get_vz", -6},
         {"audio_emitter_get_gain", 0.5}, {"audio_emitter_get_pitch", 1.5},
     };
     for (const auto& [getter, value] : kept) EXPECT_EQ(R(getter, {e}), value) << getter;
@@ -318,7 +326,7 @@ TEST_F(AudioFunctions, ListenerQueriesAnswerMapsForListenerZeroOnly) {
     ASSERT_GE(data, 0.0);
     ASSERT_NE(data, info) << "each query makes a map of its own";
     const std::pair<const char*, const char*> entries[] = {
-        {"x", "10"},       {"y", "20"},       {"z", "30"},        {"vx", "1"},    {"vy", "2"},    {"vz", "3"},
+        {"x", "10"},       {"y", "20"},       {"z", "30"},        {"vx", "1"},   {"vy", "2"},    {"vz", "3"},
         {"lookat_x", "0"}, {"lookat_y", "0"}, {"lookat_z", "-1"}, {"up_x", "0"}, {"up_y", "-1"}, {"up_z", "0"},
     };
     for (const auto& [key, value] : entries) EXPECT_EQ(MapEntry(int32_t(data), key), value) << key;
@@ -368,7 +376,7 @@ TEST_F(AudioFunctions, RetiredMusicBuiltInsOnlyPrintTheirLine) {
     EXPECT_EQ(R("audio_music_is_playing"), 0.0);
     EXPECT_TRUE(Logged("audio_music_is_playing :: deprecated function\n"));
     const std::pair<const char*, std::vector<double>> calls[] = {
-        {"audio_play_music", {0, 1}}, {"audio_stop_music", {}},      {"audio_pause_music", {}},
+        {"audio_play_music", {0, 1}}, {"audio_stop_music", {}},       {"audio_pause_music", {}},
         {"audio_resume_music", {}},   {"audio_music_gain", {0.5, 0}},
     };
     for (const auto& [name, args] : calls) {
@@ -384,8 +392,8 @@ TEST_F(AudioFunctions, RetiredMusicBuiltInsOnlyPrintTheirLine) {
 TEST_F(AudioFunctions, UnderNoAudioOnlyStopRecordingRunsAndAnswers) {
     StartWithoutAudio();
     const std::pair<const char*, std::vector<double>> calls[] = {
-        {"audio_exists", {0}},         {"audio_play_sound", {0, 10, 1}},  {"audio_emitter_create", {}},
-        {"audio_system", {}},          {"audio_get_name", {0}},           {"audio_get_listener_info", {0}},
+        {"audio_exists", {0}},          {"audio_play_sound", {0, 10, 1}}, {"audio_emitter_create", {}},
+        {"audio_system", {}},           {"audio_get_name", {0}},          {"audio_get_listener_info", {0}},
         {"audio_group_is_loaded", {0}}, {"audio_create_sync_group", {0}}, {"audio_get_recorder_count", {}},
     };
     for (const auto& [name, args] : calls) EXPECT_TRUE(Undefined(name, args)) << name;
