@@ -345,6 +345,17 @@ TEST_F(AudioFunctions, GroupQueriesOfGroupZeroAndOutsideTheTable) {
     EXPECT_EQ(Text("audio_group_name", {7}), "<undefined>");
     EXPECT_EQ(R("audio_free_buffer_sound", {0}), 0.0) << "not a buffer sound";
     EXPECT_EQ(R("audio_destroy_stream", {0}), -1.0);
+    // A text argument: a stream of a file that is not there.
+    int32_t id = -1;
+    ASSERT_TRUE(Code_Function_Find("audio_create_stream", &id));
+    RValue file, result;
+    ZZCreateString(&file, "no_such_music.ogg");
+    RValue* args[] = {&file};
+    ZZCallBuiltin(nullptr, nullptr, &result, 1, id, args);
+    EXPECT_EQ(result.Kind(), static_cast<uint32_t>(KIND_REAL));
+    EXPECT_EQ(result.val, -1.0);
+    file.Free();
+    result.Free();
 }
 
 TEST_F(AudioFunctions, SyncGroupCommandsGiveZeroAndAFullGroupMinusOne) {
