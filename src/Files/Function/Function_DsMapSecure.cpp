@@ -41,7 +41,10 @@ std::string Trimmed(const uint8_t* bytes, int32_t length) {
     return text.substr(first, text.find_last_not_of(blank) - first + 1);
 }
 
-std::string ReadIdentity(uint8_t* bytes, int32_t length) {
+// The trimmed text of a whole-file read (the reader's block is freed here).
+std::string ReadIdentity(uint8_t* (*read)(const char*, int32_t*), const char* name) {
+    int32_t length = 0;
+    uint8_t* bytes = read(name, &length);
     if (bytes == nullptr) return {};
     std::string text = Trimmed(bytes, length);
     MEM_FREE(bytes);
@@ -71,10 +74,9 @@ std::string RandomIdentity() {
 }
 
 std::string MachineIdentity() {
-    int32_t length = 0;
-    std::string id = ReadIdentity(LoadSave_ReadFile(g_idFile.c_str(), &length), length);
+    std::string id = ReadIdentity(LoadSave_ReadFile, g_idFile.c_str());
     if (!id.empty()) return id;
-    id = ReadIdentity(LoadSave_ReadSaveFile(kKeptIdName, &length), length);
+    id = ReadIdentity(LoadSave_ReadSaveFile, kKeptIdName);
     if (!id.empty()) return id;
     if (!g_unkeptId.empty()) return g_unkeptId;
     id = RandomIdentity();
