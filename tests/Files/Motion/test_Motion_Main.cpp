@@ -137,7 +137,7 @@ TEST_F(MotionTest, TryDirectionNeedsASmallTurnAndBothPointsFree) {
     Wall(28, 100);
     EXPECT_FALSE(Motion_TryDirection(0, ball, 5, TARGET_ALL, false));
     EXPECT_FLOAT_EQ(ball->x, 0);
-    EXPECT_TRUE(Motion_TryDirection(0, ball, 5, TARGET_ALL, true) == false);
+    EXPECT_FALSE(Motion_TryDirection(0, ball, 5, TARGET_ALL, true));
 }
 
 TEST_F(MotionTest, PotentialStepTurnsAroundAnObstacleOrOnTheSpot) {
