@@ -22,10 +22,13 @@
 #include "Files/Code/VM_Exec.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_DsMapSecure.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Javascript/Javascript_Number.h"
+#include "Files/Motion/Motion_Functions.h"
+#include "Files/Motion/Motion_Grid.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Primitive.h"
@@ -167,6 +170,7 @@ void InitQSLFunctions() {
     Highscore_Load();
     Log("Game..");
     Function_Instance_Register();
+    Motion_Functions_Register();
     Log("Math..");
     InitMathFunctions();
     for (const char* label : {"Graphic..", "Action..", "File.."}) Log(label);
@@ -177,6 +181,7 @@ void InitQSLFunctions() {
     Log("Misc..");
     Log("DS..");
     InitDataStructureFunctions();
+    DsMapSecure_Install();
     Log("Sound..");
     Function_Sound_Register();
     Log("Physics..");
@@ -412,6 +417,7 @@ void Runner_EndOfRun() {
 void ShutdownSubsystems() {
     Zuzu_Functions_Quit();
     Network_FreeAll();
+    MPGrid_FreeAll();
     Steam_Shutdown();
     Highscore_Save();
     Code_Constant_Free();

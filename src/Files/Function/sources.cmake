@@ -24,3 +24,5 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Function_File_Net.cpp
 )
 list(APPEND QUILL_LIBRARIES PkgConfig::JSONC)
+# Secure map files (ds_map_secure_save, ds_map_secure_load).
+list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_DsMapSecure.cpp)

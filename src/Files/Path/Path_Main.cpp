@@ -19,6 +19,15 @@ int32_t CPath::AddPoint(double x, double y, double speed) {
     return static_cast<int32_t>(m_points.size()) - 1;
 }
 
+bool CPath::GetPoint(int32_t index, double* x, double* y, double* speed) const {
+    if (index < 0 || index >= PointCount()) return false;
+    const Point& p = m_points[static_cast<size_t>(index)];
+    *x = p.x;
+    *y = p.y;
+    *speed = p.speed;
+    return true;
+}
+
 void CPath::Clear() {
     m_points.clear();
     Recompute();

@@ -20,6 +20,8 @@ class CPath {
     void SetClosed(bool closed);
     bool IsClosed() const { return m_closed; }
     int32_t PointCount() const { return static_cast<int32_t>(m_points.size()); }
+    // Control point index; false (outputs untouched) outside the path.
+    bool GetPoint(int32_t index, double* x, double* y, double* speed) const;
 
     // Total length of the computed polyline in pixels; 0 for an empty path.
     double GetLength() const { return m_length; }

@@ -32,3 +32,6 @@ quill_add_test(test_function_file_http LABEL sub3
 quill_add_test(test_function_file_game_end LABEL sub3
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_File_GameEnd.cpp
   LIBS assetwriter)
+# Secure map files, their layout checked with Python's hashlib, base64 and json.
+quill_add_test(test_function_ds_map_secure LABEL sub3
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_DsMapSecure.cpp)
