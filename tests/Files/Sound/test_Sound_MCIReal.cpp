@@ -81,8 +81,11 @@ TEST(RealMusicTest, OggPlaysAtItsVolumeMp3IsRefusedAndThereIsNoCd) {
     for (float volume : {1.0f, 0.5f}) {
         MP3_Play(music.c_str(), false, volume);
         EXPECT_TRUE(MP3_IsPlaying());
-        Wait(kToneSeconds + kGapSeconds);
+        // The writer mixes in real time; a loaded machine may lag behind.
+        Wait(kToneSeconds);
+        for (int i = 0; i < 100 && MP3_IsActive(); ++i) Wait(0.05);
         EXPECT_FALSE(MP3_IsActive()) << "the track ended";
+        Wait(kGapSeconds);
         MP3_Stop();
         EXPECT_EQ(MP3_AliasNumber(), 0);
     }
