@@ -2,7 +2,7 @@
 // OpenAL back end, with the library's wave writer as the output device
 // (ALSOFT_DRIVERS=wave and an ALSOFT_CONF naming the output file, both set by
 // the test's CTest entry). An Ogg Vorbis tone saved as "music.mp3" plays at
-// volume 1000 and then 500; after the device closes, measure_wave.py (numpy)
+// volume 1000 and then 500, and a WAV tone under an .mp3 name at 1000; after the device closes, measure_wave.py (numpy)
 // measures both in the recording. An MP3 file made by lame is refused, and
 // there is no CD drive.
 #include <gtest/gtest.h>
@@ -63,13 +63,15 @@ TEST(RealMusicTest, OggPlaysAtItsVolumeMp3IsRefusedAndThereIsNoCd) {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string dir = pattern;
     const std::string wav = dir + "/tone.wav", ogg = dir + "/tone.ogg", music = dir + "/music.mp3";
-    const std::string mp3 = dir + "/real.mp3";
+    const std::string mp3 = dir + "/real.mp3", wavMusic = dir + "/wave.mp3";
     RunResult r = RunProgram("sox", "-n -r 44100 -c 1 -b 16 " + wav + " synth " +
                                                  std::to_string(kToneSeconds) + " sine 440 vol 0.5");
     ASSERT_EQ(r.code, 0) << r.out;
     r = RunProgram("oggenc", "-Q -q 6 -o " + ogg + " " + wav);
     ASSERT_EQ(r.code, 0) << r.out;
     ASSERT_EQ(std::rename(ogg.c_str(), music.c_str()), 0);
+    r = RunProgram("cp", wav + " " + wavMusic);
+    ASSERT_EQ(r.code, 0) << r.out;
 
     ASSERT_TRUE(qalutInit()) << "the wave writer did not open";
     SoundPlatform_Init();
@@ -77,9 +79,10 @@ TEST(RealMusicTest, OggPlaysAtItsVolumeMp3IsRefusedAndThereIsNoCd) {
     Function_Sound_RegisterMusic();
     Wait(kGapSeconds);
 
-    // 0: volume 1000; 1: volume 500.
-    for (float volume : {1.0f, 0.5f}) {
-        MP3_Play(music.c_str(), false, volume);
+    // 0: the Ogg file at volume 1000; 1: at 500; 2: the WAV file at 1000.
+    const std::pair<std::string, float> plays[] = {{music, 1.0f}, {music, 0.5f}, {wavMusic, 1.0f}};
+    for (const auto& [file, volume] : plays) {
+        MP3_Play(file.c_str(), false, volume);
         EXPECT_TRUE(MP3_IsPlaying());
         // The writer mixes in real time; a loaded machine may lag behind.
         Wait(kToneSeconds);
@@ -131,11 +134,13 @@ TEST(RealMusicTest, OggPlaysAtItsVolumeMp3IsRefusedAndThereIsNoCd) {
         std::istringstream(line) >> rms >> hz;
         m.push_back({rms, hz});
     }
-    ASSERT_EQ(m.size(), 2u) << "sounds found in the recording (rms hz first frames):\n" << r.out;
+    ASSERT_EQ(m.size(), 3u) << "sounds found in the recording (rms hz first frames):\n" << r.out;
     EXPECT_NEAR(m[0].second, 440.0, 440.0 * 0.01) << r.out;
     EXPECT_NEAR(m[1].second, 440.0, 440.0 * 0.01) << r.out;
+    EXPECT_NEAR(m[2].second, 440.0, 440.0 * 0.01) << r.out;
     EXPECT_NEAR(m[1].first / m[0].first, 0.5, 0.5 * 0.02) << r.out;
-    for (const std::string& f : {wav, music, mp3}) std::remove(f.c_str());
+    EXPECT_NEAR(m[2].first / m[0].first, 1.0, 0.03) << r.out;
+    for (const std::string& f : {wav, music, mp3, wavMusic}) std::remove(f.c_str());
     rmdir(pattern);
 }
 
