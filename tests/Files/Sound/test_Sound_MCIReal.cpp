@@ -3,8 +3,8 @@
 // (ALSOFT_DRIVERS=wave and an ALSOFT_CONF naming the output file, both set by
 // the test's CTest entry). An Ogg Vorbis tone saved as "music.mp3" plays at
 // volume 1000 and then 500, and a WAV tone under an .mp3 name at 1000; after
-// the device closes, measure_wave.py (numpy) measures the three. An MP3 file made by lame is refused, and
-// there is no CD drive.
+// the device closes, measure_wave.py (numpy) measures the three. An MP3 file
+// made by lame is refused, and there is no CD drive.
 #include <gtest/gtest.h>
 
 #include <chrono>
