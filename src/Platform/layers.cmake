@@ -43,7 +43,7 @@ quill_platform_layer(Input    REAL sdl   REAL_LIBS SDL2::SDL2)
 quill_platform_layer(Graphics REAL gl    REAL_LIBS SDL2::SDL2 OpenGL::GL)
 quill_platform_layer(Sockets  REAL posix)
 quill_platform_layer(Http     REAL curl  REAL_LIBS PkgConfig::CURL)
-quill_platform_layer(Music    REAL audio)
+quill_platform_layer(Music    REAL audio REAL_LIBS PkgConfig::VORBISIDEC)
 # Audio: OpenAL Soft with freealut; the AL headers only in the openal back end.
 if(QUILL_REAL_PLATFORM)
   pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal freealut)

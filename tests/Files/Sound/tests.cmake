@@ -87,3 +87,25 @@ endif()
 quill_add_test(test_audio_functions LABEL sub7
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_Functions.cpp
   LIBS assetwriter)
+
+# MCI music and CD audio on the Music layer's test back end.
+quill_add_test(test_sound_mci LABEL sub7
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Sound_MCI.cpp)
+
+# Real music: the Music layer's audio back end over the OpenAL back end under
+# the wave writer, measured by numpy (as the real-sound test).
+if(QUILL_REAL_PLATFORM)
+  set(layers ${QUILL_TEST_LAYERS})
+  list(REMOVE_ITEM layers platform_audio_test platform_music_test)
+  add_executable(test_sound_mci_real ${CMAKE_CURRENT_LIST_DIR}/test_Sound_MCIReal.cpp)
+  target_include_directories(test_sound_mci_real PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(test_sound_mci_real PRIVATE GTest::gtest_main quill platform_music_real ${layers}
+    platform_audio_real)
+  set(music_dir ${CMAKE_CURRENT_BINARY_DIR}/real-music)
+  file(MAKE_DIRECTORY ${music_dir})
+  file(WRITE ${music_dir}/alsoft.conf
+    "[general]\nsample-type=int16\nfrequency=44100\nchannels=stereo\n[wave]\nfile=${music_dir}/out.wav\n")
+  add_test(NAME test_sound_mci_real COMMAND test_sound_mci_real)
+  set_tests_properties(test_sound_mci_real PROPERTIES LABELS sub7 TIMEOUT 60
+    ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILL_PYTHON=${QUILL_SYSTEM_PYTHON};QUILL_WAVE_OUT=${music_dir}/out.wav;ALSOFT_CONF=${music_dir}/alsoft.conf;ALSOFT_DRIVERS=wave")
+endif()

@@ -1,1 +1,1 @@
-list(APPEND LAYER_SOURCES ${base}/audio/Music.cpp)
+list(APPEND LAYER_SOURCES ${base}/MusicInterpreter.cpp ${base}/audio/Music.cpp)

@@ -1,1 +1,1 @@
-list(APPEND LAYER_SOURCES ${base}/test/Music.cpp)
+list(APPEND LAYER_SOURCES ${base}/MusicInterpreter.cpp ${base}/test/Music.cpp)
