@@ -80,6 +80,9 @@ TEST_F(Registration, StartUpRegistersTheBlockAtTheMathStep) {
     ASSERT_TRUE(Code_Function_Find("game_end", &gameEnd));
     EXPECT_LT(gameEnd, first);
     ExpectOrderFrom(first);
+    // Back to the fixture's table (the whole registration outgrows it).
+    Code_Function_Free();
+    InitMathFunctions();
 }
 
 // ------------------------------------------------- plain entries against forms
