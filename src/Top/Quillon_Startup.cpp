@@ -179,6 +179,7 @@ void InitQSLFunctions() {
     InitDataStructureFunctions();
     Log("Sound..");
     Function_Sound_Register();
+    Function_Sound_RegisterResource();
     Log("Physics..");
     Log("Gamepad..");
     InitGamepadFunctions();
