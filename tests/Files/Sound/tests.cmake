@@ -81,3 +81,8 @@ if(QUILL_REAL_PLATFORM)
   set_tests_properties(test_audio_real_stream PROPERTIES LABELS sub7 TIMEOUT 120
     ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILL_PYTHON=${QUILL_SYSTEM_PYTHON};QUILL_WAVE_OUT=${stream_dir}/out.wav;ALSOFT_CONF=${stream_dir}/alsoft.conf;ALSOFT_DRIVERS=wave")
 endif()
+
+# The legacy sound system (new-audio switch clear) on the test back end.
+quill_add_test(test_sound_legacy LABEL sub7
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Sound_Legacy.cpp
+  LIBS assetwriter)
