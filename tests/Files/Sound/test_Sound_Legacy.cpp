@@ -9,6 +9,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Support_Stream.h"
 #include "Platform/MemoryManager.h"
 #include "SoundFixture.h"
@@ -347,4 +348,26 @@ TEST_F(LegacySound, DamagedChunksAreRefusedAndChangeNothing) {
             return r;
         }()) << c.what;
     }
+}
+
+TEST_F(LegacySound, TheDispatcherFillsTheLegacyTableOnlyWithTheSwitchClear) {
+    AssetWriter legacy = TwoTones();
+    std::vector<uint8_t> first = legacy.Build();
+    ASSERT_TRUE(ProcessChunks(first.data(), static_cast<uint32_t>(first.size())));
+    EXPECT_FALSE(g_GameOptions.newAudio);
+    EXPECT_EQ(Sound_Count(), 2);
+    EXPECT_EQ(Sound_Find("snd_late"), 1);
+    EXPECT_NE(Sound_Get(0)->data, nullptr);
+    EXPECT_EQ(Audio_GetSoundCount(), 0);
+    EXPECT_NE(g_AudioLog.find("Sound_Init()\n"), std::string::npos);
+    EXPECT_NE(g_AudioLog.find("Wave_Init()\n"), std::string::npos);
+
+    // A later load with the switch set empties the legacy table first.
+    AssetWriter modern = TwoTones();
+    modern.options().flags |= assetwriter::optionflag::kNewAudio;
+    std::vector<uint8_t> second = modern.Build();
+    ASSERT_TRUE(ProcessChunks(second.data(), static_cast<uint32_t>(second.size())));
+    EXPECT_TRUE(g_GameOptions.newAudio);
+    EXPECT_EQ(Sound_Count(), 0);
+    EXPECT_EQ(Audio_GetSoundCount(), 2);
 }
