@@ -254,7 +254,7 @@ void SoundHardware::PlayMP3(const char* fileName, bool loop) {
     }
     if (musicFile[0] != 0) StopMusic();
     std::strcpy(musicFile, fileName);
-    MP3_Play(musicFile, loop);
+    MP3_Play(musicFile, loop, g_musicVolume);
 }
 
 void SoundHardware::PlayMIDI(const char* fileName, bool loop) {
@@ -271,7 +271,7 @@ void SoundHardware::PlayMIDI(const char* fileName, bool loop) {
     }
     if (musicFile[0] != 0) StopMusic();
     std::strcpy(musicFile, name.c_str());
-    MP3_Play(musicFile, loop);
+    MP3_Play(musicFile, loop, g_musicVolume);
 }
 
 void SoundHardware::StopMusic() {
@@ -639,7 +639,7 @@ bool Sound_Delete(int32_t index) {
 // ---------------------------------------------------------------- music seam
 // Weak stand-ins for the music module's calls, so the engine links while that
 // module is missing; its own definitions take their place.
-__attribute__((weak)) void MP3_Play(const char*, bool) {}
+__attribute__((weak)) void MP3_Play(const char*, bool, float) {}
 __attribute__((weak)) void MP3_Stop() {}
 __attribute__((weak)) bool MP3_IsPlaying() { return false; }
 __attribute__((weak)) void MP3_SetVolume(float) {}

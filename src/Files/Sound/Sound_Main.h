@@ -79,9 +79,14 @@ SoundHardware* Sound_Hardware();
 
 // ---------------------------------------------------------------- music player
 // Defined by the music module (Sound_MCI.cpp).
-void MP3_Play(const char* fileName, bool loop);
+// Plays the file, looping when asked, at musicVolume (the hardware's music
+// volume, 1.0 at start).
+void MP3_Play(const char* fileName, bool loop, float musicVolume = 1.0f);
+// Seeks to the start, stops and closes the open music; nothing when none.
 void MP3_Stop();
+// Playing only.
 bool MP3_IsPlaying();
+// volume x 1000, truncated, as the device volume; nothing when no music.
 void MP3_SetVolume(float volume);
 void MP3_Tick();
 void SoundPlatform_Init();
