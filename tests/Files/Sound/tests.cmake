@@ -104,3 +104,6 @@ if(QUILL_REAL_PLATFORM)
   set_tests_properties(test_sound_real_legacy PROPERTIES LABELS sub7 TIMEOUT 60
     ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILL_PYTHON=${QUILL_SYSTEM_PYTHON};QUILL_WAVE_OUT=${legacy_dir}/out.wav;ALSOFT_CONF=${legacy_dir}/alsoft.conf;ALSOFT_DRIVERS=wave")
 endif()
+quill_add_test(test_sound_legacy_run LABEL sub7
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Sound_LegacyRun.cpp
+  LIBS assetwriter)
