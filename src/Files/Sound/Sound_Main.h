@@ -81,7 +81,7 @@ SoundHardware* Sound_Hardware();
 // Defined by the music module (Sound_MCI.cpp).
 // Plays the file, looping when asked, at musicVolume (the hardware's music
 // volume, 1.0 at start).
-void MP3_Play(const char* fileName, bool loop, float musicVolume = 1.0f);
+void MP3_Play(const char* fileName, bool loop, float musicVolume);
 // Seeks to the start, stops and closes the open music; nothing when none.
 void MP3_Stop();
 // Playing only.
