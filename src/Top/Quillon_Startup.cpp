@@ -184,6 +184,7 @@ void InitQSLFunctions() {
     DsMapSecure_Install();
     Log("Sound..");
     Function_Sound_Register();
+    Function_Sound_RegisterResource();
     Log("Physics..");
     Log("Gamepad..");
     InitGamepadFunctions();

@@ -19,6 +19,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/Variable/Variable_Access.h"
 #include "Files/timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
@@ -183,6 +184,11 @@ bool OPTN_Load(const AssetChunk& chunk) {
     return !damaged;
 }
 
+// SOND and AUDO go to the legacy sound table when the game options' new-audio
+// switch is clear, else to the new audio system.
+bool Sound_Load(const AssetChunk& chunk) { return g_GameOptions.newAudio ? SOND_Load(chunk) : Sound_Init(chunk); }
+bool Wave_Load(const AssetChunk& chunk) { return g_GameOptions.newAudio ? AUDO_Load(chunk) : Wave_Init(chunk); }
+
 using ChunkLoader = bool (*)(const AssetChunk& chunk);
 struct ChunkEntry {
     uint32_t tag;
@@ -191,10 +197,10 @@ struct ChunkEntry {
 
 const ChunkEntry kChunkLoaders[] = {
     {Tag("GEN8"), GEN8_Load}, {Tag("GEN7"), GEN7_Load},     {Tag("GENL"), GEN7_Load},   {Tag("OPTN"), OPTN_Load},
-    {Tag("EXTN"), nullptr},   {Tag("SOND"), SOND_Load},      {Tag("AGRP"), AGRP_Load},    {Tag("SPRT"), nullptr},
+    {Tag("EXTN"), nullptr},   {Tag("SOND"), Sound_Load},      {Tag("AGRP"), AGRP_Load},    {Tag("SPRT"), nullptr},
     {Tag("BGND"), nullptr},   {Tag("PATH"), nullptr},       {Tag("SCPT"), Script_Load}, {Tag("SHDR"), nullptr},
     {Tag("FONT"), nullptr},   {Tag("TMLN"), TimeLine_Load}, {Tag("OBJT"), Object_Load}, {Tag("ROOM"), RoomCount_Load},
-    {Tag("TPAG"), TPAG_Load}, {Tag("TXTR"), TXTR_Pages},     {Tag("AUDO"), AUDO_Load},    {Tag("CODE"), nullptr},
+    {Tag("TPAG"), TPAG_Load}, {Tag("TXTR"), TXTR_Pages},     {Tag("AUDO"), Wave_Load},    {Tag("CODE"), nullptr},
     {Tag("FUNC"), nullptr},   {Tag("VARI"), Skip_Load},     {Tag("STRG"), Skip_Load},   {Tag("DAFL"), Skip_Load},
     {Tag("HELP"), Skip_Load}, {Tag("STAT"), Skip_Load},
 };
@@ -385,6 +391,7 @@ bool LoadGameData() {
 bool ProcessChunks(uint8_t* block, uint32_t size) {
     g_pDebugConsole->Output("initialise everything!\n");
     Script_Clear();
+    Sound_Clear();
     TimeLine_Init();
     Object_Init();
     Room_Init();

@@ -109,3 +109,29 @@ if(QUILL_REAL_PLATFORM)
   set_tests_properties(test_sound_mci_real PROPERTIES LABELS sub7 TIMEOUT 60
     ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILL_PYTHON=${QUILL_SYSTEM_PYTHON};QUILL_WAVE_OUT=${music_dir}/out.wav;ALSOFT_CONF=${music_dir}/alsoft.conf;ALSOFT_DRIVERS=wave")
 endif()
+
+# The legacy sound system (new-audio switch clear) on the test back end.
+quill_add_test(test_sound_legacy LABEL sub7
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Sound_Legacy.cpp
+  LIBS assetwriter)
+
+# Real legacy sound: sound_volume under the wave writer (as the real-sound
+# test), measured by numpy.
+if(QUILL_REAL_PLATFORM)
+  set(layers ${QUILL_TEST_LAYERS})
+  list(REMOVE_ITEM layers platform_audio_test)
+  add_executable(test_sound_real_legacy ${CMAKE_CURRENT_LIST_DIR}/test_Sound_RealLegacy.cpp)
+  target_include_directories(test_sound_real_legacy PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(test_sound_real_legacy PRIVATE assetwriter GTest::gtest_main quill ${layers}
+    platform_audio_real)
+  set(legacy_dir ${CMAKE_CURRENT_BINARY_DIR}/real-legacy)
+  file(MAKE_DIRECTORY ${legacy_dir})
+  file(WRITE ${legacy_dir}/alsoft.conf
+    "[general]\nsample-type=int16\nfrequency=44100\nchannels=stereo\n[wave]\nfile=${legacy_dir}/out.wav\n")
+  add_test(NAME test_sound_real_legacy COMMAND test_sound_real_legacy)
+  set_tests_properties(test_sound_real_legacy PROPERTIES LABELS sub7 TIMEOUT 60
+    ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILL_PYTHON=${QUILL_SYSTEM_PYTHON};QUILL_WAVE_OUT=${legacy_dir}/out.wav;ALSOFT_CONF=${legacy_dir}/alsoft.conf;ALSOFT_DRIVERS=wave")
+endif()
+quill_add_test(test_sound_legacy_run LABEL sub7
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Sound_LegacyRun.cpp
+  LIBS assetwriter)
