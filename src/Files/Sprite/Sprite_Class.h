@@ -91,9 +91,13 @@ class CSprite {
     // transparent, preload and precise on, automatic box.
     void Clear();
     // Fills the sprite from a SPRT entry at entry (offset from block start)
-    // of the asset block [block, block + blockSize). False when the entry
-    // reads past the block or is damaged; the sprite is then cleared.
-    bool LoadFromChunk(const uint8_t* block, uint32_t blockSize, uint32_t entry);
+    // of the asset block [block, block + blockSize); pageEntryOffsets is the
+    // sorted list of the block's TPAG entry offsets, which every non-zero
+    // page-entry word must name (null: none may). False when the entry reads
+    // past the block or is damaged; the sprite is then left cleared. The
+    // block must outlive the sprite (page entries point into it).
+    bool LoadFromChunk(const uint8_t* block, uint32_t blockSize, uint32_t entry,
+                       const std::vector<uint32_t>* pageEntryOffsets = nullptr);
     // A skeleton file (".json", not read yet) or an image file, looked for in
     // the save area, then the game folder.
     bool LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
@@ -173,3 +177,10 @@ class CSprite {
     void DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, float areaLeft, float areaTop,
                          float areaWidth, float areaHeight, int32_t colour, float alpha) const;
 };
+
+// Skeleton files (".json") are read by the skeleton module, which is not in
+// this build yet: the loader installed here is asked first and returns true
+// when it filled the sprite (frame count and kind set). Null, the default,
+// loads nothing, so the file goes on as an image.
+using SpriteSkeletonFileLoader = bool (*)(CSprite* sprite, const char* path);
+void Sprite_SetSkeletonFileLoader(SpriteSkeletonFileLoader loader);

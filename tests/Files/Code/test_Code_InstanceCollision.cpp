@@ -167,9 +167,9 @@ TEST_F(CollisionTest, NoSpriteOrNoFramesNeverHits) {
         EXPECT_FALSE(bare->CollisionInstance(a, precise));
         EXPECT_FALSE(a->CollisionInstance(bare, precise));
     }
-    CSprite* empty = new CSprite;
+    CSprite* empty = Sprite_Data(Sprite_CreateNew());
     empty->bboxRight = empty->bboxBottom = 9;
-    bare->SetSpriteIndex(Sprite_Add(empty));  // a box, but no frames
+    bare->SetSpriteIndex(empty->index);  // a box, but no frames
     EXPECT_FALSE(bare->CollisionRectangle(0, 0, 20, 20, false));
     EXPECT_FALSE(bare->CollisionInstance(a, false));
 }

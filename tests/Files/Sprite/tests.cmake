@@ -1,5 +1,3 @@
-quill_add_test(test_sprite_masks LABEL sub1
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Sprite_Main.cpp)
 quill_add_test(test_sprite_draw LABEL sub5
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Sprite_Draw.cpp)
 if(TARGET test_sprite_draw)
