@@ -11,7 +11,9 @@
 #include "SpriteChunk.h"
 #include "Files/Base/Runner_Block.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Object/Object_Async.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Platform/Http/Http.h"
 
 namespace {
 
@@ -261,6 +263,30 @@ TEST_F(SpriteTableTest, GarbageBytesDecodeToNothing) {
     EXPECT_FALSE(s.LoadFromGIF(junk, sizeof junk, 1, true, true, false, 0, 0, false));
     EXPECT_FALSE(s.LoadFromJPEG(junk, sizeof junk, 1, true, true, false, 0, 0, false));
     EXPECT_EQ(s.frameCount, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpriteTableTest, UrlSpritesStayEmptyUntilTheirDownloadEnds) {
+    HttpTest_Reset();
+    HttpTest_SetResponse("http://127.0.0.1/junk.png", 200, {1, 2, 3, 4, 5});
+    const int32_t before = AsyncRequests_Count();
+    const int32_t junk = Sprite_Add("http://127.0.0.1/junk.png", 1, true, true, false, true, 0, 0);
+    const int32_t missing = Sprite_Add("https://127.0.0.1/none.png", 1, true, true, false, true, 0, 0);
+    EXPECT_EQ(junk, 0);
+    EXPECT_EQ(missing, 1);
+    EXPECT_EQ(AsyncRequests_Count(), before + 2);
+    EXPECT_EQ(Sprite_Data(junk)->frameCount, 0);
+    // Replace of a URL answers false at once and refills later.
+    EXPECT_FALSE(Sprite_Replace(missing, "http://127.0.0.1/none.png", 1, true, true, false, true, 0, 0));
+    EXPECT_TRUE(Sprite_Delete(missing));  // the completion then only posts the event
+    HandleAsync();
+    EXPECT_EQ(AsyncRequests_Count(), before);
+    EXPECT_EQ(Sprite_Data(junk)->frameCount, 0);
+    EXPECT_STREQ(Sprite_Data(junk)->name, "__newsprite0");
+    HttpTest_Reset();
 }
 
 }  // namespace
