@@ -28,7 +28,8 @@ inline int32_t AddMaskSprite(const std::vector<std::string>& rows, bool precise,
     for (const std::string& row : rows) {
         for (char c : row) mask.push_back(c == 'X' ? 1 : 0);
     }
-    s->masks.push_back(mask);
+    // A sprite that is not precise has no masks: its frame rectangle counts.
+    if (precise) s->masks.push_back(mask);
     return s->index;
 }
 
@@ -42,6 +43,7 @@ inline int32_t AddBoxSprite(int32_t width, int32_t height, int32_t xOrigin, int3
     s->yOrigin = yOrigin;
     s->bboxRight = width - 1;
     s->bboxBottom = height - 1;
+    s->preciseCollision = false;
     return s->index;
 }
 
