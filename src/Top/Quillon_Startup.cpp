@@ -438,7 +438,7 @@ void ShutdownSubsystems() {
     Instance_SetObjectModel(nullptr);
     ZZSetInstanceWorld(nullptr);
     Particle_Shutdown();
-    Sprite_Init();
+    Sprite_Shutdown();
     File_RemoveTempDirectory();
     VertexFormat_FreeAll();
     GR_Texture_Shutdown();

@@ -16,7 +16,7 @@ constexpr int kOthers = 60;
 
 // A 16 x 16 sprite whose precise mask is a filled disc.
 int32_t AddSprite(bool precise) {
-    auto* s = new CSprite;
+    CSprite* s = Sprite_Data(Sprite_CreateNew());
     s->frameCount = 1;
     s->width = s->height = 16;
     s->xOrigin = s->yOrigin = 8;
@@ -27,7 +27,7 @@ int32_t AddSprite(bool precise) {
         for (int x = 0; x < 16; ++x) mask[y * 16 + x] = (x - 7.5) * (x - 7.5) + (y - 7.5) * (y - 7.5) <= 64 ? 1 : 0;
     }
     s->masks.push_back(mask);
-    return Sprite_Add(s);
+    return s->index;
 }
 
 struct Scene {

@@ -52,5 +52,4 @@ void DrawRoom() {
 }
 
 void Background_InitTextures() {}
-void Sprite_InitTextures() {}
 void Font_InitTextures() {}

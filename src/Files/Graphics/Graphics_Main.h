@@ -44,5 +44,4 @@ using DrawEventFn = bool (*)(CInstance* instance);
 void GR_SetDrawEventFunction(DrawEventFn fn);
 
 void Background_InitTextures();
-void Sprite_InitTextures();
 void Font_InitTextures();

@@ -20,6 +20,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_Access.h"
 #include "Files/timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
@@ -197,7 +198,7 @@ struct ChunkEntry {
 
 const ChunkEntry kChunkLoaders[] = {
     {Tag("GEN8"), GEN8_Load}, {Tag("GEN7"), GEN7_Load},     {Tag("GENL"), GEN7_Load},   {Tag("OPTN"), OPTN_Load},
-    {Tag("EXTN"), nullptr},   {Tag("SOND"), Sound_Load},      {Tag("AGRP"), AGRP_Load},    {Tag("SPRT"), nullptr},
+    {Tag("EXTN"), nullptr},   {Tag("SOND"), Sound_Load},      {Tag("AGRP"), AGRP_Load},    {Tag("SPRT"), Sprite_Load},
     {Tag("BGND"), nullptr},   {Tag("PATH"), nullptr},       {Tag("SCPT"), Script_Load}, {Tag("SHDR"), nullptr},
     {Tag("FONT"), nullptr},   {Tag("TMLN"), TimeLine_Load}, {Tag("OBJT"), Object_Load}, {Tag("ROOM"), RoomCount_Load},
     {Tag("TPAG"), TPAG_Load}, {Tag("TXTR"), TXTR_Pages},     {Tag("AUDO"), Wave_Load},    {Tag("CODE"), nullptr},

@@ -1,49 +1,337 @@
 #include "Files/Sprite/Sprite_Main.h"
 
 #include <algorithm>
-#include <cmath>
-#include <memory>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "Files/Base/Console.h"
+#include "Files/Base/Runner_Block.h"
 #include "Files/Code/Code_InstanceAssets.h"
+#include "Files/IO/Win32/LoadSave.h"
+#include "Files/Sprite/Sprite_Http.h"
 
 namespace {
-std::vector<std::unique_ptr<CSprite>>& Table() {
-    static std::vector<std::unique_ptr<CSprite>> table;
+
+// The slots: sprites[i] is null for an empty slot, names[i] owned (empty
+// for an empty slot; a sprite's name points into it).
+struct SpriteTable {
+    std::vector<CSprite*> sprites;
+    std::vector<std::string*> names;
+};
+
+SpriteTable& Table() {
+    static SpriteTable table;
     return table;
 }
 
-// The placement's turn as cosine and sine, from the angle in degrees taken
-// to radians at single precision.
-void Turn(float angle, double* c, double* s) {
-    if (angle == 0.0f) {
-        *c = 1.0;
-        *s = 0.0;
-        return;
+void FreeNames() {
+    for (std::string*& n : Table().names) {
+        delete n;
+        n = nullptr;
     }
-    const float rad = static_cast<float>(angle * (3.1415927410125732 / 180.0));
-    *c = std::cos(rad);
-    *s = std::sin(rad);
+    Table().names.clear();
 }
 
-// floor(v) when it is a valid int32, else false (NaN included).
-bool FloorInt(double v, int32_t* out) {
-    const double f = std::floor(v);
-    if (!(f >= -2147483648.0 && f <= 2147483647.0)) return false;
-    *out = static_cast<int32_t>(f);
+// The byte offsets the block's TPAG chunk lists, sorted; empty without one.
+std::vector<uint32_t> PageEntryOffsets(const AssetBlock& b) {
+    std::vector<uint32_t> out;
+    uint32_t formLength = 0;
+    if (!b.U32(4, &formLength)) return out;
+    const uint64_t end = std::min<uint64_t>(uint64_t{formLength} + 8, b.size);
+    uint64_t at = 8;
+    while (at + 8 <= end) {
+        uint32_t length = 0;
+        b.U32(static_cast<uint32_t>(at) + 4, &length);
+        const uint32_t data = static_cast<uint32_t>(at + 8);
+        if (uint64_t{data} + length > end) break;
+        if (std::memcmp(b.base + at, "TPAG", 4) == 0) {
+            const AssetChunk chunk{&b, data, length, 0};
+            uint32_t count = 0;
+            if (!chunk.OffsetList(&count)) break;
+            out.reserve(count);
+            for (uint32_t i = 0; i < count; ++i) {
+                uint32_t off = 0;
+                chunk.U32(4 + 4 * i, &off);
+                if (off != 0) out.push_back(off);
+            }
+            break;
+        }
+        at = uint64_t{data} + length;
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A new slot named "__newsprite<index>" with an empty sprite; its index.
+int32_t AppendSlot() {
+    SpriteTable& t = Table();
+    const auto index = static_cast<int32_t>(t.sprites.size());
+    auto* name = new std::string("__newsprite" + std::to_string(index));
+    auto* sprite = new CSprite();
+    sprite->index = index;
+    sprite->name = name->c_str();
+    t.sprites.push_back(sprite);
+    t.names.push_back(name);
+    return index;
+}
+
+// Takes back the slot AppendSlot just made (the last one).
+void RemoveLastSlot() {
+    SpriteTable& t = Table();
+    delete t.sprites.back();
+    delete t.names.back();
+    t.sprites.pop_back();
+    t.names.pop_back();
+}
+
+// Gives slot index's sprite its index and name again (loading clears them).
+void Rebind(int32_t index) {
+    SpriteTable& t = Table();
+    CSprite* s = t.sprites[static_cast<size_t>(index)];
+    if (s == nullptr) return;
+    s->index = index;
+    if (t.names[static_cast<size_t>(index)] == nullptr) {
+        t.names[static_cast<size_t>(index)] = new std::string("__newsprite" + std::to_string(index));
+    }
+    s->name = t.names[static_cast<size_t>(index)]->c_str();
+}
+
+bool IsUrl(const char* path) { return std::strncmp(path, "http://", 7) == 0 || std::strncmp(path, "https://", 8) == 0; }
+
+bool EndsWithNoCase(const char* text, const char* tail) {
+    const size_t n = std::strlen(text), m = std::strlen(tail);
+    if (n < m) return false;
+    for (size_t i = 0; i < m; ++i) {
+        char c = text[n - m + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != tail[i]) return false;
+    }
     return true;
 }
 
-// The inclusive overlap of two boxes, widened to 64 bits so the loops over it
-// cannot overflow; false when empty.
-bool Overlap(const SpriteBox& a, int64_t l, int64_t t, int64_t r, int64_t b, int64_t out[4]) {
-    out[0] = std::max<int64_t>(a.left, l);
-    out[1] = std::max<int64_t>(a.top, t);
-    out[2] = std::min<int64_t>(a.right, r);
-    out[3] = std::min<int64_t>(a.bottom, b);
-    return out[0] <= out[2] && out[1] <= out[3];
+// The extension of the last path component (from its last '.').
+bool HasVectorExtension(const char* path) {
+    const char* slash = std::max(std::strrchr(path, '/'), std::strrchr(path, '\\'));
+    const char* dot = std::strrchr(slash != nullptr ? slash : path, '.');
+    return dot != nullptr && EndsWithNoCase(dot, ".zzs") && std::strlen(dot) == 4;
 }
+
+// The file is in the save area or the game folder.
+bool FileFound(const char* path) {
+    char resolved[1024];
+    LoadSave_SavePath(resolved, sizeof resolved, path);
+    if (resolved[0] != 0 && LoadSave_SaveFileExists(path)) return true;
+    LoadSave_BundlePath(resolved, sizeof resolved, path);
+    return resolved[0] != 0 && LoadSave_BundleFileExists(path);
+}
+
 }  // namespace
+
+int32_t Sprite_RequestFlags(bool precise, bool transparent, bool smooth, bool preload) {
+    return (precise ? 1 : 0) | (transparent ? 2 : 0) | (smooth ? 4 : 0) | (preload ? 8 : 0);
+}
+
+void Sprite_DeleteAll() {
+    for (CSprite*& s : Table().sprites) {
+        delete s;
+        s = nullptr;
+    }
+    Table().sprites.clear();
+    Table().sprites.shrink_to_fit();
+}
+
+void Sprite_Init() {
+    Sprite_DeleteAll();
+    FreeNames();
+}
+
+bool Sprite_Load(const AssetChunk& chunk) {
+    Sprite_Init();
+    uint32_t count = 0;
+    if (!chunk.OffsetList(&count)) return false;
+    const AssetBlock& b = *chunk.block;
+    const std::vector<uint32_t> pages = PageEntryOffsets(b);
+    SpriteTable& t = Table();
+    t.sprites.assign(count, nullptr);
+    t.names.assign(count, nullptr);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t entry = 0;
+        chunk.U32(4 + 4 * i, &entry);
+        if (entry == 0) continue;
+        uint32_t nameAt = 0;
+        const char* name = nullptr;
+        if (!b.U32(entry, &nameAt) || (nameAt != 0 && (name = b.String(nameAt)) == nullptr)) {
+            Sprite_Init();
+            return false;
+        }
+        auto* sprite = new CSprite();
+        if (!sprite->LoadFromChunk(b.base, b.size, entry, &pages)) {
+            delete sprite;
+            Sprite_Init();
+            return false;
+        }
+        t.sprites[i] = sprite;
+        t.names[i] = new std::string(name != nullptr ? name : "");
+        sprite->index = static_cast<int32_t>(i);
+        sprite->name = t.names[i]->c_str();
+    }
+    return true;
+}
+
+int32_t Sprite_Number() { return static_cast<int32_t>(Table().sprites.size()); }
+
+CSprite* Sprite_Data(int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= Table().sprites.size()) return nullptr;
+    return Table().sprites[static_cast<size_t>(index)];
+}
+
+bool Sprite_Exists(int32_t index) { return Sprite_Data(index) != nullptr; }
+
+const char* Sprite_Name(int32_t index) {
+    if (!Sprite_Exists(index)) return "<undefined>";
+    const std::string* n = Table().names[static_cast<size_t>(index)];
+    return n != nullptr ? n->c_str() : "";
+}
+
+int32_t Sprite_Find(const char* name) {
+    if (name == nullptr) return -1;
+    const SpriteTable& t = Table();
+    for (size_t i = 0; i < t.sprites.size(); ++i) {
+        if (t.sprites[i] != nullptr && t.names[i] != nullptr && *t.names[i] == name) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+void Sprite_InitTextures() {
+    for (CSprite* s : Table().sprites) {
+        if (s == nullptr) continue;
+        s->CreateTextures();
+        s->BuildTexturePageEntries();
+    }
+}
+
+void Sprite_Shutdown() {
+    FreeNames();
+    for (CSprite* s : Table().sprites) {
+        if (s != nullptr) {
+            s->FreeTextures();
+            s->name = nullptr;
+        }
+    }
+    Sprite_DeleteAll();
+}
+
+int32_t Sprite_CreateNew() { return AppendSlot(); }
+
+int32_t Sprite_Add(const char* path, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
+                   int32_t xorig, int32_t yorig) {
+    if (path == nullptr) return -1;
+    const int32_t index = AppendSlot();
+    if (IsUrl(path)) {
+        Sprite_StartDownload(path, SpriteRequest{index, frames, xorig, yorig,
+                                                 Sprite_RequestFlags(precise, transparent, smooth, preload)});
+        return index;
+    }
+    if (!FileFound(path)) {
+        RemoveLastSlot();
+        return -1;
+    }
+    CSprite* s = Table().sprites[static_cast<size_t>(index)];
+    const bool ok = HasVectorExtension(path)
+                        ? s->LoadVectorFile(path, xorig, yorig)
+                        : s->LoadFromFile(path, frames, precise, transparent, smooth, preload, xorig, yorig,
+                                          !transparent);
+    if (!ok) {
+        RemoveLastSlot();
+        return -1;
+    }
+    Rebind(index);
+    return index;
+}
+
+bool Sprite_Replace(int32_t index, const char* path, int32_t frames, bool precise, bool transparent, bool smooth,
+                    bool preload, int32_t xorig, int32_t yorig) {
+    if (index < 0 || index >= Sprite_Number() || path == nullptr) return false;
+    SpriteTable& t = Table();
+    if (IsUrl(path)) {
+        if (t.sprites[static_cast<size_t>(index)] == nullptr) {
+            t.sprites[static_cast<size_t>(index)] = new CSprite();
+            Rebind(index);
+        }
+        Sprite_StartDownload(path, SpriteRequest{index, frames, xorig, yorig,
+                                                 Sprite_RequestFlags(precise, transparent, smooth, preload)});
+        return false;
+    }
+    if (!FileFound(path)) return false;
+    if (t.sprites[static_cast<size_t>(index)] == nullptr) t.sprites[static_cast<size_t>(index)] = new CSprite();
+    const bool ok = t.sprites[static_cast<size_t>(index)]->LoadFromFile(path, frames, precise, transparent, smooth,
+                                                                          preload, xorig, yorig, !transparent);
+    Rebind(index);
+    return ok;
+}
+
+bool Sprite_Delete(int32_t index) {
+    if (!Sprite_Exists(index)) return false;
+    SpriteTable& t = Table();
+    CSprite*& s = t.sprites[static_cast<size_t>(index)];
+    s->Clear();
+    delete s;
+    s = nullptr;
+    delete t.names[static_cast<size_t>(index)];
+    t.names[static_cast<size_t>(index)] = nullptr;
+    return true;
+}
+
+bool Sprite_FillFromDownload(const SpriteRequest& request, const char* url, const uint8_t* bytes, int32_t length) {
+    CSprite* s = Sprite_Data(request.index);
+    if (s == nullptr || bytes == nullptr || length <= 0) return false;
+    const bool precise = (request.flags & 1) != 0, transparent = (request.flags & 2) != 0,
+               smooth = (request.flags & 4) != 0;
+    bool ok = false;
+    if (length >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
+        ok = s->LoadFromJPEG(bytes, length, request.frames, precise, transparent, smooth, request.xorig,
+                             request.yorig, !transparent);
+    }
+    if (!ok && length >= 4 && std::memcmp(bytes, "GIF8", 4) == 0) {
+        ok = s->LoadFromGIF(bytes, length, request.frames, precise, transparent, smooth, request.xorig,
+                            request.yorig, !transparent);
+    }
+    if (!ok && length >= 4 && std::memcmp(bytes, "\x89PNG", 4) == 0) {
+        ok = s->LoadFromPNG(bytes, length, request.frames, precise, transparent, smooth, request.xorig,
+                            request.yorig, !transparent);
+    }
+    Rebind(request.index);
+    if (!ok) g_pDebugConsole->Output("Failed to decode data in Sprite_Add %s\n", url != nullptr ? url : "");
+    return ok;
+}
+
+// ------------------------------------------------- the instances' side
+
+namespace {
+
+// Sprite_Data's look-up, inlined into the hooks: each of them is then one
+// call from the collision tests.
+inline const CSprite* Find(int32_t index) {
+    const std::vector<CSprite*>& sprites = Table().sprites;
+    return index >= 0 && static_cast<size_t>(index) < sprites.size() ? sprites[static_cast<size_t>(index)] : nullptr;
+}
+
+SpriteBox Box(const InstanceBox& b) { return SpriteBox{b.left, b.top, b.right, b.bottom}; }
+
+bool Facts(int32_t index, InstanceSpriteFacts* out) {
+    const CSprite* s = Find(index);
+    if (s == nullptr) return false;
+    *out = InstanceSpriteFacts{s,         s->frameCount, s->xOrigin,          s->yOrigin,
+                               s->bboxLeft, s->bboxTop,  s->bboxRight,        s->bboxBottom,
+                               s->preciseCollision,       s->kind == SPRITE_KIND_SKELETON};
+    return true;
+}
+
+}  // namespace
+
+// ------------------------------------------------- skeleton instances
 
 int32_t CSkeletonInstance::GetFrameCount(int32_t roomSpeed) const {
     const float seconds = m_data != nullptr ? m_data->animationSeconds : 0.0f;
@@ -74,166 +362,6 @@ bool CSkeletonInstance::CollisionSprite(int32_t, float, float, float, float, flo
     return false;
 }
 
-bool CSprite::MaskPixel(int32_t frame, int32_t mx, int32_t my) const {
-    if (!preciseCollision || masks.empty()) {
-        return mx >= bboxLeft && mx <= bboxRight && my >= bboxTop && my <= bboxBottom;
-    }
-    if (mx < 0 || my < 0 || mx >= width || my >= height) return false;
-    const int64_t count = static_cast<int64_t>(masks.size());
-    int64_t which = frame % count;
-    if (which < 0) which += count;
-    const std::vector<uint8_t>& mask = masks[static_cast<size_t>(which)];
-    if (mask.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) return false;
-    return mask[static_cast<size_t>(my) * static_cast<size_t>(width) + static_cast<size_t>(mx)] != 0;
-}
-
-bool CSprite::HitsPixel(const SpritePlacement& at, double c, double s, int32_t px, int32_t py) const {
-    // The pixel's centre, taken back through the turn and the scale into the
-    // frame's own pixels.
-    const double dx = static_cast<double>(px) + 0.5 - at.x;
-    const double dy = static_cast<double>(py) + 0.5 - at.y;
-    const double u = c * dx - s * dy;
-    const double v = s * dx + c * dy;
-    int32_t mx, my;
-    if (!FloorInt(u / at.xscale + xOrigin, &mx) || !FloorInt(v / at.yscale + yOrigin, &my)) return false;
-    return MaskPixel(at.frame, mx, my);
-}
-
-bool CSprite::CollisionPoint(const SpritePlacement& at, int32_t px, int32_t py) const {
-    if (px < at.box.left || px > at.box.right || py < at.box.top || py > at.box.bottom) return false;
-    double c, s;
-    Turn(at.angle, &c, &s);
-    return HitsPixel(at, c, s, px, py);
-}
-
-bool CSprite::CollisionRectangle(const SpritePlacement& at, int32_t left, int32_t top, int32_t right,
-                                 int32_t bottom) const {
-    int64_t o[4];
-    if (!Overlap(at.box, left, top, right, bottom, o)) return false;
-    double c, s;
-    Turn(at.angle, &c, &s);
-    for (int64_t j = o[1]; j <= o[3]; ++j) {
-        for (int64_t i = o[0]; i <= o[2]; ++i) {
-            if (HitsPixel(at, c, s, static_cast<int32_t>(i), static_cast<int32_t>(j))) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-bool CSprite::CollisionEllipse(const SpritePlacement& at, int32_t left, int32_t top, int32_t right,
-                               int32_t bottom) const {
-    int64_t o[4];
-    if (!Overlap(at.box, left, top, right, bottom, o)) return false;
-    const double cx = (static_cast<double>(left) + right) / 2.0, cy = (static_cast<double>(top) + bottom) / 2.0;
-    const double rx = (static_cast<double>(right) - left) / 2.0, ry = (static_cast<double>(bottom) - top) / 2.0;
-    double c, s;
-    Turn(at.angle, &c, &s);
-    for (int64_t j = o[1]; j <= o[3]; ++j) {
-        const double ey = ry > 0.0 ? (static_cast<double>(j) - cy) / ry : 0.0;
-        for (int64_t i = o[0]; i <= o[2]; ++i) {
-            const double ex = rx > 0.0 ? (static_cast<double>(i) - cx) / rx : 0.0;
-            if (ex * ex + ey * ey > 1.0) continue;
-            if (HitsPixel(at, c, s, static_cast<int32_t>(i), static_cast<int32_t>(j))) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-bool CSprite::CollisionLine(const SpritePlacement& at, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
-    // One pixel per step along the major axis, only over the part of that
-    // axis inside the box, so the walk is bounded by the box whatever the
-    // segment's length.
-    int64_t ax = x1, ay = y1, bx = x2, by = y2;
-    const bool alongX = std::llabs(bx - ax) >= std::llabs(by - ay);
-    if (!alongX) {
-        std::swap(ax, ay);
-        std::swap(bx, by);
-    }
-    if (ax > bx) {
-        std::swap(ax, bx);
-        std::swap(ay, by);
-    }
-    const int64_t lo = std::max<int64_t>(ax, alongX ? at.box.left : at.box.top);
-    const int64_t hi = std::min<int64_t>(bx, alongX ? at.box.right : at.box.bottom);
-    double c, s;
-    Turn(at.angle, &c, &s);
-    for (int64_t i = lo; i <= hi; ++i) {
-        const double minor =
-            bx == ax ? static_cast<double>(ay)
-                     : ay + static_cast<double>(i - ax) * static_cast<double>(by - ay) / static_cast<double>(bx - ax);
-        int32_t j;
-        if (!FloorInt(minor + 0.5, &j)) continue;
-        const int32_t px = alongX ? static_cast<int32_t>(i) : j, py = alongX ? j : static_cast<int32_t>(i);
-        if (px < at.box.left || px > at.box.right || py < at.box.top || py > at.box.bottom) continue;
-        if (HitsPixel(at, c, s, px, py)) return true;
-    }
-    return false;
-}
-
-bool CSprite::CollisionSprite(const SpritePlacement& at, const CSprite* other, const SpritePlacement& otherAt) const {
-    if (other == nullptr) return false;
-    int64_t o[4];
-    if (!Overlap(at.box, otherAt.box.left, otherAt.box.top, otherAt.box.right, otherAt.box.bottom, o)) return false;
-    double c, s, oc, os;
-    Turn(at.angle, &c, &s);
-    Turn(otherAt.angle, &oc, &os);
-    for (int64_t j = o[1]; j <= o[3]; ++j) {
-        for (int64_t i = o[0]; i <= o[2]; ++i) {
-            const auto pi = static_cast<int32_t>(i), pj = static_cast<int32_t>(j);
-            if (HitsPixel(at, c, s, pi, pj) && other->HitsPixel(otherAt, oc, os, pi, pj)) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-void Sprite_Init() { Table().clear(); }
-
-int32_t Sprite_Add(CSprite* sprite) {
-    Table().emplace_back(sprite);
-    return static_cast<int32_t>(Table().size()) - 1;
-}
-
-CSprite* Sprite_Data(int32_t index) {
-    if (index < 0 || static_cast<size_t>(index) >= Table().size()) return nullptr;
-    return Table()[index].get();
-}
-
-bool Sprite_Exists(int32_t index) { return Sprite_Data(index) != nullptr; }
-
-// ------------------------------------------------- the instances' side
-
-namespace {
-
-// Sprite_Data's look-up, inlined into the hooks: each of them is then one
-// call from the collision tests.
-inline const CSprite* Find(int32_t index) {
-    const std::vector<std::unique_ptr<CSprite>>& table = Table();
-    return index >= 0 && static_cast<size_t>(index) < table.size() ? table[index].get() : nullptr;
-}
-
-SpritePlacement ToPlacement(const InstancePlacement& at) {
-    return SpritePlacement{at.frame, SpriteBox{at.box.left, at.box.top, at.box.right, at.box.bottom},
-                           at.x,     at.y,
-                           at.xscale, at.yscale, at.angle};
-}
-
-bool Facts(int32_t index, InstanceSpriteFacts* out) {
-    const CSprite* s = Find(index);
-    if (s == nullptr) return false;
-    *out = InstanceSpriteFacts{s,         s->frameCount, s->xOrigin,          s->yOrigin,
-                               s->bboxLeft, s->bboxTop,  s->bboxRight,        s->bboxBottom,
-                               s->preciseCollision,       s->kind == SPRITE_KIND_SKELETON};
-    return true;
-}
-
-}  // namespace
-
 void Sprite_FillInstanceHooks(InstanceAssetHooks* hooks) {
     hooks->spriteFacts = Facts;
     hooks->collisionSprite = [](int32_t index, bool* precise) -> const CSprite* {
@@ -247,19 +375,26 @@ void Sprite_FillInstanceHooks(InstanceAssetHooks* hooks) {
         return s != nullptr && s->kind == SPRITE_KIND_SKELETON ? s : nullptr;
     };
     hooks->spriteCollisionPoint = [](const CSprite* s, const InstancePlacement& at, int32_t px, int32_t py) {
-        return s->CollisionPoint(ToPlacement(at), px, py);
+        return s->CollisionPoint(at.frame, Box(at.box), at.x, at.y, at.xscale, at.yscale, at.angle, px, py);
     };
     hooks->spriteCollisionRectangle = [](const CSprite* s, const InstancePlacement& at, int32_t l, int32_t t,
                                          int32_t r, int32_t b) {
-        return s->CollisionRectangle(ToPlacement(at), l, t, r, b);
+        return s->CollisionRectangle(at.frame, Box(at.box), at.x, at.y, at.xscale, at.yscale, at.angle,
+                                     SpriteBox{l, t, r, b});
     };
     hooks->spriteCollisionEllipse = [](const CSprite* s, const InstancePlacement& at, int32_t l, int32_t t, int32_t r,
-                                       int32_t b) { return s->CollisionEllipse(ToPlacement(at), l, t, r, b); };
+                                       int32_t b) {
+        return s->CollisionEllipse(at.frame, Box(at.box), at.x, at.y, at.xscale, at.yscale, at.angle,
+                                   SpriteBox{l, t, r, b});
+    };
     hooks->spriteCollisionLine = [](const CSprite* s, const InstancePlacement& at, int32_t x1, int32_t y1, int32_t x2,
-                                    int32_t y2) { return s->CollisionLine(ToPlacement(at), x1, y1, x2, y2); };
+                                    int32_t y2) {
+        return s->CollisionLine(at.frame, Box(at.box), at.x, at.y, at.xscale, at.yscale, at.angle, x1, y1, x2, y2);
+    };
     hooks->spriteCollisionSprite = [](const CSprite* s, const InstancePlacement& at, const CSprite* other,
-                                      const InstancePlacement& otherAt) {
-        return s->CollisionSprite(ToPlacement(at), other, ToPlacement(otherAt));
+                                      const InstancePlacement& o) {
+        return s->PreciseCollision(at.frame, Box(at.box), at.x, at.y, at.xscale, at.yscale, at.angle, other, o.frame,
+                                   Box(o.box), o.x, o.y, o.xscale, o.yscale, o.angle);
     };
 
     hooks->skeletonCreate = [](const CSprite* s) { return new CSkeletonInstance(&s->skeleton); };

@@ -1,30 +1,19 @@
-// The sprite table as instances see it: a sprite's frame count, bounding
-// box, origin, collision masks and skeleton data, found by index, and the
-// per-pixel tests against a placed frame's mask. The
-// sprite loader fills the table from the asset block; until it does, engine
-// code and tests add sprites with Sprite_Add.
+// The sprite table: one slot per sprite index, each holding a CSprite (or
+// nothing for an empty slot) and the slot's name. The SPRT loader fills it
+// from the asset block; scripts append slots from image files and http(s)
+// URLs. Slots are never removed once made (an index stays valid), except
+// the one a failed add made a moment before.
 //
-// Ownership: the table owns its sprites (Sprite_Init deletes them). Thread:
-// main thread only.
+// Ownership: the table owns its sprites and names; a sprite's name points
+// at its slot's string. Thread: main thread only (a URL's bytes arrive on
+// the async pass).
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-constexpr int32_t SPRITE_KIND_BITMAP = 0;
-constexpr int32_t SPRITE_KIND_SKELETON = 2;
+#include "Files/Sprite/Sprite_Class.h"
 
-// The animation data that skeleton instances are made from.
-struct CSkeletonData {
-    float animationSeconds;  // duration of the current animation
-};
-
-// An inclusive box of room pixels.
-struct SpriteBox {
-    int32_t left, top, right, bottom;
-};
-
-class CSprite;
+struct AssetChunk;
 
 // One instance's skeleton animation state.
 class CSkeletonInstance {
@@ -65,58 +54,42 @@ class CSkeletonInstance {
     const CSkeletonData* m_data;  // the sprite's; outlives the instance
 };
 
-// A frame placed in the room: its origin at the rounded instance position
-// (x, y), scaled, then turned by angle degrees (counter-clockwise on screen,
-// y pointing down); box is the instance's bounding box of that placement.
-struct SpritePlacement {
-    int32_t frame;
-    SpriteBox box;
-    int32_t x, y;
-    float xscale, yscale, angle;
-};
+// ---------------------------------------------------------------- the table
 
-class CSprite {
-  public:
-    int32_t frameCount = 0;
-    int32_t width = 0, height = 0;
-    int32_t xOrigin = 0, yOrigin = 0;
-    // Inclusive pixel box of the collision mask, relative to the image.
-    int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
-    bool preciseCollision = false;  // per-pixel masks
-    int32_t kind = SPRITE_KIND_BITMAP;
-    CSkeletonData skeleton{0.0f};  // read when kind is SPRITE_KIND_SKELETON
-    // Precise masks: width * height bytes each, row by row, non-zero = set.
-    // One mask serves every frame; otherwise frame f uses mask f modulo the
-    // count. A mask of the wrong size has no set pixel. Without precise
-    // collision the mask is the rectangle of the bounding box above.
-    std::vector<std::vector<uint8_t>> masks;
-
-    // Whether mask pixel (mx, my) of frame is set.
-    bool MaskPixel(int32_t frame, int32_t mx, int32_t my) const;
-
-    // Per-pixel tests of the placed frame's mask, all coordinates in room
-    // pixels (rectangles inclusive): any set pixel at the point, in the
-    // rectangle, in the ellipse inscribed in the rectangle, crossed by the
-    // segment, or overlapping a set pixel of the other placed sprite.
-    bool CollisionPoint(const SpritePlacement& at, int32_t px, int32_t py) const;
-    bool CollisionRectangle(const SpritePlacement& at, int32_t left, int32_t top, int32_t right, int32_t bottom) const;
-    bool CollisionEllipse(const SpritePlacement& at, int32_t left, int32_t top, int32_t right, int32_t bottom) const;
-    bool CollisionLine(const SpritePlacement& at, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
-    bool CollisionSprite(const SpritePlacement& at, const CSprite* other, const SpritePlacement& otherAt) const;
-
-  private:
-    // Whether the room pixel (px, py) falls on a set mask pixel of the
-    // placement; c and s are the cosine and sine of its angle.
-    bool HitsPixel(const SpritePlacement& at, double c, double s, int32_t px, int32_t py) const;
-};
-
-// Empties the table (start of every chunk walk, shutdown).
+// Deletes every sprite and name; the count becomes 0.
 void Sprite_Init();
-// Appends sprite (taking ownership) and returns its index.
-int32_t Sprite_Add(CSprite* sprite);
-// Null when index names no sprite.
-CSprite* Sprite_Data(int32_t index);
+// The SPRT chunk loader: empties the table, then fills one slot per entry
+// (offset 0: an empty slot). False, with the table emptied, when any entry
+// is damaged or reads past the block.
+bool Sprite_Load(const AssetChunk& chunk);
+int32_t Sprite_Number();
 bool Sprite_Exists(int32_t index);
+// The slot's name, or "<undefined>" for no sprite.
+const char* Sprite_Name(int32_t index);
+// The lowest index of a sprite named exactly name, else -1.
+int32_t Sprite_Find(const char* name);
+// Null for an index out of range or an empty slot.
+CSprite* Sprite_Data(int32_t index);
+// Once the graphics device exists: textures and page entries of the sprites
+// made from bitmaps.
+void Sprite_InitTextures();
+// At exit: names, textures, then every sprite.
+void Sprite_Shutdown();
+void Sprite_DeleteAll();
+// Appends a slot named "__newsprite<index>" holding an empty sprite.
+int32_t Sprite_CreateNew();
+// sprite_add: a new slot filled from an image file (save area first, then
+// the game folder) or, for an http:// or https:// path, from the download
+// when it completes (the index comes at once, the sprite stays empty until
+// then). -1, and no slot, when the file is missing or does not decode.
+int32_t Sprite_Add(const char* path, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
+                   int32_t xorig, int32_t yorig);
+// sprite_replace: refills slot index the same way; for a URL, false at once
+// and the sprite is refilled when the data arrives.
+bool Sprite_Replace(int32_t index, const char* path, int32_t frames, bool precise, bool transparent, bool smooth,
+                    bool preload, int32_t xorig, int32_t yorig);
+// False for an index out of range or an empty slot; else the slot empties.
+bool Sprite_Delete(int32_t index);
 
 struct InstanceAssetHooks;
 // Fills the sprite and skeleton members of the instances' asset hooks.

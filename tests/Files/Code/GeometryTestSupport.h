@@ -13,7 +13,7 @@ namespace geometrytest {
 // precise selects the per-pixel mask.
 inline int32_t AddMaskSprite(const std::vector<std::string>& rows, bool precise, int32_t xOrigin = 0,
                              int32_t yOrigin = 0) {
-    auto* s = new CSprite;
+    CSprite* s = Sprite_Data(Sprite_CreateNew());
     s->frameCount = 1;
     s->height = static_cast<int32_t>(rows.size());
     s->width = static_cast<int32_t>(rows.front().size());
@@ -28,13 +28,14 @@ inline int32_t AddMaskSprite(const std::vector<std::string>& rows, bool precise,
     for (const std::string& row : rows) {
         for (char c : row) mask.push_back(c == 'X' ? 1 : 0);
     }
-    s->masks.push_back(mask);
-    return Sprite_Add(s);
+    // A sprite that is not precise has no masks: its frame rectangle counts.
+    if (precise) s->masks.push_back(mask);
+    return s->index;
 }
 
 // A sprite with only a size, a box and an origin (no masks).
 inline int32_t AddBoxSprite(int32_t width, int32_t height, int32_t xOrigin, int32_t yOrigin) {
-    auto* s = new CSprite;
+    CSprite* s = Sprite_Data(Sprite_CreateNew());
     s->frameCount = 1;
     s->width = width;
     s->height = height;
@@ -42,7 +43,8 @@ inline int32_t AddBoxSprite(int32_t width, int32_t height, int32_t xOrigin, int3
     s->yOrigin = yOrigin;
     s->bboxRight = width - 1;
     s->bboxBottom = height - 1;
-    return Sprite_Add(s);
+    s->preciseCollision = false;
+    return s->index;
 }
 
 }  // namespace geometrytest

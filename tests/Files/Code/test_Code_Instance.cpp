@@ -169,11 +169,11 @@ TEST_F(InstanceTest, IdMapFindsAndDeleteAllEmptiesIt) {
 }
 
 TEST_F(InstanceTest, SpriteChangeResetsImageIndexPastTheFrameCount) {
-    auto* three = new CSprite;
+    CSprite* three = Sprite_Data(Sprite_CreateNew());
     three->frameCount = 3;
-    auto* two = new CSprite;
+    CSprite* two = Sprite_Data(Sprite_CreateNew());
     two->frameCount = 2;
-    const int32_t s3 = Sprite_Add(three), s2 = Sprite_Add(two);
+    const int32_t s3 = three->index, s2 = two->index;
     CInstance* p = Make(100001, -1);
     p->imageIndex = 2.7f;
     p->SetSpriteIndex(s3);
@@ -184,11 +184,11 @@ TEST_F(InstanceTest, SpriteChangeResetsImageIndexPastTheFrameCount) {
     p->SetSpriteIndex(99);
     EXPECT_EQ(p->GetImageNumber(), 0);
 
-    auto* skeletal = new CSprite;
+    CSprite* skeletal = Sprite_Data(Sprite_CreateNew());
     skeletal->kind = SPRITE_KIND_SKELETON;
     skeletal->frameCount = 1;
     skeletal->skeleton.animationSeconds = 1.5f;
-    p->SetSpriteIndex(Sprite_Add(skeletal));
+    p->SetSpriteIndex(skeletal->index);
     ASSERT_NE(p->GetSkeleton(), nullptr);
     EXPECT_EQ(p->GetImageNumber(), 45) << "1.5 s at room speed 30";
 }
@@ -281,9 +281,9 @@ class PhysicsInstanceTest : public InstanceTest {
     void SetUp() override {
         InstanceTest::SetUp();
         room.physicsWorld = &world;
-        auto* s = new CSprite;
+        CSprite* s = Sprite_Data(Sprite_CreateNew());
         s->frameCount = 1;
-        sprite = Sprite_Add(s);
+        sprite = s->index;
     }
     FakeObject& PhysicsObject(int32_t shape, std::vector<float> points) {
         FakeObject& o = model.Add(1, "obj_ball");

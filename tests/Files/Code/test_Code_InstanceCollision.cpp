@@ -167,9 +167,9 @@ TEST_F(CollisionTest, NoSpriteOrNoFramesNeverHits) {
         EXPECT_FALSE(bare->CollisionInstance(a, precise));
         EXPECT_FALSE(a->CollisionInstance(bare, precise));
     }
-    CSprite* empty = new CSprite;
+    CSprite* empty = Sprite_Data(Sprite_CreateNew());
     empty->bboxRight = empty->bboxBottom = 9;
-    bare->SetSpriteIndex(Sprite_Add(empty));  // a box, but no frames
+    bare->SetSpriteIndex(empty->index);  // a box, but no frames
     EXPECT_FALSE(bare->CollisionRectangle(0, 0, 20, 20, false));
     EXPECT_FALSE(bare->CollisionInstance(a, false));
 }
@@ -182,23 +182,28 @@ TEST_F(CollisionTest, PreciseMasksFollowScaleAngleFrameAndMask) {
     EXPECT_FALSE(a->CollisionPoint(12, 11, true));
     EXPECT_TRUE(a->CollisionPoint(17, 17, true));
 
-    // A quarter turn about the top-left origin: the diagonal leads up and
-    // right from (10, 9), in the box 10..13 x 6..9.
+    // A quarter turn about the top-left origin, in the box 10..13 x 6..9.
+    // Room pixels map by their top-left corners through the single-precision
+    // turn, then floor: of the diagonal only (10, 10), outside the box, and
+    // (13, 6) land on set pixels (a float32 model of the mapping agrees).
     a->SetImageXScale(1);
     a->SetImageYScale(1);
     a->SetImageAngle(90);
-    EXPECT_TRUE(a->CollisionPoint(10, 9, true));
+    EXPECT_FALSE(a->CollisionPoint(10, 9, true));
     EXPECT_TRUE(a->CollisionPoint(13, 6, true));
     EXPECT_FALSE(a->CollisionPoint(10, 6, true));
     EXPECT_EQ(a->bboxTop, 6);
     EXPECT_TRUE(a->CollisionLine(9, 10, 14, 5, true));
     EXPECT_FALSE(a->CollisionLine(10, 6, 13, 9, true));
 
-    // Mirrored: mask column 0 lands on room column 9.
+    // Mirrored: room column 10 maps to mask column 0 (its corner), which
+    // lies outside the box 7..10's inner columns only at (10, 10); the rest
+    // of the diagonal runs down and left from (9, 11).
     a->SetImageAngle(0);
     a->SetImageXScale(-1);
-    EXPECT_TRUE(a->CollisionPoint(9, 10, true));
-    EXPECT_TRUE(a->CollisionPoint(6, 13, true));
+    EXPECT_TRUE(a->CollisionPoint(9, 11, true));
+    EXPECT_TRUE(a->CollisionPoint(7, 13, true));
+    EXPECT_FALSE(a->CollisionPoint(9, 10, true));
     EXPECT_FALSE(a->CollisionPoint(9, 13, true));
 
     // Frames pick their own masks; the mask index overrides the sprite.

@@ -163,11 +163,11 @@ class DispatchTest : public ::testing::Test {
 
 // A 16 x 16 sprite with a box mask and its origin at the top left.
 inline int32_t AddBoxSprite(int32_t size = 16) {
-    auto* s = new CSprite();
+    CSprite* s = Sprite_Data(Sprite_CreateNew());
     s->frameCount = 1;
     s->width = s->height = size;
     s->bboxRight = s->bboxBottom = size - 1;
-    return Sprite_Add(s);
+    return s->index;
 }
 
 }  // namespace dispatchtest

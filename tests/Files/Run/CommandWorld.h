@@ -83,11 +83,11 @@ class CommandWorld : public ::testing::Test {
 
     void Start(int32_t rooms = 1) {
         ASSERT_TRUE(world_.Start(World(rooms)));
-        auto* box = new CSprite();
+        CSprite* box = Sprite_Data(Sprite_CreateNew());
         box->frameCount = 1;
         box->width = box->height = 16;
         box->bboxRight = box->bboxBottom = 15;
-        sprite_ = Sprite_Add(box);
+        sprite_ = box->index;
         Error_SetReportSink(Capture);
         g_Trace.clear();
     }

@@ -75,7 +75,7 @@ AssetWriter SkyGame(bool messy = false) {
     g_Code[kGameStart] = [](CInstance*, CInstance*) { AddToSlot(g_pGlobal, 0, 1); };
     if (messy) {
         g_Code[kGameStart] = [](CInstance*, CInstance*) {
-            Sprite_Add(new CSprite());
+            Sprite_CreateNew();
             Path_Add(new CPath());
             AsyncRequests_Add(new NeverDone());
             Code_Variable_FindOrAdd("left_behind");

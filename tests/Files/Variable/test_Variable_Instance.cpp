@@ -423,7 +423,7 @@ TEST_F(InstanceVariables, SpriteReadsScaleAndAreZeroWithoutASprite) {
     for (const char* name : {"sprite_width", "sprite_height", "sprite_xoffset", "sprite_yoffset", "image_number"}) {
         EXPECT_EQ(Get(name), 0) << name;
     }
-    auto* sprite = new CSprite();
+    CSprite* sprite = Sprite_Data(Sprite_CreateNew());
     sprite->frameCount = 4;
     sprite->width = 32;
     sprite->height = 16;
@@ -431,7 +431,7 @@ TEST_F(InstanceVariables, SpriteReadsScaleAndAreZeroWithoutASprite) {
     sprite->yOrigin = 4;
     sprite->bboxRight = 31;
     sprite->bboxBottom = 15;
-    const int32_t index = Sprite_Add(sprite);
+    const int32_t index = sprite->index;
     self->imageIndex = 6.0f;
     Set("sprite_index", index);
     EXPECT_EQ(Get("image_index"), 0);  // past the new sprite's frames
@@ -445,11 +445,11 @@ TEST_F(InstanceVariables, SpriteReadsScaleAndAreZeroWithoutASprite) {
 }
 
 TEST_F(InstanceVariables, BoundingBoxReadsRecomputeAfterAMove) {
-    auto* sprite = new CSprite();
+    CSprite* sprite = Sprite_Data(Sprite_CreateNew());
     sprite->frameCount = 1;
     sprite->width = sprite->height = 10;
     sprite->bboxRight = sprite->bboxBottom = 9;
-    Set("sprite_index", Sprite_Add(sprite));
+    Set("sprite_index", sprite->index);
     Set("x", 100);
     Set("y", 50);
     EXPECT_EQ(Get("bbox_left"), 100);
