@@ -24,6 +24,7 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Instance.h"
+#include "Files/Run/Run_SaveGame.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Javascript/Javascript_Number.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
@@ -167,6 +168,7 @@ void InitQSLFunctions() {
     Highscore_Load();
     Log("Game..");
     Function_Instance_Register();
+    Function_SaveGame_Register();
     Log("Math..");
     InitMathFunctions();
     for (const char* label : {"Graphic..", "Action..", "File.."}) Log(label);
