@@ -18,17 +18,14 @@
 #include "Files/Run/Run_SaveGame.h"
 #include "support/MiniWorld.h"
 #include "support/StateHash.h"
+#include "Files/Run/SaveGameWorld.h"
 
 namespace {
 
 using miniworld::g_Log;
 using miniworld::StateHash;
 
-void SetSlot(ZZObjectBase* o, int32_t slot, double v) {
-    o->slots[slot].Free();
-    o->slots[slot].kind = KIND_REAL;
-    o->slots[slot].val = v;
-}
+using savegame::SetSlot;
 double Slot(const ZZObjectBase* o, int32_t slot) { return o->slots[slot].val; }
 
 std::string g_Errors;
@@ -43,15 +40,7 @@ class SaveGameTest : public ::testing::Test {
         hadXdg_ = xdg != nullptr;
         oldXdg_ = hadXdg_ ? xdg : "";
         setenv("XDG_DATA_HOME", root_.c_str(), 1);
-        miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);
-        miniworld::g_Link = miniworld::Link{};
-        miniworld::g_Link.globalCount = 3;
-        miniworld::g_Link.instanceSlotCount = 2;
-        // Every instance walks right one pixel a step and counts its steps.
-        miniworld::g_Code[0] = [](CInstance* self, CInstance*) {
-            self->SetPosition(self->x + 1, self->y);
-            SetSlot(self, 0, Slot(self, 0) + 1);
-        };
+        savegame::SetLink();
     }
     void TearDown() override {
         world_.Stop();
@@ -64,23 +53,8 @@ class SaveGameTest : public ::testing::Test {
         EXPECT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0);
     }
 
-    // Two objects, a persistent first room with two instances, a view and
-    // tiles, and a second room with one instance.
     bool StartGame(bool physics = false) {
-        assetwriter::AssetWriter w;
-        w.header().projectName = "SaveGame";
-        w.AddObject({.name = "obj_walker", .depth = 3, .events = {{.type = 3, .subtype = 0, .codeIndex = 0}}});
-        w.AddObject({.name = "obj_wall", .depth = -2});
-        w.AddRoom({.name = "rm_field",
-                   .speed = 60,
-                   .persistent = true,
-                   .viewsEnabled = true,
-                   .physicsWorld = physics,
-                   .views = {{.visible = true, .xview = 10, .wview = 320, .hview = 240}},
-                   .instances = {{.x = 10, .y = 20, .object = 0}, {.x = 50, .y = 60, .object = 1}},
-                   .tiles = {{.x = 0, .y = 0, .width = 16, .height = 16, .depth = 100},
-                             {.x = 16, .y = 0, .width = 16, .height = 16, .depth = 100}}});
-        w.AddRoom({.name = "rm_town", .speed = 60, .instances = {{.x = 5, .y = 5, .object = 0}}});
+        const assetwriter::AssetWriter w = savegame::World(physics);
         if (!world_.Start(w)) return false;
         g_Errors.clear();
         Error_SetReportSink([](const char* text, bool) { g_Errors += text; });
@@ -343,6 +317,19 @@ TEST_F(SaveGameTest, PhysicsRoomsAreRefusedBeforeAnythingIsWritten) {
     EXPECT_FALSE(LoadSave_SaveFileExists("physics.sav"));
     EXPECT_NE(g_Errors.find("ERROR: game_save unavailable for rooms using physics"), std::string::npos);
     EXPECT_TRUE(g_Run.running);
+}
+
+// The fuzzer's seed: the saved game of the same world after a few steps.
+// Written only with QUILL_WRITE_SEEDS=1 (rerun after a change of the format).
+TEST_F(SaveGameTest, FuzzerSeed) {
+    if (std::getenv("QUILL_WRITE_SEEDS") == nullptr) GTEST_SKIP() << "QUILL_WRITE_SEEDS unset";
+    ASSERT_TRUE(StartGame()) << g_Log;
+    ASSERT_EQ(world_.Frames(3), 3);
+    const std::vector<uint8_t> bytes = SaveBytes();
+    FILE* f = std::fopen(QUILL_SAVEGAME_SEED, "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
 }
 
 }  // namespace
