@@ -13,6 +13,8 @@
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/VM_Exec.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Run/Run_SaveGame.h"
@@ -317,6 +319,31 @@ TEST_F(SaveGameTest, PhysicsRoomsAreRefusedBeforeAnythingIsWritten) {
     EXPECT_FALSE(LoadSave_SaveFileExists("physics.sav"));
     EXPECT_NE(g_Errors.find("ERROR: game_save unavailable for rooms using physics"), std::string::npos);
     EXPECT_TRUE(g_Run.running);
+}
+
+// The built-ins are the saved game's, not stand-ins: game_save_buffer then
+// game_load_buffer through the function table.
+TEST_F(SaveGameTest, TheBufferBuiltInsSaveAndQueueALoad) {
+    ASSERT_TRUE(StartGame()) << g_Log;
+    int32_t save = -1, load = -1;
+    ASSERT_TRUE(Code_Function_Find("game_save_buffer", &save));
+    ASSERT_TRUE(Code_Function_Find("game_load_buffer", &load));
+    const int32_t index = Buffer_Create(64, buffer_grow, 1);
+    RValue arg;
+    arg.kind = KIND_REAL;
+    arg.val = index;
+    RValue* args[] = {&arg};
+    RValue result;
+    g_Run.score = 31;
+    ZZCallBuiltin(nullptr, nullptr, &result, 1, save, args);
+    EXPECT_EQ(result.val, 1.0);
+    EXPECT_GT(Buffer_Get(index)->seekPos, 0);
+    g_Run.score = 0;
+    Buffer_Get(index)->Seek(buffer_seek_start, 0);
+    ZZCallBuiltin(nullptr, nullptr, &result, 1, load, args);
+    EXPECT_EQ(result.val, 1.0);
+    ASSERT_EQ(world_.Frames(1), 1);
+    EXPECT_EQ(g_Run.score, 31);
 }
 
 // The fuzzer's seed: the saved game of the same world after a few steps.
