@@ -25,6 +25,7 @@
 #include "Files/Function/Function_DsMapSecure.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Instance.h"
+#include "Files/Run/Run_SaveGame.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Javascript/Javascript_Number.h"
 #include "Files/Motion/Motion_Functions.h"
@@ -171,6 +172,7 @@ void InitQSLFunctions() {
     Log("Game..");
     Function_Instance_Register();
     Motion_Functions_Register();
+    Function_SaveGame_Register();
     Log("Math..");
     InitMathFunctions();
     for (const char* label : {"Graphic..", "Action..", "File.."}) Log(label);

@@ -23,6 +23,7 @@ class CInstance;
 class CPhysicsObject;
 class CPhysicsWorld;
 class CSkeletonInstance;
+class IBuffer;
 
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 
@@ -172,6 +173,12 @@ class CInstance : public ZZObjectBase {
     void AddMotion(float dir, float spd);
     // Once per step: friction (never reverses the motion), then gravity.
     void ApplyFrictionGravity();
+
+    // The saved-game record of the instance (defined with the saved game).
+    // Deserialise fills an existing instance; false when the buffer ends
+    // early or holds a damaged value.
+    void Serialise(IBuffer* buffer);
+    bool Deserialise(IBuffer* buffer, bool addToObjectList);
 
     // Fills bboxLeft..bboxBottom (inclusive pixels) and preciseMask from the
     // collision sprite, scale and angle; clears bboxDirty.

@@ -19,6 +19,7 @@
 
 class CCode;
 class CPhysicsWorld;
+class IBuffer;
 struct AssetBlock;
 struct RoomLayerDef;
 
@@ -148,6 +149,13 @@ class CRoom {
     void ShiftTilesAtDepth(float depth, float dx, float dy);
     void SetTilesDepth(float oldDepth, float newDepth);
     void SortTiles();
+
+    // The saved-game record of a running copy (defined with the saved game).
+    // Deserialise fills a cleared room; with registerInstances its instances
+    // join their objects, the id map and their layers. False when the record
+    // is cut short or damaged.
+    void Serialise(IBuffer* buffer);
+    bool Deserialise(IBuffer* buffer, bool registerInstances);
 
     // The view the instances of this room see while it is current.
     InstanceRoomView* View();

@@ -303,3 +303,19 @@ void Room_Leave() {
     t.current = nullptr;
     t.currentIndex = -1;
 }
+
+void Room_ReplaceRunningCopies(std::vector<CRoom*> copies, int32_t currentIndex) {
+    RoomTable& t = Table();
+    Instance_SetCurrentRoom(nullptr);
+    if (Event_Room() == &g_currentRoomEvents) Event_SetRoom(nullptr);
+    for (CRoom* c : t.copies) delete c;
+    t.copies = std::move(copies);
+    const bool present = currentIndex >= 0 && size_t(currentIndex) < t.copies.size() &&
+                         t.copies[size_t(currentIndex)] != nullptr;
+    t.current = present ? t.copies[size_t(currentIndex)] : nullptr;
+    t.currentIndex = present ? currentIndex : -1;
+    if (t.current != nullptr) {
+        Instance_SetCurrentRoom(t.current->View());
+        Event_SetRoom(&g_currentRoomEvents);
+    }
+}

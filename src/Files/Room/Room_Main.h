@@ -96,3 +96,10 @@ void Room_RunCreation(CRoom* room);
 // a persistent room keeps its copy (its active instances leave their objects'
 // lists and the id map), any other copy is deleted. No current room after.
 void Room_Leave();
+
+// A loaded saved game's running copies take the place of the table's: every
+// old copy is deleted (the caller has emptied the current one's instances
+// and cleared the layers), the table takes ownership of copies, and the copy
+// at currentIndex becomes current for instances and event dispatch (none
+// when that slot is empty). Layers are left to the caller.
+void Room_ReplaceRunningCopies(std::vector<CRoom*> copies, int32_t currentIndex);

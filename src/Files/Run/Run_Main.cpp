@@ -26,6 +26,7 @@
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_SaveGame.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Platform/MemoryManager.h"
@@ -351,6 +352,7 @@ void DoAStep() {
     g_Run.lastStepTime = now;
 
     ZZCollectGarbage();
+    Game_ApplyQueuedLoad();
     IO_Update();
     Zuzu_Functions_Tick();
     if (g_GameOptions.freezeWhileInactive && g_RunHooks.windowActive && !g_RunHooks.windowActive()) return;

@@ -326,11 +326,11 @@ TEST_F(InstanceBuiltins, StandInsCheckThePathFirstAndOtherwiseSayTheyAreMissing)
     static std::string console;
     console.clear();
     Console_SetDebuggerCapture([](const char* text) { console += text; });
-    ZZSetCurrentFunctionName("game_save");
-    Call("game_save", nullptr, nullptr, {0});
+    ZZSetCurrentFunctionName("mp_linear_step");
+    Call("mp_linear_step", nullptr, nullptr, {0, 0, 0, 0});
     Console_SetDebuggerCapture(nullptr);
     EXPECT_TRUE(g_Reports.empty());
-    EXPECT_NE(console.find("game_save is not available"), std::string::npos) << console;
+    EXPECT_NE(console.find("mp_linear_step is not available"), std::string::npos) << console;
 }
 
 // ----------------------------------------------------------- plane geometry

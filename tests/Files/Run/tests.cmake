@@ -30,3 +30,16 @@ quill_add_test(test_run_command LABEL sub2
 # by python3).
 quill_add_test(test_run_unzip LABEL sub2
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Run_Unzip.cpp)
+
+# Saved games: save and load of a small game, and every refusal of a load.
+quill_add_test(test_run_savegame LABEL sub2
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Run_SaveGame.cpp
+  LIBS assetwriter)
+if(TARGET test_run_savegame)
+  target_compile_definitions(test_run_savegame PRIVATE
+    QUILL_SAVEGAME_SEED="${PROJECT_SOURCE_DIR}/fuzz/Files/Run/savegame_corpus/game.sav")
+endif()
+# The instance save record.
+quill_add_test(test_run_instancesave LABEL sub1
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Run_InstanceSave.cpp
+  LIBS assetwriter)
