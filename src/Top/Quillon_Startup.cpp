@@ -9,6 +9,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Digest.h"
+#include "Files/Base/GraphicsOptions.h"
 #include "Files/Base/IniFile.h"
 #include "Files/Buffer/Buffer_Functions.h"
 #include "Files/Buffer/Buffer_Table.h"
@@ -540,11 +541,11 @@ GR_RunSettings GraphicsRunSettings() {
     s.softwareVertexProcessing = o.softwareVertexProcessing;
     s.adapterWorkarounds = o.adapterWorkarounds;
     s.noAdapterCheck = o.noAdapterCheck;
-    s.manualVsync = o.manualVsync;
-    // -novb, -multivb and options.ini's VertexBufferMethod, already folded
-    // into the command-line record (the flags win over the INI key).
+    s.manualVsync = g_GraphicsOptions.alternateSync;
+    // The batcher lets -novb and -multivb win over options.ini's method.
     s.noVertexBuffers = o.noVertexBuffers;
     s.multiVertexBuffers = !o.singleVertexBuffer;
+    s.vertexBufferMethod = g_GraphicsOptions.vertexBufferMethod;
     s.showCursorOption = g_GameOptions.showCursor;
     s.fullScreenKeyOption = g_GameOptions.altEnterFullScreen;
     s.returnGame = Runner_GetExitPath() != nullptr;
@@ -659,8 +660,8 @@ void Quillon_InstallRunnerHooks() {
     g_RunnerHooks.endOfRun = Runner_EndOfRun;
     g_RunnerHooks.shutdownSubsystems = ShutdownSubsystems;
     g_RunnerHooks.runFree = HookFree;
-    g_RunnerHooks.pumpMessages = seams.pumpWindowMessages;
-    g_RunnerHooks.postQuit = seams.postQuitToWindow;
+    Runner_SetMessagePump(seams.pumpWindowMessages);
+    Runner_SetQuitPoster(seams.postQuitToWindow);
     g_RunnerHooks.clearFatalErrorLatch = Error_ClearEndedOnError;
     g_RunHooks.headlessExit = HeadlessExit;
 

@@ -15,6 +15,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
+#include "Files/Base/GraphicsOptions.h"
 #include "Files/Base/IniFile.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Platform/MemoryManager.h"
@@ -29,27 +30,14 @@ char g_TokenBuffer[kMaxTokenBytes + 1];
 std::vector<std::string> g_Tokens;  // CommandLineTokens, at most 100
 
 std::vector<std::string> g_CommandLine;
-bool g_HaveDataFileName = false;
-std::string g_DataFileName;
-bool g_HaveGameDirectory = false;
-std::string g_GameDirectory;
-bool g_HaveModulePath = false;
-std::string g_ModulePath;
-std::string g_ProjectName;
-std::string g_SavePrePend;
-bool g_SavePrePendGiven = false;  // set by a game switch, not made from the project name
 
-bool g_RestartRequested = false;
 bool g_FirstPass = true;
-bool g_LaunchedFromPlayer = false;
 bool g_HaveSwitch = false;
 GameSwitchRequest g_Switch;
 bool g_HaveExitPath = false;
 std::string g_ExitPath;
 std::string g_LaunchArgument;
 bool g_AtFilesMoved = false;
-
-bool IsTokenSeparator(unsigned char c) { return c >= 1 && c <= 32; }
 
 // Appends a token to the table while it has room. Callers keep over-long
 // tokens out.
@@ -64,25 +52,6 @@ bool TooLong(const std::string& token) { return token.size() > static_cast<size_
 void ReportLongToken(const std::string& token) {
     std::fprintf(stderr, "Command-line argument refused: %zu bytes long, at most %d are allowed (begins \"%.60s\")\n",
                  token.size(), kMaxTokenBytes, token.c_str());
-}
-
-// One tokenizer step: the whole next token, however long, goes to out. found
-// tells whether a token started before the end of the text.
-int ScanToken(int pos, const char* text, std::string* out, bool* found) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    out->clear();
-    while (s[pos] != 0 && IsTokenSeparator(s[pos])) ++pos;
-    *found = s[pos] != 0;
-    bool quoted = false;
-    while (s[pos] != 0 && (quoted || !IsTokenSeparator(s[pos]))) {
-        if (s[pos] == '"') {
-            quoted = !quoted;
-        } else {
-            out->push_back(static_cast<char>(s[pos]));
-        }
-        ++pos;
-    }
-    return pos;
 }
 
 // Whether every token of the command line fits the kept length; the first one
@@ -114,9 +83,9 @@ void ApplyOption(const std::string& token, const std::function<std::string()>& n
     CommandLineOptions& o = g_CommandLineOptions;
     const char* t = token.c_str();
     if (token == "-debug") {
-        if (!g_HaveDataFileName) {
+        if (!Runner_GetDataFileName()) {
             o.debugOverlayFlags = 2;
-            if (g_RunnerHooks.installPhysicsAssertHandler) g_RunnerHooks.installPhysicsAssertHandler();
+            Runner_InstallPhysicsAssertHandler();
         }
     } else if (token == "-trace") {
         o.byteCodeTrace = true;
@@ -182,6 +151,7 @@ void ApplyOption(const std::string& token, const std::function<std::string()>& n
         o.compressTextures = true;
     } else if (token == "-manualvsync") {
         o.manualVsync = true;
+        g_GraphicsOptions.alternateSync = true;
     }
 }
 
@@ -261,7 +231,7 @@ void CommandLineTokens_Clear() { g_Tokens.clear(); }
 int NextCommandLineToken(int pos, const char* text) {
     std::string token;
     bool found = false;
-    pos = ScanToken(pos, text, &token, &found);
+    pos = ScanCommandLineToken(pos, text, &token, &found);
     if (found && TooLong(token)) {
         ReportLongToken(token);
         found = false;
@@ -273,20 +243,6 @@ int NextCommandLineToken(int pos, const char* text) {
 }
 
 const char* CommandLineTokenBuffer() { return g_TokenBuffer; }
-
-std::vector<std::string> SplitCommandLine(const char* text) {
-    std::vector<std::string> result;
-    if (!text) return result;
-    int pos = 0;
-    for (;;) {
-        std::string token;
-        bool found = false;
-        pos = ScanToken(pos, text, &token, &found);
-        if (!found) break;
-        result.push_back(std::move(token));
-    }
-    return result;
-}
 
 bool ParseCommandLine(const char* text) {
     if (!text) return true;
@@ -309,77 +265,6 @@ bool ParseCommandLine(const std::vector<std::string>& args) {
         ApplyOption(token, take);
     }
     return true;
-}
-
-// ---------------------------------------------------------------- game location
-
-const char* Runner_GetDataFileName() { return g_HaveDataFileName ? g_DataFileName.c_str() : nullptr; }
-
-void Runner_SetDataFileName(const char* name) {
-    g_HaveDataFileName = name != nullptr;
-    g_DataFileName = name ? name : "";
-    g_HaveGameDirectory = false;
-}
-
-const char* GetModulePath() {
-    if (!g_HaveModulePath) {
-        char path[4096];
-        ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-        g_ModulePath.assign(path, n > 0 ? static_cast<size_t>(n) : 0);
-        g_HaveModulePath = true;
-    }
-    return g_ModulePath.c_str();
-}
-
-const char* GetGameDirectory() {
-    if (!g_HaveGameDirectory) {
-        const std::string source = g_HaveDataFileName && !g_DataFileName.empty() ? g_DataFileName : GetModulePath();
-        size_t cut = source.rfind('/');
-        if (cut == std::string::npos) cut = source.rfind('\\');
-        g_GameDirectory = cut == std::string::npos ? std::string("/") : source.substr(0, cut) + "/";
-        g_HaveGameDirectory = true;
-    }
-    return g_GameDirectory.c_str();
-}
-
-void Runner_SetProjectName(const char* name) {
-    g_ProjectName = name ? name : "";
-    if (!g_SavePrePendGiven) g_SavePrePend.clear();
-}
-
-const char* Runner_GetProjectName() { return g_ProjectName.c_str(); }
-
-std::string SanitiseSaveFolderName(const char* name) {
-    std::string s = name ? name : "";
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '/' || s[i] == '\\') s[i] = '_';
-        if (s[i] == '.' && i + 1 < s.size() && s[i + 1] == '.') s[i] = s[i + 1] = '_';
-    }
-    if (s == ".") s = "_";
-    return s;
-}
-
-const char* GetSavePrePend() {
-    if (!g_SavePrePend.empty() || g_ProjectName.empty()) return g_SavePrePend.c_str();
-    std::string folder;
-    const char* xdg = getenv("XDG_DATA_HOME");
-    const char* home = getenv("HOME");
-    if (xdg && xdg[0] == '/') {
-        folder = xdg;
-    } else if (home && home[0] == '/') {
-        folder = std::string(home) + "/.local/share";
-    } else {
-        return g_SavePrePend.c_str();
-    }
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    g_SavePrePend = folder + "/" + SanitiseSaveFolderName(g_ProjectName.c_str()) + "/";
-    g_pDebugConsole->Output("SavePrePend = %s\n", g_SavePrePend.c_str());
-    return g_SavePrePend.c_str();
-}
-
-void Runner_SetSavePrePend(const char* prefix) {
-    g_SavePrePend = prefix ? prefix : "";
-    g_SavePrePendGiven = !g_SavePrePend.empty();
 }
 
 // ---------------------------------------------------------------- '@' files
@@ -449,9 +334,7 @@ void Runner_SetExitPath(const char* path) {
 
 const char* Runner_GetExitPath() { return g_HaveExitPath ? g_ExitPath.c_str() : nullptr; }
 const char* Runner_GetLaunchArgument() { return g_LaunchArgument.c_str(); }
-bool Runner_LaunchedFromPlayer() { return g_LaunchedFromPlayer; }
 bool Runner_IsFirstPass() { return g_FirstPass; }
-bool Runner_RestartRequested() { return g_RestartRequested; }
 const std::vector<std::string>& Runner_CommandLine() { return g_CommandLine; }
 void Runner_SetCommandLine(const std::vector<std::string>& args) { g_CommandLine = args; }
 
@@ -460,22 +343,22 @@ void RunnerGameSwitch() {
         if (!g_Switch.returnPath.empty()) {
             g_CommandLine = {"-game", g_Switch.gamePath, "-exit", g_Switch.returnPath};
             std::printf("-game \"%s\" -exit \"%s\"\n", g_Switch.gamePath.c_str(), g_Switch.returnPath.c_str());
-            g_LaunchedFromPlayer = true;
+            Runner_SetLaunchedFromPlayer(true);
         } else {
             g_CommandLine = {"-game", g_Switch.gamePath};
         }
-        g_RestartRequested = true;
+        Runner_SetRestartRequested(true);
         Runner_SetSavePrePend(g_Switch.saveDirectory.c_str());
         g_Switch = GameSwitchRequest{};
         g_HaveSwitch = false;
     } else if (g_HaveExitPath) {
         if (g_RunnerHooks.clearFatalErrorLatch) g_RunnerHooks.clearFatalErrorLatch();
         g_CommandLine = {"-game", g_ExitPath};
-        g_LaunchedFromPlayer = false;
-        g_RestartRequested = true;
+        Runner_SetLaunchedFromPlayer(false);
+        Runner_SetRestartRequested(true);
         Runner_SetExitPath(nullptr);
         Runner_SetSavePrePend(nullptr);
-        g_ProjectName.clear();
+        Runner_SetProjectName(nullptr);
     }
 }
 
@@ -485,18 +368,6 @@ void Platform_InitShell() {
 }
 
 void Platform_StopGdiPlus() {}
-
-void Runner_InstallPhysicsAssertHandler() {
-    if (g_RunnerHooks.installPhysicsAssertHandler) g_RunnerHooks.installPhysicsAssertHandler();
-}
-
-void ProcessMessages() {
-    if (g_RunnerHooks.pumpMessages) g_RunnerHooks.pumpMessages();
-}
-
-void PostQuit() {
-    if (g_RunnerHooks.postQuit) g_RunnerHooks.postQuit();
-}
 
 namespace {
 
@@ -533,7 +404,7 @@ int WinMain(int argc, char** argv) {
         g_AtFilesMoved = true;
     }
     do {
-        g_RestartRequested = false;
+        Runner_SetRestartRequested(false);
         const std::string beside = ProgramFolder() + "data.win";
         if (LoadSave_FileExists(beside.c_str())) {  // a regular file; never waits on a FIFO
             Runner_SetDataFileName(beside.c_str());
@@ -561,23 +432,27 @@ int WinMain(int argc, char** argv) {
         if (g_RunnerHooks.runFree) g_RunnerHooks.runFree();
         Runner_SetDataFileName(nullptr);
         g_FirstPass = false;
-    } while (g_RestartRequested);
+    } while (Runner_RestartRequested());
     return 0;
 }
 
 void Runner_ResetForTests() {
     g_CommandLineOptions = CommandLineOptions{};
+    g_GraphicsOptions = GraphicsOptions{};
     g_RunnerHooks = RunnerHooks{};
     Console_SetDebugSink(nullptr);
     Console_SetQuiet(false);
     g_Tokens.clear();
     g_CommandLine.clear();
     Runner_SetDataFileName(nullptr);
-    g_ProjectName.clear();
+    Runner_SetProjectName(nullptr);
     Runner_SetSavePrePend(nullptr);
-    g_RestartRequested = false;
+    Runner_SetRestartRequested(false);
+    Runner_SetMessagePump(nullptr);
+    Runner_SetQuitPoster(nullptr);
+    Runner_SetPhysicsAssertHandlerInstaller(nullptr);
     g_FirstPass = true;
-    g_LaunchedFromPlayer = false;
+    Runner_SetLaunchedFromPlayer(false);
     g_HaveSwitch = false;
     g_Switch = GameSwitchRequest{};
     Runner_SetExitPath(nullptr);

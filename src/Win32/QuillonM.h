@@ -1,9 +1,11 @@
-// The program entry: the command line and its options, the game data location,
-// the per-user save prefix, the '@' file moves and the restart loop around the
-// start-up and shutdown of the engine. Main thread only; nothing here locks.
+// The program entry: the command line and its options, the '@' file moves and
+// the restart loop around the start-up and shutdown of the engine. After each
+// parse it fills the run settings (Files/Base/RunSettings.h) and the data file
+// name of the file sandbox (Files/IO/Win32/LoadSave_Folders.h), and it keeps
+// the run state there. Main thread only; nothing here locks.
 //
-// Texts handed out (GetGameDirectory, GetModulePath, GetSavePrePend, tokens)
-// are owned here and stay valid until the value they cache is replaced.
+// Texts handed out (tokens, the exit path, the launch argument) are owned here
+// and stay valid until the value they cache is replaced.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 
 #include "Files/Base/RunSettings.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/Win32/LoadSave_Folders.h"
 
 
 // ---------------------------------------------------------------- command line
@@ -47,15 +50,6 @@ bool ParseCommandLine(const char* text);
 // The same over an argument vector whose elements are already the tokens (the
 // program's argv, or a vector the game switch built).
 bool ParseCommandLine(const std::vector<std::string>& args);
-
-// ---------------------------------------------------------------- game location
-
-
-// Replaces the cached prefix (the save directory of a game switch). A prefix
-// set this way is kept when the next header pass sets the project name.
-void Runner_SetSavePrePend(const char* prefix);
-// The project name made safe as one folder name.
-std::string SanitiseSaveFolderName(const char* name);
 
 // ---------------------------------------------------------------- '@' files
 
@@ -102,9 +96,6 @@ struct RunnerHooks {
     void (*endOfRun)() = nullptr;
     void (*shutdownSubsystems)() = nullptr;
     void (*runFree)() = nullptr;
-    void (*pumpMessages)() = nullptr;  // the window layer's event pump
-    void (*postQuit)() = nullptr;      // quit message to the game window
-    void (*installPhysicsAssertHandler)() = nullptr;
     void (*clearFatalErrorLatch)() = nullptr;
     bool assetBlockLinked = false;
 };

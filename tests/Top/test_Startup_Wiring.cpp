@@ -13,10 +13,12 @@
 #include <sstream>
 #include <vector>
 
+#include "Files/Base/GraphicsOptions.h"
 #include "Files/Code/Code_Collector.h"
 #include "Files/Code/Code_InstanceBase.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/Run/RunFixture.h"
 #include "Files/Script/Script_Main.h"
@@ -204,18 +206,32 @@ TEST_F(WiringTest, EveryErrorIsFatalWhenTheOptionsSaySoInEitherForm) {
     }
 }
 
-// The INI key is folded into the command-line record by ReadWindowsOptions
-// (its own tests); start-up hands the record to the batcher.
+// ReadWindowsOptions puts the INI keys into the graphics options (its own
+// tests); start-up hands them, with the command line's switches, to the
+// device and the batcher. The switches win over the key. The command-line
+// record keeps its switches across parses, so the cases build on each other.
 TEST_F(WiringTest, TheVertexBufferMethodOfTheCommandLineReachesTheBatcherThroughStartUp) {
     struct Case {
         const char* args;
+        int32_t iniMethod;
         int32_t method;
     };
-    for (const Case& c : {Case{"", 0}, Case{"-multivb", 1}, Case{"-novb", 2}}) {
-        SCOPED_TRACE(c.args);
+    for (const Case& c : {Case{"", -1, 0}, Case{"", 1, 1}, Case{"", 2, 2}, Case{"", 0, 0}, Case{"-multivb", 2, 1},
+                          Case{"-novb", -1, 2}}) {
+        SCOPED_TRACE(std::string(c.args) + " ini " + std::to_string(c.iniMethod));
         ASSERT_TRUE(ParseCommandLine(c.args));
+        g_GraphicsOptions.vertexBufferMethod = c.iniMethod;
         Start(Game());
         EXPECT_EQ(GR_Batch_GetMethod(), c.method);
+        Stop();
+    }
+}
+
+TEST_F(WiringTest, TheAlternateSyncOfTheGraphicsOptionsReachesTheDeviceSettings) {
+    for (bool on : {false, true}) {
+        g_GraphicsOptions.alternateSync = on;
+        Start(Game());
+        EXPECT_EQ(GR_GetRunSettings().manualVsync, on);
         Stop();
     }
 }
@@ -347,10 +363,10 @@ uint64_t g_Clock = 0;
 
 TEST_F(ConsoleWiringTest, TheSleepAndTheErrorDialogPumpThroughTheProgramsProcessMessages) {
     g_Pumped = 0;
-    g_RunnerHooks.pumpMessages = [] {
+    Runner_SetMessagePump([] {
         ++g_Pumped;
         g_Clock += 100;
-    };
+    });
     Timing_SetClock([] { return g_Clock; });
     Timing_SetTimerWait([](int64_t) {});
     Timing_Sleep(1000);

@@ -9,6 +9,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
+#include "Files/Base/GraphicsOptions.h"
 #include "Files/Base/RunSettings.h"
 #include "Platform/MemoryManager.h"
 
@@ -350,30 +351,20 @@ char* IniFile::WriteOut() {
 
 void ReadWindowsOptions(const IniFile* ini) {
     if (!ini) return;
-    CommandLineOptions& o = g_CommandLineOptions;
+    const CommandLineOptions& o = g_CommandLineOptions;
+    GraphicsOptions& g = g_GraphicsOptions;
     auto present = [ini](const char* key) {
         const IniKey* k = ini->FindKey("Windows", key);
         return k && k->value[0] != 0;
     };
     if (present("CreateTexturesOnDemand"))
-        o.createTexturesOnDemand = ini->ReadInt("Windows", "CreateTexturesOnDemand", 0) != 0;
+        g.createTexturesOnDemand = ini->ReadInt("Windows", "CreateTexturesOnDemand", 0) != 0;
     if (present("VertexBufferMethod") && !o.vertexBufferMethodGiven) {
-        switch (ini->ReadInt("Windows", "VertexBufferMethod", 0)) {
-            case 0:
-                o.singleVertexBuffer = true, o.noVertexBuffers = false;
-                break;
-            case 1:
-                o.singleVertexBuffer = false, o.noVertexBuffers = false;
-                break;
-            case 2:
-                o.noVertexBuffers = true;
-                break;
-            default:
-                break;
-        }
+        const int method = ini->ReadInt("Windows", "VertexBufferMethod", 0);
+        if (method >= 0 && method <= 2) g.vertexBufferMethod = method;
     }
     if (present("AlternateSyncMethod") && !o.manualVsync) {
-        o.manualVsync = ini->ReadInt("Windows", "AlternateSyncMethod", 0) != 0;
+        g.alternateSync = ini->ReadInt("Windows", "AlternateSyncMethod", 0) != 0;
     }
     if (present("SleepMargin") && !o.sleepMarginFromCommandLine) {
         int margin = ini->ReadInt("Windows", "SleepMargin", 0);

@@ -93,8 +93,11 @@ struct IniFileAccess {
 // Installs access (copied); null, or a null member, restores the plain default.
 void IniFile_SetFileAccess(const IniFileAccess* access);
 
-// Applies the [Windows] section (texture creation on demand, vertex-buffer
-// method, alternate sync, sleep margin) where the command line left them.
+// Applies the [Windows] section where the command line left them: texture
+// creation on demand, the vertex-buffer method and the alternate sync into
+// the graphics options record (GraphicsOptions.h), the sleep margin into
+// g_SleepMargin. An absent or empty key, or a method outside 0-2, changes
+// nothing.
 void ReadWindowsOptions(const IniFile* ini);
 
 // The window layer's file chooser: a chosen path as a new MemoryManager text,

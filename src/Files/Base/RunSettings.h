@@ -1,9 +1,10 @@
-// The run's settings and the entry's plain services, low enough for every
-// module to read: the command-line options record, the game and save folders,
-// the data file name, the window pump and the debug output. The entry
-// (Win32/QuillonM.cpp) fills the settings after it parses the command line and
-// defines the services; the modules below it only read and call them. Main
-// thread only.
+// The run's settings and the plain services every module may call, low
+// enough for all of them: the command-line options record, the restart
+// loop's run state, the command-line quoting rule, the window pump and the
+// physics assert switch. The entry (Win32/QuillonM.cpp) fills the settings
+// after it parses the command line and keeps the run state; start-up installs
+// the hooks behind the services. The game and save folders belong to the
+// file sandbox (Files/IO/Win32/LoadSave_Folders.h). Main thread only.
 #pragma once
 
 #include <string>
@@ -35,9 +36,8 @@ struct CommandLineOptions {
     bool noAdapterCheck = false;              // -vanillaGFX
     bool headless = false;                    // -headless
     bool compressTextures = false;            // -compresstextures
-    bool manualVsync = false;                 // -manualvsync
+    bool manualVsync = false;                 // -manualvsync (also sets the graphics options' alternate sync)
     bool sleepMarginFromCommandLine = false;  // -sleepmargin given
-    bool createTexturesOnDemand = false;      // options.ini [Windows]
     std::string recordFile;
     std::string playbackFile;
     std::string outputFile;       // -output
@@ -49,48 +49,40 @@ struct CommandLineOptions {
 
 extern CommandLineOptions g_CommandLineOptions;
 
-// ---------------------------------------------------------------- game location
-
-// The data file name (null when none is known) and its setter; the setter
-// also drops the cached game directory.
-const char* Runner_GetDataFileName();
-void Runner_SetDataFileName(const char* name);
-// The folder of the data file with a trailing '/'; without a data file, the
-// program's folder.
-const char* GetGameDirectory();
-// The program's own path (from /proc/self/exe).
-const char* GetModulePath();
-
-// The project name from the game header: names the save folder. Setting it
-// drops a save prefix made from the earlier name; a prefix that a game switch
-// gave stays.
-void Runner_SetProjectName(const char* name);
-const char* Runner_GetProjectName();
-// "$XDG_DATA_HOME/<project>/" (default "~/.local/share/<project>/"), or the
-// empty text while the project name is empty or no folder can be found. '/',
-// '\' and ".." in the project name are replaced by '_', so the prefix always
-// names one folder directly inside the data folder.
-const char* GetSavePrePend();
-
 // ---------------------------------------------------------------- run state
 
 // Whether the game was started through the player's "qlplayer:" link.
 bool Runner_LaunchedFromPlayer();
-// Whether the restart loop runs another pass after this one.
+void Runner_SetLaunchedFromPlayer(bool launched);
+// Whether the restart loop runs another pass after this one. The entry
+// clears it at the start of each pass and sets it when a game switch or an
+// exit path asks for another.
 bool Runner_RestartRequested();
+void Runner_SetRestartRequested(bool requested);
 
 // ---------------------------------------------------------------- services
 
+// One step of the command-line quoting rule: skips the separators (bytes
+// 1-32) from byte position pos of text, then copies the whole next token,
+// however long, into *out; quote marks toggle a quoted stretch and are
+// dropped. *found tells whether a token started before the end of the text.
+// Returns the position after the token.
+int ScanCommandLineToken(int pos, const char* text, std::string* out, bool* found);
 // Splits text by the command-line quoting rules into whole tokens of any
 // length, without touching the parsed token table; used where a text of
-// arguments must become an argument vector.
+// arguments must become an argument vector. Null gives none.
 std::vector<std::string> SplitCommandLine(const char* text);
 
-// Installs the physics assert handler that the debug switch asks for (through
-// the entry's hook; nothing while none is set).
+// Installs the physics assert handler that the debug switch asks for, through
+// the installer set here (nothing while none is set).
 void Runner_InstallPhysicsAssertHandler();
+void Runner_SetPhysicsAssertHandlerInstaller(void (*install)());
 
-// Pumps pending window events; returns when there are none.
+// Pumps pending window events; returns when there are none. Nothing while no
+// pump is set.
 void ProcessMessages();
-// Asks the game window to quit.
+// Asks the game window to quit; nothing while no poster is set.
 void PostQuit();
+// Start-up sets the window layer's pump and quit message here; null sets none.
+void Runner_SetMessagePump(void (*pump)());
+void Runner_SetQuitPoster(void (*postQuit)());

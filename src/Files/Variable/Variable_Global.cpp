@@ -11,7 +11,6 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
-#include "Files/Base/RunSettings.h"
 #include "Files/Base/Runner_Ids.h"
 #include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_Error.h"
@@ -20,6 +19,7 @@
 #include "Files/Code/VM_Exec.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/Win32/LoadSave_Folders.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Room/Room_Class.h"

@@ -5,6 +5,7 @@
 
 #include "../IO/Win32/SandboxFixture.h"
 #include "Files/Base/Common.h"
+#include "Files/Base/GraphicsOptions.h"
 #include "Files/Base/IniFile.h"
 #include "Platform/MemoryManager.h"
 
@@ -152,22 +153,45 @@ TEST_F(IniFileTest, WindowsOptionsApplyWhereTheCommandLineDidNot) {
     ini.ParseText("[Windows]\nSleepMargin=0\nVertexBufferMethod=3\nAlternateSyncMethod=1\nCreateTexturesOnDemand=1\n");
     ReadWindowsOptions(&ini);
     EXPECT_EQ(g_SleepMargin, 0);
+    // Method 3 is no method: the record keeps "none named".
+    EXPECT_EQ(g_GraphicsOptions.vertexBufferMethod, -1);
+    EXPECT_TRUE(g_GraphicsOptions.alternateSync);
+    EXPECT_TRUE(g_GraphicsOptions.createTexturesOnDemand);
+    // The keys go to the graphics options, never into the command-line record.
+    EXPECT_FALSE(g_CommandLineOptions.manualVsync);
     EXPECT_TRUE(g_CommandLineOptions.singleVertexBuffer);
     EXPECT_FALSE(g_CommandLineOptions.noVertexBuffers);
-    EXPECT_TRUE(g_CommandLineOptions.manualVsync);
-    EXPECT_TRUE(g_CommandLineOptions.createTexturesOnDemand);
 
     ParseCommandLine("-sleepmargin 7 -multivb");
     IniFile second;
-    second.ParseText("[Windows]\nSleepMargin=-3\nVertexBufferMethod=2\n");
+    second.ParseText("[Windows]\nSleepMargin=-3\nVertexBufferMethod=2\nCreateTexturesOnDemand=0\n");
     ReadWindowsOptions(&second);
     EXPECT_EQ(g_SleepMargin, 7);
-    EXPECT_FALSE(g_CommandLineOptions.noVertexBuffers);
+    EXPECT_EQ(g_GraphicsOptions.vertexBufferMethod, -1);
+    EXPECT_FALSE(g_GraphicsOptions.createTexturesOnDemand);
+    EXPECT_TRUE(g_GraphicsOptions.alternateSync);  // an absent key changes nothing
     g_CommandLineOptions.sleepMarginFromCommandLine = false;
     g_CommandLineOptions.vertexBufferMethodGiven = false;
     ReadWindowsOptions(&second);
     EXPECT_EQ(g_SleepMargin, 0);
-    EXPECT_TRUE(g_CommandLineOptions.noVertexBuffers);
+    EXPECT_EQ(g_GraphicsOptions.vertexBufferMethod, 2);
+}
+
+// -manualvsync sets the alternate sync itself, and the key cannot clear it;
+// without the switch the key sets it either way.
+TEST_F(IniFileTest, TheAlternateSyncKeyYieldsToTheCommandLine) {
+    IniFile off;
+    off.ParseText("[Windows]\nAlternateSyncMethod=0\n");
+    IniFile on;
+    on.ParseText("[Windows]\nAlternateSyncMethod=1\n");
+    ReadWindowsOptions(&on);
+    EXPECT_TRUE(g_GraphicsOptions.alternateSync);
+    ReadWindowsOptions(&off);
+    EXPECT_FALSE(g_GraphicsOptions.alternateSync);
+    ASSERT_TRUE(ParseCommandLine("-manualvsync"));
+    EXPECT_TRUE(g_GraphicsOptions.alternateSync);
+    ReadWindowsOptions(&off);
+    EXPECT_TRUE(g_GraphicsOptions.alternateSync);
 }
 
 TEST_F(IniFileTest, ChooserNeedsADisplay) {

@@ -8,7 +8,7 @@
 #include <map>
 #include <thread>
 
-#include "Files/Base/RunSettings.h"
+#include "Files/IO/Win32/LoadSave_Folders.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "SoundFixture.h"
 

@@ -22,7 +22,7 @@
 
 #include "AssetWriter.h"
 #include "Files/Base/Common.h"
-#include "Files/Base/RunSettings.h"
+#include "Files/IO/Win32/LoadSave_Folders.h"
 #include "Files/Base/Runner_Block.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Sound/Audio_Ogg.h"

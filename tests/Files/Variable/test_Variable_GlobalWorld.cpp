@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AssetWriter.h"
-#include "Files/Base/RunSettings.h"
+#include "Files/IO/Win32/LoadSave_Folders.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_Variable.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/GraphicsOptions.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/Graphics_API/Image_DDS.h"
 #include "Files/Graphics_API/Image_Decode.h"
@@ -401,7 +402,7 @@ void DeviceTexture::SetSize(int32_t width, int32_t height, int32_t levels) {
 
 bool GR_D3D_TexturesOnDemand() {
     if (g_T.onDemandOverride >= 0) return g_T.onDemandOverride != 0;
-    return g_CommandLineOptions.createTexturesOnDemand;
+    return g_GraphicsOptions.createTexturesOnDemand;
 }
 void GR_D3D_OverrideTexturesOnDemand(int32_t mode) { g_T.onDemandOverride = mode < 0 ? -1 : (mode != 0); }
 void GR_D3D_SetTexturePool(int32_t pool) { g_T.pool = pool == 1 ? 1 : 0; }

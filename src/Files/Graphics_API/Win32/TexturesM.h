@@ -134,7 +134,7 @@ DeviceTexture* GR_D3D_TextureList();
 // before (the debug overlay shows it), and its reset.
 int32_t GR_D3D_GetTextureSwaps();
 void GR_D3D_ResetTextureSwaps();
-// Whether records are made on demand: g_CommandLineOptions.createTexturesOnDemand
+// Whether records are made on demand: g_GraphicsOptions.createTexturesOnDemand
 // unless a test override is set (-1 clears the override, 0 off, 1 on).
 bool GR_D3D_TexturesOnDemand();
 void GR_D3D_OverrideTexturesOnDemand(int32_t mode);

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
-#include "Files/Base/RunSettings.h"
+#include "Files/IO/Win32/LoadSave_Folders.h"
 #include "Files/IO/LoadSaveFOpen.h"
 #include "Platform/MemoryManager.h"
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Files/IO/LoadSaveFOpen.h"  // the path rules: LoadSave_CanonicalPath, LoadSave_PathWithin
+#include "Files/IO/Win32/LoadSave_Folders.h"  // the game folder and the save area
 
 // The value of working_directory: the data file's folder, set once at
 // start-up; null while unset.

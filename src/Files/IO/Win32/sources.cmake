@@ -1,3 +1,4 @@
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LoadSave.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LoadSave_Folders.cpp
 )

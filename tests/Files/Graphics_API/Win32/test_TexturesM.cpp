@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/GraphicsOptions.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/Graphics_API/Win32/TexturesM.h"
 #include "Platform/Graphics/Graphics.h"
@@ -79,6 +80,20 @@ struct SizeCase {
     int32_t w, h;
     int32_t wantW, wantH;
 };
+
+// Without a test override the on-demand choice is the graphics options' flag
+// (options.ini's CreateTexturesOnDemand).
+TEST_F(TexturesTest, OnDemandFollowsTheGraphicsOptionsWithoutAnOverride) {
+    GR_D3D_OverrideTexturesOnDemand(-1);
+    for (bool on : {true, false}) {
+        g_GraphicsOptions.createTexturesOnDemand = on;
+        EXPECT_EQ(GR_D3D_TexturesOnDemand(), on);
+    }
+    g_GraphicsOptions.createTexturesOnDemand = true;
+    GR_D3D_OverrideTexturesOnDemand(0);
+    EXPECT_FALSE(GR_D3D_TexturesOnDemand());
+    g_GraphicsOptions.createTexturesOnDemand = false;
+}
 
 TEST_F(TexturesTest, SizesRoundToPowersOfTwoExceptOnDemandAndForRenderTargets) {
     const SizeCase cases[] = {
