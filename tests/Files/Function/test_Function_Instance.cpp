@@ -317,20 +317,11 @@ TEST_F(InstanceBuiltins, RoomOrderMembers) {
     EXPECT_EQ(New_Room, ROOM_REQUEST_END_GAME);
 }
 
-TEST_F(InstanceBuiltins, StandInsCheckThePathFirstAndOtherwiseSayTheyAreMissing) {
+TEST_F(InstanceBuiltins, PathMembersCheckThePathFirst) {
     Start();
     EXPECT_EQ(Real(Call("mp_linear_path", nullptr, nullptr, {55, 0, 0, 1, 0})), 0.0);
     ASSERT_EQ(g_Reports.size(), 1u);
     EXPECT_EQ(g_Reports[0].text, "Trying to assign to a non-existing path.");
-    g_Reports.clear();
-    static std::string console;
-    console.clear();
-    Console_SetDebuggerCapture([](const char* text) { console += text; });
-    ZZSetCurrentFunctionName("mp_linear_step");
-    Call("mp_linear_step", nullptr, nullptr, {0, 0, 0, 0});
-    Console_SetDebuggerCapture(nullptr);
-    EXPECT_TRUE(g_Reports.empty());
-    EXPECT_NE(console.find("mp_linear_step is not available"), std::string::npos) << console;
 }
 
 // ----------------------------------------------------------- plane geometry

@@ -209,7 +209,8 @@ TEST_F(LegacySound, MidiNamesPlayTheirMp3) {
     for (const Case& c : cases) {
         Sound_Play(c.name, -1, false);
         EXPECT_STREQ(Sound_Hardware()->musicFile, c.played) << c.name;
-        EXPECT_TRUE(Sound_IsPlaying(c.name, -1) == false);
+        // The music device (its test back end) now reports the file playing.
+        EXPECT_TRUE(Sound_IsPlaying(c.name, -1)) << c.name;
     }
     Sound_StopAll();
     EXPECT_EQ(Sound_Hardware()->musicFile[0], 0);
