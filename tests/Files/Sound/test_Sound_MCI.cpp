@@ -7,6 +7,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/RunSettings.h"
+#include "Files/IO/Win32/LoadSave_Folders.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Sound/Sound_Main.h"

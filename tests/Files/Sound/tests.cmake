@@ -1,3 +1,5 @@
+# The real-sound programs render through the library's wave writer in real
+# time, so each runs alone (RUN_SERIAL): a loaded machine starves the mixer.
 quill_add_test(test_audio_assets LABEL sub7
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_Assets.cpp
   LIBS assetwriter)
@@ -37,7 +39,7 @@ if(QUILL_REAL_PLATFORM)
     "[general]\nsample-type=int16\nfrequency=44100\nchannels=stereo\n[wave]\nfile=${wave_dir}/out.wav\n")
   # One ctest entry: the program holds one test, the whole run.
   add_test(NAME test_audio_real_sound COMMAND test_audio_real_sound)
-  set_tests_properties(test_audio_real_sound PROPERTIES LABELS sub7 TIMEOUT 60
+  set_tests_properties(test_audio_real_sound PROPERTIES LABELS sub7 RUN_SERIAL TRUE TIMEOUT 60
     ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILL_PYTHON=${QUILL_SYSTEM_PYTHON};QUILL_WAVE_OUT=${wave_dir}/out.wav;ALSOFT_CONF=${wave_dir}/alsoft.conf;ALSOFT_DRIVERS=wave")
 endif()
 
@@ -51,7 +53,7 @@ if(QUILL_REAL_PLATFORM)
   target_link_libraries(test_audio_real_recording PRIVATE assetwriter GTest::gtest_main quill ${layers}
     platform_audio_real)
   add_test(NAME test_audio_real_recording COMMAND test_audio_real_recording)
-  set_tests_properties(test_audio_real_recording PROPERTIES LABELS sub7 TIMEOUT 60
+  set_tests_properties(test_audio_real_recording PROPERTIES LABELS sub7 RUN_SERIAL TRUE TIMEOUT 60
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" ENVIRONMENT "ALSOFT_DRIVERS=pulse")
 endif()
 
@@ -78,7 +80,7 @@ if(QUILL_REAL_PLATFORM)
   file(WRITE ${stream_dir}/alsoft.conf
     "[general]\nsample-type=int16\nfrequency=44100\nchannels=stereo\n[wave]\nfile=${stream_dir}/out.wav\n")
   add_test(NAME test_audio_real_stream COMMAND test_audio_real_stream)
-  set_tests_properties(test_audio_real_stream PROPERTIES LABELS sub7 TIMEOUT 120
+  set_tests_properties(test_audio_real_stream PROPERTIES LABELS sub7 RUN_SERIAL TRUE TIMEOUT 120
     ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILL_PYTHON=${QUILL_SYSTEM_PYTHON};QUILL_WAVE_OUT=${stream_dir}/out.wav;ALSOFT_CONF=${stream_dir}/alsoft.conf;ALSOFT_DRIVERS=wave")
 endif()
 
@@ -106,7 +108,7 @@ if(QUILL_REAL_PLATFORM)
   file(WRITE ${music_dir}/alsoft.conf
     "[general]\nsample-type=int16\nfrequency=44100\nchannels=stereo\n[wave]\nfile=${music_dir}/out.wav\n")
   add_test(NAME test_sound_mci_real COMMAND test_sound_mci_real)
-  set_tests_properties(test_sound_mci_real PROPERTIES LABELS sub7 TIMEOUT 60
+  set_tests_properties(test_sound_mci_real PROPERTIES LABELS sub7 RUN_SERIAL TRUE TIMEOUT 60
     ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILL_PYTHON=${QUILL_SYSTEM_PYTHON};QUILL_WAVE_OUT=${music_dir}/out.wav;ALSOFT_CONF=${music_dir}/alsoft.conf;ALSOFT_DRIVERS=wave")
 endif()
 
@@ -129,7 +131,7 @@ if(QUILL_REAL_PLATFORM)
   file(WRITE ${legacy_dir}/alsoft.conf
     "[general]\nsample-type=int16\nfrequency=44100\nchannels=stereo\n[wave]\nfile=${legacy_dir}/out.wav\n")
   add_test(NAME test_sound_real_legacy COMMAND test_sound_real_legacy)
-  set_tests_properties(test_sound_real_legacy PROPERTIES LABELS sub7 TIMEOUT 60
+  set_tests_properties(test_sound_real_legacy PROPERTIES LABELS sub7 RUN_SERIAL TRUE TIMEOUT 60
     ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILL_PYTHON=${QUILL_SYSTEM_PYTHON};QUILL_WAVE_OUT=${legacy_dir}/out.wav;ALSOFT_CONF=${legacy_dir}/alsoft.conf;ALSOFT_DRIVERS=wave")
 endif()
 quill_add_test(test_sound_legacy_run LABEL sub7
