@@ -19,6 +19,14 @@ namespace {
 // The table: slot records are allocated one by one and only ever added, so
 // a record's address is stable while the table lives.
 std::vector<TextureSlot*> g_slots;
+// At process end the slot records go even when no shutdown ran (a test or a
+// fatal exit); the device textures are the device's and are not touched.
+struct SlotsAtExit {
+    ~SlotsAtExit() {
+        for (TextureSlot* s : g_slots) delete s;
+        g_slots.clear();
+    }
+} g_slotsAtExit;
 // Known page entries; a handle is kPageEntryHandleBase + index.
 std::vector<TPageEntry*> g_entries;
 // Texture id of each TXTR page of the last load.

@@ -653,6 +653,8 @@ uint32_t COggAudio::DecompressOggData(const uint8_t* data, int32_t length, const
 }
 
 COggAudio& Audio_Ogg() {
-    static COggAudio ogg;
-    return ogg;
+    // Never destroyed: the hardware's exit handler, registered before the
+    // first use, still quits it during the process's end.
+    static COggAudio* ogg = new COggAudio;
+    return *ogg;
 }
