@@ -167,10 +167,11 @@ QUILL_MP_BUILTIN(F_MpGridPath) {
     const int32_t id = ZZGetInt32(args, 0);
     CPath* path = PathArgument(result, args, 1);
     if (path == nullptr) return;
-    const float xs = ZZGetFloat(args, 2), ys = ZZGetFloat(args, 3), xg = ZZGetFloat(args, 4), yg = ZZGetFloat(args, 5);
+    const float startX = ZZGetFloat(args, 2), startY = ZZGetFloat(args, 3);
+    const float goalX = ZZGetFloat(args, 4), goalY = ZZGetFloat(args, 5);
     const bool diagonal = ZZGetBool(args, 6);
     CGrid* g = MPGrid_Get(id);
-    SetBool(result, g != nullptr && g->FindPath(path, xs, ys, xg, yg, diagonal));
+    SetBool(result, g != nullptr && g->FindPath(path, startX, startY, goalX, goalY, diagonal));
 }
 
 QUILL_MP_BUILTIN(F_MpGridDraw) {

@@ -100,11 +100,11 @@ TEST_F(GridTest, RandomGridsAgreeWithNetworkx) {
             const int hs = uniform(0, hc - 1), vs = uniform(0, vc - 1), hg = uniform(0, hc - 1), vg = uniform(0, vc - 1);
             if (g->GetCell(hs, vs) < 0 || g->GetCell(hg, vg) < 0) continue;
             // Points anywhere inside their cells.
-            const double xs = left + hs * cw + uniform(0, cw - 1), ys = top + vs * ch + uniform(0, ch - 1);
-            const double xg = left + hg * cw + uniform(0, cw - 1), yg = top + vg * ch + uniform(0, ch - 1);
+            const double startX = left + hs * cw + uniform(0, cw - 1), startY = top + vs * ch + uniform(0, ch - 1);
+            const double goalX = left + hg * cw + uniform(0, cw - 1), goalY = top + vg * ch + uniform(0, ch - 1);
             const bool diagonal = (q % 2) == 1;
             CPath path;
-            const bool ok = g->FindPath(&path, xs, ys, xg, yg, diagonal);
+            const bool ok = g->FindPath(&path, startX, startY, goalX, goalY, diagonal);
             ASSERT_TRUE(OnlyFreeOrForbidden(*g));
             if (cases++ > 0) json << ",";
             json << "{\"cells\":[";
@@ -120,10 +120,10 @@ TEST_F(GridTest, RandomGridsAgreeWithNetworkx) {
                 ++found;
                 const std::vector<Pt> pts = Points(path);
                 ASSERT_GE(pts.size(), 2u);
-                EXPECT_EQ(pts.front().x, xs);
-                EXPECT_EQ(pts.front().y, ys);
-                EXPECT_EQ(pts.back().x, xg);
-                EXPECT_EQ(pts.back().y, yg);
+                EXPECT_EQ(pts.front().x, startX);
+                EXPECT_EQ(pts.front().y, startY);
+                EXPECT_EQ(pts.back().x, goalX);
+                EXPECT_EQ(pts.back().y, goalY);
                 bool first = true;
                 for (auto [h, v] : PathCells(*g, path, hs, vs, hg, vg)) {
                     json << (first ? "" : ",") << "[" << h << "," << v << "]";
