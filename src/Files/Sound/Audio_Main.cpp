@@ -48,8 +48,23 @@ bool Damaged(const char* format, ...) {
 
 bool TextHolds(const AssetBlock& block, uint32_t offset) { return offset == 0 || block.String(offset) != nullptr; }
 
+char* CopyName(const char* text) {
+    if (text == nullptr) return nullptr;
+    const size_t n = std::strlen(text);
+    char* copy = new char[n + 1];
+    std::memcpy(copy, text, n + 1);
+    return copy;
+}
+
+// A sound id in its table, or null.
+CSoundAsset* InTable(std::vector<std::unique_ptr<CSoundAsset>>& table, int32_t index) {
+    return index >= 0 && index < static_cast<int32_t>(table.size()) ? table[size_t(index)].get() : nullptr;
+}
+
+}  // namespace
+
 // Every entry offset and text offset of a SOND chunk lies inside the block.
-bool CheckSond(const AssetChunk& chunk) {
+bool Audio_CheckSondChunk(const AssetChunk& chunk) {
     uint32_t count;
     if (!chunk.OffsetList(&count)) return Damaged("SOND: the entry count does not fit the chunk\n");
     const AssetBlock& b = *chunk.block;
@@ -72,7 +87,7 @@ bool CheckSond(const AssetChunk& chunk) {
 
 // Every record offset of an AUDO chunk, with its length word and its bytes,
 // lies inside the block.
-bool CheckAudo(const AssetChunk& chunk) {
+bool Audio_CheckAudoChunk(const AssetChunk& chunk) {
     uint32_t count;
     if (!chunk.OffsetList(&count)) return Damaged("AUDO: the record count does not fit the chunk\n");
     const AssetBlock& b = *chunk.block;
@@ -87,20 +102,6 @@ bool CheckAudo(const AssetChunk& chunk) {
     return true;
 }
 
-char* CopyName(const char* text) {
-    if (text == nullptr) return nullptr;
-    const size_t n = std::strlen(text);
-    char* copy = new char[n + 1];
-    std::memcpy(copy, text, n + 1);
-    return copy;
-}
-
-// A sound id in its table, or null.
-CSoundAsset* InTable(std::vector<std::unique_ptr<CSoundAsset>>& table, int32_t index) {
-    return index >= 0 && index < static_cast<int32_t>(table.size()) ? table[size_t(index)].get() : nullptr;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- settings and seams
 
@@ -177,18 +178,18 @@ void CSoundAsset::Free() {
 // ---------------------------------------------------------------- loaders
 
 bool SOND_Load(const AssetChunk& chunk) {
-    if (!g_GameOptions.newAudio) return CheckSond(chunk);
+    if (!g_GameOptions.newAudio) return Audio_CheckSondChunk(chunk);
     return Audio_Load(chunk);
 }
 
 bool AUDO_Load(const AssetChunk& chunk) {
-    if (!g_GameOptions.newAudio) return CheckAudo(chunk);
+    if (!g_GameOptions.newAudio) return Audio_CheckAudoChunk(chunk);
     return Audio_WAVs(chunk, 0);
 }
 
 bool Audio_Load(const AssetChunk& chunk) {
     Audio_DebugPrintf("Audio_Load()\n");
-    if (!CheckSond(chunk)) return false;
+    if (!Audio_CheckSondChunk(chunk)) return false;
     AudioState& st = Audio_State();
     uint32_t count = 0;
     chunk.OffsetList(&count);
@@ -213,7 +214,7 @@ bool Audio_Load(const AssetChunk& chunk) {
 
 bool Audio_WAVs(const AssetChunk& chunk, int32_t group) {
     Audio_DebugPrintf("Audio_WAVs()\n");
-    if (!CheckAudo(chunk)) return false;
+    if (!Audio_CheckAudoChunk(chunk)) return false;
     uint32_t count = 0;
     chunk.OffsetList(&count);
     const bool noGroups = !AudioGroup_TableHasGroups();

@@ -157,6 +157,11 @@ class CAudioListener {
 // check the chunk (the legacy system shares the SOND layout) and keep nothing.
 // False for a damaged chunk, after a message naming the chunk and the index;
 // nothing is changed then.
+// The checks every reader of these chunks runs before it changes anything:
+// each entry (SOND) or record with its bytes (AUDO) lies inside the block; a
+// damaged chunk is named on the debug output and on standard error.
+bool Audio_CheckSondChunk(const AssetChunk& chunk);
+bool Audio_CheckAudoChunk(const AssetChunk& chunk);
 bool SOND_Load(const AssetChunk& chunk);
 bool AUDO_Load(const AssetChunk& chunk);
 

@@ -60,19 +60,6 @@ bool EndsWith(const char* text, const char* ending) {
     return n >= m && std::memcmp(text + n - m, ending, m) == 0;
 }
 
-// A damaged legacy chunk: named on the debug output and on standard error
-// (the load fails, also under -headless).
-bool Damaged(const char* format, ...) __attribute__((format(printf, 1, 2)));
-bool Damaged(const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    Audio_DebugPrintf("%s", text);
-    std::fputs(text, stderr);
-    return false;
-}
 
 SoundHandleEntry* Entry(int32_t handle) {
     return handle >= 0 && handle < static_cast<int32_t>(g_handles.size()) ? &g_handles[size_t(handle)] : nullptr;
@@ -507,7 +494,6 @@ void ResizeTable(size_t count) {
     g_soundNames.resize(count, nullptr);
 }
 
-bool TextHolds(const AssetBlock& block, uint32_t offset) { return offset == 0 || block.String(offset) != nullptr; }
 }  // namespace
 
 void Sound_Clear() { ResizeTable(0); }
@@ -515,22 +501,11 @@ void Sound_Clear() { ResizeTable(0); }
 bool Sound_Init(const AssetChunk& chunk) {
     Audio_DebugPrintf("Sound_Init()\n");
     const AssetBlock& b = *chunk.block;
-    uint32_t count;
-    if (!chunk.OffsetList(&count)) return Damaged("SOND: the entry count does not fit the chunk\n");
     // Every entry is checked before the table changes, so a damaged chunk
     // leaves it as it was.
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t at = 0;
-        chunk.U32(4 + 4 * i, &at);
-        if (at == 0) continue;
-        if (!b.Has(at, 36)) return Damaged("SOND: entry %u at offset %u lies outside the block\n", i, at);
-        for (uint32_t field : {0u, 8u, 12u}) {
-            uint32_t text = 0;
-            b.U32(at + field, &text);
-            if (!TextHolds(b, text))
-                return Damaged("SOND: entry %u: the text at offset %u lies outside the block\n", i, text);
-        }
-    }
+    if (!Audio_CheckSondChunk(chunk)) return false;
+    uint32_t count = 0;
+    chunk.OffsetList(&count);
     ResizeTable(0);
     ResizeTable(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -550,15 +525,9 @@ bool Sound_Init(const AssetChunk& chunk) {
 bool Wave_Init(const AssetChunk& chunk) {
     Audio_DebugPrintf("Wave_Init()\n");
     const AssetBlock& b = *chunk.block;
-    uint32_t count;
-    if (!chunk.OffsetList(&count)) return Damaged("AUDO: the record count does not fit the chunk\n");
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t at = 0, length = 0;
-        chunk.U32(4 + 4 * i, &at);
-        if (at == 0) continue;
-        if (!b.U32(at, &length)) return Damaged("AUDO: record %u at offset %u lies outside the block\n", i, at);
-        if (!b.Has(at + 4, length)) return Damaged("AUDO: record %u: its length %u runs past the block\n", i, length);
-    }
+    if (!Audio_CheckAudoChunk(chunk)) return false;
+    uint32_t count = 0;
+    chunk.OffsetList(&count);
     for (CSound* sound : g_sounds) {
         if (sound == nullptr) continue;
         uint32_t at = 0;
