@@ -42,6 +42,7 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Networking/Network_Main.h"
+#include "Files/Object/Object_HttpGet.h"
 #include "Files/Object/Object_Async.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Passes.h"
@@ -679,6 +680,11 @@ void Quillon_InstallRunnerHooks() {
     Async_SetBufferTable(Buffer_AsyncTable());
     Audio_SetBufferAccess({Buffer_Get, Buffer_Create});
     File_SetCommandLineTokens(CommandLineTokens_Count, CommandLineTokens_Get);
+    // The HTTP layer runs GETs; posts and general requests wait for the
+    // HTTP client and are refused until then.
+    HttpClientHooks http;
+    http.get = HTTP_Get;
+    File_SetHttpClient(&http);
 
     InstallInput();
     // The texture table behind the primitive builder and the batch's binds.

@@ -18,6 +18,8 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Object/Object_Async.h"
+#include "Platform/Http/Http.h"
 #include "Top/Quillon.h"
 #include "support/MiniWorld.h"
 
@@ -175,3 +177,22 @@ TEST_F(GameEndTest, TheFamilyIsRegisteredAfterTheFileStepInTheFixedOrder) {
 }
 
 }  // namespace
+
+// Start-up hands the file built-ins the HTTP layer's GET (the test back end
+// answers from its script): http_get makes a listed request, which the next
+// asynchronous pass delivers. Posts still wait for the HTTP client.
+TEST_F(GameEndTest, StartUpGivesTheHttpBuiltinsTheHttpLayersGet) {
+    HttpTest_Reset();
+    HttpTest_SetResponse("http://127.0.0.1/greeting.txt", 200, {'h', 'i'});
+    double get = -2, post = -2;
+    ASSERT_TRUE(StartWith([&] {
+        get = Builtin("http_get", {Text("http://127.0.0.1/greeting.txt")});
+        post = Builtin("http_post_string", {Text("http://127.0.0.1/p"), Text("q=1")});
+    })) << miniworld::g_Log;
+    EXPECT_GE(get, 0);
+    EXPECT_EQ(post, -1);
+    EXPECT_NE(AsyncRequests_Find(static_cast<int32_t>(get)), nullptr);
+    world_.Frames(2);
+    EXPECT_EQ(AsyncRequests_Find(static_cast<int32_t>(get)), nullptr) << "delivered in an asynchronous pass";
+    HttpTest_Reset();
+}
