@@ -15,6 +15,12 @@ into frame pixels, and the cases it decides.
       IN: lines "<l t r b> <x y xs ys angle> <l t r b> <x y xs ys angle>" of
       two placed ring sprites (sprite 0 of the cases); OUT: one line a step,
       1 when the pairwise test says their masks meet.
+  sprite_collision_model.py instances IN OUT
+      IN: lines "point <s> <place> <px> <py>" or "rect <s> <place> <l t r b>"
+      of instances placed with the cases' sprites, each place as above with
+      the instance's own box; OUT: one line a query, 1 when the precise
+      instance test must hit: the point inside the box (inclusive) or the
+      rectangle meeting it, and the sprite's test hitting.
 
 The mappings, with a = -angle * pi / 180 (pi the single-precision
 3.1415927), s and c its sine and cosine taken to single precision and
@@ -287,9 +293,36 @@ def world(src, dst):
         fp.write("\n".join(out) + "\n")
 
 
+def parse_place(v):
+    box = tuple(int(t) for t in v[0:4])
+    return (box, int(v[4]), int(v[5]), float(v[6]), float(v[7]), float(v[8]))
+
+
+def instances(src, dst):
+    sp = sprites()
+    out = []
+    for line in open(src):
+        v = line.split()
+        if not v:
+            continue
+        s, place = sp[int(v[1])], parse_place(v[2:11])
+        l, t, r, b = place[0]
+        q = [int(t) for t in v[11:]]
+        if v[0] == "point":
+            hit = l <= q[0] <= r and t <= q[1] <= b and point_hit(s, place, q[0], q[1])
+        else:
+            meets = q[0] <= r and l <= q[2] and q[1] <= b and t <= q[3]
+            hit = meets and rect_hit(s, place, tuple(q))
+        out.append("1" if hit else "0")
+    with open(dst, "w") as fp:
+        fp.write("\n".join(out) + "\n")
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "cases":
         make_cases(sys.argv[2])
+    elif sys.argv[1] == "instances":
+        instances(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == "world":
         world(sys.argv[2], sys.argv[3])
     else:

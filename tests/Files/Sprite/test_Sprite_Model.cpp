@@ -1,7 +1,8 @@
 // The precise tests on loader-made sprites against the numpy model of their
 // mappings (sprite_collision_model.py): turned, scaled and mirrored cases of
 // the pairwise, point, rectangle, ellipse and line tests over every pixel
-// of the boxes' intersection; and a booted mini world where two ring
+// of the boxes' intersection; the instances' point and rectangle tests on
+// the same sprites in the table; and a booted mini world where two ring
 // sprites turned 45 degrees get their collision event exactly in the steps
 // the model says their masks meet.
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "Files/Base/Runner_Ids.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "InstanceTestSupport.h"
 #include "support/MiniWorld.h"
 
 namespace {
@@ -168,6 +170,95 @@ TEST(SpriteModel, TurnedAndScaledTestsAgreeWithTheModelOverTheWholeIntersection)
     EXPECT_TRUE(wrong.empty()) << "first disagreement: " << firstWrong;
 }
 
+// ------------------------------------------------------------ instances
+
+// An instance's placement as the precise tests get it (integer positions).
+Place PlaceOf(CInstance* i) {
+    i->UpdateBoundingBox();
+    return Place{SpriteBox{i->bboxLeft, i->bboxTop, i->bboxRight, i->bboxBottom}, static_cast<int32_t>(i->x),
+                 static_cast<int32_t>(i->y), i->imageXScale, i->imageYScale, i->imageAngle};
+}
+
+
+// The instance layer's precise point and rectangle tests on the model's
+// sprites, made by the loader into the sprite table, for instances turned,
+// scaled and mirrored: every point of each instance's box and a margin
+// around it, and rectangles across it, against the model given the box the
+// instance computed.
+class SpriteModelInstances : public instancetest::InstanceTest {};
+
+TEST_F(SpriteModelInstances, TurnedAndMirroredInstancesHitWhereTheModelSays) {
+    const Cases& cases = ModelCases();
+    ASSERT_EQ(cases.sprites.size(), 4u) << "the model did not run";
+    std::vector<int32_t> indices;
+    for (const ModelSprite& m : cases.sprites) {
+        indices.push_back(Sprite_CreateNew());
+        LoadSprite(Sprite_Data(indices.back()), m);
+    }
+    struct Pose {
+        float xs, ys, angle;
+    };
+    const Pose poses[] = {{1, 1, 90}, {-1, 1, 0}, {1, -1, 45}, {-1, 2, 30}, {1.5f, 0.5f, -135}, {0.75f, 0.75f, 200}};
+    std::vector<std::string> queries;
+    std::vector<bool> got;
+    uint32_t seed = 5;
+    auto next = [&seed](int32_t lo, int32_t hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(hi - lo + 1));
+    };
+    int32_t id = 100001;
+    for (size_t s = 0; s < indices.size(); ++s) {
+        for (const Pose& pose : poses) {
+            CInstance* inst = Make(id++, -1, 50, 60);
+            inst->SetSpriteIndex(indices[s]);
+            inst->SetImageXScale(pose.xs);
+            inst->SetImageYScale(pose.ys);
+            inst->SetImageAngle(pose.angle);
+            const Place p = PlaceOf(inst);
+            const std::string head = std::to_string(s) + " " + Text(p);
+            for (int32_t y = p.box.top - 2; y <= p.box.bottom + 2; ++y) {
+                for (int32_t x = p.box.left - 2; x <= p.box.right + 2; ++x) {
+                    queries.push_back("point " + head + " " + std::to_string(x) + " " + std::to_string(y));
+                    got.push_back(inst->CollisionPoint(static_cast<float>(x), static_cast<float>(y), true));
+                }
+            }
+            for (int k = 0; k < 40; ++k) {
+                const int32_t x1 = next(p.box.left - 3, p.box.right + 3), x2 = next(x1, p.box.right + 3);
+                const int32_t y1 = next(p.box.top - 3, p.box.bottom + 3), y2 = next(y1, p.box.bottom + 3);
+                queries.push_back("rect " + head + " " + std::to_string(x1) + " " + std::to_string(y1) + " " +
+                                  std::to_string(x2) + " " + std::to_string(y2));
+                // Corners given the other way round are the same rectangle.
+                got.push_back(inst->CollisionRectangle(static_cast<float>(x2), static_cast<float>(y2),
+                                                       static_cast<float>(x1), static_cast<float>(y1), true));
+            }
+            inst->marked = true;
+        }
+    }
+    const std::string in = TempName("instances_in.txt"), out = TempName("instances_out.txt");
+    {
+        std::ofstream f(in);
+        for (const std::string& q : queries) f << q << "\n";
+    }
+    const std::string cmd = Python() + " " + Model() + " instances " + in + " " + out;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream f(out);
+    std::vector<bool> expect;
+    for (std::string v; f >> v;) expect.push_back(v == "1");
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    ASSERT_EQ(expect.size(), got.size());
+    int wrong = 0, hits = 0;
+    std::string first;
+    for (size_t i = 0; i < got.size(); ++i) {
+        hits += expect[i] ? 1 : 0;
+        if (got[i] == expect[i]) continue;
+        if (wrong++ == 0) first = queries[i];
+    }
+    EXPECT_EQ(wrong, 0) << "first disagreement: " << first;
+    EXPECT_GT(hits, static_cast<int>(got.size()) / 10);
+    EXPECT_LT(hits, static_cast<int>(got.size()) * 9 / 10);
+}
+
 // ---------------------------------------------------------------- the world
 
 using miniworld::g_Code;
@@ -182,12 +273,6 @@ struct WorldRun {
     std::vector<bool> events;        // a collision event in that step
 };
 WorldRun g_run;
-
-Place PlaceOf(CInstance* i) {
-    i->UpdateBoundingBox();
-    return Place{SpriteBox{i->bboxLeft, i->bboxTop, i->bboxRight, i->bboxBottom}, static_cast<int32_t>(i->x),
-                 static_cast<int32_t>(i->y), i->imageXScale, i->imageYScale, i->imageAngle};
-}
 
 TEST(SpriteModel, TurnedRingsCollideInAWorldExactlyWhenTheModelSaysTheyMeet) {
     const Cases& cases = ModelCases();

@@ -12,7 +12,8 @@ quill_add_test(test_sprite_model LABEL sub5
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Sprite_Model.cpp
   LIBS assetwriter)
 if(TARGET test_sprite_model)
-  target_include_directories(test_sprite_model PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_include_directories(test_sprite_model PRIVATE ${PROJECT_SOURCE_DIR}/tests
+                             ${PROJECT_SOURCE_DIR}/tests/Files/Code)
 endif()
 quill_add_test(test_sprite_draw LABEL sub5
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Sprite_Draw.cpp)
