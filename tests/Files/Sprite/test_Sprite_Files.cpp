@@ -87,8 +87,7 @@ class SpriteFilesTest : public ::testing::Test {
 
     // The sprite in slot index is what case c says, frame by frame.
     void ExpectLoaded(int32_t index, const Case& c) {
-        SCOPED_TRACE(c.file + " frames " + std::to_string(c.frames) + " transparent " +
-                     std::to_string(c.transparent));
+        SCOPED_TRACE(c.file + " frames " + std::to_string(c.frames) + " transparent " + std::to_string(c.transparent));
         const CSprite* s = Sprite_Data(index);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->kind, SPRITE_KIND_BITMAP);
@@ -107,8 +106,8 @@ class SpriteFilesTest : public ::testing::Test {
         const size_t pixels = static_cast<size_t>(c.width) * static_cast<size_t>(c.height);
         for (int32_t f = 0; f < c.count; ++f) {
             SCOPED_TRACE("frame " + std::to_string(f));
-            const std::vector<uint8_t> rgba = ReadBytes(expect_ + "/" + std::to_string(c.n) + "." +
-                                                        std::to_string(f) + ".rgba");
+            const std::vector<uint8_t> rgba =
+                ReadBytes(expect_ + "/" + std::to_string(c.n) + "." + std::to_string(f) + ".rgba");
             ASSERT_EQ(rgba.size(), pixels * 4);
             const CBitmap32& b = *s->frameBitmaps[static_cast<size_t>(f)];
             ASSERT_EQ(b.GetWidth(), c.width);
@@ -126,8 +125,8 @@ class SpriteFilesTest : public ::testing::Test {
             EXPECT_EQ(wrongAlpha, 0);
             EXPECT_LE(worst, c.tolerance);
             if (c.masks != 0) {
-                const std::vector<uint8_t> mask = ReadBytes(expect_ + "/" + std::to_string(c.n) + "." +
-                                                            std::to_string(f) + ".mask");
+                const std::vector<uint8_t> mask =
+                    ReadBytes(expect_ + "/" + std::to_string(c.n) + "." + std::to_string(f) + ".mask");
                 EXPECT_EQ(s->masks[static_cast<size_t>(f)], mask);
             }
         }
@@ -163,8 +162,8 @@ TEST_F(SpriteFilesTest, AddAndReplaceGiveWhatPilAndNumpyGive) {
     EXPECT_TRUE(Sprite_Replace(1, cases_[0].file.c_str(), 3, true, true, false, true, 0, 0));
     EXPECT_STREQ(Sprite_Name(1), "__newsprite1");
     ExpectLoaded(1, cases_[0]);
-    EXPECT_FALSE(Sprite_Replace(static_cast<int32_t>(added.size()), cases_[0].file.c_str(), 3, true, true, false,
-                                true, 0, 0));
+    EXPECT_FALSE(
+        Sprite_Replace(static_cast<int32_t>(added.size()), cases_[0].file.c_str(), 3, true, true, false, true, 0, 0));
     EXPECT_EQ(g_debug.find("Unable to load"), std::string::npos) << g_debug;
 }
 

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "AssetWriter.h"
-#include "SpriteChunk.h"
 #include "Files/Base/Runner_Ids.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "InstanceTestSupport.h"
+#include "SpriteChunk.h"
 #include "support/MiniWorld.h"
 
 namespace {
@@ -60,8 +60,8 @@ std::istream& operator>>(std::istream& in, Place& p) {
 
 std::string Text(const Place& p) {
     char buf[160];
-    std::snprintf(buf, sizeof buf, "%d %d %d %d %d %d %.9g %.9g %.9g", p.box.left, p.box.top, p.box.right,
-                  p.box.bottom, p.x, p.y, p.xs, p.ys, p.angle);
+    std::snprintf(buf, sizeof buf, "%d %d %d %d %d %d %.9g %.9g %.9g", p.box.left, p.box.top, p.box.right, p.box.bottom,
+                  p.x, p.y, p.xs, p.ys, p.angle);
     return buf;
 }
 
@@ -139,8 +139,9 @@ TEST(SpriteModel, TurnedAndScaledTestsAgreeWithTheModelOverTheWholeIntersection)
             int32_t id2 = 0;
             Place q;
             ls >> id2 >> q;
-            got = s.PreciseCollision(0, p.box, p.x, p.y, p.xs, p.ys, p.angle, sprites.at(static_cast<size_t>(id2)).get(), 0,
-                                     q.box, q.x, q.y, q.xs, q.ys, q.angle);
+            got =
+                s.PreciseCollision(0, p.box, p.x, p.y, p.xs, p.ys, p.angle, sprites.at(static_cast<size_t>(id2)).get(),
+                                   0, q.box, q.x, q.y, q.xs, q.ys, q.angle);
         } else if (kind == "point") {
             int32_t px = 0, py = 0;
             ls >> px >> py;
@@ -175,10 +176,13 @@ TEST(SpriteModel, TurnedAndScaledTestsAgreeWithTheModelOverTheWholeIntersection)
 // An instance's placement as the precise tests get it (integer positions).
 Place PlaceOf(CInstance* i) {
     i->UpdateBoundingBox();
-    return Place{SpriteBox{i->bboxLeft, i->bboxTop, i->bboxRight, i->bboxBottom}, static_cast<int32_t>(i->x),
-                 static_cast<int32_t>(i->y), i->imageXScale, i->imageYScale, i->imageAngle};
+    return Place{SpriteBox{i->bboxLeft, i->bboxTop, i->bboxRight, i->bboxBottom},
+                 static_cast<int32_t>(i->x),
+                 static_cast<int32_t>(i->y),
+                 i->imageXScale,
+                 i->imageYScale,
+                 i->imageAngle};
 }
-
 
 // The instance layer's precise point and rectangle tests on the model's
 // sprites, made by the loader into the sprite table, for instances turned,
@@ -312,8 +316,15 @@ TEST(SpriteModel, TurnedRingsCollideInAWorldExactlyWhenTheModelSaysTheyMeet) {
     };
 
     assetwriter::AssetWriter w;
-    assetwriter::Sprite spr{.name = "spr_ring", .width = ring.w, .height = ring.h, .bboxLeft = l, .bboxRight = r,
-                            .bboxBottom = b, .bboxTop = t, .xOrigin = ring.ox, .yOrigin = ring.oy};
+    assetwriter::Sprite spr{.name = "spr_ring",
+                            .width = ring.w,
+                            .height = ring.h,
+                            .bboxLeft = l,
+                            .bboxRight = r,
+                            .bboxBottom = b,
+                            .bboxTop = t,
+                            .xOrigin = ring.ox,
+                            .yOrigin = ring.oy};
     spr.frames = {-1};
     spr.masks = {ring.mask};
     assetwriter::SetSpriteChunks(w, {spr}, {});

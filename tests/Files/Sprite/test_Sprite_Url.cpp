@@ -4,14 +4,13 @@
 // sprite stays empty until the asynchronous event 60, and the event's map
 // carries "filename", "id", "http_status" and "status" (0 only when the image
 // was decoded into the sprite).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -27,8 +26,8 @@
 #include "Files/Code/Code_Instance.h"
 #include "Files/Object/Object_Async.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Files/Support/Support_DS_Map.h"
 #include "Files/Support/Support_DS_Builder.h"
+#include "Files/Support/Support_DS_Map.h"
 #include "support/MiniWorld.h"
 
 extern char** environ;
@@ -96,8 +95,8 @@ class Server {
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const std::string python = Python();
-        std::vector<std::string> args = {python, "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
-                                         "--directory", dir};
+        std::vector<std::string> args = {python,      "-u",          "-m", "http.server", "0", "--bind",
+                                         "127.0.0.1", "--directory", dir};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -125,9 +124,7 @@ class Server {
             waitpid(pid_, nullptr, 0);
         }
     }
-    std::string Url(const std::string& name) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
-    }
+    std::string Url(const std::string& name) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + name; }
 
   private:
     pid_t pid_ = -1;
@@ -140,7 +137,8 @@ class SpriteUrlTest : public ::testing::Test {
         std::string templ = std::string(P_tmpdir) + "/quill_sprite_url_XXXXXX";
         ASSERT_NE(mkdtemp(templ.data()), nullptr);
         dir_ = templ;
-        const std::string cmd = Python() + " " + SourceDir() + "/tests/Files/Sprite/sprite_files_oracle.py serve " + dir_;
+        const std::string cmd =
+            Python() + " " + SourceDir() + "/tests/Files/Sprite/sprite_files_oracle.py serve " + dir_;
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         ASSERT_TRUE(server_.Start(dir_));
         g_Seen.clear();
