@@ -183,6 +183,39 @@ TEST_F(SpriteTableTest, LoadedMasksEqualNumpysUnpackingOfTheWrittenBytes) {
     for (size_t i = 0; i < sprites.size(); ++i) EXPECT_EQ(Sprite_Data(static_cast<int32_t>(i))->masks, sprites[i]->masks);
 }
 
+// The SPRT seed of the asset-block fuzz target: an ordinary sprite with two
+// frames and a width-9 mask, an empty slot, a vector and a skeleton entry.
+// The committed seed must be what the writer makes now and must load; run
+// with QUILL_WRITE_SEEDS=1 to rewrite it after a change of the writer.
+TEST_F(SpriteTableTest, TheFuzzSeedIsTheWritersCurrentOutput) {
+    assetwriter::AssetWriter w;
+    Sprite plain{.name = "spr_a", .width = 9, .height = 2, .bboxRight = 8, .bboxBottom = 1, .xOrigin = 4};
+    plain.frames = {0, 1};
+    plain.masks = {Mask(9, 2, {{8, 0}, {0, 1}, {3, 1}})};
+    Sprite vector{.name = "spr_v", .specialKind = 1};
+    vector.specialData = {1, 0, 0, 0, 2, 0, 0, 0};
+    Sprite skeleton{.name = "spr_k", .specialKind = 2};
+    skeleton.skeletonText = "{}";
+    skeleton.atlasText = "page";
+    assetwriter::TexturePageEntry entry;
+    entry.width = entry.height = 4;
+    assetwriter::SetSpriteChunks(w, {plain, std::nullopt, vector, skeleton}, {entry, entry});
+    w.AddRoom({.name = "rm_a"});
+    std::vector<uint8_t> bytes = w.Build();
+    const std::string path = SourceDir() + "/fuzz/Files/Runner/loader_corpus/sprites.win";
+    if (std::getenv("QUILL_WRITE_SEEDS") != nullptr)
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> kept(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(kept, bytes) << "rerun with QUILL_WRITE_SEEDS=1 to regenerate " << path;
+    const AssetBlock block{bytes.data(), static_cast<uint32_t>(bytes.size())};
+    ASSERT_TRUE(Sprite_Load(FindChunk(block, "SPRT")));
+    EXPECT_EQ(Sprite_Number(), 4);
+    EXPECT_EQ(Sprite_Data(0)->masks[0], Mask(9, 2, {{8, 0}, {0, 1}, {3, 1}}));
+    EXPECT_EQ(Sprite_Data(3)->kind, SPRITE_KIND_SKELETON);
+}
+
 TEST_F(SpriteTableTest, LowBitsPastTheRowAreIgnored) {
     Sprite s{.name = "a", .width = 3, .height = 2};
     s.frames = {0};
