@@ -46,6 +46,12 @@ if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
 endif()
 quill_add_test(test_graphics_window_services LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_WindowServices.cpp)
+quill_add_test(test_graphics_window_services_boot LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_WindowServices_Boot.cpp
+  LIBS assetwriter)
+if(TARGET test_graphics_window_services_boot)
+  target_include_directories(test_graphics_window_services_boot PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
 
 # Window services on the real window layer under a private Xvfb: read back by
 # xwininfo and xprop, clicked by xdotool.
