@@ -67,7 +67,8 @@ class GlyphSheet {
     // uploading the cell. Flushes the batch first when that cell was used in
     // the current frame (frame). Null when the sheet has no cells.
     GlyphCell* Place(FontGlyph* glyph, uint32_t frame);
-    // Deletes the cells and frees the texture (the face is the font's).
+    // Deletes the cells (their glyphs read -1, -1 again) and forgets the
+    // texture; the texture and the face belong to the font.
     void Free();
 
     GlyphCell* head = nullptr;  // most recently placed
@@ -94,8 +95,8 @@ class CFontQL {
     // A run-time font from a font file in the save area or the game folder.
     CFontQL(const char* fileName, int32_t size, bool bold, bool italic, int32_t first, int32_t last);
     // A sprite font: one glyph per frame, the characters from the UTF-8
-    // string text.
-    CFontQL(int32_t sprite, const char* text, bool proportional, int32_t separation);
+    // string text; proportional exactly 1 takes each frame's box.
+    CFontQL(int32_t sprite, const char* text, int32_t proportional, int32_t separation);
     virtual ~CFontQL();
     CFontQL(const CFontQL&) = delete;
     CFontQL& operator=(const CFontQL&) = delete;
@@ -118,9 +119,11 @@ class CFontQL {
     // glyph not in the sheet is placed there now (may flush the batch).
     FontGlyph* FindGlyph(uint16_t code);
     // The glyph's advance, 0 without a glyph.
-    int32_t CharWidth(uint16_t code);
+    // Measuring looks glyphs up without placing them in a sheet, so it
+    // never renders and never flushes.
+    int32_t CharWidth(uint16_t code) const;
     // Sum of the advances (unscaled); a null text gives 0.
-    int32_t TextWidth(const uint16_t* text);
+    int32_t TextWidth(const uint16_t* text) const;
     // The line height; the text is not looked at.
     int32_t TextHeight(const uint16_t* text) const;
 
@@ -166,6 +169,9 @@ class CFontQL {
 
   private:
     void SetFontName(const char* name);
+    // The index in m_glyphs of code's glyph (or of 9647's), else -1.
+    int32_t Lookup(uint16_t code) const;
+    void ReleaseFace();
     void LayGlyphs(std::vector<FontGlyph> glyphs);  // takes the records as the glyph table
     void DrawSprite(float x, float y, const uint16_t* text, float sx, float sy, float angle, bool gradient,
                     int32_t colour, int32_t c1, int32_t c2, int32_t c3, int32_t c4, float alpha);
@@ -173,7 +179,6 @@ class CFontQL {
                    float alpha);
     void DrawGradient(float x, float y, const uint16_t* text, float sx, float sy, float angle, int32_t c1, int32_t c2,
                       int32_t c3, int32_t c4, float alpha);
-    int32_t GlyphIndex(const FontGlyph* glyph) const;
 
     char* m_fontName = nullptr;  // owned
     int32_t m_size = 12;

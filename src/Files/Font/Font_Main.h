@@ -39,15 +39,15 @@ int32_t Font_Add(const char* fileName, int32_t size, bool bold, bool italic, int
 // font_add_sprite: frame i takes the code table's character first + i (the
 // code first + i itself outside 0..255 or without a FONT chunk). The sprite
 // must exist.
-int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation);
+int32_t Font_AddSprite(int32_t sprite, int32_t first, int32_t proportional, int32_t separation);
 // font_add_sprite_ext: the frames take the characters of the UTF-8 text.
-int32_t Font_AddSpriteExt(int32_t sprite, const char* text, bool proportional, int32_t separation);
+int32_t Font_AddSpriteExt(int32_t sprite, const char* text, int32_t proportional, int32_t separation);
 // The replacements build the new font first, then delete the old one and
 // keep the slot's name; false for an index outside the table.
 bool Font_Replace(int32_t index, const char* fileName, int32_t size, bool bold, bool italic, int32_t first,
                   int32_t last);
-bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, int32_t separation);
-bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* text, bool proportional, int32_t separation);
+bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, int32_t proportional, int32_t separation);
+bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* text, int32_t proportional, int32_t separation);
 // False for an index out of range or an empty slot; else the slot empties.
 bool Font_Delete(int32_t index);
 

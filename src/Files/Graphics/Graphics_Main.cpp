@@ -52,4 +52,3 @@ void DrawRoom() {
 }
 
 void Background_InitTextures() {}
-void Font_InitTextures() {}
