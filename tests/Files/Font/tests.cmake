@@ -1,0 +1,6 @@
+quill_add_test(test_font_table LABEL sub5
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Font_Table.cpp
+  LIBS assetwriter)
+if(TARGET test_font_table)
+  target_include_directories(test_font_table PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
