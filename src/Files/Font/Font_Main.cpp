@@ -114,6 +114,8 @@ std::vector<uint16_t> SpriteCodes(int32_t sprite, int32_t first, bool byTable) {
 
 void Font_Init() {
     FontTable& t = Table();
+    // The fonts first: their faces belong to the library being replaced.
+    EmptyTable();
     if (t.library != nullptr) FT_Done_FreeType(t.library);
     t.library = nullptr;
     const FT_Error e = FT_Init_FreeType(&t.library);
@@ -121,7 +123,6 @@ void Font_Init() {
         g_pDebugConsole->Output("Error while initialising FreeType %d\n", e);
         t.library = nullptr;
     }
-    EmptyTable();
     t.codes = nullptr;
     t.codeCopy.clear();
 }

@@ -4,3 +4,8 @@ quill_add_test(test_font_table LABEL sub5
 if(TARGET test_font_table)
   target_include_directories(test_font_table PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()
+quill_add_test(test_font_runtime LABEL sub5
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Font_RunTime.cpp)
+if(TARGET test_font_runtime)
+  target_include_directories(test_font_runtime PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
