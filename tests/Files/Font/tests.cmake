@@ -9,3 +9,10 @@ quill_add_test(test_font_runtime LABEL sub5
 if(TARGET test_font_runtime)
   target_include_directories(test_font_runtime PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()
+find_package(PNG REQUIRED)
+quill_add_test(test_font_boot LABEL sub5
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Font_Boot.cpp
+  LIBS assetwriter PNG::PNG)
+if(TARGET test_font_boot)
+  target_include_directories(test_font_boot PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
