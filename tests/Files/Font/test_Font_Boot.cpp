@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,44 @@ TEST(FontBoot, ADamagedFontChunkFailsTheLoad) {
     EXPECT_FALSE(world.Start(block));
     EXPECT_NE(miniworld::g_Log.find("Damaged Chunk FONT"), std::string::npos) << miniworld::g_Log;
     EXPECT_EQ(Font_Number(), 0);
+}
+
+// The asset-block fuzz target's FONT seeds: written only with
+// QUILL_WRITE_SEEDS=1 (rerun after a change of the writer), else compared.
+TEST(FontBoot, FuzzSeedsAreTheWritersBlocks) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
+    {
+        assetwriter::AssetWriter w;
+        Game(&w);
+        seeds.emplace_back("font.win", w.Build());
+    }
+    {
+        // Glyphs with kerning pairs, 9647, an option word, and no page entry.
+        assetwriter::AssetWriter w;
+        miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);
+        w.AddRoom(miniworld::EmptyRoom());
+        assetwriter::Font f{.name = "fnt_b", .fontName = "Sans", .firstWord = 0x03020041, .last = 90};
+        f.glyphs = {{.ch = 'A', .width = 5, .height = 7, .advance = 6, .pairs = {0x00420002}},
+                    {.ch = 9647, .width = 4, .height = 8, .advance = 5}};
+        assetwriter::SetFontChunks(w, {f, std::nullopt}, {});
+        seeds.emplace_back("font_pairs.win", w.Build());
+    }
+    const char* src = std::getenv("QUILL_TEST_SOURCE_DIR");
+    const std::string dir = std::string(src != nullptr ? src : ".") + "/fuzz/Files/Runner/loader_corpus/";
+    const bool write = std::getenv("QUILL_WRITE_SEEDS") != nullptr;
+    for (auto& [name, bytes] : seeds) {
+        SCOPED_TRACE(name);
+        if (write)
+            std::ofstream(dir + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::ifstream in(dir + name, std::ios::binary);
+        std::vector<uint8_t> kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(kept, bytes) << "rerun with QUILL_WRITE_SEEDS=1 to regenerate";
+        MiniWorld world;
+        EXPECT_TRUE(world.Load(bytes)) << miniworld::g_Log;
+        EXPECT_GE(Font_Number(), 2);
+        world.Stop();
+    }
 }
 
 }  // namespace
