@@ -110,9 +110,11 @@ class FontTest : public GraphicsTest {
                   .last = 90, .xScale = 2.0f, .yScale = 0.5f};
         sans.glyphs = {G(65, 9, 11, 10)};
         sans.glyphs[0].pairs = {0x00420001};
-        Font plain{.name = "fnt_plain", .firstWord = 0x20};
+        Font plain{.name = "fnt_plain", .firstWord = 0x20, .pageEntry = 0};
+        plain.glyphs = {G(' ', 4, 4, 0)};
         assetwriter::SetFontChunks(w, {arial, std::nullopt, sans, plain},
-                                   {{.x = 4, .y = 6, .width = 40, .height = 30, .page = 0}}, codes);
+                                   {{.x = 4, .y = 6, .width = 40, .height = 30, .cropWidth = 40, .cropHeight = 30, .page = 0}},
+                                   codes);
         b->Take(w.Build());
     }
 };
@@ -132,7 +134,7 @@ TEST_F(FontTest, ChunkCasesLoadAsTheirEntriesSay) {
     } cases[] = {
         {0, "fnt_hud", 32, 127, 1, 3, 14, 12, false, 1.0f, 1.0f},
         {2, "fnt_title", 65, 90, 1, 1, 11, 20, true, 2.0f, 0.5f},
-        {3, "fnt_plain", 32, 127, 0, 3, 0, 12, false, 1.0f, 1.0f},
+        {3, "fnt_plain", 32, 127, 0, 3, 4, 12, false, 1.0f, 1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,6 +190,62 @@ TEST_F(FontTest, ChunkCasesLoadAsTheirEntriesSay) {
     ASSERT_NE(Font_CodeTable(), nullptr);
     EXPECT_EQ(Font_CodeTable()[65], 65);
     EXPECT_EQ(Font_CodeTable()[200], 63);
+}
+
+// The quads of a page font: six vertices a glyph (TL, TR, BR, BR, BL, TL)
+// at the drawing depth, u and v on the page, one batch for the string.
+TEST_F(FontTest, PageFontsDrawSixVerticesAGlyphFromTheirPage) {
+    std::vector<uint32_t> px(64 * 64, 0xFFFFFFFFu);
+    ASSERT_EQ(GR_Texture_CreateFromData(64, 64, px.data(), 64 * 64 * 4), 0);  // the page entry's page 0
+    Block b;
+    CaseBlock(&b);
+    ASSERT_TRUE(Font_Load(b.font));
+    GR_3D_SetMode(true);
+    GR_3D_SetDepth(5);
+    Font_Data(0)->Draw(20, 30, U(u"AZB"), 0x0000FF, 0.5f);
+    GR_3D_SetDepth(0);
+    GR_3D_SetMode(false);
+    GraphicsFlush();
+    std::vector<SVertexTex> v;
+    int draws = 0;
+    for (const GraphicsCall& c : Graphics_Recording()) {
+        if (c.kind != GraphicsCall::kDraw) continue;
+        ++draws;
+        v.resize(c.bytes.size() / sizeof(SVertexTex));
+        std::memcpy(v.data(), c.bytes.data(), v.size() * sizeof(SVertexTex));
+    }
+    Graphics_ClearRecording();
+    EXPECT_EQ(draws, 1);
+    ASSERT_EQ(v.size(), 18u);  // A, 9647 for Z, B
+    const float k = 1.0f / 64;
+    // {x, y, u, v} of the six corners of A (page (4, 6), glyph (1, 2) 9 x 10).
+    const float a[6][4] = {{20, 30, 5 * k, 8 * k},  {29, 30, 14 * k, 8 * k}, {29, 40, 14 * k, 18 * k},
+                           {29, 40, 14 * k, 18 * k}, {20, 40, 5 * k, 18 * k}, {20, 30, 5 * k, 8 * k}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ((std::vector<float>{v[i].x, v[i].y, v[i].u, v[i].v}),
+                  (std::vector<float>{a[i][0], a[i][1], a[i][2], a[i][3]}))
+            << i;
+        EXPECT_EQ(v[i].z, 5.0f);
+        EXPECT_EQ(v[i].colour, 0x7FFF0000u);
+    }
+    EXPECT_EQ(v[6].x, 28.0f);   // 9647 after A's advance of 8
+    EXPECT_EQ(v[12].x, 33.0f);  // B after 9647's 5
+    EXPECT_EQ(v[14].y, 44.0f);  // B is 14 high
+
+    // The colour form with a string whose width is 0: every fraction is 0.
+    Font_Data(3)->DrawColour(0, 0, U(u" "), 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 1);
+    GraphicsFlush();
+    v.clear();
+    for (const GraphicsCall& c : Graphics_Recording()) {
+        if (c.kind != GraphicsCall::kDraw) continue;
+        v.resize(c.bytes.size() / sizeof(SVertexTex));
+        std::memcpy(v.data(), c.bytes.data(), v.size() * sizeof(SVertexTex));
+    }
+    ASSERT_GE(v.size(), 5u);
+    EXPECT_EQ(v[0].colour, 0xFFFF0000u);  // c1 at both top corners
+    EXPECT_EQ(v[1].colour, 0xFFFF0000u);
+    EXPECT_EQ(v[2].colour, 0xFFFFFFFFu);  // c4 at both bottom corners
+    EXPECT_EQ(v[4].colour, 0xFFFFFFFFu);
 }
 
 TEST_F(FontTest, DamagedChunksFailAndLeaveTheTableEmpty) {
