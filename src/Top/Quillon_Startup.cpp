@@ -22,6 +22,7 @@
 #include "Files/Code/Code_VariableList.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_DsMapSecure.h"
 #include "Files/Function/Function_File.h"
@@ -457,6 +458,7 @@ void ShutdownSubsystems() {
     ZZSetInstanceWorld(nullptr);
     Particle_Shutdown();
     Sprite_Shutdown();
+    Font_Shutdown();
     File_RemoveTempDirectory();
     VertexFormat_FreeAll();
     GR_Texture_Shutdown();

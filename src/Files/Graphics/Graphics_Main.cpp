@@ -46,4 +46,3 @@ void DrawRoom() {
 }
 
 void Background_InitTextures() {}
-void Font_InitTextures() {}

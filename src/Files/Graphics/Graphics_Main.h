@@ -43,4 +43,3 @@ using DrawEventFn = bool (*)(CInstance* instance);
 void GR_SetDrawEventFunction(DrawEventFn fn);
 
 void Background_InitTextures();
-void Font_InitTextures();
