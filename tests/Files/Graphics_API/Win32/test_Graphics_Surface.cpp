@@ -448,6 +448,35 @@ TEST_F(SurfaceTest, ExtraSlotsBindWithoutAPushAndComeBackAtTheNextReset) {
     EXPECT_FALSE(GR_Surface_SetTarget(1, m));
 }
 
+TEST_F(SurfaceTest, AManualClearOfThreeTargetsDrawsIntoEachAndRestoresThem) {
+    GR_DeviceState().manualClears = true;
+    const int32_t a = GR_Surface_Create(8, 8, -1), m = GR_Surface_Create(8, 8, -1), n = GR_Surface_Create(8, 8, -1);
+    ASSERT_TRUE(GR_Surface_SetTarget(0, a));
+    ASSERT_TRUE(GR_Surface_SetTarget(1, m));
+    ASSERT_TRUE(GR_Surface_SetTarget(2, n));
+    Graphics_ClearRecording();
+    GR_D3D_Clear(0xFF0000FFu, 1, 0, 3);
+    // Each quad is drawn with one of the three as target 0 and no other.
+    std::vector<uint64_t> drawnInto;
+    uint64_t slots[4] = {Tex(a)->drawingSurface, Tex(m)->drawingSurface, Tex(n)->drawingSurface, 0};
+    for (const GraphicsCall& c : Graphics_Recording()) {
+        if (c.kind == GraphicsCall::kSetRenderTargetSlot && c.a < 4) slots[c.a] = c.texture;
+        if (c.kind == GraphicsCall::kDraw) {
+            EXPECT_EQ(slots[1] | slots[2], 0u);
+            drawnInto.push_back(slots[0]);
+        }
+    }
+    EXPECT_EQ(drawnInto,
+              (std::vector<uint64_t>{Tex(a)->drawingSurface, Tex(m)->drawingSurface, Tex(n)->drawingSurface}));
+    EXPECT_EQ(Graphics_GetRenderTargetSlot(0), Tex(a)->drawingSurface);
+    EXPECT_EQ(Graphics_GetRenderTargetSlot(1), Tex(m)->drawingSurface);
+    EXPECT_EQ(Graphics_GetRenderTargetSlot(2), Tex(n)->drawingSurface);
+    EXPECT_EQ(Graphics_GetDepthSurface(), Tex(a)->depthSurface);
+    EXPECT_EQ(GR_D3D_RenderTargetDepth(), 1);
+    EXPECT_TRUE(GR_Surface_ResetTarget());
+    GR_DeviceState().manualClears = false;
+}
+
 TEST_F(SurfaceTest, ADeviceResetFreesEverySurfaceAndPopsEveryTarget) {
     GR_Surface_SetApplicationSurface(GR_Surface_Create(64, 64, -1));
     const int32_t s = GR_Surface_Create(8, 8, -1);
