@@ -470,6 +470,8 @@ void ShutdownSubsystems() {
     GR_Texture_Shutdown();
     GR_D3D_TexturesShutdown();
     GR_D3D_Finish();
+    // The next pass hands out surface ids from 0 again.
+    GR_Surface_ResetState();
     if (GR_Window_Exists()) GR_Window_Destroy();
     Platform_StopGdiPlus();
 }
