@@ -157,7 +157,7 @@ class SurfaceGLTest : public ::testing::Test {
     }
 };
 
-TEST_F(SurfaceGLTest, ThePartsCasesHoldOnTheDevice) {
+TEST_F(SurfaceGLTest, TheEdgeCasesHoldOnTheDevice) {
     struct Case {
         const char* name;
         std::function<void()> run;
