@@ -51,5 +51,4 @@ void DrawRoom() {
     }
 }
 
-void Background_InitTextures() {}
 void Font_InitTextures() {}

@@ -43,5 +43,4 @@ void DrawRoom();
 using DrawEventFn = bool (*)(CInstance* instance);
 void GR_SetDrawEventFunction(DrawEventFn fn);
 
-void Background_InitTextures();
 void Font_InitTextures();
