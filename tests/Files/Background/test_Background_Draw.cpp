@@ -122,7 +122,8 @@ TEST_F(BackgroundDrawTest, EachOperationDrawsWhatItsDrawerDrawsAtOriginZero) {
 }
 
 TEST_F(BackgroundDrawTest, NothingIsDrawnForAnEmptySizeOrAnEmptyBackground) {
-    for (const auto& [w, h] : std::vector<std::pair<float, float>>{{0, 10}, {10, 0}, {-5, 10}, {10, -1e-6f}}) {
+    for (const std::pair<float, float>& size : std::vector<std::pair<float, float>>{{0, 10}, {10, 0}, {-5, 10}, {10, -1e-6f}}) {
+        const float w = size.first, h = size.second;
         EXPECT_TRUE(Drawn([&] { onPage_->DrawStretched(0, 0, w, h, 0xFFFFFF, 1); }).empty()) << w << " x " << h;
         EXPECT_TRUE(Drawn([&] { own_.DrawStretched(0, 0, w, h, 0xFFFFFF, 1); }).empty()) << w << " x " << h;
     }
