@@ -13,7 +13,9 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/Graphics/RenderStateCache.h"
+#include "Files/Graphics_API/Win32/Graphics_FunctionsM.h"
 #include "Platform/Graphics/Graphics.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 DeviceState g_D;
@@ -29,10 +31,11 @@ uint32_t Interval() {
 
 uint32_t SwapRB(uint32_t c) { return (c & 0xFF00FF00u) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF); }
 
-// The surfaces, render-target stack, batcher and debug overlay are other
-// modules, not built here; their steps in the frame are these no-ops.
-void PopAllRenderTargets() {}
-void FreeAllSurfaces() {}
+// The surfaces and their render-target stack: every frame's end, every reset
+// and the device's release pop all targets; every reset and the shutdown free
+// all surfaces.
+void PopAllRenderTargets() { GR_D3D_PopAllRenderTargets(); }
+void FreeAllSurfaces() { GR_Surface_FreeAll(); }
 
 void ManualClear(uint32_t deviceColour, float depth, uint32_t flags) {
     Matrix saved[3];
@@ -50,14 +53,34 @@ void ManualClear(uint32_t deviceColour, float depth, uint32_t flags) {
     Matrix id;
     Matrix_Identity(&id);
     for (int i = 0; i < 3; ++i) GR_D3D_SetMatrix(i, id);
-    // One render target here (the render-target stack is not built).
     const GraphicsVertex quad[4] = {{-1, -1, depth, deviceColour},
                                     {-1, 1, depth, deviceColour},
                                     {1, -1, depth, deviceColour},
                                     {1, 1, depth, deviceColour}};
     GraphicsFlush();
-    Graphics_DrawPrimitiveUP(GPT_TRIANGLESTRIP, 2, quad);
-    GraphicsFlush();
+    // A quad reaches target 0 only: with more than one bound target each is
+    // bound as target 0 in turn (the depth surface with the first only), the
+    // others unbound, inside a push and pop of the targets.
+    uint64_t kept[kRenderTargetSlots];
+    int32_t n = 0;
+    const int32_t limit = std::clamp(g_D.renderTargetLimit, 1, kRenderTargetSlots);
+    for (int32_t i = 0; i < limit; ++i) {
+        const uint64_t target = Graphics_GetRenderTargetSlot(static_cast<uint32_t>(i));
+        if (i == 0 || target != 0) kept[n++] = target;
+    }
+    const uint64_t depthSurface = Graphics_GetDepthSurface();
+    const bool several = n > 1 && GR_D3D_PushRenderTargets();
+    if (several)
+        for (int32_t i = 1; i < limit; ++i) Graphics_SetRenderTargetSlot(static_cast<uint32_t>(i), 0);
+    for (int32_t k = 0; k < (several ? n : 1); ++k) {
+        if (several) {
+            Graphics_SetRenderTargetSlot(0, kept[k]);
+            Graphics_SetDepthSurface(k == 0 ? depthSurface : GSURFACE_NONE);
+        }
+        Graphics_DrawPrimitiveUP(GPT_TRIANGLESTRIP, 2, quad);
+        GraphicsFlush();
+    }
+    if (several) GR_D3D_PopRenderTargets();
     g_RenderStateCache.RestoreStates();
     // Restored while the offset is still off: the saved projection already
     // carries its half-pixel shift.
@@ -415,7 +438,11 @@ bool GR_GrabScreenRect(int32_t x, int32_t y, int32_t w, int32_t h, GR_Grab* out)
     w = std::min(w, visW - x);
     h = std::min(h, visH - y);
     if (w < 1 || h < 1) return false;
-    if (!Graphics_ReadBackBuffer(x, y, &w, &h, &out->pixels)) return false;
+    // Slot 0's target: the back buffer, or the surface drawn into.
+    uint32_t* block = GR_D3D_GrabBackBuffer(x + w, y + h, x, y, &w, &h);
+    if (!block) return false;
+    out->pixels.assign(block, block + static_cast<size_t>(w) * static_cast<size_t>(h));
+    MEM_FREE(block);
     out->width = w;
     out->height = h;
     return true;
@@ -426,9 +453,11 @@ uint32_t GR_GetPixel(int32_t x, int32_t y) {
     GR_GetScreenSize(&sw, &sh);
     if (x < 0 || y < 0 || x >= sw || y >= sh) return 0;
     int32_t w = 1, h = 1;
-    std::vector<uint32_t> px;
-    if (!Graphics_ReadBackBuffer(x, y, &w, &h, &px) || px.empty()) return 0;
-    return SwapRB(px[0]);
+    uint32_t* block = GR_D3D_GrabBackBuffer(sw, sh, x, y, &w, &h);
+    if (!block) return 0;
+    const uint32_t pixel = block[0];
+    MEM_FREE(block);
+    return SwapRB(pixel);
 }
 
 void GR_D3D_Finish() {
