@@ -9,10 +9,10 @@
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Image_Decode.h"
+#include "Files/Graphics_API/Win32/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/Win32/TexturesM.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Platform/TBitmap.h"
-#include "Platform/Graphics/Graphics.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -77,25 +77,6 @@ TBitmap* NewFilledBitmap(int32_t width, int32_t height, uint32_t argb) {
     TBitmap* bitmap = loader->NewBitmap(0);
     delete loader;
     return bitmap;
-}
-
-// The entry's rectangle of its page as the device holds it (rows from the
-// top, 0xAARRGGBB words); empty when the page has no device texture or the
-// rectangle does not lie inside it.
-std::vector<uint32_t> ReadPageRect(const TPageEntry& e) {
-    DeviceTexture* page = GR_Texture_GetDeviceTexture(e.page);
-    if (page == nullptr || e.x < 0 || e.y < 0 || e.w < 1 || e.h < 1) return {};
-    GR_D3D_EnsureTexture(page);
-    int32_t width = 0, height = 0;
-    std::vector<uint32_t> level;
-    if (!Graphics_ReadTexture(page->texture, &width, &height, &level) || e.x + e.w > width || e.y + e.h > height ||
-        level.size() < size_t(width) * size_t(height))
-        return {};
-    std::vector<uint32_t> out(size_t(e.w) * size_t(e.h));
-    for (int32_t row = 0; row < e.h; ++row)
-        std::memcpy(out.data() + size_t(row) * size_t(e.w), level.data() + size_t(e.y + row) * size_t(width) + size_t(e.x),
-                    size_t(e.w) * 4);
-    return out;
 }
 
 }  // namespace
@@ -257,9 +238,12 @@ void CBackground::Assign(const CBackground& source) {
 bool CBackground::CopyPageToBitmap() {
     if (m_bitmap != nullptr || m_pageEntry == nullptr) return false;
     const TPageEntry& e = *m_pageEntry;
-    const std::vector<uint32_t> pixels = ReadPageRect(e);
-    if (pixels.empty()) return false;
-    BitmapLoader* loader = BitmapLoader_Create(pixels.data(), e.w, e.h);
+    DeviceTexture* page = GR_Texture_GetDeviceTexture(e.page);
+    if (page == nullptr || e.w < 1 || e.h < 1) return false;
+    uint32_t* pixels = GR_D3D_ReadTextureRegion(page, e.x, e.y, e.w, e.h);
+    if (pixels == nullptr) return false;
+    BitmapLoader* loader = BitmapLoader_Create(pixels, e.w, e.h);
+    MEM_FREE(pixels);
     TBitmap* image = loader != nullptr ? loader->NewBitmap(0) : nullptr;
     delete loader;
     if (image == nullptr) return false;

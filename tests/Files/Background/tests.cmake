@@ -15,8 +15,9 @@ quill_add_test(test_background_boot LABEL sub5
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Background_Boot.cpp
   LIBS assetwriter PNG::PNG)
 
-# Downloads from a local http.server through the real HTTP layer (curl).
-if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
+# Downloads from a local http.server through the real HTTP layer (curl); also
+# built under ThreadSanitizer (the transfers run on the layer's workers).
+if(QUILL_REAL_PLATFORM)
   set(_bg_http_layers ${QUILL_TEST_LAYERS})
   list(REMOVE_ITEM _bg_http_layers platform_http_test)
   add_executable(test_background_http ${CMAKE_CURRENT_LIST_DIR}/test_Background_Http.cpp)
