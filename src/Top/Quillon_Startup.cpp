@@ -11,6 +11,7 @@
 #include "Files/Base/Digest.h"
 #include "Files/Base/GraphicsOptions.h"
 #include "Files/Base/IniFile.h"
+#include "Files/Background/Background_Main.h"
 #include "Files/Buffer/Buffer_Functions.h"
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Code/Code_Constant.h"
@@ -461,6 +462,7 @@ void ShutdownSubsystems() {
     Instance_SetObjectModel(nullptr);
     ZZSetInstanceWorld(nullptr);
     Particle_Shutdown();
+    Background_Shutdown();
     Sprite_Shutdown();
     Font_Shutdown();
     File_RemoveTempDirectory();
@@ -796,6 +798,8 @@ void Quillon_InstallRunnerHooks() {
     Path_FillInstanceHooks(&assets);
     Physics_FillInstanceHooks(&assets);
     Instance_SetAssetHooks(assets);
+    // The rooms read the background table for sizes and valid indices.
+    g_RoomHooks.backgroundSize = Background_Size;
 
     Variable_Instance_SetDeltaTimeSource([] { return g_Run.deltaTime; });
     IO_SetConstantLookup(Code_Constant_LookupReal);

@@ -45,4 +45,3 @@ void DrawRoom() {
     }
 }
 
-void Background_InitTextures() {}

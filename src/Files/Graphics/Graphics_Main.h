@@ -42,4 +42,3 @@ void DrawRoom();
 using DrawEventFn = bool (*)(CInstance* instance);
 void GR_SetDrawEventFunction(DrawEventFn fn);
 
-void Background_InitTextures();
