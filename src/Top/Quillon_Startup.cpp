@@ -26,6 +26,7 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_DsMapSecure.h"
 #include "Files/Function/Function_File.h"
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Run/Run_SaveGame.h"
 #include "Files/Function/Function_Math.h"
@@ -35,6 +36,7 @@
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Primitive.h"
+#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Win32/TexturesM.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
@@ -178,7 +180,9 @@ void InitQSLFunctions() {
     Function_SaveGame_Register();
     Log("Math..");
     InitMathFunctions();
-    for (const char* label : {"Graphic..", "Action..", "File.."}) Log(label);
+    Log("Graphic..");
+    Graphics_InitFunctions();
+    for (const char* label : {"Action..", "File.."}) Log(label);
     InitFileFunctions();
     for (const char* label : {"Resource..", "Interaction..", "3D.."}) Log(label);
     Log("Particle..");
@@ -447,10 +451,11 @@ void ShutdownSubsystems() {
     Font_Shutdown();
     File_RemoveTempDirectory();
     VertexFormat_FreeAll();
+    // The default font names a texture slot: it goes before the table.
+    GR_Text_Shutdown();
     GR_Texture_Shutdown();
     Script_FreeAll();
     Variable_BuiltIn_Free();
-    GR_Text_Reset();
     // Closing the files ends the asynchronous requests with them; none is
     // delivered, and each is freed (nothing else owns them).
     AsyncRequests_Clear();
@@ -693,6 +698,8 @@ void Quillon_InstallRunnerHooks() {
     GR_Draw_SetPrimitiveTextures(GR_Texture_PrimitiveTextures());
     GR_Batch_SetTextureBinder(GR_Texture_BindForBatch);
     GR_D3D_AddTextureForget(GR_Texture_ForgetInBatch);
+    // Glyph-sheet cells are stamped with the displayed-frame counter.
+    Font_SetFrameCounter([] { return static_cast<uint32_t>(Timing_FrameCounter); });
 
     ErrorHooks hooks{};
     hooks.clearInput = IO_Clear;
