@@ -653,6 +653,31 @@ void HookFree() {
 
 }  // namespace
 
+GR_TextFontOps Quillon_TextFontOps() {
+    GR_TextFontOps ops;
+    ops.find = [](int32_t index) { return Font_Exists(index) ? Font_Data(index) : nullptr; };
+    ops.makeDefault = Font_CreateDefault;
+    ops.destroy = [](CFontQL* font) { delete font; };
+    ops.charWidth = [](CFontQL* font, uint16_t code) { return font->CharWidth(code); };
+    ops.textWidth = [](CFontQL* font, const uint16_t* text) { return font->TextWidth(text); };
+    ops.lineHeight = [](CFontQL* font) { return font->TextHeight(nullptr); };
+    ops.draw = [](CFontQL* font, float x, float y, const uint16_t* text, int32_t colour, float alpha) {
+        font->Draw(x, y, text, colour, alpha);
+    };
+    ops.drawTransformed = [](CFontQL* font, float x, float y, const uint16_t* text, float xscale, float yscale,
+                             float angle, int32_t colour, float alpha) {
+        font->DrawTransformed(x, y, text, xscale, yscale, angle, colour, alpha);
+    };
+    ops.drawColour = [](CFontQL* font, float x, float y, const uint16_t* text, int32_t c1, int32_t c2, int32_t c3,
+                        int32_t c4, float alpha) { font->DrawColour(x, y, text, c1, c2, c3, c4, alpha); };
+    ops.drawColourTransformed = [](CFontQL* font, float x, float y, const uint16_t* text, float xscale,
+                                   float yscale, float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4,
+                                   float alpha) {
+        font->DrawColourTransformed(x, y, text, xscale, yscale, angle, c1, c2, c3, c4, alpha);
+    };
+    return ops;
+}
+
 void Quillon_InstallRunnerHooks() {
     // The window layer's pump and quit message, unless a caller gave its own.
     if (g_StartupSeams.pumpWindowMessages == nullptr) g_StartupSeams.pumpWindowMessages = GR_Window_ProcessMessages;
@@ -698,8 +723,10 @@ void Quillon_InstallRunnerHooks() {
     GR_Draw_SetPrimitiveTextures(GR_Texture_PrimitiveTextures());
     GR_Batch_SetTextureBinder(GR_Texture_BindForBatch);
     GR_D3D_AddTextureForget(GR_Texture_ForgetInBatch);
-    // Glyph-sheet cells are stamped with the displayed-frame counter.
+    // Glyph-sheet cells are stamped with the displayed-frame counter; text
+    // is laid out and drawn with the font table's fonts.
     Font_SetFrameCounter([] { return static_cast<uint32_t>(Timing_FrameCounter); });
+    GR_Text_SetFontOps(Quillon_TextFontOps());
 
     ErrorHooks hooks{};
     hooks.clearInput = IO_Clear;

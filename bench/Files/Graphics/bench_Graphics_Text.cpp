@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Files/Font/Font_Main.h"
@@ -17,6 +18,7 @@
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/IO/Win32/LoadSave_Folders.h"
 #include "Platform/Graphics/test/GraphicsFake.h"
+#include "Top/Quillon_Startup.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ bool Device() {
         GR_D3D_RegisterBuiltinTextures();
         GR_Batch_SetTextureBinder(GR_Texture_BindForBatch);
         Font_Init();
+        GR_Text_SetFontOps(Quillon_TextFontOps());
     }
     return made;
 }

@@ -6,7 +6,6 @@
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_Value.h"
-#include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Win32/TexturesM.h"
@@ -30,6 +29,20 @@ struct TextState {
     DeviceTexture* image = nullptr;  // owned by the wrapping slot once wrapped
 };
 TextState g_text;
+GR_TextFontOps g_ops;
+
+// The font operations, each a no-op (measuring 0) without a font or before
+// start-up installs them.
+int32_t CharWidth(CFontQL* font, uint16_t code) {
+    return font != nullptr && g_ops.charWidth != nullptr ? g_ops.charWidth(font, code) : 0;
+}
+int32_t TextWidth(CFontQL* font, const uint16_t* text) {
+    return font != nullptr && g_ops.textWidth != nullptr ? g_ops.textWidth(font, text) : 0;
+}
+int32_t LineHeight(CFontQL* font) {
+    return font != nullptr && g_ops.lineHeight != nullptr ? g_ops.lineHeight(font) : 0;
+}
+CFontQL* FindFont(int32_t index) { return g_ops.find != nullptr ? g_ops.find(index) : nullptr; }
 
 int32_t Alignment(int32_t v) { return v == 1 || v == 2 ? v : 0; }
 
@@ -106,7 +119,7 @@ void LayoutWrapped(CFontQL* font, const uint16_t* u, int32_t w, uint16_t* out, T
         while (u[q] == kSpace) ++q;
         int32_t p = q;
         int64_t sum = 0;
-        while (sum < w && u[p] != 0 && u[p] != kCR) sum += font->CharWidth(u[p++]);
+        while (sum < w && u[p] != 0 && u[p] != kCR) sum += CharWidth(font, u[p++]);
         if (sum > w) --p;  // the last character goes to the next line
         if (u[p] == kCR) {
             emit(start, p);
@@ -149,18 +162,19 @@ float AlignedY(float y, int32_t separation, int32_t lines) {
 
 int32_t LineOffset(CFontQL* font, const uint16_t* line) {
     if (g_text.halign == 0) return 0;
-    const int32_t width = font->TextWidth(line);
+    const int32_t width = TextWidth(font, line);
     return g_text.halign == 1 ? -(width / 2) : -width;
 }
 
 int32_t Separation(CFontQL* font, int32_t separation) {
-    return separation < 0 ? font->TextHeight(nullptr) : separation;
+    return separation < 0 ? LineHeight(font) : separation;
 }
 
 // The shared walk of the two untransformed drawers.
 template <typename DrawLine>
 void DrawLines(float x, float y, const char* text, int32_t separation, int32_t width, DrawLine draw) {
     CFontQL* font = GR_Text_FontInUse();
+    if (font == nullptr) return;
     TStringList lines;
     GR_Text_LayoutWith(font, text, width, &lines);
     separation = Separation(font, separation);
@@ -178,6 +192,7 @@ template <typename DrawLine>
 void DrawLinesTransformed(float x, float y, const char* text, int32_t separation, int32_t width, float xscale,
                           float yscale, float angle, DrawLine draw) {
     CFontQL* font = GR_Text_FontInUse();
+    if (font == nullptr) return;
     TStringList lines;
     GR_Text_LayoutWith(font, text, width, &lines);
     separation = Separation(font, separation);
@@ -197,7 +212,7 @@ void DrawLinesTransformed(float x, float y, const char* text, int32_t separation
         if (l->text[0] != 0) {
             float d = 0.0f;
             if (g_text.halign != 0) {
-                const float w = static_cast<float>(-font->TextWidth(l->text));
+                const float w = static_cast<float>(-TextWidth(font, l->text));
                 d = g_text.halign == 1 ? w * xscale * 0.5f : w * xscale;
             }
             draw(font, x + d * c, y - d * s, l->text);
@@ -244,8 +259,10 @@ void TStringList::SetBuffer(uint16_t* b) {
 
 // ---------------------------------------------------------------- state
 
+void GR_Text_SetFontOps(const GR_TextFontOps& ops) { g_ops = ops; }
+
 void GR_Text_SetFont(int32_t font) {
-    if (Font_Exists(font)) {
+    if (FindFont(font) != nullptr) {
         g_text.font = font;
         return;
     }
@@ -259,18 +276,18 @@ int32_t GR_Text_GetHalign() { return g_text.halign; }
 int32_t GR_Text_GetValign() { return g_text.valign; }
 
 CFontQL* GR_Text_FontInUse() {
-    if (Font_Exists(g_text.font)) return Font_Data(g_text.font);
+    if (CFontQL* font = FindFont(g_text.font)) return font;
     GR_Text_CreateDefaultFont();
     return g_text.defaultFont;
 }
 
 void GR_Text_CreateDefaultFont() {
-    if (g_text.defaultFont != nullptr) return;
+    if (g_text.defaultFont != nullptr || g_ops.makeDefault == nullptr) return;
     // The slot takes the image as its device texture; the font only names
     // the slot.
     if (g_text.image == nullptr) g_text.image = GR_D3D_CreateBuiltinTexture(kFontImageEntry);
     g_text.defaultTexture = GR_Texture_Wrap(g_text.image, kFontImageWidth, kFontImageHeight);
-    g_text.defaultFont = Font_CreateDefault(g_text.defaultTexture);
+    g_text.defaultFont = g_ops.makeDefault(g_text.defaultTexture);
 }
 
 CFontQL* GR_Text_DefaultFont() { return g_text.defaultFont; }
@@ -304,7 +321,7 @@ int32_t GR_Text_Width(const char* text, int32_t, int32_t width) {
     GR_Text_LayoutWith(font, text, width, &lines);
     int32_t widest = 0;
     for (TStringList::Line* l = lines.first; l != nullptr; l = l->next) {
-        const int32_t w = font->TextWidth(l->text);
+        const int32_t w = TextWidth(font, l->text);
         if (w > widest) widest = w;
     }
     return widest;
@@ -315,7 +332,7 @@ int32_t GR_Text_Height(const char* text, int32_t separation, int32_t width) {
     TStringList lines;
     GR_Text_LayoutWith(font, text, width, &lines);
     if (lines.count == 0) return 0;
-    return font->TextHeight(nullptr) + Separation(font, separation) * (lines.count - 1);
+    return LineHeight(font) + Separation(font, separation) * (lines.count - 1);
 }
 
 // ---------------------------------------------------------------- drawing
@@ -325,7 +342,7 @@ void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_
     const int32_t colour = DrawColour();
     const float alpha = GR_Draw_GetAlpha();
     DrawLines(x, y, text, separation, width, [&](CFontQL* font, float lx, float ly, const uint16_t* line) {
-        font->Draw(lx, ly, line, colour, alpha);
+        if (g_ops.draw != nullptr) g_ops.draw(font, lx, ly, line, colour, alpha);
     });
     Timing_EndMarker();
 }
@@ -337,7 +354,8 @@ void GR_Text_DrawTransformed(float x, float y, const char* text, int32_t separat
     const float alpha = GR_Draw_GetAlpha();
     DrawLinesTransformed(x, y, text, separation, width, xscale, yscale, angle,
                          [&](CFontQL* font, float lx, float ly, const uint16_t* line) {
-                             font->DrawTransformed(lx, ly, line, xscale, yscale, angle, colour, alpha);
+                             if (g_ops.drawTransformed != nullptr)
+                                 g_ops.drawTransformed(font, lx, ly, line, xscale, yscale, angle, colour, alpha);
                          });
     Timing_EndMarker();
 }
@@ -345,7 +363,7 @@ void GR_Text_DrawTransformed(float x, float y, const char* text, int32_t separat
 void GR_Text_DrawColour(float x, float y, const char* text, int32_t separation, int32_t width, int32_t c1,
                         int32_t c2, int32_t c3, int32_t c4, float alpha) {
     DrawLines(x, y, text, separation, width, [&](CFontQL* font, float lx, float ly, const uint16_t* line) {
-        font->DrawColour(lx, ly, line, c1, c2, c3, c4, alpha);
+        if (g_ops.drawColour != nullptr) g_ops.drawColour(font, lx, ly, line, c1, c2, c3, c4, alpha);
     });
 }
 
@@ -354,7 +372,9 @@ void GR_Text_DrawTransformedColour(float x, float y, const char* text, int32_t s
                                    int32_t c4, float alpha) {
     DrawLinesTransformed(x, y, text, separation, width, xscale, yscale, angle,
                          [&](CFontQL* font, float lx, float ly, const uint16_t* line) {
-                             font->DrawColourTransformed(lx, ly, line, xscale, yscale, angle, c1, c2, c3, c4, alpha);
+                             if (g_ops.drawColourTransformed != nullptr)
+                                 g_ops.drawColourTransformed(font, lx, ly, line, xscale, yscale, angle, c1, c2, c3,
+                                                             c4, alpha);
                          });
 }
 
@@ -381,7 +401,7 @@ void GR_Text_Reset() {
 }
 
 void GR_Text_Shutdown() {
-    delete g_text.defaultFont;
+    if (g_text.defaultFont != nullptr && g_ops.destroy != nullptr) g_ops.destroy(g_text.defaultFont);
     g_text.defaultFont = nullptr;
     // The wrapping slot owns the image and releases it, unless the table has
     // already let the slot go (and may have handed it out again).

@@ -48,6 +48,28 @@ class TStringList {
     uint16_t* buffer = nullptr;
 };
 
+// ---- the fonts
+// What the text module uses of the font table and the font class, installed
+// by start-up (the fonts live above the graphics layer). Until then, and for
+// any null entry, there is no font: text measures 0 and draws nothing.
+struct GR_TextFontOps {
+    CFontQL* (*find)(int32_t index) = nullptr;  // the font at a table index, null when none exists there
+    CFontQL* (*makeDefault)(int32_t textureId) = nullptr;  // a new default font on that texture id
+    void (*destroy)(CFontQL* font) = nullptr;
+    int32_t (*charWidth)(CFontQL* font, uint16_t code) = nullptr;   // advance, 0 without a glyph
+    int32_t (*textWidth)(CFontQL* font, const uint16_t* text) = nullptr;  // sum of the advances
+    int32_t (*lineHeight)(CFontQL* font) = nullptr;
+    void (*draw)(CFontQL* font, float x, float y, const uint16_t* text, int32_t colour, float alpha) = nullptr;
+    void (*drawTransformed)(CFontQL* font, float x, float y, const uint16_t* text, float xscale, float yscale,
+                            float angle, int32_t colour, float alpha) = nullptr;
+    void (*drawColour)(CFontQL* font, float x, float y, const uint16_t* text, int32_t c1, int32_t c2, int32_t c3,
+                       int32_t c4, float alpha) = nullptr;
+    void (*drawColourTransformed)(CFontQL* font, float x, float y, const uint16_t* text, float xscale,
+                                  float yscale, float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4,
+                                  float alpha) = nullptr;
+};
+void GR_Text_SetFontOps(const GR_TextFontOps& ops);
+
 // ---- text state
 // An index that names no font selects the default font (stored as -1),
 // making it if needed; no message.
@@ -59,7 +81,7 @@ void GR_Text_SetValign(int32_t valign);
 int32_t GR_Text_GetHalign();
 int32_t GR_Text_GetValign();
 // The font that text operations use now (the current font, else the
-// default font, made now when needed). Never null.
+// default font, made now when needed). Null only without font operations.
 CFontQL* GR_Text_FontInUse();
 // The default font, made on the first call; lives until GR_Text_Shutdown.
 void GR_Text_CreateDefaultFont();

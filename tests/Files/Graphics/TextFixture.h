@@ -18,6 +18,7 @@
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/Win32/TexturesM.h"
 #include "GraphicsFixture.h"
+#include "Top/Quillon_Startup.h"
 
 class TextTest : public GraphicsTest {
   protected:
@@ -33,6 +34,7 @@ class TextTest : public GraphicsTest {
         Boot(320, 240);
         GR_D3D_RegisterBuiltinTextures();
         Font_Init();
+        GR_Text_SetFontOps(Quillon_TextFontOps());
         GR_Batch_SetTextureBinder(GR_Texture_BindForBatch);
         GR_Text_Reset();
         GR_3D_SetDepth(0);
@@ -42,6 +44,7 @@ class TextTest : public GraphicsTest {
     void TearDown() override {
         if (GR_DeviceState().sceneDepth == 1) End_Frame(false);
         GR_Text_Shutdown();
+        GR_Text_SetFontOps(GR_TextFontOps{});
         Font_Init();
         GR_Texture_SetCornerIdMode(false);
         GR_Batch_Reset();

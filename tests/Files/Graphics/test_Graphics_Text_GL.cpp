@@ -28,6 +28,7 @@
 #include "Files/Graphics/RenderStateCache.h"
 #include "Files/IO/Win32/LoadSave_Folders.h"
 #include "Platform/Graphics/Graphics.h"
+#include "Top/Quillon_Startup.h"
 #include "Window/Xvfb.h"
 
 namespace {
@@ -41,10 +42,6 @@ std::string SourceDir() {
 }
 // The Debian python3, which has numpy, PIL and freetype, when present.
 std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
-std::string BinaryDir() {
-    const char* s = std::getenv("QUILL_TEST_BINARY_DIR");
-    return s ? s : ".";
-}
 
 void WritePng(const std::string& path, const std::vector<uint32_t>& px) {
     std::vector<uint8_t> rgba(px.size() * 4);
@@ -120,11 +117,13 @@ class TextGLTest : public ::testing::Test {
         GR_Batch_SetTextureBinder(GR_Texture_BindForBatch);
         GR_Draw_ResetColourAndAlpha();
         Font_Init();
+        GR_Text_SetFontOps(Quillon_TextFontOps());
         GR_Text_Reset();
     }
     void TearDown() override {
         if (GR_DeviceState().sceneDepth == 1) End_Frame(false);
         GR_Text_Shutdown();
+        GR_Text_SetFontOps(GR_TextFontOps{});
         Font_Shutdown();
         GR_Texture_FreeAll();
         GR_Batch_SetTextureBinder(nullptr);
@@ -148,8 +147,8 @@ class TextGLTest : public ::testing::Test {
         return px;
     }
     static std::string PackHead() {
-        return "\"pack\": \"" + BinaryDir() + "/generated/builtin_textures.bin\", \"boxes\": \"" + BinaryDir() +
-               "/generated/builtin_glyph_boxes.txt\"";
+        return std::string("\"pack\": \"") + QUILL_GENERATED_DIR "/builtin_textures.bin\", \"boxes\": \"" +
+               QUILL_GENERATED_DIR "/builtin_glyph_boxes.txt\"";
     }
 };
 

@@ -65,7 +65,8 @@ if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
   target_link_libraries(test_graphics_text_gl PRIVATE GTest::gtest quill platform_window_real
                         platform_graphics_real ${_tex_layers} SDL2::SDL2 PNG::PNG)
   gtest_discover_tests(test_graphics_text_gl DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS sub4 ENVIRONMENT
-      "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILL_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}" RUN_SERIAL TRUE
+    PROPERTIES LABELS sub4 ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL TRUE
     TEST_PREFIX "test_graphics_text_gl.")
+  # Where the build put the texture pack and its glyph boxes.
+  target_compile_definitions(test_graphics_text_gl PRIVATE QUILL_GENERATED_DIR="${CMAKE_BINARY_DIR}/generated")
 endif()
