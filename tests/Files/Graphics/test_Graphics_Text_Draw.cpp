@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "Files/Graphics/Graphics_Colour.h"
+#include "Files/IO/Win32/LoadSave_Folders.h"
 #include "TextFixture.h"
 
 namespace {
@@ -168,6 +169,46 @@ TEST_F(TextDrawTest, SetFontMinusFiveDrawsWithTheDefaultFont) {
     const std::vector<Draw> d = Take();
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].texture, static_cast<uint64_t>(GR_Texture_GetDeviceTexture(GR_Text_DefaultTexture())->texture));
+}
+
+// A run-time font's sheet of 48 px holds 40 cells: a line of 62 distinct
+// glyphs reuses cells its own first glyphs took, so looking a glyph up
+// flushes the batch in the middle of the line. Every vertex drawn is one the
+// line wrote.
+TEST_F(TextDrawTest, ASheetFlushInsideALineDrawsOnlyWrittenVertices) {
+    const char* ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (access(ttf, R_OK) != 0) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    char dir[] = "/tmp/textdrawXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string game = dir;
+    ASSERT_EQ(std::system(("cp " + std::string(ttf) + " " + game + "/DejaVuSans.ttf").c_str()), 0);
+    Runner_SetDataFileName((game + "/data.win").c_str());
+    const int32_t font = Font_Add("DejaVuSans.ttf", 48, false, false, 32, 127);
+    std::remove((game + "/DejaVuSans.ttf").c_str());
+    rmdir(dir);
+    Runner_SetDataFileName(nullptr);
+    ASSERT_TRUE(Font_Exists(font));
+    ASSERT_NE(Font_Data(font)->Sheet(), nullptr);
+    ASSERT_EQ(Font_Data(font)->Sheet()->cellCount, 40);
+    Call("draw_set_font", {Real(font)});
+    GR_Draw_SetColour(0x123456);
+    const char* line = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    Call("draw_text", {Real(0), Real(0), Str(line)});
+    const std::vector<Draw> d = Take();
+    EXPECT_GE(d.size(), 2u);  // flushed inside the line
+    size_t vertices = 0;
+    for (const Draw& draw : d)
+        for (const V& v : draw.v) {
+            ++vertices;
+            EXPECT_EQ(v.colour, 0xFF563412u);
+            EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && v.x > -1 && v.x < 3000 && v.y > -1 && v.y < 100);
+        }
+    EXPECT_EQ(vertices, 6u * std::strlen(line));
+    // Deleted here, not by the table's shutdown: Font_Init releases the
+    // FreeType library (and with it every face) before it deletes the fonts,
+    // whose destructors then release their faces again.
+    Call("draw_set_font", {Real(-1)});
+    EXPECT_TRUE(Font_Delete(font));
 }
 
 // ------------------------------------------------------------ against the model
