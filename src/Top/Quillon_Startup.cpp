@@ -38,6 +38,8 @@
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Object/Object_Event.h"
 #include "Files/Graphics_API/Win32/TexturesM.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/IO/Function/Gamepad_Functions.h"
@@ -112,6 +114,14 @@ bool GetReleaseMode() { return g_releaseMode; }
 
 namespace {
 
+// mouse_x and mouse_y: the pointer device through the views.
+void MouseRoomPosition(int32_t device, double* x, double* y) {
+    int32_t rx = 0, ry = 0;
+    GR_Window_MouseRoom(&rx, &ry, device);
+    *x = rx;
+    *y = ry;
+}
+
 // Where the global built-in variables find the run state, the game header and
 // the error report.
 GlobalVariableSources GlobalVariableSourcesOfThisProgram() {
@@ -135,6 +145,7 @@ GlobalVariableSources GlobalVariableSourcesOfThisProgram() {
     s.displayName = &g_Game.displayName;
     s.errorOccurred = &g_ErrorOccurred;
     s.lastError = &g_pLastError;
+    s.mouseRoomPosition = MouseRoomPosition;
     return s;
 }
 
@@ -149,6 +160,7 @@ bool InitSubsystems() {
     GR_Draw_InitCirclePrecision();
     Code_Constant_Init(g_CommandLineOptions.store || Runner_LaunchedFromPlayer());
     GR_Window_Init();
+    GR_WindowView_ClearAll();
     Particle_ClearAll();
     Run_Init();
     SoundFrontEnd_Init();
@@ -411,6 +423,8 @@ bool PrepareGame() {
         !Step("Sound_Prepare() \n", PrepareSounds, "Failed to prepare the sounds."))
         return false;
     Audio_Prepare();
+    // The options chunk of this load gives the colour the window clears to.
+    GR_Window_SetColour(g_GameOptions.windowColour);
     // Binding set the current event to each event it compiled; no event runs
     // now, so an error report before the first one names none.
     Event_SetCurrent(-1, -1, -1);
@@ -602,6 +616,14 @@ void BackBufferSize(int32_t* w, int32_t* h) {
     *h = GR_DeviceState().backHeight;
 }
 uint64_t GameFeatureMask() { return g_Game.featureFlags; }
+// The mouse pass's window point (pointer 0's) through the views, as
+// GR_Window_MouseRoomX/Y give it for device 0.
+void MouseToRoomThroughViews(int32_t windowX, int32_t windowY, float* roomX, float* roomY) {
+    int32_t x = 0, y = 0;
+    GR_Window_MouseToRoom(windowX, windowY, &x, &y);
+    *roomX = static_cast<float>(x);
+    *roomY = static_cast<float>(y);
+}
 
 // Delivered as a system event whose async_load map is {"event_type",
 // "pad_index"}.
@@ -635,6 +657,7 @@ void InstallInput() {
     w.gameEnd = Command_GameEnd;
     GR_SetWindowHooks(w);
     IO_SetMousePositionSource(WindowMousePosition);
+    Event_SetMouseToRoom(MouseToRoomThroughViews);
     IODrawSeam draw;
     draw.backBufferSize = BackBufferSize;
     draw.draw = DrawVirtualKeyVertices;

@@ -15,7 +15,8 @@ add_library(assetwriter STATIC
   ${ASSETWRITER_DIR}/TextureChunk.cpp
   ${ASSETWRITER_DIR}/SpriteChunk.cpp
   ${ASSETWRITER_DIR}/SoundChunk.cpp
-  ${ASSETWRITER_DIR}/AudioGroupChunk.cpp)
+  ${ASSETWRITER_DIR}/AudioGroupChunk.cpp
+  ${ASSETWRITER_DIR}/FontChunk.cpp)
 target_include_directories(assetwriter PUBLIC ${ASSETWRITER_DIR})
 target_sources(assetwriter PRIVATE ${ASSETWRITER_DIR}/DescriptionParser.cpp)
 

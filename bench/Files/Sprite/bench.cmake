@@ -1,5 +1,7 @@
-# CSprite::Draw's CPU cost on the recording device beside GR_TPE_DrawExt.
-quill_add_bench(bench_sprite_draw SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_Sprite_Draw.cpp LIBS quill)
+# CSprite::Draw's CPU cost on the recording device beside GR_TPE_DrawExt, and
+# precise tests of turned, scaled sprites beside a loop over their mask bytes.
+quill_add_bench(bench_sprite_draw SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_Sprite_Draw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bench_Sprite_Collision.cpp LIBS quill)
 
 # Moving page sprites through CSprite::DrawSimple and CSprite::Draw on the gl
 # back end beside the same quads from raw OpenGL.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Files/Code/Code_Value.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Runner/Runner_Form.h"
@@ -54,6 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         for (int32_t i = 0; i < TimeLine_Count(); ++i) {
             if (CTimeLine* t = TimeLine_Get(i)) t->LastMomentUpTo(t->GetMomentTime(0));
+        }
+        const uint16_t text[] = {'A', 'Z', 9647, 0};
+        for (int32_t i = 0; i < Font_Number(); ++i) {
+            if (CFontQL* f = Font_Data(i)) {
+                f->TextWidth(text);
+                f->FindGlyph('A');
+            }
         }
         Script_Find("scr_a");
         Object_Find("obj_a");

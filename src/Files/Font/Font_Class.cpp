@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "Files/Base/Runner_Block.h"
+#include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -92,19 +94,25 @@ CFontQL::CFontQL(const char* fileName, int32_t size, bool bold, bool italic, int
 
 CFontQL::CFontQL(int32_t sprite, const char* text, int32_t proportional, int32_t separation) {
     Clear();
-    const CSprite* s = Sprite_Data(sprite);
-    if (s == nullptr) return;
-    m_sprite = sprite;
     std::vector<uint16_t> codes;
-    bool hasSpace = false;
     if (text != nullptr) {
         const auto* p = reinterpret_cast<const uint8_t*>(text);
         uint16_t u = 0;
-        while (NextUnit(p, &u)) {
-            hasSpace = hasSpace || u == 32;
-            codes.push_back(u);
-        }
+        while (NextUnit(p, &u)) codes.push_back(u);
     }
+    MakeSpriteFont(sprite, std::move(codes), proportional, separation);
+}
+
+CFontQL::CFontQL(int32_t sprite, const std::vector<uint16_t>& codes, int32_t proportional, int32_t separation) {
+    Clear();
+    MakeSpriteFont(sprite, codes, proportional, separation);
+}
+
+void CFontQL::MakeSpriteFont(int32_t sprite, std::vector<uint16_t> codes, int32_t proportional, int32_t separation) {
+    const CSprite* s = Sprite_Data(sprite);
+    if (s == nullptr) return;
+    m_sprite = sprite;
+    const bool hasSpace = std::find(codes.begin(), codes.end(), uint16_t{32}) != codes.end();
     // The frame index lives in a 16-bit field.
     const size_t kept = std::min<size_t>(codes.size(), static_cast<size_t>(std::clamp(s->frameCount, 0, 32767)));
     codes.resize(kept);
@@ -115,10 +123,16 @@ CFontQL::CFontQL(int32_t sprite, const char* text, int32_t proportional, int32_t
         int32_t left = 0, right = s->width;
         const auto frame = static_cast<int32_t>(j);
         if (frame < s->frameCount && proportional == 1) {
-            const TPageEntry* e = static_cast<size_t>(frame) < s->pageEntries.size() ? s->pageEntries[j] : nullptr;
-            if (!s->pageEntries.empty()) {
+            if (s->OnTexturePages()) {
+                const TPageEntry* e = j < s->pageEntries.size() ? s->pageEntries[j] : nullptr;
                 left = e != nullptr ? e->xOffset : 0;
                 right = e != nullptr ? e->xOffset + e->cropWidth : 0;
+            } else if (j < s->frameBitmaps.size() && s->frameBitmaps[j] != nullptr) {
+                // The frame's bounding box of its visible pixels.
+                int32_t* box = s->frameBitmaps[j]->GetBoundingBox();
+                left = box[0];
+                right = box[2];
+                MEM_FREE(box);
             } else {
                 int32_t* box = s->GetFrameBounds(frame);
                 left = box[0];

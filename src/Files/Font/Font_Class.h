@@ -97,6 +97,8 @@ class CFontQL {
     // A sprite font: one glyph per frame, the characters from the UTF-8
     // string text; proportional exactly 1 takes each frame's box.
     CFontQL(int32_t sprite, const char* text, int32_t proportional, int32_t separation);
+    // The same with the characters given as UTF-16 units, one per frame.
+    CFontQL(int32_t sprite, const std::vector<uint16_t>& codes, int32_t proportional, int32_t separation);
     virtual ~CFontQL();
     CFontQL(const CFontQL&) = delete;
     CFontQL& operator=(const CFontQL&) = delete;
@@ -172,6 +174,7 @@ class CFontQL {
     // The index in m_glyphs of code's glyph (or of 9647's), else -1.
     int32_t Lookup(uint16_t code) const;
     void ReleaseFace();
+    void MakeSpriteFont(int32_t sprite, std::vector<uint16_t> codes, int32_t proportional, int32_t separation);
     void LayGlyphs(std::vector<FontGlyph> glyphs);  // takes the records as the glyph table
     void DrawSprite(float x, float y, const uint16_t* text, float sx, float sy, float angle, bool gradient,
                     int32_t colour, int32_t c1, int32_t c2, int32_t c3, int32_t c4, float alpha);

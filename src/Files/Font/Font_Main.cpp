@@ -94,40 +94,18 @@ bool Store(int32_t index, CFontQL* font) {
     return true;
 }
 
-// The UTF-8 text of codes (each 1..0xFFFF; others are left out).
-std::string Utf8Of(const std::vector<uint32_t>& codes) {
-    std::string s;
-    for (uint32_t c : codes) {
-        if (c == 0 || c > 0xFFFF) continue;
-        if (c < 0x80) {
-            s += static_cast<char>(c);
-        } else if (c < 0x800) {
-            s += static_cast<char>(0xC0 | (c >> 6));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            s += static_cast<char>(0xE0 | (c >> 12));
-            s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return s;
-}
-
 // The characters of the sprite's frames from first on: through the code
 // table (byTable) where it has an entry, else first + i itself.
-std::string SpriteCodes(int32_t sprite, int32_t first, bool byTable) {
+std::vector<uint16_t> SpriteCodes(int32_t sprite, int32_t first, bool byTable) {
     const CSprite* s = Sprite_Data(sprite);
-    const int32_t frames = s != nullptr ? std::min(s->frameCount, 0x10000) : 0;
+    const int32_t frames = s != nullptr ? std::clamp(s->frameCount, 0, 0x10000) : 0;
     const uint16_t* table = byTable ? Font_CodeTable() : nullptr;
-    std::vector<uint32_t> codes;
+    std::vector<uint16_t> codes;
     for (int32_t i = 0; i < frames; ++i) {
         const int64_t c = int64_t{first} + i;
-        if (table != nullptr && c >= 0 && c <= 255)
-            codes.push_back(table[c]);
-        else
-            codes.push_back(static_cast<uint32_t>(c));
+        codes.push_back(table != nullptr && c >= 0 && c <= 255 ? table[c] : static_cast<uint16_t>(c & 0xFFFF));
     }
-    return Utf8Of(codes);
+    return codes;
 }
 
 }  // namespace
@@ -136,6 +114,8 @@ std::string SpriteCodes(int32_t sprite, int32_t first, bool byTable) {
 
 void Font_Init() {
     FontTable& t = Table();
+    // The fonts first: their faces belong to the library being replaced.
+    EmptyTable();
     if (t.library != nullptr) FT_Done_FreeType(t.library);
     t.library = nullptr;
     const FT_Error e = FT_Init_FreeType(&t.library);
@@ -143,7 +123,6 @@ void Font_Init() {
         g_pDebugConsole->Output("Error while initialising FreeType %d\n", e);
         t.library = nullptr;
     }
-    EmptyTable();
     t.codes = nullptr;
     t.codeCopy.clear();
 }
@@ -218,8 +197,7 @@ int32_t Font_Add(const char* fileName, int32_t size, bool bold, bool italic, int
 }
 
 int32_t Font_AddSprite(int32_t sprite, int32_t first, int32_t proportional, int32_t separation) {
-    const std::string codes = SpriteCodes(sprite, first, true);
-    return Append(new CFontQL(sprite, codes.c_str(), proportional, separation));
+    return Append(new CFontQL(sprite, SpriteCodes(sprite, first, true), proportional, separation));
 }
 
 int32_t Font_AddSpriteExt(int32_t sprite, const char* text, int32_t proportional, int32_t separation) {
@@ -234,8 +212,7 @@ bool Font_Replace(int32_t index, const char* fileName, int32_t size, bool bold, 
 
 bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, int32_t proportional, int32_t separation) {
     if (!InRange(index)) return false;
-    const std::string codes = SpriteCodes(sprite, first, false);
-    return Store(index, new CFontQL(sprite, codes.c_str(), proportional, separation));
+    return Store(index, new CFontQL(sprite, SpriteCodes(sprite, first, false), proportional, separation));
 }
 
 bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* text, int32_t proportional, int32_t separation) {

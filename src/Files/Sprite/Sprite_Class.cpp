@@ -583,29 +583,64 @@ struct FrameMap {
 
 enum class PairMapping { kOffset, kScaled, kTurned };
 
-// The pairwise mapping: truncation toward zero of the double-precision
-// products of the single-precision factors.
-bool PairSolid(const FrameMap& m, PairMapping kind, int64_t x, int64_t y) {
-    int32_t px, py;
-    if (kind == PairMapping::kOffset) {
-        const int64_t qx = m.ox + x - m.x, qy = m.oy + y - m.y;
-        if (qx < 0 || qy < 0 || qx >= m.width || qy >= m.height) return false;
-        px = static_cast<int32_t>(qx);
-        py = static_cast<int32_t>(qy);
-    } else {
-        const double dx = static_cast<double>(x - m.x), dy = static_cast<double>(y - m.y);
-        double fx, fy;
-        if (kind == PairMapping::kTurned) {
-            fx = (dx * m.c + dy * m.s) * m.ix + m.ox;
-            fy = (dy * m.c - dx * m.s) * m.iy + m.oy;
-        } else {
-            fx = dx * m.ix + m.ox;
-            fy = dy * m.iy + m.oy;
-        }
-        if (!TruncInt(fx, &px) || !TruncInt(fy, &py)) return false;
+// One sprite's side of the pairwise walk. The mapping truncates toward zero
+// the double-precision products of the single-precision factors; what
+// depends on the column alone (the whole px unturned, dx * c and dx * s
+// turned) is formed once per column, by the same operations in the same
+// order as per pixel, so the results are the same bits.
+struct PairSide {
+    const FrameMap& m;
+    PairMapping kind;
+    const uint8_t* bits;  // the mask's bytes; null: the frame rectangle is solid
+    bool columnOut = false;  // no pixel of the column lies inside the frame
+    int32_t px = 0;
+    double cx = 0, sx = 0;
+
+    PairSide(const FrameMap& map, PairMapping k) : m(map), kind(k), bits(map.mask != nullptr ? map.mask->data() : nullptr) {}
+
+    // A mask of another size than the frame has no solid pixel.
+    bool Usable() const {
+        return m.mask == nullptr ||
+               m.mask->size() == static_cast<size_t>(m.width) * static_cast<size_t>(m.height);
     }
-    return m.Solid(px, py);
-}
+
+    void Column(int64_t x) {
+        if (kind == PairMapping::kTurned) {
+            const double dx = static_cast<double>(x - m.x);
+            cx = dx * m.c;
+            sx = dx * m.s;
+            return;
+        }
+        if (kind == PairMapping::kOffset) {
+            const int64_t q = m.ox + x - m.x;
+            columnOut = q < 0 || q >= m.width;
+            px = static_cast<int32_t>(q);
+            return;
+        }
+        const double dx = static_cast<double>(x - m.x);
+        columnOut = !TruncInt(dx * m.ix + m.ox, &px) || px < 0 || px >= m.width;
+    }
+
+    bool Solid(int64_t y) const {
+        int32_t qx = px, qy;
+        if (kind == PairMapping::kOffset) {
+            const int64_t q = m.oy + y - m.y;
+            if (q < 0 || q >= m.height) return false;
+            qy = static_cast<int32_t>(q);
+        } else {
+            const double dy = static_cast<double>(y - m.y);
+            if (kind == PairMapping::kTurned) {
+                if (!TruncInt((cx + dy * m.s) * m.ix + m.ox, &qx) || !TruncInt((dy * m.c - sx) * m.iy + m.oy, &qy))
+                    return false;
+                if (qx < 0 || qx >= m.width) return false;
+            } else if (!TruncInt(dy * m.iy + m.oy, &qy)) {
+                return false;
+            }
+            if (qy < 0 || qy >= m.height) return false;
+        }
+        return bits == nullptr || bits[static_cast<size_t>(qy) * static_cast<size_t>(m.width) + static_cast<size_t>(qx)] != 0;
+    }
+};
 
 // The shape tests' mapping: floor after single precision. dx, dy may be
 // fractional (the segment walk).
@@ -645,9 +680,15 @@ bool CSprite::PreciseCollision(int32_t frame1, const SpriteBox& box1, int32_t x1
     } else if (xscale1 == 1.0f && yscale1 == 1.0f && xscale2 == 1.0f && yscale2 == 1.0f) {
         kind = PairMapping::kOffset;
     }
+    PairSide one(a, kind), two(b, kind);
+    if (!one.Usable() || !two.Usable()) return false;
     for (int64_t x = area[0]; x <= area[2]; ++x) {
+        one.Column(x);
+        if (one.columnOut) continue;
+        two.Column(x);
+        if (two.columnOut) continue;
         for (int64_t y = area[1]; y <= area[3]; ++y) {
-            if (PairSolid(a, kind, x, y) && PairSolid(b, kind, x, y)) return true;
+            if (one.Solid(y) && two.Solid(y)) return true;
         }
     }
     return false;

@@ -204,11 +204,6 @@ TEST_F(TextDrawTest, ASheetFlushInsideALineDrawsOnlyWrittenVertices) {
             EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && v.x > -1 && v.x < 3000 && v.y > -1 && v.y < 100);
         }
     EXPECT_EQ(vertices, 6u * std::strlen(line));
-    // Deleted here, not by the table's shutdown: Font_Init releases the
-    // FreeType library (and with it every face) before it deletes the fonts,
-    // whose destructors then release their faces again.
-    Call("draw_set_font", {Real(-1)});
-    EXPECT_TRUE(Font_Delete(font));
 }
 
 // ------------------------------------------------------------ against the model

@@ -217,11 +217,6 @@ TEST_F(TextGLTest, DejaVuSansLineMatchesFreeTypeBitmaps) {
                    "{\"text\": \"AVATAR Wy\", \"x\": 20, \"y\": 60, \"colour\": 8454080, \"alpha\": 1}");
     std::remove((game + "/DejaVuSans.ttf").c_str());
     rmdir(dir);
-    // Deleted here, not by the table's shutdown: Font_Init releases the
-    // FreeType library (and with it every face) before it deletes the fonts,
-    // whose destructors then release their faces again.
-    GR_Text_SetFont(-1);
-    EXPECT_TRUE(Font_Delete(font));
     int inked = 0, wrong = 0;
     Compare(px, want, &inked, &wrong);
     EXPECT_GT(inked, 1500);

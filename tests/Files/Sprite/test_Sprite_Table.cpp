@@ -3,8 +3,15 @@
 // entries; and slots appended at run time.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "AssetWriter.h"
@@ -52,6 +59,12 @@ std::vector<uint8_t> Mask(int32_t w, int32_t h, std::initializer_list<std::pair<
     std::vector<uint8_t> m(static_cast<size_t>(w * h), 0);
     for (auto [x, y] : solid) m[static_cast<size_t>(y * w + x)] = 1;
     return m;
+}
+
+std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+std::string SourceDir() {
+    const char* s = std::getenv("QUILL_TEST_SOURCE_DIR");
+    return s != nullptr ? s : ".";
 }
 
 class SpriteTableTest : public ::testing::Test {
@@ -106,6 +119,101 @@ TEST_F(SpriteTableTest, ChunkCasesLoadAsTheirEntriesSay) {
     EXPECT_EQ(Sprite_Find("spr_shared"), 0);
     EXPECT_EQ(Sprite_Find("spr_bare"), 2);
     EXPECT_EQ(Sprite_Find("SPR_BARE"), -1);
+}
+
+// The masks the writer packed, unpacked by numpy.unpackbits from the block's
+// own bytes (sprite_files_oracle.py unpack), equal the loaded masks; widths
+// around byte edges, two masks of one sprite back to back.
+TEST_F(SpriteTableTest, LoadedMasksEqualNumpysUnpackingOfTheWrittenBytes) {
+    uint32_t seed = 25;
+    auto random = [&seed](int32_t w, int32_t h) {
+        std::vector<uint8_t> m(static_cast<size_t>(w * h));
+        for (uint8_t& v : m) {
+            seed = seed * 1664525u + 1013904223u;
+            v = (seed >> 24) < 100 ? 1 : 0;
+        }
+        return m;
+    };
+    std::vector<std::optional<Sprite>> sprites;
+    for (int32_t w : {1, 7, 8, 9, 15, 16, 17, 33}) {
+        Sprite s{.name = "w" + std::to_string(w), .width = w, .height = 3 + w % 4};
+        s.frames = {0, 0};
+        s.masks = {random(w, s.height), random(w, s.height)};
+        sprites.push_back(s);
+    }
+    Loaded l;
+    Load(&l, sprites);
+    ASSERT_TRUE(l.ok);
+    const AssetChunk chunk = FindChunk(l.block, "SPRT");
+    const std::string dir = std::string(P_tmpdir) + "/quill_sprite_unpack_" + std::to_string(getpid());
+    const std::string packed = dir + ".in", unpacked = dir + ".out";
+    std::vector<uint8_t> expectAll;
+    {
+        std::ofstream out(packed, std::ios::binary);
+        for (uint32_t i = 0; i < sprites.size(); ++i) {
+            uint32_t entry = 0;
+            ASSERT_TRUE(chunk.U32(4 + 4 * i, &entry));
+            int32_t w = 0, h = 0, frames = 0, count = 0;
+            l.block.S32(entry + 0x04, &w);
+            l.block.S32(entry + 0x08, &h);
+            l.block.S32(entry + 0x38, &frames);
+            const uint32_t at = entry + 0x3C + 4 * static_cast<uint32_t>(frames);
+            l.block.S32(at, &count);
+            ASSERT_EQ(count, 2);
+            const uint32_t bytes = static_cast<uint32_t>(h * ((w + 7) / 8));
+            for (int32_t m = 0; m < count; ++m) {
+                out.write(reinterpret_cast<const char*>(&w), 4);
+                out.write(reinterpret_cast<const char*>(&h), 4);
+                out.write(reinterpret_cast<const char*>(l.block.base + at + 4 + bytes * static_cast<uint32_t>(m)),
+                          bytes);
+                const std::vector<uint8_t>& loaded = Sprite_Data(static_cast<int32_t>(i))->masks[static_cast<size_t>(m)];
+                expectAll.insert(expectAll.end(), loaded.begin(), loaded.end());
+            }
+        }
+    }
+    const std::string cmd = Python() + " " + SourceDir() + "/tests/Files/Sprite/sprite_files_oracle.py unpack " +
+                            packed + " " + unpacked;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream in(unpacked, std::ios::binary);
+    const std::vector<uint8_t> numpy(std::istreambuf_iterator<char>(in), {});
+    std::remove(packed.c_str());
+    std::remove(unpacked.c_str());
+    EXPECT_EQ(numpy, expectAll);
+    // And the loaded masks are the ones written.
+    for (size_t i = 0; i < sprites.size(); ++i) EXPECT_EQ(Sprite_Data(static_cast<int32_t>(i))->masks, sprites[i]->masks);
+}
+
+// The SPRT seed of the asset-block fuzz target: an ordinary sprite with two
+// frames and a width-9 mask, an empty slot, a vector and a skeleton entry.
+// The committed seed must be what the writer makes now and must load; run
+// with QUILL_WRITE_SEEDS=1 to rewrite it after a change of the writer.
+TEST_F(SpriteTableTest, TheFuzzSeedIsTheWritersCurrentOutput) {
+    assetwriter::AssetWriter w;
+    Sprite plain{.name = "spr_a", .width = 9, .height = 2, .bboxRight = 8, .bboxBottom = 1, .xOrigin = 4};
+    plain.frames = {0, 1};
+    plain.masks = {Mask(9, 2, {{8, 0}, {0, 1}, {3, 1}})};
+    Sprite vector{.name = "spr_v", .specialKind = 1};
+    vector.specialData = {1, 0, 0, 0, 2, 0, 0, 0};
+    Sprite skeleton{.name = "spr_k", .specialKind = 2};
+    skeleton.skeletonText = "{}";
+    skeleton.atlasText = "page";
+    assetwriter::TexturePageEntry entry;
+    entry.width = entry.height = 4;
+    assetwriter::SetSpriteChunks(w, {plain, std::nullopt, vector, skeleton}, {entry, entry});
+    w.AddRoom({.name = "rm_a"});
+    std::vector<uint8_t> bytes = w.Build();
+    const std::string path = SourceDir() + "/fuzz/Files/Runner/loader_corpus/sprites.win";
+    if (std::getenv("QUILL_WRITE_SEEDS") != nullptr)
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> kept(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(kept, bytes) << "rerun with QUILL_WRITE_SEEDS=1 to regenerate " << path;
+    const AssetBlock block{bytes.data(), static_cast<uint32_t>(bytes.size())};
+    ASSERT_TRUE(Sprite_Load(FindChunk(block, "SPRT")));
+    EXPECT_EQ(Sprite_Number(), 4);
+    EXPECT_EQ(Sprite_Data(0)->masks[0], Mask(9, 2, {{8, 0}, {0, 1}, {3, 1}}));
+    EXPECT_EQ(Sprite_Data(3)->kind, SPRITE_KIND_SKELETON);
 }
 
 TEST_F(SpriteTableTest, LowBitsPastTheRowAreIgnored) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Platform/Window/sdl/Keys.h"
+#include "Platform/Window/sdl/WindowX11.h"
 
 namespace {
 
@@ -325,6 +326,10 @@ void Window_SetRect(WindowHandle window, int32_t x, int32_t y, int32_t width, in
     SDL_SetWindowPosition(static_cast<SDL_Window*>(window), x, y);
     SDL_SetWindowSize(static_cast<SDL_Window*>(window), width, height);
 }
+void Window_SetPosition(WindowHandle window, int32_t x, int32_t y) {
+    // SDL places the client area; the window manager adds its frame outside.
+    if (window) SDL_SetWindowPosition(static_cast<SDL_Window*>(window), x, y);
+}
 bool Window_GetRect(WindowHandle window, int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
     if (!window) return false;
     SDL_GetWindowPosition(static_cast<SDL_Window*>(window), x, y);
@@ -351,7 +356,9 @@ void Window_SetStyle(WindowHandle window, uint32_t style, bool fullScreen) {
     SDL_SetWindowResizable(w, (style & WINDOW_STYLE_SIZEABLE) ? SDL_TRUE : SDL_FALSE);
 }
 void Window_SetTitle(WindowHandle window, const char* utf8) {
-    if (window) SDL_SetWindowTitle(static_cast<SDL_Window*>(window), utf8 ? utf8 : "");
+    if (!window) return;
+    SDL_SetWindowTitle(static_cast<SDL_Window*>(window), utf8 ? utf8 : "");
+    WindowX11_SetUtf8Title(static_cast<SDL_Window*>(window), utf8);
 }
 void Window_SetCapture(WindowHandle, bool captured) { SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE); }
 bool Window_GetKeyState(int32_t vk) { return vk > 0 && vk < 256 && g_keys[vk].down; }
@@ -422,4 +429,24 @@ void Window_GetGlobalMouse(int32_t* x, int32_t* y) {
 }
 void Window_WarpGlobalMouse(int32_t x, int32_t y) {
     if (g_videoUp) SDL_WarpMouseGlobal(x, y);
+}
+bool Window_WarpMouse(WindowHandle window, int32_t x, int32_t y) {
+    if (!g_videoUp || !window) return false;
+    SDL_WarpMouseInWindow(static_cast<SDL_Window*>(window), x, y);
+    return true;
+}
+
+int32_t Window_GetDisplayCount() {
+    if (!VideoUp()) return 0;
+    const int n = SDL_GetNumVideoDisplays();
+    return n > 0 ? n : 0;
+}
+bool Window_GetDisplayWorkArea(int32_t index, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+    SDL_Rect r{};
+    if (!VideoUp() || SDL_GetDisplayUsableBounds(index, &r) != 0) return false;
+    *left = r.x;
+    *top = r.y;
+    *right = r.x + r.w;
+    *bottom = r.y + r.h;
+    return true;
 }
