@@ -27,6 +27,7 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_DsMapSecure.h"
 #include "Files/Function/Function_File.h"
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Run/Run_SaveGame.h"
 #include "Files/Function/Function_Math.h"
@@ -36,6 +37,7 @@
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Primitive.h"
+#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Object/Object_Event.h"
@@ -195,7 +197,9 @@ void InitQSLFunctions() {
     Function_SaveGame_Register();
     Log("Math..");
     InitMathFunctions();
-    for (const char* label : {"Graphic..", "Action..", "File.."}) Log(label);
+    Log("Graphic..");
+    Graphics_InitFunctions();
+    for (const char* label : {"Action..", "File.."}) Log(label);
     InitFileFunctions();
     for (const char* label : {"Resource..", "Interaction..", "3D.."}) Log(label);
     Log("Particle..");
@@ -467,10 +471,11 @@ void ShutdownSubsystems() {
     Font_Shutdown();
     File_RemoveTempDirectory();
     VertexFormat_FreeAll();
+    // The default font names a texture slot: it goes before the table.
+    GR_Text_Shutdown();
     GR_Texture_Shutdown();
     Script_FreeAll();
     Variable_BuiltIn_Free();
-    GR_Text_Reset();
     // Closing the files ends the asynchronous requests with them; none is
     // delivered, and each is freed (nothing else owns them).
     AsyncRequests_Clear();
@@ -724,6 +729,31 @@ void HookFree() {
 
 }  // namespace
 
+GR_TextFontOps Quillon_TextFontOps() {
+    GR_TextFontOps ops;
+    ops.find = [](int32_t index) { return Font_Exists(index) ? Font_Data(index) : nullptr; };
+    ops.makeDefault = Font_CreateDefault;
+    ops.destroy = [](CFontQL* font) { delete font; };
+    ops.charWidth = [](CFontQL* font, uint16_t code) { return font->CharWidth(code); };
+    ops.textWidth = [](CFontQL* font, const uint16_t* text) { return font->TextWidth(text); };
+    ops.lineHeight = [](CFontQL* font) { return font->TextHeight(nullptr); };
+    ops.draw = [](CFontQL* font, float x, float y, const uint16_t* text, int32_t colour, float alpha) {
+        font->Draw(x, y, text, colour, alpha);
+    };
+    ops.drawTransformed = [](CFontQL* font, float x, float y, const uint16_t* text, float xscale, float yscale,
+                             float angle, int32_t colour, float alpha) {
+        font->DrawTransformed(x, y, text, xscale, yscale, angle, colour, alpha);
+    };
+    ops.drawColour = [](CFontQL* font, float x, float y, const uint16_t* text, int32_t c1, int32_t c2, int32_t c3,
+                        int32_t c4, float alpha) { font->DrawColour(x, y, text, c1, c2, c3, c4, alpha); };
+    ops.drawColourTransformed = [](CFontQL* font, float x, float y, const uint16_t* text, float xscale,
+                                   float yscale, float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4,
+                                   float alpha) {
+        font->DrawColourTransformed(x, y, text, xscale, yscale, angle, c1, c2, c3, c4, alpha);
+    };
+    return ops;
+}
+
 void Quillon_InstallRunnerHooks() {
     // The window layer's pump and quit message, unless a caller gave its own.
     if (g_StartupSeams.pumpWindowMessages == nullptr) g_StartupSeams.pumpWindowMessages = GR_Window_ProcessMessages;
@@ -770,6 +800,10 @@ void Quillon_InstallRunnerHooks() {
     GR_Draw_SetPrimitiveTextures(GR_Texture_PrimitiveTextures());
     GR_Batch_SetTextureBinder(GR_Texture_BindForBatch);
     GR_D3D_AddTextureForget(GR_Texture_ForgetInBatch);
+    // Glyph-sheet cells are stamped with the displayed-frame counter; text
+    // is laid out and drawn with the font table's fonts.
+    Font_SetFrameCounter([] { return static_cast<uint32_t>(Timing_FrameCounter); });
+    GR_Text_SetFontOps(Quillon_TextFontOps());
 
     ErrorHooks hooks{};
     hooks.clearInput = IO_Clear;

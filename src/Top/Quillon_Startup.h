@@ -51,6 +51,12 @@ void Quillon_InstallRunnerHooks();
 // drive the graphics modules without booting.
 void Quillon_InstallSurfaces();
 
+// What the text module uses of the fonts (the font table and CFontQL), as
+// Quillon_InstallRunnerHooks installs it; tests of the text module install
+// the same.
+struct GR_TextFontOps;
+GR_TextFontOps Quillon_TextFontOps();
+
 // Services that start-up hands to the modules that call them, provided by
 // subsystems outside this build's engine. A provider fills its member before
 // Quillon_InstallRunnerHooks; RunnerStartup names every member still empty

@@ -32,3 +32,7 @@ if(QUILL_REAL_PLATFORM)
   add_dependencies(bench bench_texture_gl)
   set_property(GLOBAL APPEND PROPERTY QUILL_BENCH_PROGRAMS bench_texture_gl)
 endif()
+
+# Text drawn through the text module with the default and a cached run-time
+# font beside the same quads through GR_AllocVerts, on the recording device.
+quill_add_bench(bench_graphics_text SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_Graphics_Text.cpp LIBS quill)

@@ -57,6 +57,8 @@ void RealTimerWait(int64_t ms) {
 
 }  // namespace
 
+int32_t Timing_FrameCounter = 0;
+
 void Timing_Init() {
     uint64_t counter = 0;
     if (ReadCounter(&counter)) {

@@ -43,6 +43,14 @@ void Timing_SetClock(TimingClockFn fn);
 void Timing_SetTimerWait(TimingTimerWaitFn fn);
 void Timing_SetMessagePump(TimingPumpFn fn);
 
+// The displayed-frame counter: frames presented so far, increased once at the
+// end of every presented frame (the device's end of frame). Main thread.
+extern int32_t Timing_FrameCounter;
+// Profiler timing markers (colour 0xRRGGBB, a static name), opened and closed
+// in pairs. No profiler listens yet: they do nothing.
+inline void Timing_BeginMarker(uint32_t, const char*) {}
+inline void Timing_EndMarker() {}
+
 // ---------------------------------------------------------------- locks and threads
 
 // A named re-entrant lock: the owner may lock again, each Lock matched by one

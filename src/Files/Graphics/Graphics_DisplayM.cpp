@@ -409,6 +409,7 @@ bool GR_D3D_EndFrame(bool present) {
         const uint64_t t0 = Timing_Time();
         GR_D3D_Present();
         g_D.presentTime = static_cast<int64_t>(Timing_Time() - t0);
+        ++Timing_FrameCounter;
     }
     return true;
 }

@@ -12,8 +12,6 @@ DrawEventFn g_drawEvent = nullptr;
 
 // Text, vertex formats and room renderer are other modules; these steps
 // wait for them.
-// Text is another module; its reset puts the draw colour and alpha back.
-void GR_Text_Reset() { GR_Draw_ResetColourAndAlpha(); }
 void VertexFormat_FreeAll() {}
 void VertexFormat_Reset() {}
 void GR_SetScreenSizeFromViews() {}

@@ -10,6 +10,7 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Graphics_Primitive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Graphics_Bitmap32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Graphics_Texture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Graphics_Text.cpp
 )
 
 # The built-in texture pack is drawn by a script at build time (under a

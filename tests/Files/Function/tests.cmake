@@ -35,3 +35,7 @@ quill_add_test(test_function_file_game_end LABEL sub3
 # Secure map files, their layout checked with Python's hashlib, base64 and json.
 quill_add_test(test_function_ds_map_secure LABEL sub3
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_DsMapSecure.cpp)
+# The drawing built-ins over the primitive layer, colours, render states and
+# textures, on the recording device.
+quill_add_test(test_function_graphics LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Graphics.cpp)

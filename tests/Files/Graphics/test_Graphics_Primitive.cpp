@@ -8,6 +8,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Primitive.h"
+#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "GraphicsFixture.h"
 

@@ -14,6 +14,17 @@ quill_add_test(test_graphics_colour LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Colour.cpp)
 quill_add_test(test_graphics_bitmap32 LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Bitmap32.cpp)
+# Text layout, measuring and drawing with the default font on the recording
+# device; the transformed and colour forms against text_draw_model.py.
+quill_add_test(test_graphics_text LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Text.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Text_Draw.cpp)
+quill_add_test(test_graphics_text_boot LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Text_Boot.cpp
+  LIBS assetwriter)
+if(TARGET test_graphics_text_boot)
+  target_include_directories(test_graphics_text_boot PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
 quill_add_test(test_graphics_texture LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Texture.cpp
   LIBS assetwriter)
@@ -67,4 +78,19 @@ if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
   gtest_discover_tests(test_graphics_window_services_x11 DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS sub4 ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL TRUE
     TEST_PREFIX "test_graphics_window_services_x11.")
+endif()
+
+# Text drawn on the real gl back end under a private Xvfb, against
+# text_gl_oracle.py's frames.
+if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
+  add_executable(test_graphics_text_gl ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Text_GL.cpp)
+  target_include_directories(test_graphics_text_gl PRIVATE ${PROJECT_SOURCE_DIR}/tests
+                             ${PROJECT_SOURCE_DIR}/tests/Platform)
+  target_link_libraries(test_graphics_text_gl PRIVATE GTest::gtest quill platform_window_real
+                        platform_graphics_real ${_tex_layers} SDL2::SDL2 PNG::PNG)
+  gtest_discover_tests(test_graphics_text_gl DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS sub4 ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL TRUE
+    TEST_PREFIX "test_graphics_text_gl.")
+  # Where the build put the texture pack and its glyph boxes.
+  target_compile_definitions(test_graphics_text_gl PRIVATE QUILL_GENERATED_DIR="${CMAKE_BINARY_DIR}/generated")
 endif()
