@@ -11,6 +11,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Runner_Block.h"
+#include "Files/Base/Runner_BlockPages.h"
 #include "Files/Sprite/Sprite_Main.h"
 
 namespace {
@@ -38,36 +39,6 @@ void EmptyTable() {
     t.names.clear();
     t.fonts.shrink_to_fit();
     t.names.shrink_to_fit();
-}
-
-// The sorted offsets of the block's TPAG entries: a FONT entry's page entry
-// must be one of them, so that it carries the texture id TXTR gave it.
-std::vector<uint32_t> PageEntryOffsets(const AssetBlock& b) {
-    std::vector<uint32_t> out;
-    uint32_t formLength = 0;
-    if (!b.U32(4, &formLength)) return out;
-    const uint64_t end = std::min<uint64_t>(uint64_t{formLength} + 8, b.size);
-    uint64_t at = 8;
-    while (at + 8 <= end) {
-        uint32_t length = 0;
-        b.U32(static_cast<uint32_t>(at) + 4, &length);
-        const auto data = static_cast<uint32_t>(at + 8);
-        if (uint64_t{data} + length > end) break;
-        if (std::memcmp(b.base + at, "TPAG", 4) == 0) {
-            const AssetChunk chunk{&b, data, length, 0};
-            uint32_t count = 0;
-            if (!chunk.OffsetList(&count)) break;
-            for (uint32_t i = 0; i < count; ++i) {
-                uint32_t off = 0;
-                chunk.U32(4 + 4 * i, &off);
-                if (off != 0) out.push_back(off);
-            }
-            break;
-        }
-        at = uint64_t{data} + length;
-    }
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 int32_t Append(CFontQL* font) {
@@ -138,7 +109,9 @@ bool Font_Load(const AssetChunk& chunk) {
     if (!chunk.OffsetList(&count)) return false;
     if (uint64_t{count} * 4 + 4 + kCodeTableBytes > chunk.length) return false;
     const AssetBlock& b = *chunk.block;
-    const std::vector<uint32_t> pages = PageEntryOffsets(b);
+    // A FONT entry's page entry must be one TPAG lists, so that it carries the
+    // texture id TXTR gave it.
+    const std::vector<uint32_t> pages = AssetBlock_PageEntryOffsets(b);
     t.fonts.assign(count, nullptr);
     t.names.assign(count, nullptr);
     for (uint32_t i = 0; i < count; ++i) {
