@@ -34,6 +34,7 @@
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Primitive.h"
+#include "Files/Graphics/Graphics_Room.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Win32/TexturesM.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
@@ -59,6 +60,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_DS_Builder.h"
 #include "Files/Support/Support_DS_Tables.h"
@@ -124,7 +126,8 @@ GlobalVariableSources GlobalVariableSourcesOfThisProgram() {
     s.captionHealth = &g_Run.captionHealth;
     s.cursorSprite = &g_Run.cursorSprite;
     s.transitionKind = &g_Run.transitionKind;
-    s.viewCurrent = &g_Run.viewCurrent;
+    s.viewCurrent = &GR_AppSurface().currentView;
+    s.applicationSurface = GR_AppSurface_Id;
     s.fps = &g_Run.fps;
     s.roomGoto = Command_RoomGoto;
     s.headerDebugFlag = &g_Game.debugFlag;
@@ -146,6 +149,7 @@ bool InitSubsystems() {
     GR_Draw_InitCirclePrecision();
     Code_Constant_Init(g_CommandLineOptions.store || Runner_LaunchedFromPlayer());
     GR_Window_Init();
+    GR_AppSurface_Reset();
     Particle_ClearAll();
     Run_Init();
     SoundFrontEnd_Init();
@@ -304,6 +308,7 @@ void RunnerStartup() {
     GR_SetRunSettings(GraphicsRunSettings());
     Log("Create Window\n");
     GR_Window_Create(static_cast<int32_t>(g_Game.windowWidth), static_cast<int32_t>(g_Game.windowHeight));
+    GR_AppSurface_SetGameSize(static_cast<int32_t>(g_Game.windowWidth), static_cast<int32_t>(g_Game.windowHeight));
     Log("Init Graphics\n");
     if (!Runner_InitGraphics()) {
         Runner_StartupFailed("Failed to create the graphics device\n");
@@ -466,6 +471,7 @@ void ShutdownSubsystems() {
     GR_Texture_Shutdown();
     GR_D3D_TexturesShutdown();
     GR_D3D_Finish();
+    GR_AppSurface_Reset();
     if (GR_Window_Exists()) GR_Window_Destroy();
     Platform_StopGdiPlus();
 }
@@ -636,6 +642,29 @@ void InstallInput() {
     Gamepad_SetEventPoster(PostGamepadEvent);
 }
 
+// What the room renderer draws with: sprites, the cursor, the step counter
+// and pointer 0. Backgrounds and particle systems are added with their
+// modules; until then rooms show none.
+void InstallRoomRenderer() {
+    RoomRendererHooks h;
+    h.spriteExists = Sprite_Exists;
+    h.drawSpriteSimple = [](int32_t sprite, int32_t frame, float x, float y) {
+        if (const CSprite* s = Sprite_Data(sprite)) s->DrawSimple(frame, x, y);
+    };
+    h.drawSprite = [](int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
+                      int32_t colour, float alpha) {
+        if (const CSprite* s = Sprite_Data(sprite)) s->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
+    };
+    h.cursorSprite = [] { return g_Run.cursorSprite; };
+    h.stepCounter = [] { return g_Run.stepCounter; };
+    h.pointerPosition = [](int32_t* x, int32_t* y) {
+        *x = IO_GetPointerX(0);
+        *y = IO_GetPointerY(0);
+    };
+    GR_SetRoomRendererHooks(h);
+    GR_Surface_SetGUICamera(GR_GUI_Begin);
+}
+
 bool HookRunning() { return g_Run.running; }
 void HookFrame() { Run_Frame(); }
 
@@ -687,6 +716,7 @@ void Quillon_InstallRunnerHooks() {
     File_SetHttpClient(&http);
 
     InstallInput();
+    InstallRoomRenderer();
     // The texture table behind the primitive builder and the batch's binds.
     GR_Draw_SetPrimitiveTextures(GR_Texture_PrimitiveTextures());
     GR_Batch_SetTextureBinder(GR_Texture_BindForBatch);
