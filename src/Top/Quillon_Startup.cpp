@@ -36,6 +36,8 @@
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/Graphics_Room.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Object/Object_Event.h"
 #include "Files/Graphics_API/Win32/TexturesM.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/IO/Function/Gamepad_Functions.h"
@@ -150,6 +152,7 @@ bool InitSubsystems() {
     Code_Constant_Init(g_CommandLineOptions.store || Runner_LaunchedFromPlayer());
     GR_Window_Init();
     GR_AppSurface_Reset();
+    GR_WindowView_ClearAll();
     Particle_ClearAll();
     Run_Init();
     SoundFrontEnd_Init();
@@ -601,6 +604,14 @@ void BackBufferSize(int32_t* w, int32_t* h) {
     *h = GR_DeviceState().backHeight;
 }
 uint64_t GameFeatureMask() { return g_Game.featureFlags; }
+// The mouse pass's window point (pointer 0's) through the views, as
+// GR_Window_MouseRoomX/Y give it for device 0.
+void MouseToRoomThroughViews(int32_t windowX, int32_t windowY, float* roomX, float* roomY) {
+    int32_t x = 0, y = 0;
+    GR_Window_MouseToRoom(windowX, windowY, &x, &y);
+    *roomX = static_cast<float>(x);
+    *roomY = static_cast<float>(y);
+}
 
 // Delivered as a system event whose async_load map is {"event_type",
 // "pad_index"}.
@@ -634,6 +645,7 @@ void InstallInput() {
     w.gameEnd = Command_GameEnd;
     GR_SetWindowHooks(w);
     IO_SetMousePositionSource(WindowMousePosition);
+    Event_SetMouseToRoom(MouseToRoomThroughViews);
     IODrawSeam draw;
     draw.backBufferSize = BackBufferSize;
     draw.draw = DrawVirtualKeyVertices;

@@ -69,6 +69,12 @@ struct WindowState {
     int32_t cursorConstant = 0;
     bool firstFramePending = true;
     int32_t mouseX = 0, mouseY = 0;  // the window mouse position the input state copies
+    // Kept by the window services (Graphics_Window): the caption, a UTF-8
+    // copy; the window colour 0xFF000000 | script colour; keep-aspect (header
+    // flag 0x10).
+    std::string caption;
+    uint32_t colour = 0xFF000000u;
+    bool keepAspect = false;
 };
 WindowState& GR_WindowState();
 // The 8 bytes shared by running copies: one block per process here.
@@ -177,9 +183,3 @@ struct GR_WindowHooks {
     void (*gameEnd)() = nullptr;          // ZZGameEnd
 };
 void GR_SetWindowHooks(const GR_WindowHooks& hooks);
-
-// Window services of the window-services module, not built here: the caption
-// is passed to the window; a full-screen request is only recorded.
-void GR_Window_SetCaption(const char* caption);
-void GR_Window_SetFullScreen(bool on);
-int32_t GR_Window_FullScreenRequests();

@@ -6,6 +6,7 @@
 
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics/Graphics_Window.h"
 
 uint8_t g_SharedWindowBlock[8] = {0, 1, 0, 0, 0, 0, 0, 0};
 int32_t g_ResizeCountdown = 0;
@@ -14,7 +15,6 @@ namespace {
 WindowState g_W;
 GR_RunSettings g_Settings;
 GR_WindowHooks g_Hooks;
-int32_t g_fullScreenRequests = 0;
 
 void Log(const char* text) { GR_Log("%s", text); }
 
@@ -106,12 +106,6 @@ const GR_RunSettings& GR_GetRunSettings() { return g_Settings; }
 void GR_SetWindowHooks(const GR_WindowHooks& hooks) { g_Hooks = hooks; }
 WindowState& GR_WindowState() { return g_W; }
 
-void GR_Window_SetCaption(const char* caption) {
-    if (g_W.window) Window_SetTitle(g_W.window, caption);
-}
-void GR_Window_SetFullScreen(bool) { ++g_fullScreenRequests; }
-int32_t GR_Window_FullScreenRequests() { return g_fullScreenRequests; }
-
 void GR_Window_SetSizeLimits(int32_t minWidth, int32_t maxWidth, int32_t minHeight, int32_t maxHeight) {
     g_W.minWidth = minWidth, g_W.maxWidth = maxWidth, g_W.minHeight = minHeight, g_W.maxHeight = maxHeight;
 }
@@ -121,6 +115,7 @@ void GR_Window_Create(int32_t width, int32_t height) {
     const WindowState keep = g_W;
     g_W = WindowState{};
     g_W.firstFramePending = keep.firstFramePending;
+    g_W.keepAspect = (flags & INFO_KEEP_ASPECT) != 0;
     int32_t dw = 0, dh = 0;
     Window_GetDisplaySize(&dw, &dh);
     // The window manager draws the frame outside the client area, so the
@@ -332,7 +327,7 @@ void GR_Window_Destroy(WindowHandle window) {
 
 void GR_ShowFatalMessage(const char* text) {
     std::fprintf(stderr, "%s\n", text);
-    Window_MessageBox(text, g_Settings.defaultCaption.c_str(), false);
+    Window_MessageBox(text, g_W.caption.c_str(), false);
 }
 
 // ---------------------------------------------------------------- display services

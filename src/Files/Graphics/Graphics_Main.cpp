@@ -17,12 +17,6 @@ void GR_SetDisplayMode(int32_t, int32_t, int32_t, int32_t) {}
 void GR_Window_Init() { GR_WindowState().firstFramePending = true; }
 void GR_Window_Destroy() { GR_Window_Destroy(GR_WindowState().window); }
 bool GR_Window_Exists() { return GR_WindowState().window != nullptr; }
-void GR_Window_SetCursor(int32_t cursor) {
-    WindowState& w = GR_WindowState();
-    w.cursorConstant = cursor;
-    w.currentCursor = cursor == -1 ? -1 : 0;
-    Window_SetSystemCursor(w.currentCursor);
-}
 
 void RenderStateCache_Init() { g_RenderStateCache.Init(); }
 void Start_Frame() { GR_D3D_StartFrame(); }

@@ -13,7 +13,6 @@ void GR_Window_Init();
 void GR_Window_Create(int32_t width, int32_t height);
 void GR_Window_Destroy();
 bool GR_Window_Exists();
-void GR_Window_SetCursor(int32_t cursor);  // 0 arrow, -1 none
 bool GR_D3D_Init(int32_t width, int32_t height, uint32_t infoFlags);
 void GR_D3D_Finish();
 void GR_SetDisplayMode(int32_t width, int32_t height, int32_t frequency, int32_t depth);

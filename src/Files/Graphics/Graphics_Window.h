@@ -100,7 +100,7 @@ int32_t GR_Window_MouseY();
 // when they overlap, else zeros. *out receives an array from
 // MemoryManager::Alloc that the caller frees (null when there is no display);
 // the result is the number of records.
-int32_t GR_Window_GetVisibleRects(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double** out);
+int32_t GR_Window_GetVisibleRects(double x1, double y1, double x2, double y2, double** out);
 
 // ---- the letterbox rectangle
 

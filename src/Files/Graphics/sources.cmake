@@ -5,6 +5,7 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Graphics_RoomPending.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Graphics_DisplayM.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Graphics_DisplayM_Window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Graphics_Window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Graphics_Matrix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RenderStateCache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Graphics_VertexBatch.cpp

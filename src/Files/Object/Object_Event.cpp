@@ -10,6 +10,7 @@
 namespace {
 
 const EventRoom* g_Room = nullptr;
+EventMouseToRoomFn g_MouseToRoom = nullptr;
 
 // Reads a borrowed EventRoomInfo through on every call.
 class InfoRoom final : public EventRoom {
@@ -49,9 +50,14 @@ void SetContext(const CurrentEventState& s, const char* name) {
 const int32_t* event_detail::g_RoomRequest = nullptr;
 
 void EventRoom::MouseToRoom(int32_t windowX, int32_t windowY, float* roomX, float* roomY) const {
+    if (g_MouseToRoom != nullptr) {
+        g_MouseToRoom(windowX, windowY, roomX, roomY);
+        return;
+    }
     *roomX = static_cast<float>(windowX);
     *roomY = static_cast<float>(windowY);
 }
+void Event_SetMouseToRoom(EventMouseToRoomFn fn) { g_MouseToRoom = fn; }
 
 void Event_SetRoom(const EventRoom* room) { g_Room = room; }
 const EventRoom* Event_Room() { return g_Room; }

@@ -37,9 +37,15 @@ class EventRoom {
     virtual bool ViewsEnabled() const = 0;
     // v in 0..EVENT_VIEW_COUNT-1.
     virtual EventRoomView View(int32_t v) const = 0;
-    // Window pixels to room coordinates; the default keeps the numbers.
+    // Window pixels to room coordinates; the default is the mapping given
+    // to Event_SetMouseToRoom.
     virtual void MouseToRoom(int32_t windowX, int32_t windowY, float* roomX, float* roomY) const;
 };
+// The mapping of window pixels to room coordinates through the running
+// room's views, which start-up installs from the window services; null (the
+// default) keeps the numbers.
+using EventMouseToRoomFn = void (*)(int32_t windowX, int32_t windowY, float* roomX, float* roomY);
+void Event_SetMouseToRoom(EventMouseToRoomFn fn);
 // Borrowed; null: no room (outside-room and view checks are skipped).
 void Event_SetRoom(const EventRoom* room);
 const EventRoom* Event_Room();
@@ -52,7 +58,8 @@ struct EventRoomInfo {
     bool persistent = false;
     bool viewsEnabled = false;
     EventRoomView views[EVENT_VIEW_COUNT];
-    // Window pixels to room coordinates; null: the same numbers.
+    // Window pixels to room coordinates; null: the installed mapping
+    // (Event_SetMouseToRoom).
     void (*mouseToRoom)(int32_t windowX, int32_t windowY, float* roomX, float* roomY) = nullptr;
 };
 // Installs room as the running room (through Event_SetRoom); null: no room.

@@ -14,6 +14,7 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Graphics/Graphics_Main.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Async.h"

@@ -107,6 +107,9 @@ void Window_Raise(WindowHandle window);
 void Window_SetFocus(WindowHandle window);
 // Client area position and size (the frame is the window manager's).
 void Window_SetRect(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height);
+// Moves the window so that its client area starts at desktop point (x, y);
+// the size stays.
+void Window_SetPosition(WindowHandle window, int32_t x, int32_t y);
 bool Window_GetRect(WindowHandle window, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
 bool Window_GetClientSize(WindowHandle window, int32_t* width, int32_t* height);
 // The frame's extra size around the client area (0 when unknown).
@@ -128,3 +131,12 @@ bool Window_GetDisplayMode(int32_t* width, int32_t* height, int32_t* refresh, in
 bool Window_ChangeDisplayMode(int32_t width, int32_t height, int32_t refresh, int32_t bits, bool testOnly);
 void Window_GetGlobalMouse(int32_t* x, int32_t* y);
 void Window_WarpGlobalMouse(int32_t x, int32_t y);
+// Moves the desktop cursor to client point (x, y) of the window; false when
+// the point cannot be mapped (no window).
+bool Window_WarpMouse(WindowHandle window, int32_t x, int32_t y);
+
+// ---- every display, in the window system's order
+int32_t Window_GetDisplayCount();
+// The display's work area (the desktop less panels and docks) in desktop
+// pixels, right and bottom exclusive; false when it cannot be read.
+bool Window_GetDisplayWorkArea(int32_t index, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);

@@ -1,6 +1,7 @@
 // The window procedure's message table over the test window back end.
 #include "GraphicsFixture.h"
 #include "WindowEvents.h"
+#include "Files/Graphics/Graphics_Window.h"
 
 namespace {
 
@@ -187,13 +188,14 @@ TEST_F(WindowProcTest, SizeLimitsBecomeTrackingSizes) {
 
 TEST_F(WindowProcTest, AltEnterAsksForTheOtherModeOnlyWithTheOption) {
     Boot();
-    const int32_t before = GR_Window_FullScreenRequests();
     Send(WM_SYSCOMMAND, SC_KEYMENU, 13);
-    EXPECT_EQ(GR_Window_FullScreenRequests(), before);
+    EXPECT_FALSE(GR_Window_GetFullScreen());
+    EXPECT_EQ(g_ResizeCountdown, 0);
     settings_.fullScreenKeyOption = true;
     GR_SetRunSettings(settings_);
     Send(WM_SYSCOMMAND, SC_KEYMENU, 13);
-    EXPECT_EQ(GR_Window_FullScreenRequests(), before + 1);
+    EXPECT_TRUE(GR_Window_GetFullScreen());
+    EXPECT_EQ(g_ResizeCountdown, 1);
 }
 
 TEST_F(WindowProcTest, DisplayDepthAndMissingRefresh) {

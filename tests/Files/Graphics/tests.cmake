@@ -44,3 +44,5 @@ if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
     PROPERTIES LABELS sub4 ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL TRUE
     TEST_PREFIX "test_graphics_texture_gl.")
 endif()
+quill_add_test(test_graphics_window_services LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_WindowServices.cpp)

@@ -325,6 +325,10 @@ void Window_SetRect(WindowHandle window, int32_t x, int32_t y, int32_t width, in
     SDL_SetWindowPosition(static_cast<SDL_Window*>(window), x, y);
     SDL_SetWindowSize(static_cast<SDL_Window*>(window), width, height);
 }
+void Window_SetPosition(WindowHandle window, int32_t x, int32_t y) {
+    // SDL places the client area; the window manager adds its frame outside.
+    if (window) SDL_SetWindowPosition(static_cast<SDL_Window*>(window), x, y);
+}
 bool Window_GetRect(WindowHandle window, int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
     if (!window) return false;
     SDL_GetWindowPosition(static_cast<SDL_Window*>(window), x, y);
@@ -422,4 +426,24 @@ void Window_GetGlobalMouse(int32_t* x, int32_t* y) {
 }
 void Window_WarpGlobalMouse(int32_t x, int32_t y) {
     if (g_videoUp) SDL_WarpMouseGlobal(x, y);
+}
+bool Window_WarpMouse(WindowHandle window, int32_t x, int32_t y) {
+    if (!g_videoUp || !window) return false;
+    SDL_WarpMouseInWindow(static_cast<SDL_Window*>(window), x, y);
+    return true;
+}
+
+int32_t Window_GetDisplayCount() {
+    if (!VideoUp()) return 0;
+    const int n = SDL_GetNumVideoDisplays();
+    return n > 0 ? n : 0;
+}
+bool Window_GetDisplayWorkArea(int32_t index, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+    SDL_Rect r{};
+    if (!VideoUp() || SDL_GetDisplayUsableBounds(index, &r) != 0) return false;
+    *left = r.x;
+    *top = r.y;
+    *right = r.x + r.w;
+    *bottom = r.y + r.h;
+    return true;
 }

@@ -35,6 +35,10 @@ bool g_keyState[256] = {};
 WindowFakeState g_window;
 int32_t g_mode[4] = {1024, 768, 60, 32};
 int g_handle = 0;  // the address is the handle
+bool g_failClientSize = false;
+bool g_failWarp = false;
+std::vector<WindowFakeDisplay> DefaultDisplays() { return {WindowFakeDisplay{0, 0, 1024, 768, true}}; }
+std::vector<WindowFakeDisplay> g_displays = DefaultDisplays();
 
 void ResetWindow() {
     g_queue.clear();
@@ -43,6 +47,9 @@ void ResetWindow() {
     for (bool& k : g_keyState) k = false;
     g_window = WindowFakeState{};
     g_mode[0] = 1024, g_mode[1] = 768, g_mode[2] = 60, g_mode[3] = 32;
+    g_failClientSize = false;
+    g_failWarp = false;
+    g_displays = DefaultDisplays();
 }
 intptr_t Send(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (g_proc) return g_proc(&g_handle, message, wParam, lParam);
@@ -61,6 +68,9 @@ void WindowFake_SetDisplayMode(int32_t width, int32_t height, int32_t refresh, i
     g_mode[0] = width, g_mode[1] = height, g_mode[2] = refresh, g_mode[3] = bits;
 }
 const WindowFakeState& WindowFake_Window() { return g_window; }
+void WindowFake_FailClientSize(bool fail) { g_failClientSize = fail; }
+void WindowFake_FailWarp(bool fail) { g_failWarp = fail; }
+void WindowFake_SetDisplays(const std::vector<WindowFakeDisplay>& displays) { g_displays = displays; }
 
 void Window_SetProc(WindowProcFn proc) { g_proc = proc; }
 WindowHandle Window_Create(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t style, bool fullScreen) {
@@ -115,8 +125,12 @@ bool Window_GetRect(WindowHandle, int32_t* x, int32_t* y, int32_t* width, int32_
     *x = g_window.x, *y = g_window.y, *width = g_window.width, *height = g_window.height;
     return true;
 }
+void Window_SetPosition(WindowHandle, int32_t x, int32_t y) {
+    g_window.x = x, g_window.y = y;
+    ++g_window.positionCount;
+}
 bool Window_GetClientSize(WindowHandle, int32_t* width, int32_t* height) {
-    if (!g_window.exists) return false;
+    if (!g_window.exists || g_failClientSize) return false;
     *width = g_window.width, *height = g_window.height;
     return true;
 }
@@ -148,6 +162,20 @@ void Window_GetGlobalMouse(int32_t* x, int32_t* y) {
     *y = g_mouseY;
 }
 void Window_WarpGlobalMouse(int32_t x, int32_t y) { WindowFake_SetMousePosition(x, y); }
+bool Window_WarpMouse(WindowHandle window, int32_t x, int32_t y) {
+    if (!window || !g_window.exists || g_failWarp) return false;
+    ++g_window.warpCount;
+    g_window.warpX = x, g_window.warpY = y;
+    WindowFake_SetMousePosition(g_window.x + x, g_window.y + y);
+    return true;
+}
+int32_t Window_GetDisplayCount() { return static_cast<int32_t>(g_displays.size()); }
+bool Window_GetDisplayWorkArea(int32_t index, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+    if (index < 0 || index >= Window_GetDisplayCount() || !g_displays[index].readable) return false;
+    const WindowFakeDisplay& d = g_displays[index];
+    *left = d.left, *top = d.top, *right = d.right, *bottom = d.bottom;
+    return true;
+}
 
 std::vector<WindowFakeCall>& WindowFake_Calls() {
     static std::vector<WindowFakeCall> calls;

@@ -51,5 +51,20 @@ struct WindowFakeState {
     int32_t cursor = 0;
     std::string title;
     WindowMinMaxInfo limits{};
+    int32_t positionCount = 0;  // Window_SetPosition calls
+    int32_t warpCount = 0;      // Window_WarpMouse calls that moved the cursor
+    int32_t warpX = 0, warpY = 0;  // the last such call's client point
 };
 const WindowFakeState& WindowFake_Window();
+// Window_GetClientSize fails while set (the window stays).
+void WindowFake_FailClientSize(bool fail);
+// Window_WarpMouse fails while set (the caller falls back to its own mapping).
+void WindowFake_FailWarp(bool fail);
+// The displays Window_GetDisplayCount and Window_GetDisplayWorkArea report
+// (Reset: one, work area 0, 0 to 1024, 768). readable false: the work area
+// cannot be read.
+struct WindowFakeDisplay {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool readable = true;
+};
+void WindowFake_SetDisplays(const std::vector<WindowFakeDisplay>& displays);
