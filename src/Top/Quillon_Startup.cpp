@@ -38,7 +38,11 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Object/Object_Event.h"
+#include "Files/Graphics_API/Win32/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/Win32/TexturesM.h"
+#include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Sprite/Sprite_Draw.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/IO/Function/Gamepad_Functions.h"
 #include "Files/IO/Gamepad_Class.h"
@@ -677,6 +681,51 @@ void InstallRoomRenderer() {
     GR_Surface_SetGUICamera(GR_GUI_Begin);
 }
 
+// ---- surfaces: the layers above them, and the seams that read them
+void SurfaceReport(const char* text) { Error_Report(text, false); }
+void SurfaceShow(const char* text) { Error_Show(text, false); }
+uint32_t* SurfaceBufferRead(int32_t id, int32_t width, int32_t height) {
+    return GR_Surface_ReadPixels(id, 0, 0, width, height);
+}
+void SurfaceBufferWrite(int32_t id, const uint32_t* pixels, int32_t width, int32_t height) {
+    GR_Surface_WritePixels(id, pixels, 0, 0, width, height);
+}
+
+}  // namespace
+
+void Quillon_InstallSurfaces() {
+    GR_SurfaceHost host;
+    host.flush = GraphicsFlush;
+    host.getViewport = GR_GetViewport;
+    host.setViewport = GR_SetViewport;
+    host.getViewArea = GR_GetViewArea;
+    host.setViewArea = GR_SetViewArea;
+    host.getOrthographic = GR_3D_IsOrthographic;
+    host.setOrthographic = GR_3D_SetOrthographic;
+    host.markMatrixChanged = GR_MarkMatrixChanged;
+    host.textureCreate = GR_Texture_Create;
+    host.textureFree = GR_Texture_Free;
+    host.textureDevice = GR_Texture_GetDeviceTexture;
+    host.draw = GR_Texture_Draw;
+    host.drawExt = GR_Texture_DrawExt;
+    host.drawPart = GR_Texture_DrawPart;
+    host.drawGeneral = GR_Texture_DrawGeneral;
+    host.drawTiled = GR_Texture_DrawTiled;
+    host.reportError = SurfaceReport;
+    host.showError = SurfaceShow;
+    GR_Surface_SetHost(&host);
+    // A released texture leaves the target slots and the render-target stack.
+    GR_D3D_AddTextureForget(GR_D3D_ForgetRenderTarget);
+    // The texture table's free-all has released the surfaces' textures.
+    GR_Texture_SetFreeAllHook(GR_Surface_ClearMap);
+    Sprite_SetSurfaceTargetQuery(GR_Surface_IsTarget);
+    static const BufferSurfaceService kSurfaces{GR_Surface_Exists, GR_Surface_GetWidth, GR_Surface_GetHeight,
+                                                SurfaceBufferRead, SurfaceBufferWrite};
+    Buffer_SetSurfaceService(&kSurfaces);
+}
+
+namespace {
+
 bool HookRunning() { return g_Run.running; }
 void HookFrame() { Run_Frame(); }
 
@@ -729,6 +778,7 @@ void Quillon_InstallRunnerHooks() {
 
     InstallInput();
     InstallRoomRenderer();
+    Quillon_InstallSurfaces();
     // The texture table behind the primitive builder and the batch's binds.
     GR_Draw_SetPrimitiveTextures(GR_Texture_PrimitiveTextures());
     GR_Batch_SetTextureBinder(GR_Texture_BindForBatch);

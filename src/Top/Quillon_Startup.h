@@ -45,6 +45,11 @@ bool GetReleaseMode();
 // (its initSubsystems hook). Called by the program's main before WinMain, and
 // by tests that boot the engine the way the program does.
 void Quillon_InstallRunnerHooks();
+// The surfaces' part of it: their host (batch, view, texture table, error
+// report), the texture forget callback and free-all hook, the sprites'
+// surface-target query and the buffers' surface service. Also for tests that
+// drive the graphics modules without booting.
+void Quillon_InstallSurfaces();
 
 // Services that start-up hands to the modules that call them, provided by
 // subsystems outside this build's engine. A provider fills its member before

@@ -13,7 +13,9 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/Graphics/RenderStateCache.h"
+#include "Files/Graphics_API/Win32/Graphics_FunctionsM.h"
 #include "Platform/Graphics/Graphics.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 DeviceState g_D;
@@ -29,10 +31,11 @@ uint32_t Interval() {
 
 uint32_t SwapRB(uint32_t c) { return (c & 0xFF00FF00u) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF); }
 
-// The surfaces, render-target stack, batcher and debug overlay are other
-// modules, not built here; their steps in the frame are these no-ops.
-void PopAllRenderTargets() {}
-void FreeAllSurfaces() {}
+// The surfaces and their render-target stack: every frame's end, every reset
+// and the device's release pop all targets; every reset and the shutdown free
+// all surfaces.
+void PopAllRenderTargets() { GR_D3D_PopAllRenderTargets(); }
+void FreeAllSurfaces() { GR_Surface_FreeAll(); }
 
 void ManualClear(uint32_t deviceColour, float depth, uint32_t flags) {
     Matrix saved[3];
@@ -415,7 +418,11 @@ bool GR_GrabScreenRect(int32_t x, int32_t y, int32_t w, int32_t h, GR_Grab* out)
     w = std::min(w, visW - x);
     h = std::min(h, visH - y);
     if (w < 1 || h < 1) return false;
-    if (!Graphics_ReadBackBuffer(x, y, &w, &h, &out->pixels)) return false;
+    // Slot 0's target: the back buffer, or the surface drawn into.
+    uint32_t* block = GR_D3D_GrabBackBuffer(x + w, y + h, x, y, &w, &h);
+    if (!block) return false;
+    out->pixels.assign(block, block + static_cast<size_t>(w) * static_cast<size_t>(h));
+    MEM_FREE(block);
     out->width = w;
     out->height = h;
     return true;
@@ -426,9 +433,11 @@ uint32_t GR_GetPixel(int32_t x, int32_t y) {
     GR_GetScreenSize(&sw, &sh);
     if (x < 0 || y < 0 || x >= sw || y >= sh) return 0;
     int32_t w = 1, h = 1;
-    std::vector<uint32_t> px;
-    if (!Graphics_ReadBackBuffer(x, y, &w, &h, &px) || px.empty()) return 0;
-    return SwapRB(px[0]);
+    uint32_t* block = GR_D3D_GrabBackBuffer(sw, sh, x, y, &w, &h);
+    if (!block) return 0;
+    const uint32_t pixel = block[0];
+    MEM_FREE(block);
+    return SwapRB(pixel);
 }
 
 void GR_D3D_Finish() {

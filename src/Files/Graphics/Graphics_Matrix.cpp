@@ -294,6 +294,7 @@ float GR_3D_GetDepth() { return g_T.depth; }
 void GR_3D_SetPerspectiveFlag(bool on) { g_T.perspective = on; }
 bool GR_3D_GetPerspectiveFlag() { return g_T.perspective; }
 bool GR_3D_IsOrthographic() { return g_T.orthographic; }
+void GR_3D_SetOrthographic(bool on) { g_T.orthographic = on; }
 float GR_3D_GetNear() { return g_T.zNear; }
 float GR_3D_GetFar() { return g_T.zFar; }
 bool GR_3D_ProjectionSetByOrtho() { return g_T.setByOrtho; }
@@ -441,6 +442,10 @@ void GR_SetViewArea(float x, float y, float w, float h, float angle) {
         // Outside 3D mode the height is negated so room y grows downward.
         OrthoView(x, y, w, h, angle, g_T.mode3D ? h : -h);
     }
+}
+
+void GR_GetViewArea(float* x, float* y, float* w, float* h, float* angle) {
+    *x = g_T.viewArea[0], *y = g_T.viewArea[1], *w = g_T.viewArea[2], *h = g_T.viewArea[3], *angle = g_T.viewArea[4];
 }
 
 void GR_ComputeVisibleRect(float x, float y, float w, float h, float angle) {

@@ -60,6 +60,8 @@ float GR_3D_GetDepth();
 void GR_3D_SetPerspectiveFlag(bool on);
 bool GR_3D_GetPerspectiveFlag();
 bool GR_3D_IsOrthographic();
+// The flag as a saved view state brings it back (surfaces' reset target).
+void GR_3D_SetOrthographic(bool on);
 float GR_3D_GetNear();
 float GR_3D_GetFar();
 bool GR_3D_ProjectionSetByOrtho();
@@ -102,6 +104,8 @@ struct GR_Rect {
     int32_t left, top, right, bottom;
 };
 void GR_SetViewArea(float x, float y, float w, float h, float angle);
+// The view area of the last GR_SetViewArea (angle in degrees).
+void GR_GetViewArea(float* x, float* y, float* w, float* h, float* angle);
 void GR_ComputeVisibleRect(float x, float y, float w, float h, float angle);
 GR_Rect GR_GetVisibleRect();
 // The room renderer's own culling rectangle (a view, the GUI), set without

@@ -254,11 +254,47 @@ uint64_t Graphics_CreateDepthSurface(int32_t width, int32_t height);
 void Graphics_ReleaseSurface(uint64_t surface);
 // Draws go into that colour surface (with that depth surface, 0 none) from now
 // on; surface 0 is the back buffer with its own depth. False for an unknown
-// surface (nothing changes).
+// surface (nothing changes). Slot 0 and the depth surface of the calls below;
+// slots 1-3 stay as they are.
 bool Graphics_SetRenderTarget(uint64_t surface, uint64_t depth);
 // Copies a colour surface into level 0 of a texture of the same size
 // (resolving its samples), filtered linearly when the sizes differ.
 bool Graphics_ResolveSurface(uint64_t surface, uint64_t texture);
+// ---- the device's render-target slots, stretch copies and read-back
+// The device draws into up to numSimultaneousRTs colour targets at once
+// (slots 0-3) with one depth surface. In slot 0, surface 0 is the back
+// buffer; in slots 1-3 it is none. Depth surface 0 is the back buffer's own,
+// GSURFACE_NONE none.
+// Fixed-function drawing writes slot 0 only; a clear clears every slot.
+// False for a slot the device lacks, an unknown or depth surface, or targets
+// the device cannot combine (nothing changes then). Releasing a surface
+// that is bound empties its slot (slot 0: the back buffer).
+constexpr uint64_t GSURFACE_NONE = ~uint64_t{0};
+bool Graphics_SetRenderTargetSlot(uint32_t slot, uint64_t surface);
+uint64_t Graphics_GetRenderTargetSlot(uint32_t slot);
+bool Graphics_SetDepthSurface(uint64_t depth);
+uint64_t Graphics_GetDepthSurface();
+// The size of a colour or depth surface, 0 the back buffer; false when unknown.
+bool Graphics_GetSurfaceSize(uint64_t surface, int32_t* width, int32_t* height);
+// Copies the rectangle {x, y, width, height} of one colour surface into a
+// rectangle of another (0 the back buffer for either), scaled to fit with
+// linear or point filtering and resolving samples. False when a rectangle is
+// empty or outside its surface, or a surface is unknown.
+bool Graphics_StretchRect(uint64_t source, const int32_t sourceRect[4], uint64_t dest, const int32_t destRect[4],
+                          bool linear);
+// Reads the rectangle of a colour surface (0 the back buffer) into pixels,
+// 0xAARRGGBB words, rows top to bottom, pitch words apart (at least width),
+// resolving samples. False when the rectangle is empty or not inside.
+bool Graphics_ReadSurface(uint64_t surface, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels,
+                          int32_t pitch);
+// Writes pixels (the same layout) into that rectangle of a colour surface.
+bool Graphics_WriteSurface(uint64_t surface, int32_t x, int32_t y, int32_t width, int32_t height,
+                           const uint32_t* pixels, int32_t pitch);
+// Reads a rectangle of level 0 of a texture as 0xAARRGGBB words (decoded
+// when compressed), rows pitch words apart. False when the rectangle is
+// empty or not inside, or the texture is unknown.
+bool Graphics_ReadTextureRect(uint64_t texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                              uint32_t* pixels, int32_t pitch);
 // Texture stage states by D3D9's numbers, stage 0 only on gl: colour and
 // alpha either modulate texture by diffuse or take the texture alone.
 enum : uint32_t { GTSS_COLOROP = 1, GTSS_COLORARG1 = 2, GTSS_COLORARG2 = 3, GTSS_ALPHAOP = 4, GTSS_ALPHAARG1 = 5,

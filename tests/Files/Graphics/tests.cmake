@@ -46,6 +46,12 @@ if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
 endif()
 quill_add_test(test_graphics_window_services LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_WindowServices.cpp)
+quill_add_test(test_graphics_room LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Room.cpp
+  LIBS assetwriter)
+if(TARGET test_graphics_room)
+  target_include_directories(test_graphics_room PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
 
 # A written room drawn by the renderer on the real gl back end under a private
 # Xvfb, in this process and by the data-file program.

@@ -4,3 +4,11 @@ quill_add_test(test_image_write_png LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Image_WritePNG.cpp)
 quill_add_test(test_textures LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Win32/test_TexturesM.cpp)
+quill_add_test(test_graphics_surface LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/Win32/test_Graphics_Surface.cpp)
+quill_add_test(test_graphics_surface_boot LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/Win32/test_Graphics_Surface_Boot.cpp
+  LIBS assetwriter)
+if(TARGET test_graphics_surface_boot)
+  target_include_directories(test_graphics_surface_boot PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()

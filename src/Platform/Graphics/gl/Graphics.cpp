@@ -17,10 +17,7 @@
 // - alpha test, fog and flat shading, which the core profile lacks, in the
 //   device's own shader.
 #include "Platform/Graphics/Graphics.h"
-
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/glcorearb.h>
-#include <SDL.h>
+#include "Platform/Graphics/gl/GraphicsDevice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,84 +27,12 @@
 #include <unordered_map>
 #include <vector>
 
-namespace {
-
-struct Device {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    bool clipControl = false;
-    GLint maxSamples = 0;
-    GLint maxDrawBuffers = 1;
-    bool device = false;
-    GraphicsPresentParams params;
-    GLuint fbo = 0, colour = 0, depth = 0;         // what draws render into
-    GLuint resolveFbo = 0, resolveColour = 0, resolveDepth = 0;  // multisampled only
-    GLuint program = 0, vao = 0, vbo = 0;
-    GLint uWVP = -1, uWV = -1, uPixel = -1, uFixDepth = -1, uFlat = -1, uAlphaTest = -1, uAlphaFunc = -1,
-          uAlphaRef = -1, uFog = -1, uFogColour = -1, uFogRange = -1, uFogDepth = -1;
-    // D3D9 state as last set.
-    uint32_t rs[256] = {};
-    float world[16], view[16], projection[16];
-    int32_t viewport[4] = {0, 0, 0, 0};
-    float minZ = 0, maxZ = 1;
-    bool inScene = false;
-    // Vertex buffers by GL name; declarations by handle.
-    struct Buffer {
-        GLsizeiptr size = 0;
-        bool dynamic = false, mapped = false;
-        // A dynamic buffer is written through a copy in memory. The bytes
-        // written under the last lock go, at its unlock, into fresh storage
-        // of a small companion buffer (the orphaning pattern drivers stream
-        // fastest); a draw of that range reads the companion, any other draw
-        // first brings the whole copy into the buffer itself. Writing into
-        // storage that issued draws still read would make the driver wait.
-        std::vector<uint8_t> shadow;
-        uint64_t lockOffset = 0, lockSize = 0;
-        GLuint small = 0;     // companion for short runs
-        GLuint large[4] = {};  // companions for long runs, taken in turn
-        uint32_t turn = 0;
-        GLuint recent = 0;     // the companion holding the last run
-        uint64_t recentOffset = 0, recentSize = 0;
-        bool stale = false;  // the buffer's storage lags the copy
-    };
-    std::unordered_map<GLuint, Buffer> buffers;
-    std::unordered_map<uint32_t, std::vector<GraphicsVertexElement>> decls;
-    uint32_t nextDecl = 1;
-    uint32_t fvf = GFVF_XYZ | GFVF_DIFFUSE, decl = 0;
-    GLuint stream = 0;
-    uint64_t streamOffset = 0;
-    uint32_t streamStride = 0;
-    uint64_t textures[8] = {};
-    // Textures and render surfaces by handle (the GL name of the texture,
-    // renderbuffer or framebuffer).
-    struct Texture {
-        int32_t width = 0, height = 0, levels = 1;
-        uint32_t format = 0;
-        bool compressed = false;
-    };
-    std::unordered_map<GLuint, Texture> textureObjects;
-    struct Surface {
-        GLuint fbo = 0, colour = 0;  // colour surfaces: framebuffer + renderbuffer; depth: renderbuffer only
-        int32_t width = 0, height = 0;
-        bool depth = false;
-    };
-    std::unordered_map<uint64_t, Surface> surfaces;
-    uint64_t nextSurface = 1;
-    uint64_t target = 0;  // colour surface drawn into; 0 the back buffer
-    GLuint scratchFbo = 0;
-    GLuint samplers[8] = {};
-    bool s3tc = false;
-    GLint maxTextureSize = 0;
-    GLint uTextured = -1, uTex = -1, uColourOp = -1, uColourArg1 = -1, uColourArg2 = -1, uAlphaOp = -1,
-          uAlphaArg1 = -1, uAlphaArg2 = -1;
-    uint32_t tss[8] = {};
-    // The attribute setup last made, so repeated draws of one layout from
-    // one buffer set nothing.
-    GLuint attribBuffer = ~0u;
-    uint64_t attribOffset = ~uint64_t{0};
-    uint32_t attribStride = 0, attribFvf = ~0u, attribDecl = ~0u;
-};
+namespace glgraphics {
 Device g;
+}  // namespace glgraphics
+using namespace glgraphics;
+
+namespace {
 
 const char* kVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -509,16 +434,6 @@ void DefaultStates() {
     ApplyStage();
 }
 
-// The framebuffer draws go into: the current render surface, else the back
-// buffer's.
-GLuint DrawTarget() {
-    if (g.target != 0) {
-        auto it = g.surfaces.find(g.target);
-        if (it != g.surfaces.end()) return it->second.fbo;
-    }
-    return g.fbo;
-}
-
 void FreeTargets() {
     GLuint fb[2] = {g.fbo, g.resolveFbo};
     GLuint rb[4] = {g.colour, g.depth, g.resolveColour, g.resolveDepth};
@@ -550,7 +465,7 @@ bool MakeTargets() {
     if (samples > 0 && !MakeFramebuffer(&g.resolveFbo, &g.resolveColour, &g.resolveDepth, w, h, 0)) return false;
     if (!MakeFramebuffer(&g.fbo, &g.colour, &g.depth, w, h, samples)) return false;
     if (samples > 0) glEnable(GL_MULTISAMPLE);
-    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    ResetTargets();
     return true;
 }
 
@@ -561,19 +476,6 @@ void SetInterval(uint32_t interval) {
     } else {
         SDL_GL_SetSwapInterval(interval == GPRESENT_INTERVAL_DEFAULT ? 1 : 0);
     }
-}
-
-int32_t BackW() { return std::max(g.params.width, 1); }
-int32_t BackH() { return std::max(g.params.height, 1); }
-
-// The framebuffer that holds the single-sampled picture: resolves first.
-GLuint Resolved(GLbitfield what) {
-    if (g.params.multisample <= 0) return g.fbo;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.resolveFbo);
-    glBlitFramebuffer(0, 0, BackW(), BackH(), 0, 0, BackW(), BackH(), what, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
-    return g.resolveFbo;
 }
 
 void UploadMatrices() {
@@ -714,8 +616,25 @@ int32_t Graphics_Reset(const GraphicsPresentParams& params) {
 }
 
 void Graphics_ReleaseDevice() {
-    if (g.device) FreeTargets();
-    g.target = 0;
+    if (g.device) {
+        for (auto& s : g.surfaces) {
+            if (s.second.fbo) glDeleteFramebuffers(1, &s.second.fbo);
+            glDeleteRenderbuffers(1, &s.second.colour);
+        }
+        g.surfaces.clear();
+        ResetTargets();
+        FreeTargets();
+        for (Device::Scratch& sc : g.scratch) {
+            glDeleteFramebuffers(1, &sc.fbo);
+            glDeleteRenderbuffers(1, &sc.colour);
+            sc = Device::Scratch{};
+        }
+        GLuint fb[2] = {g.targetsFbo, g.scratchFbo};
+        glDeleteFramebuffers(2, fb);
+        glDeleteTextures(1, &g.writeTexture);
+        g.targetsFbo = g.scratchFbo = g.writeTexture = 0;
+        g.writeWidth = g.writeHeight = 0;
+    }
     g.device = false;
 }
 
@@ -768,7 +687,7 @@ void Graphics_Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) 
     // not the whole target).
     glEnable(GL_SCISSOR_TEST);
     glScissor(g.viewport[0], g.viewport[1], g.viewport[2], g.viewport[3]);
-    glClear(bits);
+    ClearTargets(bits);
     glDisable(GL_SCISSOR_TEST);
     ApplyColourMask();
     glDepthMask(g.rs[GRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
@@ -1067,22 +986,24 @@ int32_t PixelBytes(uint32_t f) { return f == GFMT_A4R4G4B4 ? 2 : 4; }
 uint32_t BlockBytes(uint32_t f, int32_t w, int32_t h) {
     return static_cast<uint32_t>((w + 3) / 4) * static_cast<uint32_t>((h + 3) / 4) * (f == GFMT_DXT1 ? 8u : 16u);
 }
+}  // namespace
+
+namespace glgraphics {
 void ClearErrors() {
     while (glGetError() != GL_NO_ERROR) {
     }
 }
-// Binds a texture on unit 0 for editing; Done puts stage 0's binding back.
 void Edit(GLuint name) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, name);
 }
 void Done() { glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(g.textures[0])); }
-const Device::Texture* Find(uint64_t texture) {
+const Device::Texture* FindTexture(uint64_t texture) {
     if (texture == 0 || texture > 0xFFFFFFFFu) return nullptr;
     auto it = g.textureObjects.find(static_cast<GLuint>(texture));
     return it == g.textureObjects.end() ? nullptr : &it->second;
 }
-}  // namespace
+}  // namespace glgraphics
 
 bool Graphics_HasDevice() { return g.device; }
 int32_t Graphics_MaxTextureSize() { return g.context ? g.maxTextureSize : 0; }
@@ -1124,7 +1045,7 @@ uint64_t Graphics_CreateTexture(int32_t width, int32_t height, int32_t levels, u
 
 bool Graphics_UploadTexture(uint64_t texture, int32_t level, int32_t x, int32_t y, int32_t width, int32_t height,
                             const void* pixels, int32_t pitch) {
-    const Device::Texture* t = Find(texture);
+    const Device::Texture* t = FindTexture(texture);
     GlFormat f;
     if (!t || t->compressed || !pixels || level < 0 || level >= t->levels || !FormatOf(t->format, &f)) return false;
     const int32_t lw = std::max(t->width >> level, 1), lh = std::max(t->height >> level, 1);
@@ -1143,7 +1064,7 @@ bool Graphics_UploadTexture(uint64_t texture, int32_t level, int32_t x, int32_t 
 }
 
 bool Graphics_UploadCompressedTexture(uint64_t texture, int32_t level, const void* data, uint32_t bytes) {
-    const Device::Texture* t = Find(texture);
+    const Device::Texture* t = FindTexture(texture);
     GlFormat f;
     if (!t || !t->compressed || !data || level < 0 || level >= t->levels || !FormatOf(t->format, &f)) return false;
     const int32_t lw = std::max(t->width >> level, 1), lh = std::max(t->height >> level, 1);
@@ -1156,7 +1077,7 @@ bool Graphics_UploadCompressedTexture(uint64_t texture, int32_t level, const voi
 }
 
 void Graphics_GenerateMipmaps(uint64_t texture) {
-    const Device::Texture* t = Find(texture);
+    const Device::Texture* t = FindTexture(texture);
     if (!t || t->compressed || t->levels < 2) return;
     Edit(static_cast<GLuint>(texture));
     glGenerateMipmap(GL_TEXTURE_2D);
@@ -1164,7 +1085,7 @@ void Graphics_GenerateMipmaps(uint64_t texture) {
 }
 
 bool Graphics_ReadTexture(uint64_t texture, int32_t* width, int32_t* height, std::vector<uint32_t>* pixels) {
-    const Device::Texture* t = Find(texture);
+    const Device::Texture* t = FindTexture(texture);
     if (!t) return false;
     *width = t->width;
     *height = t->height;
@@ -1177,111 +1098,13 @@ bool Graphics_ReadTexture(uint64_t texture, int32_t* width, int32_t* height, std
 }
 
 void Graphics_ReleaseTexture(uint64_t texture) {
-    if (!Find(texture)) return;
+    if (!FindTexture(texture)) return;
     GLuint name = static_cast<GLuint>(texture);
     glDeleteTextures(1, &name);
     g.textureObjects.erase(name);
     for (uint64_t& t : g.textures)
         if (t == texture) t = 0;
     glUniform1i(g.uTextured, g.textures[0] != 0);
-}
-
-namespace {
-uint64_t NewSurface(int32_t width, int32_t height, bool depth) {
-    if (!g.device || width < 1 || height < 1 || width > g.maxTextureSize || height > g.maxTextureSize) return 0;
-    ClearErrors();
-    Device::Surface s;
-    s.width = width, s.height = height, s.depth = depth;
-    const int32_t samples = std::max(g.params.multisample, 0);
-    glGenRenderbuffers(1, &s.colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, s.colour);
-    const GLenum storage = !depth ? GL_RGBA8 : g.params.depthFormat == GFMT_D16 ? GL_DEPTH_COMPONENT16
-                                                                               : GL_DEPTH24_STENCIL8;
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, storage, width, height);
-    if (!depth) {
-        glGenFramebuffers(1, &s.fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s.colour);
-        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
-        if (!complete) {
-            glDeleteFramebuffers(1, &s.fbo);
-            glDeleteRenderbuffers(1, &s.colour);
-            return 0;
-        }
-    }
-    if (glGetError() != GL_NO_ERROR) {
-        if (s.fbo) glDeleteFramebuffers(1, &s.fbo);
-        glDeleteRenderbuffers(1, &s.colour);
-        glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
-        return 0;
-    }
-    const uint64_t h = g.nextSurface++;
-    g.surfaces[h] = s;
-    return h;
-}
-}  // namespace
-
-uint64_t Graphics_CreateRenderSurface(int32_t width, int32_t height) { return NewSurface(width, height, false); }
-uint64_t Graphics_CreateDepthSurface(int32_t width, int32_t height) { return NewSurface(width, height, true); }
-
-void Graphics_ReleaseSurface(uint64_t surface) {
-    auto it = g.surfaces.find(surface);
-    if (it == g.surfaces.end()) return;
-    if (g.target == surface) {
-        g.target = 0;
-        glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
-    }
-    if (it->second.fbo) glDeleteFramebuffers(1, &it->second.fbo);
-    glDeleteRenderbuffers(1, &it->second.colour);
-    g.surfaces.erase(it);
-}
-
-bool Graphics_SetRenderTarget(uint64_t surface, uint64_t depth) {
-    if (!g.device) return false;
-    if (surface == 0) {
-        g.target = 0;
-        glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
-        return true;
-    }
-    auto s = g.surfaces.find(surface);
-    if (s == g.surfaces.end() || s->second.depth) return false;
-    const Device::Surface* d = nullptr;
-    if (depth != 0) {
-        auto it = g.surfaces.find(depth);
-        if (it == g.surfaces.end() || !it->second.depth) return false;
-        d = &it->second;
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, s->second.fbo);
-    const bool d16 = g.params.depthFormat == GFMT_D16;
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, d16 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT,
-                              GL_RENDERBUFFER, d ? d->colour : 0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
-        return false;
-    }
-    g.target = surface;
-    return true;
-}
-
-bool Graphics_ResolveSurface(uint64_t surface, uint64_t texture) {
-    auto s = g.surfaces.find(surface);
-    const Device::Texture* t = Find(texture);
-    if (s == g.surfaces.end() || s->second.depth || !t || t->compressed) return false;
-    if (!g.scratchFbo) glGenFramebuffers(1, &g.scratchFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.scratchFbo);
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, static_cast<GLuint>(texture), 0);
-    const bool ok = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (ok) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, s->second.fbo);
-        const bool same = s->second.width == t->width && s->second.height == t->height;
-        glBlitFramebuffer(0, 0, s->second.width, s->second.height, 0, 0, t->width, t->height, GL_COLOR_BUFFER_BIT,
-                          same ? GL_NEAREST : GL_LINEAR);
-    }
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
-    return ok;
 }
 
 void Graphics_SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {

@@ -1,1 +1,1 @@
-list(APPEND LAYER_SOURCES ${base}/gl/Graphics.cpp)
+list(APPEND LAYER_SOURCES ${base}/gl/Graphics.cpp ${base}/gl/Graphics_Surfaces.cpp)

@@ -43,10 +43,12 @@ struct FakeTexture {
     GraphicsFakeTexture t;
     bool compressed = false;
 };
+// Colour surfaces keep their pixels (clears, copies and writes change them;
+// draws do not), depth surfaces only their size.
 struct FakeSurface {
     int32_t width = 0, height = 0;
     bool depth = false;
-    uint32_t fill = 0;
+    std::vector<uint32_t> pixels;
 };
 std::map<uint64_t, FakeTexture> g_texObjects;
 std::map<uint64_t, FakeSurface> g_surfaces;
@@ -54,6 +56,10 @@ uint64_t g_nextTexture = 0x10000;  // apart from buffer handles, so mix-ups show
 int32_t g_failTextures = 0;
 int32_t g_maxTexture = 8192;
 bool g_s3tc = true;
+// The targets: slot 0 surface 0 the back buffer, slots 1-3 0 none; depth 0
+// the back buffer's, GSURFACE_NONE none.
+uint64_t g_slots[4] = {};
+uint64_t g_depthTarget = 0;
 
 void ResetVertexState() {
     g_buffers.clear();
@@ -67,6 +73,8 @@ void ResetVertexState() {
     g_texObjects.clear();
     g_surfaces.clear();
     g_failTextures = 0;
+    for (uint64_t& t : g_slots) t = 0;
+    g_depthTarget = 0;
 }
 
 GraphicsCall DrawCall(uint32_t primitive, uint32_t count, uint32_t stride) {
@@ -214,8 +222,16 @@ void Graphics_Clear(uint32_t flags, uint32_t colour, float z, uint32_t) {
     c.colour = colour;
     c.z = z;
     g_calls.push_back(c);
-    if (flags & GCLEAR_TARGET) std::fill(g_colour.begin(), g_colour.end(), colour);
-    if (flags & GCLEAR_ZBUFFER) std::fill(g_depth.begin(), g_depth.end(), z);
+    if (flags & GCLEAR_TARGET) {
+        for (int i = 0; i < 4; ++i) {
+            auto it = g_surfaces.find(g_slots[i]);
+            if (g_slots[i] != 0 && it != g_surfaces.end())
+                std::fill(it->second.pixels.begin(), it->second.pixels.end(), colour);
+            else if (i == 0)
+                std::fill(g_colour.begin(), g_colour.end(), colour);
+        }
+    }
+    if ((flags & GCLEAR_ZBUFFER) && g_depthTarget == 0) std::fill(g_depth.begin(), g_depth.end(), z);
 }
 void Graphics_SetRenderState(uint32_t state, uint32_t value) {
     GraphicsCall c = Call(GraphicsCall::kRenderState);
@@ -445,7 +461,12 @@ bool GraphicsFake_Texture(uint64_t texture, GraphicsFakeTexture* out) {
 }
 void GraphicsFake_FillSurface(uint64_t surface, uint32_t colour) {
     auto it = g_surfaces.find(surface);
-    if (it != g_surfaces.end()) it->second.fill = colour;
+    if (it != g_surfaces.end()) std::fill(it->second.pixels.begin(), it->second.pixels.end(), colour);
+}
+std::vector<uint32_t>* GraphicsFake_SurfacePixels(uint64_t surface) {
+    if (surface == 0) return &g_colour;
+    auto it = g_surfaces.find(surface);
+    return it == g_surfaces.end() || it->second.depth ? nullptr : &it->second.pixels;
 }
 
 bool Graphics_HasDevice() { return g_device; }
@@ -584,7 +605,9 @@ uint64_t NewSurface(int32_t width, int32_t height, bool depth) {
         return 0;
     }
     const uint64_t h = g_nextTexture++;
-    g_surfaces[h] = FakeSurface{width, height, depth, 0};
+    FakeSurface made{width, height, depth, {}};
+    if (!depth) made.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    g_surfaces[h] = std::move(made);
     c.texture = h;
     g_calls.push_back(c);
     return h;
@@ -598,14 +621,76 @@ void Graphics_ReleaseSurface(uint64_t surface) {
     GraphicsCall c = Call(GraphicsCall::kReleaseSurface);
     c.texture = surface;
     g_calls.push_back(c);
+    for (uint64_t& t : g_slots)
+        if (t == surface) t = 0;
+    if (g_depthTarget == surface) g_depthTarget = 0;
 }
+namespace {
+bool IsColour(uint64_t s) {
+    auto it = g_surfaces.find(s);
+    return it != g_surfaces.end() && !it->second.depth;
+}
+bool IsDepth(uint64_t s) {
+    auto it = g_surfaces.find(s);
+    return it != g_surfaces.end() && it->second.depth;
+}
+uint32_t SlotLimit() { return std::min<uint32_t>(std::max<uint32_t>(g_caps.numSimultaneousRTs, 1), 4); }
+// A colour surface's pixels and size (0 the back buffer); false when unknown.
+bool PixelsOf(uint64_t s, std::vector<uint32_t>** px, int32_t* w, int32_t* h) {
+    if (!g_device) return false;
+    if (s == 0) {
+        *px = &g_colour, *w = g_params.width, *h = g_params.height;
+        return true;
+    }
+    auto it = g_surfaces.find(s);
+    if (it == g_surfaces.end() || it->second.depth) return false;
+    *px = &it->second.pixels, *w = it->second.width, *h = it->second.height;
+    return true;
+}
+bool Inside(const int32_t r[4], int32_t w, int32_t h) {
+    return r[2] >= 1 && r[3] >= 1 && r[0] >= 0 && r[1] >= 0 && r[0] <= w - r[2] && r[1] <= h - r[3];
+}
+void SetRect(int32_t* to, const int32_t* from) { std::memcpy(to, from, 4 * sizeof(int32_t)); }
+}  // namespace
 bool Graphics_SetRenderTarget(uint64_t surface, uint64_t depth) {
     GraphicsCall c = Call(GraphicsCall::kSetRenderTarget);
     c.texture = surface;
     c.offset = depth;
     g_calls.push_back(c);
-    if (surface != 0 && !g_surfaces.count(surface)) return false;
-    if (depth != 0 && !g_surfaces.count(depth)) return false;
+    if (surface != 0 && !IsColour(surface)) return false;
+    if (surface != 0 && depth != 0 && !IsDepth(depth)) return false;
+    g_slots[0] = surface;
+    g_depthTarget = surface == 0 ? 0 : (depth == 0 ? GSURFACE_NONE : depth);
+    return true;
+}
+bool Graphics_SetRenderTargetSlot(uint32_t slot, uint64_t surface) {
+    GraphicsCall c = Call(GraphicsCall::kSetRenderTargetSlot);
+    c.a = slot;
+    c.texture = surface;
+    g_calls.push_back(c);
+    if (!g_device || slot >= SlotLimit() || (surface != 0 && !IsColour(surface))) return false;
+    g_slots[slot] = surface;
+    return true;
+}
+uint64_t Graphics_GetRenderTargetSlot(uint32_t slot) { return slot < 4 ? g_slots[slot] : 0; }
+bool Graphics_SetDepthSurface(uint64_t depth) {
+    GraphicsCall c = Call(GraphicsCall::kSetDepthSurface);
+    c.texture = depth;
+    g_calls.push_back(c);
+    if (!g_device || (depth != 0 && depth != GSURFACE_NONE && !IsDepth(depth))) return false;
+    g_depthTarget = depth;
+    return true;
+}
+uint64_t Graphics_GetDepthSurface() { return g_depthTarget; }
+bool Graphics_GetSurfaceSize(uint64_t surface, int32_t* width, int32_t* height) {
+    if (!g_device) return false;
+    if (surface == 0) {
+        *width = g_params.width, *height = g_params.height;
+        return true;
+    }
+    auto it = g_surfaces.find(surface);
+    if (it == g_surfaces.end()) return false;
+    *width = it->second.width, *height = it->second.height;
     return true;
 }
 bool Graphics_ResolveSurface(uint64_t surface, uint64_t texture) {
@@ -618,7 +703,85 @@ bool Graphics_ResolveSurface(uint64_t surface, uint64_t texture) {
     if (s == g_surfaces.end() || s->second.depth || t == g_texObjects.end() || t->second.compressed) return false;
     GraphicsFakeTexture& tex = t->second.t;
     if (tex.format == GFMT_A4R4G4B4) return false;
-    for (size_t i = 0; i + 4 <= tex.level0.size(); i += 4) std::memcpy(&tex.level0[i], &s->second.fill, 4);
+    // Scaled copies sample the nearest pixel.
+    const FakeSurface& from = s->second;
+    for (int32_t y = 0; y < tex.height; ++y)
+        for (int32_t x = 0; x < tex.width; ++x) {
+            const int64_t sx = int64_t{x} * from.width / tex.width, sy = int64_t{y} * from.height / tex.height;
+            std::memcpy(&tex.level0[(static_cast<size_t>(y) * static_cast<size_t>(tex.width) + static_cast<size_t>(x)) * 4],
+                        &from.pixels[static_cast<size_t>(sy * from.width + sx)], 4);
+        }
+    return true;
+}
+bool Graphics_StretchRect(uint64_t source, const int32_t sr[4], uint64_t dest, const int32_t dr[4], bool linear) {
+    GraphicsCall c = Call(GraphicsCall::kStretchRect);
+    c.texture = source;
+    c.offset = dest;
+    c.b = linear ? 1 : 0;
+    if (sr) SetRect(c.sourceRect, sr);
+    if (dr) SetRect(c.rect, dr);
+    g_calls.push_back(c);
+    std::vector<uint32_t>*from, *to;
+    int32_t fw, fh, tw, th;
+    if (!sr || !dr || !PixelsOf(source, &from, &fw, &fh) || !PixelsOf(dest, &to, &tw, &th)) return false;
+    if (!Inside(sr, fw, fh) || !Inside(dr, tw, th)) return false;
+    const std::vector<uint32_t> copy = *from;  // source and destination may be one surface
+    for (int32_t y = 0; y < dr[3]; ++y)
+        for (int32_t x = 0; x < dr[2]; ++x) {
+            const int64_t sx = sr[0] + int64_t{x} * sr[2] / dr[2], sy = sr[1] + int64_t{y} * sr[3] / dr[3];
+            (*to)[static_cast<size_t>(dr[1] + y) * static_cast<size_t>(tw) + static_cast<size_t>(dr[0] + x)] =
+                copy[static_cast<size_t>(sy * fw + sx)];
+        }
+    return true;
+}
+bool Graphics_ReadSurface(uint64_t surface, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels,
+                          int32_t pitch) {
+    GraphicsCall c = Call(GraphicsCall::kReadSurface);
+    c.texture = surface;
+    c.rect[0] = x, c.rect[1] = y, c.rect[2] = width, c.rect[3] = height;
+    g_calls.push_back(c);
+    std::vector<uint32_t>* from;
+    int32_t w, h;
+    const int32_t r[4] = {x, y, width, height};
+    if (!pixels || pitch < width || !PixelsOf(surface, &from, &w, &h) || !Inside(r, w, h)) return false;
+    for (int32_t row = 0; row < height; ++row)
+        std::memcpy(pixels + static_cast<size_t>(row) * static_cast<size_t>(pitch),
+                    from->data() + static_cast<size_t>(y + row) * static_cast<size_t>(w) + static_cast<size_t>(x),
+                    static_cast<size_t>(width) * 4);
+    return true;
+}
+bool Graphics_WriteSurface(uint64_t surface, int32_t x, int32_t y, int32_t width, int32_t height,
+                           const uint32_t* pixels, int32_t pitch) {
+    GraphicsCall c = Call(GraphicsCall::kWriteSurface);
+    c.texture = surface;
+    c.rect[0] = x, c.rect[1] = y, c.rect[2] = width, c.rect[3] = height;
+    g_calls.push_back(c);
+    std::vector<uint32_t>* to;
+    int32_t w, h;
+    const int32_t r[4] = {x, y, width, height};
+    if (!pixels || pitch < width || !PixelsOf(surface, &to, &w, &h) || !Inside(r, w, h)) return false;
+    for (int32_t row = 0; row < height; ++row)
+        std::memcpy(to->data() + static_cast<size_t>(y + row) * static_cast<size_t>(w) + static_cast<size_t>(x),
+                    pixels + static_cast<size_t>(row) * static_cast<size_t>(pitch), static_cast<size_t>(width) * 4);
+    return true;
+}
+bool Graphics_ReadTextureRect(uint64_t texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                              uint32_t* pixels, int32_t pitch) {
+    GraphicsCall c = Call(GraphicsCall::kReadTextureRect);
+    c.texture = texture;
+    c.rect[0] = x, c.rect[1] = y, c.rect[2] = width, c.rect[3] = height;
+    g_calls.push_back(c);
+    auto it = g_texObjects.find(texture);
+    const int32_t r[4] = {x, y, width, height};
+    if (it == g_texObjects.end() || !pixels || pitch < width || !Inside(r, it->second.t.width, it->second.t.height))
+        return false;
+    int32_t w = 0, h = 0;
+    std::vector<uint32_t> all;
+    if (!Graphics_ReadTexture(texture, &w, &h, &all)) return false;
+    for (int32_t row = 0; row < height; ++row)
+        std::memcpy(pixels + static_cast<size_t>(row) * static_cast<size_t>(pitch),
+                    all.data() + static_cast<size_t>(y + row) * static_cast<size_t>(w) + static_cast<size_t>(x),
+                    static_cast<size_t>(width) * 4);
     return true;
 }
 

@@ -36,6 +36,12 @@ struct GraphicsCall {
         kSetRenderTarget,  // texture = colour surface, offset = depth surface
         kResolve,         // texture = destination texture, offset = surface
         kTextureStage,    // a = stage, b = type, c = value
+        kSetRenderTargetSlot,  // a = slot, texture = colour surface
+        kSetDepthSurface,      // texture = depth surface
+        kStretchRect,     // texture = source, offset = destination; sourceRect, rect; b = 1 linear
+        kReadSurface,     // texture = surface; rect
+        kWriteSurface,    // texture = surface; rect
+        kReadTextureRect,  // texture; rect
     };
     Kind kind;
     int32_t sprite = -1;  // kDrawSprite
@@ -44,6 +50,7 @@ struct GraphicsCall {
     bool present = false;  // kPresent
     uint32_t a = 0, b = 0, c = 0;  // state and value; stage, type, value; clear flags; primitive and count
     int32_t rect[4] = {0, 0, 0, 0};  // kViewport; back buffer size of kCreateDevice and kReset
+    int32_t sourceRect[4] = {0, 0, 0, 0};  // kStretchRect
     float z = 0;                     // clear depth
     float matrix[16] = {};           // kTransform
     GraphicsPresentParams params;    // kCreateDevice, kReset
@@ -106,5 +113,9 @@ bool GraphicsFake_Texture(uint64_t texture, GraphicsFakeTexture* out);
 // Draws into a render surface are not rasterised; a test marks one drawn into
 // with this fill, which a resolve then copies into the texture.
 void GraphicsFake_FillSurface(uint64_t surface, uint32_t colour);
+// The pixels of a colour surface (0 the back buffer), rows top to bottom,
+// 0xAARRGGBB; null for an unknown or depth surface. Clears, copies and writes
+// change them; a test may write them as drawing would.
+std::vector<uint32_t>* GraphicsFake_SurfacePixels(uint64_t surface);
 // The present parameters of the last creation or reset.
 const GraphicsPresentParams& GraphicsFake_Params();

@@ -1,0 +1,414 @@
+// Graphics layer, gl back end: render surfaces, the device's target slots,
+// stretch copies and read-back.
+//
+// A colour surface is a renderbuffer (multisampled like the back buffer) with
+// a framebuffer of its own, through which it is read and copied; a depth
+// surface is a renderbuffer alone. Draws go into one engine framebuffer that
+// holds the slots' surfaces as colour attachments 0-3 and the depth surface
+// (the back buffer's own renderbuffers where a slot names the back buffer);
+// while every slot is the back buffer's own the back buffer's framebuffer is
+// bound instead. The device's shader writes colour output 0 only (its dual
+// source blending allows one draw buffer), which is what fixed-function
+// drawing into several targets does; clears reach every slot.
+//
+// Copies are glBlitFramebuffer. A copy that has to scale a multisampled
+// rectangle, which a blit cannot do in one step, resolves through a
+// single-sampled scratch buffer first; read-back resolves the same way and
+// then reads with glReadPixels, rows from the top (the picture is kept
+// upside down in GL terms, so no flip is needed).
+#include <algorithm>
+#include <cstring>
+
+#include "Platform/Graphics/Graphics.h"
+#include "Platform/Graphics/gl/GraphicsDevice.h"
+
+namespace glgraphics {
+
+int32_t BackW() { return std::max(g.params.width, 1); }
+int32_t BackH() { return std::max(g.params.height, 1); }
+
+bool CustomTargets() {
+    return g.slots[0] != 0 || g.slots[1] != 0 || g.slots[2] != 0 || g.slots[3] != 0 || g.depthTarget != 0;
+}
+
+GLuint DrawTarget() { return CustomTargets() && g.targetsFbo ? g.targetsFbo : g.fbo; }
+
+GLuint Resolved(GLbitfield what) {
+    if (g.params.multisample <= 0) return g.fbo;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.resolveFbo);
+    glBlitFramebuffer(0, 0, BackW(), BackH(), 0, 0, BackW(), BackH(), what, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
+    return g.resolveFbo;
+}
+
+void ResetTargets() {
+    for (uint64_t& s : g.slots) s = 0;
+    g.depthTarget = 0;
+    if (g.fbo) glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+}
+
+namespace {
+
+const Device::Surface* Colour(uint64_t surface) {
+    auto it = g.surfaces.find(surface);
+    return it == g.surfaces.end() || it->second.depth ? nullptr : &it->second;
+}
+const Device::Surface* Depth(uint64_t surface) {
+    auto it = g.surfaces.find(surface);
+    return it == g.surfaces.end() || !it->second.depth ? nullptr : &it->second;
+}
+int32_t SlotCount() { return std::clamp<int32_t>(g.maxDrawBuffers, 1, 4); }
+
+// Attaches the given targets to the engine framebuffer and binds what draws
+// should go into. False (and the old targets bound again) when the device
+// cannot combine them.
+bool Apply(const uint64_t slots[4], uint64_t depth) {
+    const bool custom = slots[0] != 0 || slots[1] != 0 || slots[2] != 0 || slots[3] != 0 || depth != 0;
+    if (!custom) {
+        glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+        return true;
+    }
+    if (!g.targetsFbo) glGenFramebuffers(1, &g.targetsFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.targetsFbo);
+    for (int32_t i = 0; i < 4; ++i) {
+        GLuint rb = 0;
+        if (slots[i] != 0) rb = Colour(slots[i])->colour;
+        else if (i == 0) rb = g.colour;
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i), GL_RENDERBUFFER, rb);
+    }
+    const bool d16 = g.params.depthFormat == GFMT_D16;
+    GLuint drb = 0;
+    if (depth == 0) drb = g.depth;
+    else if (depth != kNoDepth) drb = Depth(depth)->colour;
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+    if (drb) glFramebufferRenderbuffer(GL_FRAMEBUFFER, d16 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT,
+                                       GL_RENDERBUFFER, drb);
+    const GLenum draw0 = GL_COLOR_ATTACHMENT0;
+    glDrawBuffers(1, &draw0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        if (CustomTargets()) Apply(g.slots, g.depthTarget);
+        else glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+        return false;
+    }
+    return true;
+}
+
+// A single-sampled scratch colour buffer of at least that size.
+Device::Scratch* ScratchOf(int32_t n, int32_t w, int32_t h) {
+    Device::Scratch& s = g.scratch[n];
+    if (s.fbo && s.width >= w && s.height >= h) return &s;
+    const int32_t nw = std::max(s.width, w), nh = std::max(s.height, h);
+    if (!s.fbo) glGenFramebuffers(1, &s.fbo);
+    if (!s.colour) glGenRenderbuffers(1, &s.colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, s.colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, nw, nh);
+    glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s.colour);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
+    if (!ok) return nullptr;
+    s.width = nw, s.height = nh;
+    return &s;
+}
+
+// A colour surface (0 the back buffer) as a framebuffer to read or blit with.
+struct Source {
+    GLuint fbo = 0;
+    int32_t width = 0, height = 0;
+    bool multisampled = false;
+};
+bool SourceOf(uint64_t surface, Source* out) {
+    if (!g.device) return false;
+    if (surface == 0) {
+        *out = {g.fbo, BackW(), BackH(), g.params.multisample > 0};
+        return true;
+    }
+    const Device::Surface* s = Colour(surface);
+    if (!s) return false;
+    *out = {s->fbo, s->width, s->height, g.params.multisample > 0};
+    return true;
+}
+bool Inside(const int32_t r[4], int32_t w, int32_t h) {
+    return r[2] >= 1 && r[3] >= 1 && r[0] >= 0 && r[1] >= 0 && r[0] <= w - r[2] && r[1] <= h - r[3];
+}
+void Blit(GLuint from, const int32_t a[4], GLuint to, const int32_t b[4], GLenum filter) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glBlitFramebuffer(a[0], a[1], a[0] + a[2], a[1] + a[3], b[0], b[1], b[0] + b[2], b[1] + b[3],
+                      GL_COLOR_BUFFER_BIT, filter);
+}
+
+}  // namespace
+
+void ForgetTarget(uint64_t surface) {
+    bool changed = false;
+    for (uint64_t& s : g.slots)
+        if (s == surface) s = 0, changed = true;
+    if (g.depthTarget == surface) g.depthTarget = 0, changed = true;
+    if (changed) Apply(g.slots, g.depthTarget);
+}
+
+}  // namespace glgraphics
+
+using namespace glgraphics;
+
+namespace {
+uint64_t NewSurface(int32_t width, int32_t height, bool depth) {
+    if (!g.device || width < 1 || height < 1 || width > g.maxTextureSize || height > g.maxTextureSize) return 0;
+    ClearErrors();
+    Device::Surface s;
+    s.width = width, s.height = height, s.depth = depth;
+    const int32_t samples = std::max(g.params.multisample, 0);
+    glGenRenderbuffers(1, &s.colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, s.colour);
+    const GLenum storage = !depth ? GL_RGBA8 : g.params.depthFormat == GFMT_D16 ? GL_DEPTH_COMPONENT16
+                                                                               : GL_DEPTH24_STENCIL8;
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, storage, width, height);
+    if (!depth) {
+        glGenFramebuffers(1, &s.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s.colour);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
+        if (!complete) {
+            glDeleteFramebuffers(1, &s.fbo);
+            glDeleteRenderbuffers(1, &s.colour);
+            return 0;
+        }
+    }
+    if (glGetError() != GL_NO_ERROR) {
+        if (s.fbo) glDeleteFramebuffers(1, &s.fbo);
+        glDeleteRenderbuffers(1, &s.colour);
+        glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
+        return 0;
+    }
+    const uint64_t h = g.nextSurface++;
+    g.surfaces[h] = s;
+    return h;
+}
+}  // namespace
+
+uint64_t Graphics_CreateRenderSurface(int32_t width, int32_t height) { return NewSurface(width, height, false); }
+uint64_t Graphics_CreateDepthSurface(int32_t width, int32_t height) { return NewSurface(width, height, true); }
+
+void Graphics_ReleaseSurface(uint64_t surface) {
+    auto it = g.surfaces.find(surface);
+    if (it == g.surfaces.end()) return;
+    ForgetTarget(surface);
+    if (it->second.fbo) glDeleteFramebuffers(1, &it->second.fbo);
+    glDeleteRenderbuffers(1, &it->second.colour);
+    g.surfaces.erase(it);
+}
+
+bool Graphics_SetRenderTarget(uint64_t surface, uint64_t depth) {
+    if (!g.device) return false;
+    if (surface != 0 && !Colour(surface)) return false;
+    if (surface != 0 && depth != 0 && !Depth(depth)) return false;
+    uint64_t slots[4] = {surface, g.slots[1], g.slots[2], g.slots[3]};
+    const uint64_t d = surface == 0 ? 0 : (depth == 0 ? kNoDepth : depth);
+    if (!Apply(slots, d)) return false;
+    g.slots[0] = surface;
+    g.depthTarget = d;
+    return true;
+}
+
+bool Graphics_SetRenderTargetSlot(uint32_t slot, uint64_t surface) {
+    if (!g.device || slot >= static_cast<uint32_t>(SlotCount())) return false;
+    if (surface != 0 && !Colour(surface)) return false;
+    uint64_t slots[4] = {g.slots[0], g.slots[1], g.slots[2], g.slots[3]};
+    slots[slot] = surface;
+    if (!Apply(slots, g.depthTarget)) return false;
+    g.slots[slot] = surface;
+    return true;
+}
+uint64_t Graphics_GetRenderTargetSlot(uint32_t slot) { return slot < 4 ? g.slots[slot] : 0; }
+
+bool Graphics_SetDepthSurface(uint64_t depth) {
+    if (!g.device) return false;
+    if (depth != 0 && depth != kNoDepth && !Depth(depth)) return false;
+    if (!Apply(g.slots, depth)) return false;
+    g.depthTarget = depth;
+    return true;
+}
+uint64_t Graphics_GetDepthSurface() { return g.depthTarget; }
+
+bool Graphics_GetSurfaceSize(uint64_t surface, int32_t* width, int32_t* height) {
+    if (!g.device) return false;
+    if (surface == 0) {
+        *width = BackW(), *height = BackH();
+        return true;
+    }
+    auto it = g.surfaces.find(surface);
+    if (it == g.surfaces.end()) return false;
+    *width = it->second.width, *height = it->second.height;
+    return true;
+}
+
+bool Graphics_ResolveSurface(uint64_t surface, uint64_t texture) {
+    const Device::Surface* s = Colour(surface);
+    const Device::Texture* t = FindTexture(texture);
+    if (!s || !t || t->compressed) return false;
+    if (!g.scratchFbo) glGenFramebuffers(1, &g.scratchFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.scratchFbo);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, static_cast<GLuint>(texture), 0);
+    bool ok = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok) {
+        const int32_t from[4] = {0, 0, s->width, s->height}, to[4] = {0, 0, t->width, t->height};
+        const bool same = s->width == t->width && s->height == t->height;
+        if (same || g.params.multisample <= 0) {
+            Blit(s->fbo, from, g.scratchFbo, to, same ? GL_NEAREST : GL_LINEAR);
+        } else {
+            // Resolve at the surface's size, then scale.
+            Device::Scratch* r = ScratchOf(0, s->width, s->height);
+            ok = r != nullptr;
+            if (ok) {
+                Blit(s->fbo, from, r->fbo, from, GL_NEAREST);
+                Blit(r->fbo, from, g.scratchFbo, to, GL_LINEAR);
+            }
+        }
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.scratchFbo);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
+    return ok;
+}
+
+bool Graphics_StretchRect(uint64_t source, const int32_t sr[4], uint64_t dest, const int32_t dr[4], bool linear) {
+    Source from, to;
+    if (!sr || !dr || !SourceOf(source, &from) || !SourceOf(dest, &to)) return false;
+    if (!Inside(sr, from.width, from.height) || !Inside(dr, to.width, to.height)) return false;
+    const GLenum filter = linear ? GL_LINEAR : GL_NEAREST;
+    const bool same = sr[2] == dr[2] && sr[3] == dr[3];
+    if (same || (!from.multisampled && !to.multisampled)) {
+        Blit(from.fbo, sr, to.fbo, dr, same ? GL_NEAREST : filter);
+    } else {
+        // Scaling with samples on either side: resolve the source rectangle,
+        // scale into a second scratch of the destination's size, copy that.
+        GLuint a = from.fbo;
+        int32_t ar[4] = {sr[0], sr[1], sr[2], sr[3]};
+        if (from.multisampled) {
+            Device::Scratch* r = ScratchOf(0, sr[2], sr[3]);
+            if (!r) return false;
+            const int32_t at[4] = {0, 0, sr[2], sr[3]};
+            Blit(from.fbo, sr, r->fbo, at, GL_NEAREST);
+            a = r->fbo;
+            std::memcpy(ar, at, sizeof ar);
+        }
+        if (to.multisampled) {
+            Device::Scratch* r = ScratchOf(1, dr[2], dr[3]);
+            if (!r) return false;
+            const int32_t at[4] = {0, 0, dr[2], dr[3]};
+            Blit(a, ar, r->fbo, at, filter);
+            Blit(r->fbo, at, to.fbo, dr, GL_NEAREST);
+        } else {
+            Blit(a, ar, to.fbo, dr, filter);
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
+    return true;
+}
+
+bool Graphics_ReadSurface(uint64_t surface, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels,
+                          int32_t pitch) {
+    Source from;
+    const int32_t r[4] = {x, y, width, height};
+    if (!pixels || pitch < width || !SourceOf(surface, &from) || !Inside(r, from.width, from.height)) return false;
+    GLuint read = from.fbo;
+    int32_t rx = x, ry = y;
+    if (from.multisampled) {
+        Device::Scratch* s = ScratchOf(0, width, height);
+        if (!s) return false;
+        const int32_t at[4] = {0, 0, width, height};
+        Blit(from.fbo, r, s->fbo, at, GL_NEAREST);
+        read = s->fbo, rx = 0, ry = 0;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, pitch);
+    glReadPixels(rx, ry, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
+    return true;
+}
+
+bool Graphics_WriteSurface(uint64_t surface, int32_t x, int32_t y, int32_t width, int32_t height,
+                           const uint32_t* pixels, int32_t pitch) {
+    Source to;
+    const int32_t r[4] = {x, y, width, height};
+    if (!pixels || pitch < width || !SourceOf(surface, &to) || !Inside(r, to.width, to.height)) return false;
+    // Upload into a scratch texture, then copy it over the rectangle.
+    if (!g.writeTexture || g.writeWidth < width || g.writeHeight < height) {
+        if (!g.writeTexture) glGenTextures(1, &g.writeTexture);
+        g.writeWidth = std::max(g.writeWidth, width), g.writeHeight = std::max(g.writeHeight, height);
+        Edit(g.writeTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, g.writeWidth, g.writeHeight, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        Done();
+    }
+    Edit(g.writeTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    Done();
+    if (!g.scratchFbo) glGenFramebuffers(1, &g.scratchFbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.scratchFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.writeTexture, 0);
+    const int32_t at[4] = {0, 0, width, height};
+    Blit(g.scratchFbo, at, to.fbo, r, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.scratchFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
+    return true;
+}
+
+bool Graphics_ReadTextureRect(uint64_t texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                              uint32_t* pixels, int32_t pitch) {
+    const Device::Texture* t = FindTexture(texture);
+    const int32_t r[4] = {x, y, width, height};
+    if (!t || !pixels || pitch < width || !Inside(r, t->width, t->height)) return false;
+    if (t->compressed || t->format != GFMT_A8R8G8B8) {
+        // Not colour-renderable as such: the whole level, decoded, then cut.
+        int32_t w = 0, h = 0;
+        std::vector<uint32_t> all;
+        if (!Graphics_ReadTexture(texture, &w, &h, &all)) return false;
+        for (int32_t row = 0; row < height; ++row)
+            std::memcpy(pixels + static_cast<size_t>(row) * static_cast<size_t>(pitch),
+                        all.data() + static_cast<size_t>(y + row) * static_cast<size_t>(w) + static_cast<size_t>(x),
+                        static_cast<size_t>(width) * 4);
+        return true;
+    }
+    if (!g.scratchFbo) glGenFramebuffers(1, &g.scratchFbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.scratchFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, static_cast<GLuint>(texture), 0);
+    const bool ok = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok) {
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ROW_LENGTH, pitch);
+        glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    }
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
+    return ok;
+}
+
+namespace glgraphics {
+void ClearTargets(GLbitfield bits) {
+    const bool several = CustomTargets() && (g.slots[1] != 0 || g.slots[2] != 0 || g.slots[3] != 0);
+    if (several) {
+        GLenum all[4] = {GL_COLOR_ATTACHMENT0, GL_NONE, GL_NONE, GL_NONE};
+        for (int32_t i = 1; i < 4; ++i)
+            if (g.slots[i] != 0) all[i] = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
+        glDrawBuffers(4, all);
+    }
+    glClear(bits);
+    if (several) {
+        const GLenum draw0 = GL_COLOR_ATTACHMENT0;
+        glDrawBuffers(1, &draw0);
+    }
+}
+}  // namespace glgraphics
