@@ -11,6 +11,8 @@
 #include "Files/Base/Digest.h"
 #include "Files/Base/GraphicsOptions.h"
 #include "Files/Base/IniFile.h"
+#include "Files/Background/Background_Class.h"
+#include "Files/Background/Background_Main.h"
 #include "Files/Buffer/Buffer_Functions.h"
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Code/Code_Constant.h"
@@ -454,6 +456,7 @@ void ShutdownSubsystems() {
     Instance_SetObjectModel(nullptr);
     ZZSetInstanceWorld(nullptr);
     Particle_Shutdown();
+    Background_Shutdown();
     Sprite_Shutdown();
     File_RemoveTempDirectory();
     VertexFormat_FreeAll();
@@ -479,6 +482,8 @@ void ShutdownSubsystems() {
     GR_D3D_TexturesShutdown();
     GR_D3D_Finish();
     GR_AppSurface_Reset();
+    // The next pass hands out surface ids from 0 again.
+    GR_Surface_ResetState();
     if (GR_Window_Exists()) GR_Window_Destroy();
     Platform_StopGdiPlus();
 }
@@ -658,9 +663,9 @@ void InstallInput() {
     Gamepad_SetEventPoster(PostGamepadEvent);
 }
 
-// What the room renderer draws with: sprites, the cursor, the step counter
-// and pointer 0. Backgrounds and particle systems are added with their
-// modules; until then rooms show none.
+// What the room renderer draws with: sprites, backgrounds, the cursor, the
+// step counter and pointer 0. Particle systems are added with their module;
+// until then rooms show none.
 void InstallRoomRenderer() {
     RoomRendererHooks h;
     h.spriteExists = Sprite_Exists;
@@ -670,6 +675,17 @@ void InstallRoomRenderer() {
     h.drawSprite = [](int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
                       int32_t colour, float alpha) {
         if (const CSprite* s = Sprite_Data(sprite)) s->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
+    };
+    h.backgroundExists = Background_Exists;
+    h.drawBackgroundTiled = [](int32_t index, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
+                               float left, float top, float width, float height, int32_t colour, float alpha) {
+        if (const CBackground* b = Background_Data(index))
+            b->DrawTiled(x, y, xscale, yscale, htiled, vtiled, left, top, width, height, colour, alpha);
+    };
+    h.drawBackgroundPart = [](int32_t index, float left, float top, float width, float height, float x, float y,
+                              float xscale, float yscale, int32_t colour, float alpha) {
+        if (const CBackground* b = Background_Data(index))
+            b->DrawPart(left, top, width, height, x, y, xscale, yscale, colour, alpha);
     };
     h.cursorSprite = [] { return g_Run.cursorSprite; };
     h.stepCounter = [] { return g_Run.stepCounter; };
@@ -811,6 +827,8 @@ void Quillon_InstallRunnerHooks() {
     Path_FillInstanceHooks(&assets);
     Physics_FillInstanceHooks(&assets);
     Instance_SetAssetHooks(assets);
+    // The rooms read the background table for sizes and valid indices.
+    g_RoomHooks.backgroundSize = Background_Size;
 
     Variable_Instance_SetDeltaTimeSource([] { return g_Run.deltaTime; });
     IO_SetConstantLookup(Code_Constant_LookupReal);

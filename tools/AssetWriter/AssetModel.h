@@ -235,3 +235,17 @@ struct AudioData {
 };
 
 }  // namespace assetwriter
+
+namespace assetwriter {
+
+// BGND entry: the name, the three flags (non-zero = 1) and the TPAG entry whose image the background is; its
+// width and height are that entry's full size.
+struct Background {
+    std::string name{};
+    int32_t transparent = 0, smooth = 0, preload = 0;
+    int32_t pageEntry = -1;  // index of the block's TPAG entry, -1 for none
+    // When set, written in place of the TPAG entry's offset (damaged entries).
+    std::optional<uint32_t> rawPageOffset{};
+};
+
+}  // namespace assetwriter

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 #include "HeaderChunk.h"
 #include "ObjectChunk.h"
@@ -13,6 +14,7 @@
 #include "StringChunk.h"
 #include "TextureChunk.h"
 #include "TimelineChunk.h"
+#include "BackgroundChunk.h"
 
 namespace assetwriter {
 namespace {
@@ -64,6 +66,10 @@ int32_t AssetWriter::AddSound(Sound sound) { return AppendSlot(sounds_, std::opt
 int32_t AssetWriter::AddEmptySoundSlot() { return AppendSlot<Sound>(sounds_, std::nullopt); }
 int32_t AssetWriter::AddAudio(AudioData data) { return AppendSlot(audio_, std::optional(std::move(data))); }
 int32_t AssetWriter::AddEmptyAudioSlot() { return AppendSlot<AudioData>(audio_, std::nullopt); }
+int32_t AssetWriter::AddBackground(Background background) {
+    return AppendSlot(backgrounds_, std::optional(std::move(background)));
+}
+int32_t AssetWriter::AddEmptyBackgroundSlot() { return AppendSlot<Background>(backgrounds_, std::nullopt); }
 
 void AssetWriter::SetChunkWriter(std::string tag, ChunkWriterFn writer) {
     if (tag.size() != 4) throw AssetWriterError("chunk tag \"" + tag + "\" is not 4 characters");
@@ -168,6 +174,9 @@ std::vector<AssetWriter::ChunkSlot> AssetWriter::Layout() const {
     add("STRG", empty);  // replaced in Build, which owns the string table
     add("TXTR", [this](ChunkContext& ctx) { WriteTextureChunk(ctx, textures_); });
     if (!audio_.empty()) add("AUDO", [this](ChunkContext& ctx) { WriteAudioChunk(ctx, audio_); });
+    auto pages = std::make_shared<PageEntryOffsets>();
+    if (!backgrounds_.empty())
+        add("BGND", [this, pages](ChunkContext& ctx) { WriteBackgroundChunk(ctx, backgrounds_, *pages); });
 
     for (const ChunkSlot& c : custom_) {
         auto it = std::find_if(standard.begin(), standard.end(), [&](const ChunkSlot& s) { return s.tag == c.tag; });
@@ -183,6 +192,10 @@ std::vector<AssetWriter::ChunkSlot> AssetWriter::Layout() const {
                      [&](const ChunkSlot& a, const ChunkSlot& b) { return rank(a.tag) < rank(b.tag); });
     for (const ChunkSlot& c : custom_)
         if (!IsStandardTag(c.tag)) standard.push_back(c);
+    // BGND names TPAG entries by offset: whichever writer makes TPAG notes them for it.
+    if (!backgrounds_.empty())
+        for (ChunkSlot& c : standard)
+            if (c.tag == "TPAG") c.writer = RecordPageEntryOffsets(std::move(c.writer), pages);
     std::erase_if(standard, [&](const ChunkSlot& s) {
         return std::find(omitted_.begin(), omitted_.end(), s.tag) != omitted_.end();
     });

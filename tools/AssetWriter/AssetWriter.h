@@ -59,6 +59,10 @@ class AssetWriter {
     int32_t AddEmptySoundSlot();
     int32_t AddAudio(AudioData data);
     int32_t AddEmptyAudioSlot();
+    // BGND entries; a background's page entry names an index of AddTexturePageEntry's (or of the TPAG writer
+    // that replaced it).
+    int32_t AddBackground(Background background);
+    int32_t AddEmptyBackgroundSlot();
 
     // Gives the data of chunk `tag`: a standard tag replaces that chunk in its place, any other tag is appended
     // after the standard chunks in call order. The writer is called once per build pass (twice per Build) and
@@ -100,6 +104,7 @@ class AssetWriter {
     std::vector<std::optional<AudioData>> audio_;
     std::vector<ChunkSlot> custom_;
     std::vector<std::string> omitted_;
+    std::vector<std::optional<Background>> backgrounds_;
 };
 
 }  // namespace assetwriter

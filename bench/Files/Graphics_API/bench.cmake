@@ -11,3 +11,13 @@ if(QUILL_REAL_PLATFORM)
   add_dependencies(bench bench_textures_gl)
   set_property(GLOBAL APPEND PROPERTY QUILL_BENCH_PROGRAMS bench_textures_gl)
 endif()
+
+# Surface and back-buffer read-back beside raw glReadPixels of the same
+# rectangle, on the real back ends only.
+if(QUILL_REAL_PLATFORM)
+  add_executable(bench_surface_readback_gl ${CMAKE_CURRENT_LIST_DIR}/bench_Surface_ReadBack_GL.cpp)
+  target_link_libraries(bench_surface_readback_gl PRIVATE quill platform_window_real platform_graphics_real
+                        ${_layers} SDL2::SDL2 OpenGL::GL benchmark::benchmark)
+  add_dependencies(bench bench_surface_readback_gl)
+  set_property(GLOBAL APPEND PROPERTY QUILL_BENCH_PROGRAMS bench_surface_readback_gl)
+endif()

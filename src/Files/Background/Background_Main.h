@@ -19,8 +19,9 @@ struct HTTP_REQ_CONTEXT;
 void Background_Init();
 // The BGND chunk loader: {count N, N entry offsets (0: an empty slot)}, each
 // entry {name, transparent, smooth, preload, page entry}. False, with the
-// table emptied and "Damaged Chunk" on the debug console, when the chunk or
-// an entry is damaged or reads past the block.
+// table emptied (the dispatcher then reports "Damaged Chunk"), when the chunk
+// or an entry is damaged or reads past the block, or a page-entry word names
+// no entry of the block's TPAG.
 bool Background_Load(const AssetChunk& chunk);
 // Once the graphics device exists: each background's own texture.
 void Background_InitTextures();

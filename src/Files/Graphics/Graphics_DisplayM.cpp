@@ -53,14 +53,34 @@ void ManualClear(uint32_t deviceColour, float depth, uint32_t flags) {
     Matrix id;
     Matrix_Identity(&id);
     for (int i = 0; i < 3; ++i) GR_D3D_SetMatrix(i, id);
-    // One render target here (the render-target stack is not built).
     const GraphicsVertex quad[4] = {{-1, -1, depth, deviceColour},
                                     {-1, 1, depth, deviceColour},
                                     {1, -1, depth, deviceColour},
                                     {1, 1, depth, deviceColour}};
     GraphicsFlush();
-    Graphics_DrawPrimitiveUP(GPT_TRIANGLESTRIP, 2, quad);
-    GraphicsFlush();
+    // A quad reaches target 0 only: with more than one bound target each is
+    // bound as target 0 in turn (the depth surface with the first only), the
+    // others unbound, inside a push and pop of the targets.
+    uint64_t kept[kRenderTargetSlots];
+    int32_t n = 0;
+    const int32_t limit = std::clamp(g_D.renderTargetLimit, 1, kRenderTargetSlots);
+    for (int32_t i = 0; i < limit; ++i) {
+        const uint64_t target = Graphics_GetRenderTargetSlot(static_cast<uint32_t>(i));
+        if (i == 0 || target != 0) kept[n++] = target;
+    }
+    const uint64_t depthSurface = Graphics_GetDepthSurface();
+    const bool several = n > 1 && GR_D3D_PushRenderTargets();
+    if (several)
+        for (int32_t i = 1; i < limit; ++i) Graphics_SetRenderTargetSlot(static_cast<uint32_t>(i), 0);
+    for (int32_t k = 0; k < (several ? n : 1); ++k) {
+        if (several) {
+            Graphics_SetRenderTargetSlot(0, kept[k]);
+            Graphics_SetDepthSurface(k == 0 ? depthSurface : GSURFACE_NONE);
+        }
+        Graphics_DrawPrimitiveUP(GPT_TRIANGLESTRIP, 2, quad);
+        GraphicsFlush();
+    }
+    if (several) GR_D3D_PopRenderTargets();
     g_RenderStateCache.RestoreStates();
     // Restored while the offset is still off: the saved projection already
     // carries its half-pixel shift.

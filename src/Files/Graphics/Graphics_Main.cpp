@@ -27,5 +27,4 @@ void GR_Draw_Clear(uint32_t colour) {
 }
 void GR_ApplyPendingWindowSize() { GR_Window_ApplyPendingSize(); }
 
-void Background_InitTextures() {}
 void Font_InitTextures() {}

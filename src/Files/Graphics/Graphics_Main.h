@@ -36,5 +36,4 @@ void GR_D3D_ResetDevice();
 void DrawRoom();
 void GR_SetScreenSizeFromViews();
 
-void Background_InitTextures();
 void Font_InitTextures();

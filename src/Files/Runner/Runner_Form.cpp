@@ -21,6 +21,7 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Background/Background_Main.h"
 #include "Files/Variable/Variable_Access.h"
 #include "Files/timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
@@ -199,7 +200,7 @@ struct ChunkEntry {
 const ChunkEntry kChunkLoaders[] = {
     {Tag("GEN8"), GEN8_Load}, {Tag("GEN7"), GEN7_Load},     {Tag("GENL"), GEN7_Load},   {Tag("OPTN"), OPTN_Load},
     {Tag("EXTN"), nullptr},   {Tag("SOND"), Sound_Load},      {Tag("AGRP"), AGRP_Load},    {Tag("SPRT"), Sprite_Load},
-    {Tag("BGND"), nullptr},   {Tag("PATH"), nullptr},       {Tag("SCPT"), Script_Load}, {Tag("SHDR"), nullptr},
+    {Tag("BGND"), Background_Load}, {Tag("PATH"), nullptr},       {Tag("SCPT"), Script_Load}, {Tag("SHDR"), nullptr},
     {Tag("FONT"), nullptr},   {Tag("TMLN"), TimeLine_Load}, {Tag("OBJT"), Object_Load}, {Tag("ROOM"), RoomCount_Load},
     {Tag("TPAG"), TPAG_Load}, {Tag("TXTR"), TXTR_Pages},     {Tag("AUDO"), Wave_Load},    {Tag("CODE"), nullptr},
     {Tag("FUNC"), nullptr},   {Tag("VARI"), Skip_Load},     {Tag("STRG"), Skip_Load},   {Tag("DAFL"), Skip_Load},
@@ -393,6 +394,7 @@ bool ProcessChunks(uint8_t* block, uint32_t size) {
     g_pDebugConsole->Output("initialise everything!\n");
     Script_Clear();
     Sound_Clear();
+    Background_Init();
     TimeLine_Init();
     Object_Init();
     Room_Init();

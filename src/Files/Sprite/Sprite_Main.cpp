@@ -8,6 +8,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Runner_Block.h"
+#include "Files/Base/Runner_BlockPages.h"
 #include "Files/Code/Code_InstanceAssets.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Sprite/Sprite_Http.h"
@@ -32,36 +33,6 @@ void FreeNames() {
         n = nullptr;
     }
     Table().names.clear();
-}
-
-// The byte offsets the block's TPAG chunk lists, sorted; empty without one.
-std::vector<uint32_t> PageEntryOffsets(const AssetBlock& b) {
-    std::vector<uint32_t> out;
-    uint32_t formLength = 0;
-    if (!b.U32(4, &formLength)) return out;
-    const uint64_t end = std::min<uint64_t>(uint64_t{formLength} + 8, b.size);
-    uint64_t at = 8;
-    while (at + 8 <= end) {
-        uint32_t length = 0;
-        b.U32(static_cast<uint32_t>(at) + 4, &length);
-        const uint32_t data = static_cast<uint32_t>(at + 8);
-        if (uint64_t{data} + length > end) break;
-        if (std::memcmp(b.base + at, "TPAG", 4) == 0) {
-            const AssetChunk chunk{&b, data, length, 0};
-            uint32_t count = 0;
-            if (!chunk.OffsetList(&count)) break;
-            out.reserve(count);
-            for (uint32_t i = 0; i < count; ++i) {
-                uint32_t off = 0;
-                chunk.U32(4 + 4 * i, &off);
-                if (off != 0) out.push_back(off);
-            }
-            break;
-        }
-        at = uint64_t{data} + length;
-    }
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 // A new slot named "__newsprite<index>" with an empty sprite; its index.
@@ -152,7 +123,7 @@ bool Sprite_Load(const AssetChunk& chunk) {
     uint32_t count = 0;
     if (!chunk.OffsetList(&count)) return false;
     const AssetBlock& b = *chunk.block;
-    const std::vector<uint32_t> pages = PageEntryOffsets(b);
+    const std::vector<uint32_t> pages = AssetBlock_PageEntryOffsets(b);
     SpriteTable& t = Table();
     t.sprites.assign(count, nullptr);
     t.names.assign(count, nullptr);

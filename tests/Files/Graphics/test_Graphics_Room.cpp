@@ -254,8 +254,8 @@ TEST_F(RoomRenderTest, AnUnbalancedSurfaceStackIsReportedAndThatFrameShowsNoCopy
     EXPECT_EQ(g_Errors.size(), 2u);
     leaveSet = false;
     // The frame's end popped the device's targets, but the saved view states
-    // outlive it (and, today, a shutdown): the game's missing resets are made
-    // here, each over the targets as they are now.
+    // outlive it: the game's missing resets are made here, each over the
+    // targets as they are now.
     for (int i = 0; i < 16 && GR_Surface_SavedStateDepth() > 0; ++i) {
         GR_D3D_PushRenderTargets();
         GR_Surface_ResetTarget();

@@ -1,6 +1,7 @@
 // The room renderer on the gl back end under a private Xvfb with llvmpipe: a
 // game written by the asset writer (two views, one magnified 2:1, the room
-// colour, default-drawn instances at three depths, one of them scaled) is
+// colour, a tiled background and a foreground, tiles at two depths,
+// default-drawn instances at three depths, one of them scaled) is
 // started through the program's start-up in this process, one frame is run,
 // and the back buffer read from the device equals the picture
 // room_render_model.py computes from the scene within 1 per channel. Then the
@@ -98,11 +99,25 @@ std::string SourceDir() {
     return s ? s : ".";
 }
 
-// Page regions: three sprite frames on the top row.
+// Page regions: three sprite frames on the top row, two background images
+// below them.
 struct Region {
     int x, y, w, h;
 };
 constexpr Region kSprite[3] = {{0, 0, 16, 16}, {16, 0, 12, 12}, {32, 0, 20, 8}};
+constexpr Region kBackground[2] = {{0, 16, 16, 16}, {16, 16, 24, 24}};
+// Room slot 0 tiles background 0 across at y 200; slot 1 is background 1 as
+// an untiled foreground over the instances.
+struct Slot {
+    int background, x, y;
+    bool htiled, vtiled, foreground;
+};
+const Slot kSlots[] = {{0, 0, 200, true, false, false}, {1, 40, 44, false, false, true}};
+// Tiles: a part of a background at a depth between the instances'.
+struct Tile {
+    int background, left, top, w, h, x, y, depth;
+};
+const Tile kTiles[] = {{0, 2, 2, 10, 10, 28, 34, 50}, {1, 4, 4, 12, 12, 38, 44, -50}};
 
 // Opaque ramps, different in every region, so a misplaced texel shows.
 std::vector<uint8_t> PageRgba() {
@@ -166,6 +181,13 @@ assetwriter::AssetWriter Game(const std::vector<uint8_t>& pagePng) {
         sp.frames = {s};
         sprites.push_back(sp);
     }
+    for (int b = 0; b < 2; ++b) {
+        const Region& r = kBackground[b];
+        entries.push_back({.x = uint16_t(r.x), .y = uint16_t(r.y), .width = uint16_t(r.w), .height = uint16_t(r.h),
+                           .cropWidth = uint16_t(r.w), .cropHeight = uint16_t(r.h), .fullWidth = uint16_t(r.w),
+                           .fullHeight = uint16_t(r.h), .page = 0});
+        w.AddBackground({.name = "bg" + std::to_string(b), .pageEntry = 3 + b});
+    }
     assetwriter::SetSpriteChunks(w, sprites, entries);
     assetwriter::Room room{.name = "rm", .width = W, .height = H, .speed = 30};
     room.colour = uint32_t(kRoomColour[2]) << 16 | uint32_t(kRoomColour[1]) << 8 | kRoomColour[0];
@@ -175,6 +197,12 @@ assetwriter::AssetWriter Game(const std::vector<uint8_t>& pagePng) {
         room.views.push_back({.visible = true, .xview = v.view[0], .yview = v.view[1], .wview = v.view[2],
                               .hview = v.view[3], .xport = v.port[0], .yport = v.port[1], .wport = v.port[2],
                               .hport = v.port[3]});
+    for (const Slot& b : kSlots)
+        room.backgrounds.push_back({.visible = true, .foreground = b.foreground, .background = b.background, .x = b.x,
+                                    .y = b.y, .htiled = b.htiled, .vtiled = b.vtiled});
+    for (const Tile& t : kTiles)
+        room.tiles.push_back({.x = t.x, .y = t.y, .background = t.background, .left = t.left, .top = t.top,
+                              .width = t.w, .height = t.h, .depth = t.depth});
     int n = 0;
     for (const Instance& i : kInstances) {
         const int32_t object =
@@ -196,7 +224,25 @@ std::string SceneJson(const std::string& pagePath) {
     for (size_t v = 0; v < std::size(kViews); ++v)
         s += std::string(v ? ", " : "") + "{\"view\": " + rect(kViews[v].view) + ", \"port\": " + rect(kViews[v].port) +
              "}";
-    s += "], \"backgrounds\": [], \"tiles\": [], \"instances\": [";
+    s += "], \"backgrounds\": [";
+    for (size_t n = 0; n < std::size(kSlots); ++n) {
+        const Slot& b = kSlots[n];
+        const Region& r = kBackground[b.background];
+        const int region[4] = {r.x, r.y, r.w, r.h};
+        s += std::string(n ? ", " : "") + "{\"rect\": " + rect(region) + ", \"x\": " + std::to_string(b.x) +
+             ", \"y\": " + std::to_string(b.y) + ", \"htiled\": " + (b.htiled ? "true" : "false") +
+             ", \"vtiled\": " + (b.vtiled ? "true" : "false") + ", \"foreground\": " +
+             (b.foreground ? "true" : "false") + "}";
+    }
+    s += "], \"tiles\": [";
+    for (size_t n = 0; n < std::size(kTiles); ++n) {
+        const Tile& t = kTiles[n];
+        const Region& r = kBackground[t.background];
+        const int region[4] = {r.x + t.left, r.y + t.top, t.w, t.h};
+        s += std::string(n ? ", " : "") + "{\"rect\": " + rect(region) + ", \"x\": " + std::to_string(t.x) +
+             ", \"y\": " + std::to_string(t.y) + ", \"depth\": " + std::to_string(t.depth) + "}";
+    }
+    s += "], \"instances\": [";
     for (size_t n = 0; n < std::size(kInstances); ++n) {
         const Instance& i = kInstances[n];
         const Region& r = kSprite[i.sprite];

@@ -261,6 +261,7 @@ TEST_F(RoomTest, AddDuplicateAndAssign) {
     AssetWriter w;
     w.AddObject({.name = "obj_a"});
     for (int i = 0; i < 3; ++i) w.AddRoom({.name = "rm" + std::to_string(i)});
+    w.AddBackground({.name = "bg_tiles"});  // the tile's background 0
     w.AddRoom({.name = "rm3",
                .width = 300,
                .instances = {{.object = 0, .id = 100040}, {.object = 0, .id = 100041}},
@@ -390,6 +391,9 @@ TEST_F(RoomTest, DamagedDataFailsTheLoadWithAMessage) {
         g_RoomHooks.backgroundSize = TwoBackgrounds;
         AssetWriter w;
         w.AddObject({.name = "obj_a"});
+        // Backgrounds 0 and 1 exist in the table start-up loads.
+        w.AddBackground({.name = "bg_0"});
+        w.AddBackground({.name = "bg_1"});
         Room r{.name = "rm_bad"};
         r.backgrounds = {{.background = 0}};
         r.views = {{.object = 0}};

@@ -40,6 +40,7 @@ std::vector<int32_t> InstancesOn(int32_t id) {
 TEST_F(RoomTest, LayersAreBuiltInDepthOrderWithTheirInstances) {
     AssetWriter w;
     w.AddObject({.name = "obj_a"});
+    w.AddBackground({.name = "bg_tiles"});  // the tiles' background 0
     Room r{.name = "rm_layers", .width = 512, .height = 256};
     r.instances = {{.object = 0, .id = 100001}, {.object = 0, .id = 100002}, {.object = 0, .id = 100003}};
     r.layers = {
@@ -150,6 +151,7 @@ TEST_F(RoomTest, TileStoreGrowsByDoublingAndIsReusedAfterClearing) {
     // Entering a room with a tile layer many times uses the same records; a
     // store that moves while the layers are built carries the elements along.
     AssetWriter w;
+    w.AddBackground({.name = "bg_tiles"});  // the tiles' background 0
     Room r{.name = "rm_tiles"};
     std::vector<assetwriter::RoomTile> many(700);
     for (size_t i = 0; i < many.size(); ++i) many[i].x = static_cast<int32_t>(i);

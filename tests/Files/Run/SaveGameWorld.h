@@ -34,6 +34,7 @@ inline assetwriter::AssetWriter World(bool physics = false) {
     w.header().projectName = "SaveGame";
     w.AddObject({.name = "obj_walker", .depth = 3, .events = {{.type = 3, .subtype = 0, .codeIndex = 0}}});
     w.AddObject({.name = "obj_wall", .depth = -2});
+    w.AddBackground({.name = "bg_tiles"});  // the tiles' background 0
     w.AddRoom({.name = "rm_field",
                .speed = 60,
                .persistent = true,

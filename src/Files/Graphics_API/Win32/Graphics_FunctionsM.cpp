@@ -416,4 +416,10 @@ void GR_Surface_WritePixels(int32_t id, const uint32_t* pixels, int32_t x, int32
     if (t) GR_D3D_WriteTexture(pixels, t, x, y, width, height);
 }
 
-void GR_Surface_ResetState() { g_S = Module{}; }
+void GR_Surface_ResetState() {
+    const GR_SurfaceHost host = g_S.host;
+    void (*const guiBegin)() = g_S.guiBegin;
+    g_S = Module{};
+    g_S.host = host;
+    g_S.guiBegin = guiBegin;
+}

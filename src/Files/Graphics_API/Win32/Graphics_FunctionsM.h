@@ -204,6 +204,7 @@ void GR_D3D_WriteTexture(const uint32_t* pixels, DeviceTexture* texture, int32_t
 void GR_D3D_CopyTextureRect(DeviceTexture* dest, int32_t dx, int32_t dy, DeviceTexture* source, int32_t sx,
                             int32_t sy, int32_t width, int32_t height);
 
-// Back to the state before start-up: no records, counter 0, empty stacks, no
-// host, hooks or GUI flag (tests and the restart loop).
+// Back to the state of a new pass of the restart loop: no records, counter 0,
+// no application surface, empty stacks, the GUI flag off. The host and the
+// GUI camera hook, which start-up installs once, stay.
 void GR_Surface_ResetState();

@@ -448,6 +448,78 @@ TEST_F(SurfaceTest, ExtraSlotsBindWithoutAPushAndComeBackAtTheNextReset) {
     EXPECT_FALSE(GR_Surface_SetTarget(1, m));
 }
 
+int g_guiCameras = 0;
+
+TEST_F(SurfaceTest, WhileTheGUIIsDrawnAResetSetsTheGUICameraAgain) {
+    GR_Surface_SetGUICamera([] { ++g_guiCameras; });
+    g_guiCameras = 0;
+    GR_SetViewport(1, 2, 300, 200);
+    const int32_t id = GR_Surface_Create(16, 16, -1);
+    GR_Surface_SetDrawingGUI(true);
+    ASSERT_TRUE(GR_Surface_SetTarget(0, id));
+    EXPECT_TRUE(GR_Surface_ResetTarget());
+    EXPECT_EQ(g_guiCameras, 1);
+    int32_t v[4];
+    GR_GetViewport(&v[0], &v[1], &v[2], &v[3]);
+    EXPECT_EQ(v[2], 16);  // the camera's business, not the saved view's
+    GR_Surface_SetDrawingGUI(false);
+    GR_SetViewport(1, 2, 300, 200);
+    ASSERT_TRUE(GR_Surface_SetTarget(0, id));
+    EXPECT_TRUE(GR_Surface_ResetTarget());
+    EXPECT_EQ(g_guiCameras, 1);
+    GR_GetViewport(&v[0], &v[1], &v[2], &v[3]);
+    EXPECT_EQ(v[2], 300);
+    GR_Surface_SetGUICamera(nullptr);
+}
+
+TEST_F(SurfaceTest, OnDemandTexturesGetTheirDeviceObjectsWhenBoundOrRead) {
+    GR_D3D_OverrideTexturesOnDemand(1);
+    const int32_t id = GR_Surface_Create(16, 16, -1);
+    ASSERT_NE(Tex(id), nullptr);
+    EXPECT_EQ(Tex(id)->drawingSurface, 0u);
+    ASSERT_TRUE(GR_Surface_SetTarget(0, id));
+    EXPECT_NE(Tex(id)->drawingSurface, 0u);
+    EXPECT_EQ(Graphics_GetRenderTargetSlot(0), Tex(id)->drawingSurface);
+    EXPECT_TRUE(GR_Surface_ResetTarget());
+    // Flushed device objects are made again by a read.
+    GR_Texture_FlushDevice();
+    EXPECT_EQ(Tex(id)->drawingSurface, 0u);
+    uint32_t* px = GR_Surface_ReadPixels(id, 0, 0, 4, 4);
+    EXPECT_NE(px, nullptr);
+    EXPECT_NE(Tex(id)->drawingSurface, 0u);
+    MEM_FREE(px);
+    GR_D3D_OverrideTexturesOnDemand(-1);
+}
+
+TEST_F(SurfaceTest, AManualClearOfThreeTargetsDrawsIntoEachAndRestoresThem) {
+    GR_DeviceState().manualClears = true;
+    const int32_t a = GR_Surface_Create(8, 8, -1), m = GR_Surface_Create(8, 8, -1), n = GR_Surface_Create(8, 8, -1);
+    ASSERT_TRUE(GR_Surface_SetTarget(0, a));
+    ASSERT_TRUE(GR_Surface_SetTarget(1, m));
+    ASSERT_TRUE(GR_Surface_SetTarget(2, n));
+    Graphics_ClearRecording();
+    GR_D3D_Clear(0xFF0000FFu, 1, 0, 3);
+    // Each quad is drawn with one of the three as target 0 and no other.
+    std::vector<uint64_t> drawnInto;
+    uint64_t slots[4] = {Tex(a)->drawingSurface, Tex(m)->drawingSurface, Tex(n)->drawingSurface, 0};
+    for (const GraphicsCall& c : Graphics_Recording()) {
+        if (c.kind == GraphicsCall::kSetRenderTargetSlot && c.a < 4) slots[c.a] = c.texture;
+        if (c.kind == GraphicsCall::kDraw) {
+            EXPECT_EQ(slots[1] | slots[2], 0u);
+            drawnInto.push_back(slots[0]);
+        }
+    }
+    EXPECT_EQ(drawnInto,
+              (std::vector<uint64_t>{Tex(a)->drawingSurface, Tex(m)->drawingSurface, Tex(n)->drawingSurface}));
+    EXPECT_EQ(Graphics_GetRenderTargetSlot(0), Tex(a)->drawingSurface);
+    EXPECT_EQ(Graphics_GetRenderTargetSlot(1), Tex(m)->drawingSurface);
+    EXPECT_EQ(Graphics_GetRenderTargetSlot(2), Tex(n)->drawingSurface);
+    EXPECT_EQ(Graphics_GetDepthSurface(), Tex(a)->depthSurface);
+    EXPECT_EQ(GR_D3D_RenderTargetDepth(), 1);
+    EXPECT_TRUE(GR_Surface_ResetTarget());
+    GR_DeviceState().manualClears = false;
+}
+
 TEST_F(SurfaceTest, ADeviceResetFreesEverySurfaceAndPopsEveryTarget) {
     GR_Surface_SetApplicationSurface(GR_Surface_Create(64, 64, -1));
     const int32_t s = GR_Surface_Create(8, 8, -1);

@@ -3,7 +3,7 @@
 // "a surface is the target" query, the buffers' surface transfers, the
 // texture table's free-all hook and the texture forget callback; a frame's
 // end pops the targets a script left set, and a device reset frees every
-// surface.
+// surface; a second boot starts the ids from 0.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -96,6 +96,15 @@ TEST_F(SurfaceBootTest, ADeviceResetFreesEverySurface) {
     EXPECT_EQ(GR_Surface_Count(), 0);
     EXPECT_EQ(GR_Surface_GetApplicationSurface(), kNoApplicationSurface);
     EXPECT_EQ(GraphicsFake_LiveTextures(), textures - 2);
+    // A second boot in the process hands out ids from 0 again, through the
+    // host the first installed.
+    world_.Stop();
+    assetwriter::AssetWriter w;
+    w.AddRoom(miniworld::EmptyRoom());
+    ASSERT_TRUE(world_.Start(w)) << miniworld::g_Log;
+    EXPECT_EQ(GR_Surface_Count(), 0);
+    EXPECT_EQ(GR_Surface_Create(8, 8, -1), 0);
+    EXPECT_NE(Tex(0), nullptr);
 }
 
 }  // namespace

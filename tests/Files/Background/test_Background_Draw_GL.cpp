@@ -1,0 +1,272 @@
+// The background drawing operations on the gl back end under Xvfb and
+// llvmpipe, for a BGND background on a PNG texture page (loaded through the
+// chunk loaders) and for a gradient background in a texture of its own: each
+// operation draws once, and the frame read back matches the image the sprite
+// drawing oracle computes from the image's pixels with origin 0, 0.
+//
+// The frames drawn are written as background_draw_gl_page.png and
+// background_draw_gl_own.png in the working folder.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AssetWriter.h"
+#include "Files/Background/Background_Main.h"
+#include "Files/Base/Runner_Block.h"
+#include "Files/Graphics/Graphics_Bitmap32.h"
+#include "Files/Graphics/Graphics_DisplayM.h"
+#include "Files/Graphics/Graphics_Main.h"
+#include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics/Graphics_Primitive.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_VertexBatch.h"
+#include "Files/Graphics/RenderStateCache.h"
+#include "Platform/Graphics/Graphics.h"
+#include "Window/Xvfb.h"
+
+namespace {
+
+constexpr int32_t W = 256, H = 200;
+constexpr int kPageW = 64, kPageH = 64;
+constexpr int kImgW = 24, kImgH = 20, kImgX = 34, kImgY = 30;
+constexpr uint8_t kBg[3] = {16, 24, 40};
+
+// Smooth ramps, so a texel boundary met either way moves a colour by a few
+// steps; the lower part fades out (the image is translucent there).
+std::vector<uint8_t> PageRgba() {
+    std::vector<uint8_t> px(kPageW * kPageH * 4);
+    for (int y = 0; y < kPageH; ++y)
+        for (int x = 0; x < kPageW; ++x) {
+            uint8_t* p = &px[(y * kPageW + x) * 4];
+            p[0] = uint8_t(40 + x * 3), p[1] = uint8_t(30 + y * 3), p[2] = uint8_t(220 - x * 2 - y);
+            p[3] = uint8_t(255 - std::max(0, y - 40) * 4);
+        }
+    return px;
+}
+
+std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& rgba, int w, int h) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    img.width = static_cast<png_uint_32>(w);
+    img.height = static_cast<png_uint_32>(h);
+    img.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr);
+    std::vector<uint8_t> out(size);
+    png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr);
+    out.resize(size);
+    return out;
+}
+
+void WriteFramePng(const std::string& path, const std::vector<uint32_t>& px) {
+    std::vector<uint8_t> rgba(px.size() * 4);
+    for (size_t i = 0; i < px.size(); ++i) {
+        rgba[i * 4 + 0] = uint8_t(px[i] >> 16), rgba[i * 4 + 1] = uint8_t(px[i] >> 8);
+        rgba[i * 4 + 2] = uint8_t(px[i]), rgba[i * 4 + 3] = 255;
+    }
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    img.width = W;
+    img.height = H;
+    img.format = PNG_FORMAT_RGBA;
+    png_image_write_to_file(&img, path.c_str(), 0, rgba.data(), 0, nullptr);
+}
+
+AssetChunk FindChunk(const AssetBlock& b, const char* tag) {
+    uint32_t pos = 8;
+    while (pos + 8 <= b.size) {
+        uint32_t len;
+        std::memcpy(&len, b.base + pos + 4, 4);
+        if (std::memcmp(b.base + pos, tag, 4) == 0) return AssetChunk{&b, pos + 8, len};
+        pos += 8 + len;
+    }
+    return AssetChunk{&b, 0, 0};
+}
+
+std::string SourceDir() {
+    const char* s = std::getenv("QUILL_TEST_SOURCE_DIR");
+    return s ? s : ".";
+}
+
+class BackgroundDrawGLTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        GR_Matrix_ResetState();
+        GR_SetRunSettings(GR_RunSettings{});
+        GR_Window_Init();
+        GR_Window_Create(W, H);
+        ASSERT_TRUE(GR_Window_Exists());
+        ASSERT_TRUE(GR_D3D_Init(W, H, 0));
+        GR_Batch_SetTextureBinder(GR_Texture_BindForBatch);
+        GR_Draw_ResetColourAndAlpha();
+        png_ = EncodePng(PageRgba(), kPageW, kPageH);
+        assetwriter::AssetWriter w;
+        w.AddRoom({.name = "rm"});
+        w.AddTexture({.flags = 0, .png = png_});
+        w.AddTexturePageEntry({.x = kImgX, .y = kImgY, .width = kImgW, .height = kImgH, .cropWidth = kImgW,
+                               .cropHeight = kImgH, .fullWidth = kImgW, .fullHeight = kImgH, .page = 0});
+        w.AddBackground({.name = "bg_page", .pageEntry = 0});
+        block_ = w.Build();
+        view_ = AssetBlock{block_.data(), static_cast<uint32_t>(block_.size())};
+        ASSERT_TRUE(Background_Load(FindChunk(view_, "BGND")));
+        ASSERT_TRUE(TPAG_Load(FindChunk(view_, "TPAG")));
+        ASSERT_TRUE(TXTR_Load(FindChunk(view_, "TXTR")));
+    }
+    void TearDown() override {
+        Background_Shutdown();
+        if (GR_DeviceState().sceneDepth == 1) End_Frame(false);
+        GR_Texture_FreeAll();
+        GR_TPE_ClearRegistry();
+        GR_Batch_SetTextureBinder(nullptr);
+        GR_D3D_Finish();
+        GR_Window_Destroy();
+    }
+
+    // Draws every operation of b once in a frame and compares the frame with
+    // the oracle's image of `image` (a PNG whose rect is the background's).
+    void DrawAndCompare(const CBackground& b, const std::vector<uint8_t>& image, const int rect[4],
+                        const std::string& shot) {
+        Start_Frame();
+        GR_SetBlendMode(0);
+        GR_SetTextureInterpolation(false);
+        GR_Draw_Clear(0xFF000000u | uint32_t(kBg[2]) << 16 | uint32_t(kBg[1]) << 8 | kBg[0]);
+        std::string draws;
+        auto add = [&](const char* op, const std::string& args) {
+            char head[160];
+            std::snprintf(head, sizeof head, "%s{\"op\": \"%s\", \"rect\": [%d, %d, %d, %d], \"origin\": [0, 0], ",
+                          draws.empty() ? "" : ", ", op, rect[0], rect[1], rect[2], rect[3]);
+            draws += head + args + "}";
+        };
+        b.DrawTiled(10, 176, 1, 1, true, false, 0, 0, W, H, 0xFFFFFF, 1);
+        add("tiled", "\"x\": 10, \"y\": 176, \"xscale\": 1, \"yscale\": 1, \"across\": 1, \"down\": 0");
+        b.DrawExt(60, 60, 1.5f, 1.25f, 30, 0x40C0FF, 1);
+        add("draw", "\"x\": 60, \"y\": 60, \"xscale\": 1.5, \"yscale\": 1.25, \"angle\": 30, \"colour\": 4243711");
+        b.Draw(110, 30);
+        add("simple", "\"x\": 110, \"y\": 30");
+        b.DrawStretched(140, 10, 48, 30, 0xFFFFFF, 0.5f);
+        add("stretched", "\"x\": 140, \"y\": 10, \"w\": 48, \"h\": 30, \"alpha\": 0.5");
+        b.DrawPart(4, 3, 14, 12, 200, 10, 2, 2, 0x80FF80, 1);
+        add("part", "\"left\": 4, \"top\": 3, \"w\": 14, \"h\": 12, \"x\": 200, \"y\": 10, \"xscale\": 2, "
+                    "\"yscale\": 2, \"colour\": 8454016");
+        b.DrawGeneral(2, 2, 20, 16, 40, 110, 1.5f, 2, -20, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 0.75f);
+        add("general", "\"left\": 2, \"top\": 2, \"w\": 20, \"h\": 16, \"x\": 40, \"y\": 110, \"xscale\": 1.5, "
+                       "\"yscale\": 2, \"angle\": -20, \"colours\": [255, 65280, 16711680, 16777215], \"alpha\": 0.75");
+        b.DrawStretched(150, 120, 0, 40, 0xFFFFFF, 1);  // nothing
+        GraphicsFlush();
+        int32_t w = W, h = H;
+        std::vector<uint32_t> px;
+        ASSERT_TRUE(Graphics_ReadBackBuffer(0, 0, &w, &h, &px));
+        End_Frame(true);
+        ASSERT_EQ(px.size(), size_t(W) * H);
+        WriteFramePng(shot, px);
+
+        char dir[] = "/tmp/bgglXXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        const std::string page = std::string(dir) + "/page.png", json = std::string(dir) + "/draws.json",
+                          out = std::string(dir) + "/expected.raw";
+        FILE* f = std::fopen(page.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(image.data(), 1, image.size(), f);
+        std::fclose(f);
+        f = std::fopen(json.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "{\"page\": \"%s\", \"width\": %d, \"height\": %d, \"background\": [%d, %d, %d], "
+                        "\"draws\": [%s]}\n",
+                     page.c_str(), W, H, kBg[0], kBg[1], kBg[2], draws.c_str());
+        std::fclose(f);
+        const std::string cmd =
+            "/usr/bin/python3 " + SourceDir() + "/tests/Files/Sprite/sprite_draw_oracle.py <" + json + " >" + out;
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        std::vector<uint8_t> want(size_t(W) * H * 4);
+        f = std::fopen(out.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fread(want.data(), 1, want.size(), f), want.size());
+        std::fclose(f);
+        std::remove(page.c_str());
+        std::remove(json.c_str());
+        std::remove(out.c_str());
+        rmdir(dir);
+        int inside = 0, wrong = 0;
+        for (int i = 0; i < W * H; ++i) {
+            const uint8_t cls = want[size_t(i) * 4 + 3];
+            if (cls == 2) continue;
+            inside += cls == 1;
+            const uint32_t g = px[static_cast<size_t>(i)];
+            const int got[3] = {int(g >> 16 & 0xFF), int(g >> 8 & 0xFF), int(g & 0xFF)};
+            for (int k = 0; k < 3; ++k) {
+                if (std::abs(got[k] - want[size_t(i) * 4 + k]) > (cls == 1 ? 12 : 1)) {
+                    if (++wrong < 8)
+                        ADD_FAILURE() << "pixel " << i % W << "," << i / W << " channel " << k << " got " << got[k]
+                                      << " want " << int(want[size_t(i) * 4 + k]) << " class " << int(cls);
+                    break;
+                }
+            }
+        }
+        EXPECT_GT(inside, 6000);
+        EXPECT_EQ(wrong, 0);
+    }
+
+    std::vector<uint8_t> png_, block_;
+    AssetBlock view_;
+};
+
+TEST_F(BackgroundDrawGLTest, APageBackgroundDrawsTheOraclesImage) {
+    const CBackground* b = Background_Data(0);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->GetPageEntry(), nullptr);
+    const int rect[4] = {kImgX, kImgY, kImgW, kImgH};
+    DrawAndCompare(*b, png_, rect, "background_draw_gl_page.png");
+}
+
+// The copy's own bitmap is read back from the page's gl texture.
+TEST_F(BackgroundDrawGLTest, ADuplicateOwnsThePageRectangle) {
+    const int32_t copy = Background_Duplicate(0);
+    ASSERT_EQ(copy, 1);
+    const CBackground* d = Background_Data(copy);
+    EXPECT_EQ(d->GetPageEntry(), nullptr);
+    ASSERT_NE(d->GetBitmap(), nullptr);
+    ASSERT_EQ(d->GetBitmap()->GetWidth(), kImgW);
+    ASSERT_EQ(d->GetBitmap()->GetHeight(), kImgH);
+    const std::vector<uint8_t> rgba = PageRgba();
+    for (int y = 0; y < kImgH; ++y)
+        for (int x = 0; x < kImgW; ++x) {
+            const uint8_t* p = &rgba[size_t((y + kImgY) * kPageW + x + kImgX) * 4];
+            const uint32_t want = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            ASSERT_EQ(d->GetBitmap()->Pixels()[y * kImgW + x], want) << x << "," << y;
+        }
+    const int rect[4] = {0, 0, kImgW, kImgH};
+    std::vector<uint8_t> own(size_t(kImgW) * kImgH * 4);
+    for (int y = 0; y < kImgH; ++y)
+        std::memcpy(&own[size_t(y) * kImgW * 4], &rgba[size_t((y + kImgY) * kPageW + kImgX) * 4], size_t(kImgW) * 4);
+    DrawAndCompare(*d, EncodePng(own, kImgW, kImgH), rect, "background_draw_gl_copy.png");
+}
+
+TEST_F(BackgroundDrawGLTest, AnOwnTextureBackgroundDrawsTheOraclesImage) {
+    CBackground b;
+    b.CreateGradient(kImgW, kImgH, 0x2040E0, 0xE0C020, 0, true);
+    ASSERT_GE(b.GetOwnTexture(), 0);
+    // The bitmap as R, G, B, A bytes, for the oracle.
+    std::vector<uint8_t> rgba(size_t(kImgW) * kImgH * 4);
+    for (int i = 0; i < kImgW * kImgH; ++i) {
+        const uint32_t p = b.GetBitmap()->Pixels()[i];
+        rgba[size_t(i) * 4 + 0] = uint8_t(p >> 16), rgba[size_t(i) * 4 + 1] = uint8_t(p >> 8);
+        rgba[size_t(i) * 4 + 2] = uint8_t(p), rgba[size_t(i) * 4 + 3] = uint8_t(p >> 24);
+    }
+    const int rect[4] = {0, 0, kImgW, kImgH};
+    DrawAndCompare(b, EncodePng(rgba, kImgW, kImgH), rect, "background_draw_gl_own.png");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+    return RUN_ALL_TESTS();
+}
