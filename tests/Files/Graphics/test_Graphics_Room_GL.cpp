@@ -26,16 +26,11 @@
 #include <vector>
 
 #include "AssetWriter.h"
-#include "Files/Base/Common.h"
-#include "Files/Base/Console.h"
-#include "Files/Code/Code_Main.h"
+#include "RealBoot.h"
 #include "Files/Graphics/Graphics_Room.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/Runner_Form.h"
 #include "Platform/Graphics/Graphics.h"
 #include "SpriteChunk.h"
-#include "Top/Quillon_Startup.h"
-#include "Win32/QuillonM.h"
 
 namespace {
 
@@ -301,51 +296,6 @@ int32_t Differences(const std::vector<uint8_t>& got, const std::vector<uint8_t>&
     return wrong;
 }
 
-// ---------------------------------------------------------------- booting here
-
-std::vector<uint8_t> g_block;
-uint64_t g_now = 0;
-void NoCode(CInstance*, CInstance*, RValue& result, int32_t, RValue**) { result.kind = KIND_UNDEFINED; }
-const ZZNameFunction kFunctions[] = {{"qsl_none", NoCode}};
-void FillLink(ZZLinkRecord* r) {
-    r->block = g_block.data();
-    r->blockLength = static_cast<uint32_t>(g_block.size());
-    r->functions = kFunctions;
-    r->functionCount = 1;
-}
-
-// The program's start-up over the linked block on the real back ends, with
-// the clock the test's: the same hooks and initialisers the program uses.
-bool Boot(std::vector<uint8_t> block) {
-    Runner_ResetForTests();
-    g_now = 0;
-    Timing_SetClock([] { return g_now; });
-    Timing_SetTimerWait([](int64_t ms) { g_now += static_cast<uint64_t>(ms) * 1000; });
-    Quillon_InstallRunnerHooks();
-    Timing_SetMessagePump([] { ++g_now; });
-    Console_SetDebugSink([](const char*) {});
-    g_RunnerHooks.assetBlockLinked = true;
-    g_RunnerLoadHooks.fillLinkRecord = FillLink;
-    g_block = std::move(block);
-    if (!g_RunnerHooks.initSubsystems()) return false;
-    RunnerStartup();
-    return g_Run.running;
-}
-
-void Shutdown() {
-    Run_EndGame();
-    Runner_EndOfRun();
-    ShutdownSubsystems();
-    Run_Free();
-    g_Game = LoadedGame{};
-    g_RunnerLoadHooks = RunnerLoadHooks{};
-    g_RunHooks = RunHooks{};
-    Runner_ResetForTests();
-    Timing_SetClock(nullptr);
-    Timing_SetTimerWait(nullptr);
-    Timing_SetMessagePump(nullptr);
-}
-
 class RoomRenderGLTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -363,12 +313,12 @@ class RoomRenderGLTest : public ::testing::Test {
 };
 
 TEST_F(RoomRenderGLTest, AFrameReadBackFromTheDeviceEqualsTheModel) {
-    ASSERT_TRUE(Boot(Game(png_).Build()));
+    ASSERT_TRUE(realboot::Boot(Game(png_).Build()));
     Run_TestRunFrames(1);
     int32_t w = W, h = H;
     std::vector<uint32_t> px;
     const bool read = Graphics_ReadBackBuffer(0, 0, &w, &h, &px);
-    Shutdown();
+    realboot::Shutdown();
     ASSERT_TRUE(read);
     ASSERT_EQ(px.size(), size_t(W) * H);
     std::vector<uint8_t> got(px.size() * 3);
