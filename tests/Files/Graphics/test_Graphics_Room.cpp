@@ -126,6 +126,7 @@ TEST_F(RoomRenderTest, TheRenderersEdgeCases) {
          nullptr, 3, [] { EXPECT_EQ(Room_Current()->m_views[0].xview, 12.0f); }},
         {"particles at a tile's depth draw before it, at an instance's depth after it",
          [](AssetWriter& w, assetwriter::Room& r) {
+             w.AddBackground({.name = "bg"});
              r.instances = {{.x = 1, .y = 1, .object = AddObject(w, "a10", 10)},
                             {.x = 1, .y = 1, .object = AddObject(w, "b5", 5)},
                             {.x = 1, .y = 1, .object = AddObject(w, "c-5", -5)}};
@@ -289,6 +290,33 @@ TEST_F(RoomRenderTest, AViewWithItsOwnSurfaceDrawsIntoItAndTheOthersIntoTheAppli
     EXPECT_TRUE(ownViewport);
     EXPECT_TRUE(portViewport);
     EXPECT_EQ(GR_Surface_SavedStateDepth(), 0);
+}
+
+TEST_F(RoomRenderTest, AGuiSideOfZeroAndPortsSpanningNothingKeepTheScaleOne) {
+    AssetWriter w;
+    assetwriter::Room r = PlainRoom();
+    r.viewsEnabled = true;
+    r.views = {{.visible = true, .wport = 0, .hport = 0}};
+    w.AddRoom(r);
+    ASSERT_TRUE(Start(w));
+    Frame();
+    EXPECT_EQ(GR_Window_AppSurfaceInfo().viewScaleX, 1.0f);
+    EXPECT_EQ(GR_Window_AppSurfaceInfo().viewScaleY, 1.0f);
+    struct GuiCase {
+        int32_t width, height;
+        float scaleX, scaleY;
+    };
+    // The back buffer is 640 x 480 and shows all of the surface.
+    for (const GuiCase& c : {GuiCase{0, 0, 1, 1}, GuiCase{-1, 240, 1, 2}, GuiCase{320, 0, 2, 1}}) {
+        GR_GUI_SetSize(c.width, c.height);
+        Matrix view, inverse;
+        GR_GUI_BuildMatrices(&view, &inverse);
+        EXPECT_EQ(view.m[0], c.scaleX) << c.width;
+        EXPECT_EQ(view.m[5], c.scaleY) << c.height;
+        // The inverse takes the window's top-left corner to the GUI origin.
+        EXPECT_FLOAT_EQ(inverse.m[12], 0) << c.width;
+        EXPECT_FLOAT_EQ(inverse.m[13], 0) << c.height;
+    }
 }
 
 // ---------------------------------------------------------------- start-up's hooks
