@@ -5,7 +5,7 @@
 // pixels repeated (surface_stretch_oracle.py); rectangle copies clip;
 // writes read back; the extra slots are cleared together and drawn apart; a
 // device reset frees every surface; with antialiasing 4 a surface reads back
-// resolved.
+// resolved and copies scaled.
 //
 // The frames drawn are written as surface_gl_*.png in the working folder.
 #include <gtest/gtest.h>
@@ -157,7 +157,7 @@ class SurfaceGLTest : public ::testing::Test {
     }
 };
 
-TEST_F(SurfaceGLTest, ThePartsCasesHoldOnTheDevice) {
+TEST_F(SurfaceGLTest, TheEdgeCasesHoldOnTheDevice) {
     struct Case {
         const char* name;
         std::function<void()> run;
@@ -377,6 +377,15 @@ TEST_F(SurfaceGLTest, WithAntialiasingFourASurfaceReadsBackResolved) {
         if (v > 0 && v < 255) ++partial;
     }
     EXPECT_GT(partial, 10);
+    // A scaled copy between two multisampled surfaces resolves on the way.
+    const int32_t big = GR_Surface_Create(64, 64, -1);
+    const int32_t from[4] = {0, 0, 32, 32}, to[4] = {0, 0, 64, 64};
+    ASSERT_TRUE(Graphics_StretchRect(Tex(id)->drawingSurface, from, Tex(big)->drawingSurface, to, false));
+    const std::vector<uint32_t> scaled = Read(big, 0, 0, 64, 64);
+    ASSERT_EQ(scaled.size(), 64u * 64u);
+    EXPECT_EQ(scaled[size_t(4 * 64 + 4)], px[size_t(2 * 32 + 2)]);
+    EXPECT_EQ(scaled[size_t(61 * 64 + 61)], px[size_t(30 * 32 + 30)]);
+    EXPECT_EQ(scaled[size_t(20 * 64 + 40)], px[size_t(10 * 32 + 20)]);
     // Drawn onto the multisampled back buffer, it reads back there too.
     EXPECT_TRUE(GR_Surface_Draw(id, 40, 40));
     GraphicsFlush();
