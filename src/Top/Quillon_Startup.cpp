@@ -119,6 +119,14 @@ bool GetReleaseMode() { return g_releaseMode; }
 
 namespace {
 
+// mouse_x and mouse_y: the pointer device through the views.
+void MouseRoomPosition(int32_t device, double* x, double* y) {
+    int32_t rx = 0, ry = 0;
+    GR_Window_MouseRoom(&rx, &ry, device);
+    *x = rx;
+    *y = ry;
+}
+
 // Where the global built-in variables find the run state, the game header and
 // the error report.
 GlobalVariableSources GlobalVariableSourcesOfThisProgram() {
@@ -143,6 +151,7 @@ GlobalVariableSources GlobalVariableSourcesOfThisProgram() {
     s.displayName = &g_Game.displayName;
     s.errorOccurred = &g_ErrorOccurred;
     s.lastError = &g_pLastError;
+    s.mouseRoomPosition = MouseRoomPosition;
     return s;
 }
 
@@ -420,6 +429,8 @@ bool PrepareGame() {
         !Step("Sound_Prepare() \n", PrepareSounds, "Failed to prepare the sounds."))
         return false;
     Audio_Prepare();
+    // The options chunk of this load gives the colour the window clears to.
+    GR_Window_SetColour(g_GameOptions.windowColour);
     // Binding set the current event to each event it compiled; no event runs
     // now, so an error report before the first one names none.
     Event_SetCurrent(-1, -1, -1);

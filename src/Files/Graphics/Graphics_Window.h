@@ -23,7 +23,8 @@
 // program, owned here so the mapping works before any renderer runs; the
 // renderer writes it (in use at the start of each frame's draw, the size at
 // every creation or resize, the view scales where it sets them). Defaults: not
-// in use, size -1, scales 1.
+// in use, size -1, scales 1. The mouse mapping takes a size of 0 or less as
+// the back buffer's, and a view scale of 0 or less as 1.
 struct GR_AppSurfaceInfo {
     bool inUse = false;
     int32_t width = -1, height = -1;

@@ -70,3 +70,26 @@ if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
     PROPERTIES LABELS sub4 ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL TRUE
     TEST_PREFIX "test_graphics_room_gl.")
 endif()
+
+quill_add_test(test_graphics_window_services_boot LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_WindowServices_Boot.cpp
+  LIBS assetwriter)
+if(TARGET test_graphics_window_services_boot)
+  target_include_directories(test_graphics_window_services_boot PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
+
+# Window services on the real window layer under a private Xvfb: read back by
+# xwininfo and xprop, clicked by xdotool.
+if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
+  find_package(SDL2 REQUIRED)
+  set(_winsvc_layers ${QUILL_TEST_LAYERS})
+  list(REMOVE_ITEM _winsvc_layers platform_window_test platform_graphics_test)
+  add_executable(test_graphics_window_services_x11 ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_WindowServices_X11.cpp)
+  target_include_directories(test_graphics_window_services_x11 PRIVATE ${PROJECT_SOURCE_DIR}/tests
+                             ${PROJECT_SOURCE_DIR}/tests/Platform)
+  target_link_libraries(test_graphics_window_services_x11 PRIVATE GTest::gtest quill platform_window_real
+                        platform_graphics_real ${_winsvc_layers} SDL2::SDL2 assetwriter)
+  gtest_discover_tests(test_graphics_window_services_x11 DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS sub4 ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL TRUE
+    TEST_PREFIX "test_graphics_window_services_x11.")
+endif()

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Platform/Window/sdl/Keys.h"
+#include "Platform/Window/sdl/WindowX11.h"
 
 namespace {
 
@@ -355,7 +356,9 @@ void Window_SetStyle(WindowHandle window, uint32_t style, bool fullScreen) {
     SDL_SetWindowResizable(w, (style & WINDOW_STYLE_SIZEABLE) ? SDL_TRUE : SDL_FALSE);
 }
 void Window_SetTitle(WindowHandle window, const char* utf8) {
-    if (window) SDL_SetWindowTitle(static_cast<SDL_Window*>(window), utf8 ? utf8 : "");
+    if (!window) return;
+    SDL_SetWindowTitle(static_cast<SDL_Window*>(window), utf8 ? utf8 : "");
+    WindowX11_SetUtf8Title(static_cast<SDL_Window*>(window), utf8);
 }
 void Window_SetCapture(WindowHandle, bool captured) { SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE); }
 bool Window_GetKeyState(int32_t vk) { return vk > 0 && vk < 256 && g_keys[vk].down; }

@@ -1,0 +1,9 @@
+// The X11 side of the sdl back end, kept apart because the X headers define
+// names (KeyCode, Window, None) that the rest of the back end uses.
+#pragma once
+
+struct SDL_Window;
+
+// Sets the window's names (_NET_WM_NAME and WM_NAME) as UTF-8 text when the
+// window is an X11 one; nothing otherwise.
+void WindowX11_SetUtf8Title(SDL_Window* window, const char* utf8);
