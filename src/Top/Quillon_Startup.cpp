@@ -11,6 +11,7 @@
 #include "Files/Base/Digest.h"
 #include "Files/Base/GraphicsOptions.h"
 #include "Files/Base/IniFile.h"
+#include "Files/Background/Background_Class.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Buffer/Buffer_Functions.h"
 #include "Files/Buffer/Buffer_Table.h"
@@ -38,6 +39,7 @@
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/Graphics_Text.h"
+#include "Files/Graphics/Graphics_Room.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Object/Object_Event.h"
@@ -69,6 +71,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_DS_Builder.h"
 #include "Files/Support/Support_DS_Tables.h"
@@ -142,7 +145,8 @@ GlobalVariableSources GlobalVariableSourcesOfThisProgram() {
     s.captionHealth = &g_Run.captionHealth;
     s.cursorSprite = &g_Run.cursorSprite;
     s.transitionKind = &g_Run.transitionKind;
-    s.viewCurrent = &g_Run.viewCurrent;
+    s.viewCurrent = &GR_AppSurface().currentView;
+    s.applicationSurface = GR_AppSurface_Id;
     s.fps = &g_Run.fps;
     s.roomGoto = Command_RoomGoto;
     s.headerDebugFlag = &g_Game.debugFlag;
@@ -165,6 +169,7 @@ bool InitSubsystems() {
     GR_Draw_InitCirclePrecision();
     Code_Constant_Init(g_CommandLineOptions.store || Runner_LaunchedFromPlayer());
     GR_Window_Init();
+    GR_AppSurface_Reset();
     GR_WindowView_ClearAll();
     Particle_ClearAll();
     Run_Init();
@@ -326,6 +331,7 @@ void RunnerStartup() {
     GR_SetRunSettings(GraphicsRunSettings());
     Log("Create Window\n");
     GR_Window_Create(static_cast<int32_t>(g_Game.windowWidth), static_cast<int32_t>(g_Game.windowHeight));
+    GR_AppSurface_SetGameSize(static_cast<int32_t>(g_Game.windowWidth), static_cast<int32_t>(g_Game.windowHeight));
     Log("Init Graphics\n");
     if (!Runner_InitGraphics()) {
         Runner_StartupFailed("Failed to create the graphics device\n");
@@ -493,6 +499,7 @@ void ShutdownSubsystems() {
     GR_Texture_Shutdown();
     GR_D3D_TexturesShutdown();
     GR_D3D_Finish();
+    GR_AppSurface_Reset();
     // The next pass hands out surface ids from 0 again.
     GR_Surface_ResetState();
     if (GR_Window_Exists()) GR_Window_Destroy();
@@ -674,6 +681,40 @@ void InstallInput() {
     Gamepad_SetEventPoster(PostGamepadEvent);
 }
 
+// What the room renderer draws with: sprites, backgrounds, the cursor, the
+// step counter and pointer 0. Particle systems are added with their module;
+// until then rooms show none.
+void InstallRoomRenderer() {
+    RoomRendererHooks h;
+    h.spriteExists = Sprite_Exists;
+    h.drawSpriteSimple = [](int32_t sprite, int32_t frame, float x, float y) {
+        if (const CSprite* s = Sprite_Data(sprite)) s->DrawSimple(frame, x, y);
+    };
+    h.drawSprite = [](int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
+                      int32_t colour, float alpha) {
+        if (const CSprite* s = Sprite_Data(sprite)) s->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
+    };
+    h.backgroundExists = Background_Exists;
+    h.drawBackgroundTiled = [](int32_t index, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
+                               float left, float top, float width, float height, int32_t colour, float alpha) {
+        if (const CBackground* b = Background_Data(index))
+            b->DrawTiled(x, y, xscale, yscale, htiled, vtiled, left, top, width, height, colour, alpha);
+    };
+    h.drawBackgroundPart = [](int32_t index, float left, float top, float width, float height, float x, float y,
+                              float xscale, float yscale, int32_t colour, float alpha) {
+        if (const CBackground* b = Background_Data(index))
+            b->DrawPart(left, top, width, height, x, y, xscale, yscale, colour, alpha);
+    };
+    h.cursorSprite = [] { return g_Run.cursorSprite; };
+    h.stepCounter = [] { return g_Run.stepCounter; };
+    h.pointerPosition = [](int32_t* x, int32_t* y) {
+        *x = IO_GetPointerX(0);
+        *y = IO_GetPointerY(0);
+    };
+    GR_SetRoomRendererHooks(h);
+    GR_Surface_SetGUICamera(GR_GUI_Begin);
+}
+
 // ---- surfaces: the layers above them, and the seams that read them
 void SurfaceReport(const char* text) { Error_Report(text, false); }
 void SurfaceShow(const char* text) { Error_Show(text, false); }
@@ -795,6 +836,7 @@ void Quillon_InstallRunnerHooks() {
     File_SetHttpClient(&http);
 
     InstallInput();
+    InstallRoomRenderer();
     Quillon_InstallSurfaces();
     // The texture table behind the primitive builder and the batch's binds.
     GR_Draw_SetPrimitiveTextures(GR_Texture_PrimitiveTextures());

@@ -36,3 +36,19 @@ endif()
 # Text drawn through the text module with the default and a cached run-time
 # font beside the same quads through GR_AllocVerts, on the recording device.
 quill_add_bench(bench_graphics_text SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_Graphics_Text.cpp LIBS quill)
+
+# The room renderer's depth merge on the recording device beside a plain walk
+# of the same sorted lists.
+quill_add_bench(bench_room_merge SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_Room_Merge.cpp LIBS quill assetwriter)
+
+# Frames per second of a room of default-drawn instances and tiles on the gl
+# back end, beside the same quads from one raw OpenGL draw.
+if(QUILL_REAL_PLATFORM)
+  find_package(PNG REQUIRED)
+  add_executable(bench_room_gl ${CMAKE_CURRENT_LIST_DIR}/bench_Room_GL.cpp)
+  target_include_directories(bench_room_gl PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(bench_room_gl PRIVATE quill platform_window_real platform_graphics_real ${_layers}
+                        SDL2::SDL2 OpenGL::GL assetwriter PNG::PNG benchmark::benchmark)
+  add_dependencies(bench bench_room_gl)
+  set_property(GLOBAL APPEND PROPERTY QUILL_BENCH_PROGRAMS bench_room_gl)
+endif()

@@ -1,20 +1,14 @@
 #include "Files/Graphics/Graphics_Main.h"
 
-#include "Files/Code/Code_Instance.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/RenderStateCache.h"
 #include "Platform/Graphics/Graphics.h"
 
-namespace {
-DrawEventFn g_drawEvent = nullptr;
-}  // namespace
-
 // Text, vertex formats and room renderer are other modules; these steps
 // wait for them.
 void VertexFormat_FreeAll() {}
 void VertexFormat_Reset() {}
-void GR_SetScreenSizeFromViews() {}
 void GR_SetDisplayMode(int32_t, int32_t, int32_t, int32_t) {}
 
 // The shutdown of the subsystems shows the window of a restarted game again.
@@ -30,16 +24,4 @@ void GR_Draw_Clear(uint32_t colour) {
     GR_D3D_Clear(colour, 1.0f, 0, 7);
 }
 void GR_ApplyPendingWindowSize() { GR_Window_ApplyPendingSize(); }
-
-void GR_SetDrawEventFunction(DrawEventFn fn) { g_drawEvent = fn; }
-
-void DrawRoom() {
-    InstanceRoomView* room = Instance_CurrentRoom();
-    if (room == nullptr || room->active == nullptr) return;
-    for (CInstance* i = room->active->first; i != nullptr; i = i->next) {
-        if (!i->visible || i->marked) continue;
-        if (g_drawEvent != nullptr && g_drawEvent(i)) continue;
-        if (i->spriteIndex >= 0) Graphics_DrawSprite(i->spriteIndex, i->imageIndex, i->x, i->y);
-    }
-}
 

@@ -1,14 +1,11 @@
 // The graphics steps of start-up, the frame, game end and shutdown as their
 // callers use them: the window, the device, frames and the room drawing. The
-// work is done by Graphics_DisplayM (window and device), RenderStateCache and
-// Graphics_Matrix; the room is drawn as one sprite per visible instance (or
-// its draw event) until the room renderer exists.
+// work is done by Graphics_DisplayM (window and device), RenderStateCache,
+// Graphics_Matrix and the room renderer (Graphics_Room.h).
 // Thread: main thread.
 #pragma once
 
 #include <cstdint>
-
-class CInstance;
 
 void GR_D3D_RegisterBuiltinTextures();
 void GR_Draw_InitCirclePrecision();
@@ -29,15 +26,12 @@ void Start_Frame();
 void End_Frame(bool present);
 // colour 0xAABBGGRR; clears target, depth and stencil.
 void GR_Draw_Clear(uint32_t colour);
-void GR_SetScreenSizeFromViews();
 // Deferred window resize countdown (set by the window procedure).
 extern int32_t g_ResizeCountdown;
 void GR_ApplyPendingWindowSize();
 void GR_D3D_ResetDevice();
 
-// Draws the current room: each visible instance of the active list, by its
-// draw event when drawEvent runs one, else its sprite.
+// The room renderer's frame draw and room sizing.
 void DrawRoom();
-using DrawEventFn = bool (*)(CInstance* instance);
-void GR_SetDrawEventFunction(DrawEventFn fn);
+void GR_SetScreenSizeFromViews();
 

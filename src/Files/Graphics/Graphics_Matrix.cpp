@@ -298,6 +298,8 @@ void GR_3D_SetOrthographic(bool on) { g_T.orthographic = on; }
 float GR_3D_GetNear() { return g_T.zNear; }
 float GR_3D_GetFar() { return g_T.zFar; }
 bool GR_3D_ProjectionSetByOrtho() { return g_T.setByOrtho; }
+void GR_3D_SetModeFlag(bool on) { g_T.mode3D = on; }
+void GR_3D_SetProjectionSetByOrtho(bool on) { g_T.setByOrtho = on; }
 
 void GR_3D_SetProjection(float fx, float fy, float fz, float tx, float ty, float tz, float ux, float uy, float uz) {
     const float eye[3] = {fx, fy, fz}, at[3] = {tx, ty, tz}, up[3] = {ux, uy, uz};
@@ -459,6 +461,7 @@ void GR_ComputeVisibleRect(float x, float y, float w, float h, float angle) {
                    static_cast<int32_t>(x + (w + W) / 2), static_cast<int32_t>(y + (h + H) / 2)};
 }
 GR_Rect GR_GetVisibleRect() { return g_T.visible; }
+void GR_SetVisibleRect(const GR_Rect& rect) { g_T.visible = rect; }
 
 void GR_UpdateViewBounds() {
     if (!g_T.changed) return;

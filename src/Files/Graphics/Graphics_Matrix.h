@@ -65,6 +65,10 @@ void GR_3D_SetOrthographic(bool on);
 float GR_3D_GetNear();
 float GR_3D_GetFar();
 bool GR_3D_ProjectionSetByOrtho();
+// The room renderer's flag-only changes: no flush, no hidden-surface or
+// perspective change (the renderer restores those itself).
+void GR_3D_SetModeFlag(bool on);
+void GR_3D_SetProjectionSetByOrtho(bool on);
 void GR_3D_SetProjection(float fx, float fy, float fz, float tx, float ty, float tz, float ux, float uy, float uz);
 void GR_3D_SetProjectionExt(float fx, float fy, float fz, float tx, float ty, float tz, float ux, float uy, float uz,
                             float angle, float aspect, float zNear, float zFar);
@@ -104,6 +108,9 @@ void GR_SetViewArea(float x, float y, float w, float h, float angle);
 void GR_GetViewArea(float* x, float* y, float* w, float* h, float* angle);
 void GR_ComputeVisibleRect(float x, float y, float w, float h, float angle);
 GR_Rect GR_GetVisibleRect();
+// The room renderer's own culling rectangle (a view, the GUI), set without
+// touching the view area.
+void GR_SetVisibleRect(const GR_Rect& rect);
 void GR_UpdateViewBounds();
 GR_Rect GR_GetViewBounds();
 void GR_MarkMatrixChanged();

@@ -1,5 +1,7 @@
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Graphics_Main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Graphics_Room.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Graphics_RoomViews.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Graphics_DisplayM.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Graphics_DisplayM_Window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Graphics_Window.cpp

@@ -57,6 +57,31 @@ if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
 endif()
 quill_add_test(test_graphics_window_services LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_WindowServices.cpp)
+quill_add_test(test_graphics_room LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Room.cpp
+  LIBS assetwriter)
+if(TARGET test_graphics_room)
+  target_include_directories(test_graphics_room PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
+
+# A written room drawn by the renderer on the real gl back end under a private
+# Xvfb, in this process and by the data-file program.
+if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
+  find_package(SDL2 REQUIRED)
+  set(_room_layers ${QUILL_TEST_LAYERS})
+  list(REMOVE_ITEM _room_layers platform_window_test platform_graphics_test)
+  add_executable(test_graphics_room_gl ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Room_GL.cpp)
+  target_include_directories(test_graphics_room_gl PRIVATE ${PROJECT_SOURCE_DIR}/tests
+                             ${PROJECT_SOURCE_DIR}/tests/Platform)
+  target_link_libraries(test_graphics_room_gl PRIVATE GTest::gtest quill platform_window_real
+                        platform_graphics_real ${_room_layers} SDL2::SDL2 assetwriter PNG::PNG)
+  target_compile_definitions(test_graphics_room_gl PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>")
+  add_dependencies(test_graphics_room_gl quillrun-data)
+  gtest_discover_tests(test_graphics_room_gl DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS sub4 ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL TRUE
+    TEST_PREFIX "test_graphics_room_gl.")
+endif()
+
 quill_add_test(test_graphics_window_services_boot LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_WindowServices_Boot.cpp
   LIBS assetwriter)

@@ -683,7 +683,12 @@ void Graphics_Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) 
         glClearStencil(static_cast<GLint>(stencil));
         bits |= GL_STENCIL_BUFFER_BIT;
     }
+    // As on D3D9, a clear covers the current viewport only (a view's port,
+    // not the whole target).
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(g.viewport[0], g.viewport[1], g.viewport[2], g.viewport[3]);
     ClearTargets(bits);
+    glDisable(GL_SCISSOR_TEST);
     ApplyColourMask();
     glDepthMask(g.rs[GRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
     glStencilMask(g.rs[GRS_STENCILWRITEMASK]);

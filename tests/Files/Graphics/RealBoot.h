@@ -1,0 +1,68 @@
+// The program's start-up over a linked block on the real window and graphics
+// back ends, for GL tests and benchmarks (support/MiniWorld.h resets the
+// test back ends, which these programs do not link): the program's runner
+// hooks and initialisers, the block handed over through a link record with
+// one compiled function that does nothing, and a clock that only waits move.
+// One game at a time per process, main thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Files/Base/Common.h"
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Top/Quillon_Startup.h"
+#include "Win32/QuillonM.h"
+
+namespace realboot {
+
+inline std::vector<uint8_t> g_Block;
+inline uint64_t g_Now = 0;
+
+inline void NoCode(CInstance*, CInstance*, RValue& result, int32_t, RValue**) { result.kind = KIND_UNDEFINED; }
+inline const ZZNameFunction kFunctions[] = {{"qsl_none", NoCode}};
+inline void FillLink(ZZLinkRecord* r) {
+    r->block = g_Block.data();
+    r->blockLength = static_cast<uint32_t>(g_Block.size());
+    r->functions = kFunctions;
+    r->functionCount = 1;
+}
+
+// True when the game runs in its first room.
+inline bool Boot(std::vector<uint8_t> block) {
+    Runner_ResetForTests();
+    g_Now = 0;
+    Timing_SetClock([] { return g_Now; });
+    Timing_SetTimerWait([](int64_t ms) { g_Now += static_cast<uint64_t>(ms) * 1000; });
+    Quillon_InstallRunnerHooks();
+    Timing_SetMessagePump([] { ++g_Now; });
+    Console_SetDebugSink([](const char*) {});
+    g_RunnerHooks.assetBlockLinked = true;
+    g_RunnerLoadHooks.fillLinkRecord = FillLink;
+    g_Block = std::move(block);
+    if (!g_RunnerHooks.initSubsystems()) return false;
+    RunnerStartup();
+    return g_Run.running;
+}
+
+// The shutdown half of the program's pass; hooks and clock back to their
+// start values.
+inline void Shutdown() {
+    Run_EndGame();
+    Runner_EndOfRun();
+    ShutdownSubsystems();
+    Run_Free();
+    g_Game = LoadedGame{};
+    g_RunnerLoadHooks = RunnerLoadHooks{};
+    g_RunHooks = RunHooks{};
+    Runner_ResetForTests();
+    Timing_SetClock(nullptr);
+    Timing_SetTimerWait(nullptr);
+    Timing_SetMessagePump(nullptr);
+}
+
+}  // namespace realboot
