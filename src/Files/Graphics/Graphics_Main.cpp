@@ -5,7 +5,7 @@
 #include "Files/Graphics/RenderStateCache.h"
 #include "Platform/Graphics/Graphics.h"
 
-// Text, vertex formats and room renderer are other modules; these steps
+// Vertex formats and display-mode changes are other modules; these steps
 // wait for them.
 void VertexFormat_FreeAll() {}
 void VertexFormat_Reset() {}
