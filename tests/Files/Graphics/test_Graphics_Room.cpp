@@ -349,3 +349,34 @@ TEST_F(RoomRenderTest, StartUpsHooksDrawTheSpritesReadTheRunStateAndFillTheVaria
 }
 
 }  // namespace
+
+namespace {
+
+// A device reset frees every surface, the application surface with them; the
+// next frame makes a new one and draws the room into it.
+TEST_F(RoomRenderTest, AfterADeviceResetTheNextFrameMakesANewApplicationSurface) {
+    AssetWriter w;
+    assetwriter::Room r = PlainRoom();
+    r.instances = {{.x = 10, .y = 10, .object = AddObject(w, "a", 0)}};
+    w.AddRoom(r);
+    ASSERT_TRUE(Start(w));
+    Frame();
+    const int32_t before = GR_AppSurface_Id();
+    ASSERT_NE(before, kNoApplicationSurface);
+    ASSERT_TRUE(GR_Surface_Exists(before));
+
+    GR_D3D_ResetDevice();
+    EXPECT_EQ(GR_Surface_Count(), 0);
+    EXPECT_FALSE(GR_Surface_Exists(before));
+
+    Frame();
+    const int32_t after = GR_AppSurface_Id();
+    ASSERT_NE(after, kNoApplicationSurface);
+    EXPECT_TRUE(GR_Surface_Exists(after));
+    EXPECT_EQ(GR_Surface_Count(), 1);
+    ASSERT_EQ(g_Drawn.size(), 1u);
+    EXPECT_EQ(g_Drawn[0].target, after);
+    EXPECT_EQ(AppSurfaceCopies(), 1);
+}
+
+}  // namespace
