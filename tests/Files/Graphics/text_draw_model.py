@@ -36,14 +36,14 @@ def merge(c1, c2, t):
 
 
 def main():
-    spec = json.load(sys.stdin)
-    boxes = {c: (x, y, w, h) for c, x, y, w, h in spec["boxes"]}
-    b = f(spec["border"])
+    job = json.load(sys.stdin)
+    boxes = {c: (x, y, w, h) for c, x, y, w, h in job["boxes"]}
+    b = f(job["border"])
     us, vs = f(1) / f(256), f(1) / f(128)
     out = []
-    for d in spec["draws"]:
+    for d in job["draws"]:
         lines = d["text"].split("#")
-        sep = d["sep"] if d["sep"] >= 0 else spec["line_height"]
+        sep = d["sep"] if d["sep"] >= 0 else job["line_height"]
         xs, ys, angle = f(d["xscale"]), f(d["yscale"]), f(d["angle"])
         theta = angle * f(3.1415927) / f(180)
         s, c = f(math.sin(float(theta))), f(math.cos(float(theta)))

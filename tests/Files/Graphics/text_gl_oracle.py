@@ -63,10 +63,10 @@ def sample(tex, u, v):
 
 
 class Canvas:
-    def __init__(self, spec):
-        self.w, self.h = spec["width"], spec["height"]
+    def __init__(self, job):
+        self.w, self.h = job["width"], job["height"]
         self.out = np.zeros((self.h, self.w, 3), np.float64)
-        self.out[:, :] = spec["background"]
+        self.out[:, :] = job["background"]
         ys, xs = np.mgrid[0:self.h, 0:self.w].astype(np.float64)
         # Pixel i's centre is screen coordinate i, room coordinate i + 0.5.
         self.xs, self.ys = xs + HALF_PIXEL, ys + HALF_PIXEL
@@ -114,15 +114,15 @@ def alpha_of(d):
     return a / 255.0
 
 
-def default_font(spec, canvas):
-    data = open(spec["pack"], "rb").read()
+def default_font(job, canvas):
+    data = open(job["pack"], "rb").read()
     size, offset = struct.unpack_from("<ii", data, 4 + 8 * 15)
     sheet = np.asarray(Image.open(io.BytesIO(data[offset:offset + size])).convert("RGBA"), np.float64)
     boxes = {}
-    for line in open(spec["boxes"]):
+    for line in open(job["boxes"]):
         code, x, y, w, h = map(int, line.split())
         boxes[code] = (x, y, w, h)
-    for d in spec["draws"]:
+    for d in job["draws"]:
         glyphs = [boxes[ord(ch)] for ch in d["text"] if ord(ch) in boxes]
         total = sum(g[2] for g in glyphs)
         pen, y, p = float(d["x"]), float(d["y"]), 0
@@ -137,15 +137,15 @@ def default_font(spec, canvas):
             p += gw
 
 
-def freetype_font(spec, canvas):
+def freetype_font(job, canvas):
     import freetype
 
-    face = freetype.Face(spec["font"])
-    face.set_char_size(0, spec["size"] * 64, 0, 0)
+    face = freetype.Face(job["font"])
+    face.set_char_size(0, job["size"] * 64, 0, 0)
     face.select_charmap(freetype.FT_ENCODING_UNICODE)
     m = face.size
     cell_w, cell_h = ceil64(m.max_advance), ceil64(m.height)
-    for d in spec["draws"]:
+    for d in job["draws"]:
         pen, y = float(d["x"]), float(d["y"])
         for ch in d["text"]:
             face.load_char(ch)
@@ -172,12 +172,12 @@ def freetype_font(spec, canvas):
 
 
 def main():
-    spec = json.load(sys.stdin)
-    canvas = Canvas(spec)
-    if "pack" in spec:
-        default_font(spec, canvas)
+    job = json.load(sys.stdin)
+    canvas = Canvas(job)
+    if "pack" in job:
+        default_font(job, canvas)
     else:
-        freetype_font(spec, canvas)
+        freetype_font(job, canvas)
     sys.stdout.buffer.write(canvas.bytes())
 
 

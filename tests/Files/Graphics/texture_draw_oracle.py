@@ -22,17 +22,17 @@ from PIL import Image
 
 
 def main():
-    spec = json.load(sys.stdin)
-    page = np.asarray(Image.open(spec["page"]).convert("RGBA"), np.float64)
-    w, h = spec["width"], spec["height"]
+    job = json.load(sys.stdin)
+    page = np.asarray(Image.open(job["page"]).convert("RGBA"), np.float64)
+    w, h = job["width"], job["height"]
     out = np.zeros((h, w, 3), np.float64)
-    out[:, :] = spec["background"]
+    out[:, :] = job["background"]
     cls = np.zeros((h, w), np.uint8)
-    c = spec.get("centre", 0.5)
+    c = job.get("centre", 0.5)
     ys, xs = np.mgrid[0:h, 0:w].astype(np.float64)
     ys += c
     xs += c
-    for d in spec["draws"]:
+    for d in job["draws"]:
         sx, sy, sw, sh, tx, ty, tw, th = d["entry"]
         left = (tx - d["xorig"]) * d["xscale"]
         top = (ty - d["yorig"]) * d["yscale"]

@@ -97,14 +97,14 @@ def place(d, X, Y):
 
 
 def main():
-    spec = json.load(sys.stdin)
-    page = np.asarray(Image.open(spec["page"]).convert("RGBA"), np.float64)
-    w, h = spec["width"], spec["height"]
+    job = json.load(sys.stdin)
+    page = np.asarray(Image.open(job["page"]).convert("RGBA"), np.float64)
+    w, h = job["width"], job["height"]
     out = np.zeros((h, w, 3), np.float64)
-    out[:, :] = spec["background"]
+    out[:, :] = job["background"]
     cls = np.zeros((h, w), np.uint8)
     Y, X = np.mgrid[0:h, 0:w].astype(np.float64) + 0.5
-    for d in spec["draws"]:
+    for d in job["draws"]:
         sx, sy, fw, fh = d["rect"]
         fx, fy, inside, cell, col = place(d, X, Y)
         # A pixel is sure when every neighbour one pixel away agrees on being
