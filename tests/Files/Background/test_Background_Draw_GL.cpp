@@ -7,7 +7,6 @@
 // The frames drawn are written as background_draw_gl_page.png and
 // background_draw_gl_own.png in the working folder.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -30,8 +29,15 @@
 #include "Files/Graphics/RenderStateCache.h"
 #include "Platform/Graphics/Graphics.h"
 #include "Window/Xvfb.h"
+#include "support/Chunks.h"
+#include "support/Png.h"
+#include "support/SourceTree.h"
 
 namespace {
+
+using support::EncodePng;
+using support::FindChunk;
+using support::SourceDir;
 
 constexpr int32_t W = 256, H = 200;
 constexpr int kPageW = 64, kPageH = 64;
@@ -51,49 +57,6 @@ std::vector<uint8_t> PageRgba() {
     return px;
 }
 
-std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& rgba, int w, int h) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = static_cast<png_uint_32>(w);
-    img.height = static_cast<png_uint_32>(h);
-    img.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    std::vector<uint8_t> out(size);
-    png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr);
-    out.resize(size);
-    return out;
-}
-
-void WriteFramePng(const std::string& path, const std::vector<uint32_t>& px) {
-    std::vector<uint8_t> rgba(px.size() * 4);
-    for (size_t i = 0; i < px.size(); ++i) {
-        rgba[i * 4 + 0] = uint8_t(px[i] >> 16), rgba[i * 4 + 1] = uint8_t(px[i] >> 8);
-        rgba[i * 4 + 2] = uint8_t(px[i]), rgba[i * 4 + 3] = 255;
-    }
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = W;
-    img.height = H;
-    img.format = PNG_FORMAT_RGBA;
-    png_image_write_to_file(&img, path.c_str(), 0, rgba.data(), 0, nullptr);
-}
-
-AssetChunk FindChunk(const AssetBlock& b, const char* tag) {
-    uint32_t pos = 8;
-    while (pos + 8 <= b.size) {
-        uint32_t len;
-        std::memcpy(&len, b.base + pos + 4, 4);
-        if (std::memcmp(b.base + pos, tag, 4) == 0) return AssetChunk{&b, pos + 8, len};
-        pos += 8 + len;
-    }
-    return AssetChunk{&b, 0, 0};
-}
-
-std::string SourceDir() {
-    const char* s = std::getenv("QUILL_TEST_SOURCE_DIR");
-    return s ? s : ".";
-}
 
 class BackgroundDrawGLTest : public ::testing::Test {
   protected:
@@ -165,7 +128,7 @@ class BackgroundDrawGLTest : public ::testing::Test {
         ASSERT_TRUE(Graphics_ReadBackBuffer(0, 0, &w, &h, &px));
         End_Frame(true);
         ASSERT_EQ(px.size(), size_t(W) * H);
-        WriteFramePng(shot, px);
+        support::WriteFramePng(shot, px, W, H);
 
         char dir[] = "/tmp/bgglXXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);

@@ -7,7 +7,6 @@
 //
 // The frame drawn is written as texture_gl_actual.png in the working folder.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -28,8 +27,16 @@
 #include "Files/Graphics_API/Win32/TexturesM.h"
 #include "Platform/Graphics/Graphics.h"
 #include "Window/Xvfb.h"
+#include "support/Chunks.h"
+#include "support/Png.h"
+#include "support/SourceTree.h"
 
 namespace {
+
+using support::EncodePng;
+using support::FindChunk;
+using support::Python;
+using support::SourceDir;
 
 constexpr int32_t W = 200, H = 150;
 constexpr int kPageW = 64, kPageH = 32;
@@ -54,57 +61,6 @@ std::vector<uint8_t> PageRgba() {
     return px;
 }
 
-std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& rgba, int w, int h) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = static_cast<png_uint_32>(w);
-    img.height = static_cast<png_uint_32>(h);
-    img.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    std::vector<uint8_t> out(size);
-    png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr);
-    out.resize(size);
-    return out;
-}
-
-void WriteFramePng(const std::string& path, const std::vector<uint32_t>& px) {
-    std::vector<uint8_t> rgba(px.size() * 4);
-    for (size_t i = 0; i < px.size(); ++i) {
-        rgba[i * 4 + 0] = uint8_t(px[i] >> 16), rgba[i * 4 + 1] = uint8_t(px[i] >> 8);
-        rgba[i * 4 + 2] = uint8_t(px[i]), rgba[i * 4 + 3] = 255;
-    }
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = W;
-    img.height = H;
-    img.format = PNG_FORMAT_RGBA;
-    png_image_write_to_file(&img, path.c_str(), 0, rgba.data(), 0, nullptr);
-}
-
-AssetChunk FindChunk(const AssetBlock& b, const char* tag) {
-    uint32_t pos = 8;
-    while (pos + 8 <= b.size) {
-        uint32_t len;
-        std::memcpy(&len, b.base + pos + 4, 4);
-        if (std::memcmp(b.base + pos, tag, 4) == 0) return AssetChunk{&b, pos + 8, len};
-        pos += 8 + len;
-    }
-    return AssetChunk{&b, 0, 0};
-}
-
-std::string Python() {
-    FILE* f = std::fopen("/usr/bin/python3", "rb");
-    if (f) {
-        std::fclose(f);
-        return "/usr/bin/python3";
-    }
-    return "python3";
-}
-std::string SourceDir() {
-    const char* s = std::getenv("QUILL_TEST_SOURCE_DIR");
-    return s ? s : ".";
-}
 
 class TextureGLTest : public ::testing::Test {
   protected:
@@ -174,7 +130,7 @@ TEST_F(TextureGLTest, OneToOneWithPointFilteringReproducesThePagePixels) {
     TPageEntry* e = Entry(0);
     ASSERT_NE(e, nullptr);
     const std::vector<uint32_t> px = Frame([&] { EXPECT_TRUE(GR_TPE_DrawExt(e, 0, 0, 30, 40, 1, 1, 0, 0xFFFFFF, 1)); });
-    WriteFramePng("texture_gl_one_to_one.png", px);
+    support::WriteFramePng("texture_gl_one_to_one.png", px, W, H);
     int wrong = 0;
     for (int y = -1; y <= e->h; ++y)
         for (int x = -1; x <= e->w; ++x) {
@@ -209,7 +165,7 @@ TEST_F(TextureGLTest, TransformedSpritesMatchTheCornerFormulas) {
         for (const D& d : draws)
             EXPECT_TRUE(GR_TPE_DrawExt(e, d.xorig, d.yorig, d.x, d.y, d.xs, d.ys, d.angle, d.colour, d.alpha));
     });
-    WriteFramePng("texture_gl_actual.png", px);
+    support::WriteFramePng("texture_gl_actual.png", px, W, H);
     // The oracle's input.
     char dir[] = "/tmp/texglXXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);

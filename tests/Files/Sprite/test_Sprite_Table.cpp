@@ -21,22 +21,16 @@
 #include "Files/Object/Object_Async.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/Http/Http.h"
+#include "support/Chunks.h"
+#include "support/SourceTree.h"
 
 namespace {
 
-using assetwriter::Sprite;
+using support::FindChunk;
+using support::Python;
+using support::SourceDir;
 
-// The data of chunk tag in block.
-AssetChunk FindChunk(const AssetBlock& b, const char* tag) {
-    uint32_t at = 8;
-    while (at + 8 <= b.size) {
-        uint32_t length = 0;
-        b.U32(at + 4, &length);
-        if (std::memcmp(b.base + at, tag, 4) == 0) return AssetChunk{&b, at + 8, length, 0};
-        at += 8 + length;
-    }
-    return AssetChunk{&b, 0, 0, 0};
-}
+using assetwriter::Sprite;
 
 struct Loaded {
     std::vector<uint8_t> bytes;
@@ -61,11 +55,6 @@ std::vector<uint8_t> Mask(int32_t w, int32_t h, std::initializer_list<std::pair<
     return m;
 }
 
-std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
-std::string SourceDir() {
-    const char* s = std::getenv("QUILL_TEST_SOURCE_DIR");
-    return s != nullptr ? s : ".";
-}
 
 class SpriteTableTest : public ::testing::Test {
   protected:

@@ -9,7 +9,6 @@
 //
 // The frames drawn are written as surface_gl_*.png in the working folder.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,40 +29,19 @@
 #include "Platform/MemoryManager.h"
 #include "Top/Quillon_Startup.h"
 #include "Window/Xvfb.h"
+#include "support/Png.h"
+#include "support/SourceTree.h"
 
 namespace {
+
+using support::Python;
+using support::SourceDir;
 
 constexpr int32_t W = 320, H = 240;
 constexpr uint32_t kClear = 0xFF283018u;  // device colour of the frames' clear
 
 std::vector<std::string> g_shown;
 
-void WritePng(const std::string& path, const uint32_t* px, int w, int h) {
-    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
-    for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
-        rgba[i * 4 + 0] = uint8_t(px[i] >> 16), rgba[i * 4 + 1] = uint8_t(px[i] >> 8);
-        rgba[i * 4 + 2] = uint8_t(px[i]), rgba[i * 4 + 3] = 255;
-    }
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = png_uint_32(w);
-    img.height = png_uint_32(h);
-    img.format = PNG_FORMAT_RGBA;
-    png_image_write_to_file(&img, path.c_str(), 0, rgba.data(), 0, nullptr);
-}
-// The system's Python, which has numpy and PIL (a venv first on the path may not).
-std::string Python() {
-    FILE* f = std::fopen("/usr/bin/python3", "rb");
-    if (f) {
-        std::fclose(f);
-        return "/usr/bin/python3";
-    }
-    return "python3";
-}
-std::string SourceDir() {
-    const char* s = std::getenv("QUILL_TEST_SOURCE_DIR");
-    return s ? s : ".";
-}
 // The device colour as the script colour GR_Draw_Clear takes.
 uint32_t ScriptColour(uint32_t device) {
     return (device & 0xFF00FF00u) | (device & 0xFF) << 16 | ((device >> 16) & 0xFF);
@@ -267,11 +245,11 @@ TEST_F(SurfaceGLTest, ASurfaceDrawnIntoThenDrawnShowsTheSamePixels) {
     ASSERT_TRUE(GR_Surface_ResetTarget());
     const std::vector<uint32_t> inside = Read(id, 0, 0, 96, 64);
     ASSERT_EQ(inside.size(), 96u * 64u);
-    WritePng("surface_gl_inside.png", inside.data(), 96, 64);
+    support::WriteFramePng("surface_gl_inside.png", inside.data(), 96, 64);
     EXPECT_TRUE(GR_Surface_Draw(id, 100, 50));
     GraphicsFlush();
     const std::vector<uint32_t> s = Screen();
-    WritePng("surface_gl_drawn.png", s.data(), W, H);
+    support::WriteFramePng("surface_gl_drawn.png", s.data(), W, H);
     int wrong = 0;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 96; ++x)
@@ -289,8 +267,8 @@ TEST_F(SurfaceGLTest, AStretchedSurfaceIsItsImageWithPixelsRepeated) {
     GraphicsFlush();
     const std::vector<uint32_t> s = Screen();
     const std::vector<uint32_t> src = Pattern(100, 50, 0x40);
-    WritePng("surface_gl_stretch_source.png", src.data(), 100, 50);
-    WritePng("surface_gl_stretched.png", s.data(), W, H);
+    support::WriteFramePng("surface_gl_stretch_source.png", src.data(), 100, 50);
+    support::WriteFramePng("surface_gl_stretched.png", s.data(), W, H);
     const std::string cmd = Python() + " " + SourceDir() +
                             "/tests/Files/Graphics_API/Win32/surface_stretch_oracle.py surface_gl_stretch_source.png "
                             "surface_gl_stretched.png 20 10 200 200";
@@ -367,7 +345,7 @@ TEST_F(SurfaceGLTest, WithAntialiasingFourASurfaceReadsBackResolved) {
     ASSERT_TRUE(GR_Surface_ResetTarget());
     const std::vector<uint32_t> px = Read(id, 0, 0, 32, 32);
     ASSERT_EQ(px.size(), 1024u);
-    WritePng("surface_gl_antialiased.png", px.data(), 32, 32);
+    support::WriteFramePng("surface_gl_antialiased.png", px.data(), 32, 32);
     EXPECT_EQ(px[size_t(2 * 32 + 2)] & 0xFF, 255u);
     EXPECT_EQ(px[size_t(30 * 32 + 30)] & 0xFF, 0u);
     // Pixels the diagonal edge crosses hold resolved, partial coverage.
