@@ -29,6 +29,21 @@ inline std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& rgba, int w, i
     return out;
 }
 
+// A w x h image as R, G, B, A bytes, row by row, no two pixels of which are
+// alike while w <= 25 and h <= 10; alpha takes four levels (255 down to 195).
+inline std::vector<uint8_t> DistinctRgba(int w, int h) {
+    std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            p[0] = uint8_t(x * 10);
+            p[1] = uint8_t(y * 25);
+            p[2] = uint8_t(200 - x * 3 - y);
+            p[3] = uint8_t(255 - (x & 3) * 20);
+        }
+    return px;
+}
+
 // Writes w x h device words (0x??RRGGBB, as a read-back gives them) to path
 // as an opaque PNG; false when the file cannot be written.
 inline bool WriteFramePng(const std::string& path, const uint32_t* px, int w, int h) {

@@ -22,6 +22,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/Http/Http.h"
 #include "support/Chunks.h"
+#include "support/LoaderSeeds.h"
 #include "support/SourceTree.h"
 
 namespace {
@@ -191,13 +192,7 @@ TEST_F(SpriteTableTest, TheFuzzSeedIsTheWritersCurrentOutput) {
     assetwriter::SetSpriteChunks(w, {plain, std::nullopt, vector, skeleton}, {entry, entry});
     w.AddRoom({.name = "rm_a"});
     std::vector<uint8_t> bytes = w.Build();
-    const std::string path = SourceDir() + "/fuzz/Files/Runner/loader_corpus/sprites.win";
-    if (std::getenv("QUILL_WRITE_SEEDS") != nullptr)
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> kept(std::istreambuf_iterator<char>(in), {});
-    EXPECT_EQ(kept, bytes) << "rerun with QUILL_WRITE_SEEDS=1 to regenerate " << path;
+    support::ExpectCommittedSeed("sprites.win", bytes);
     const AssetBlock block{bytes.data(), static_cast<uint32_t>(bytes.size())};
     ASSERT_TRUE(Sprite_Load(FindChunk(block, "SPRT")));
     EXPECT_EQ(Sprite_Number(), 4);
