@@ -30,14 +30,12 @@
 #include "Window/Xvfb.h"
 #include "support/Chunks.h"
 #include "support/Png.h"
-#include "support/SourceTree.h"
+#include "support/SpriteDrawOracle.h"
 
 namespace {
 
 using support::EncodePng;
 using support::FindChunk;
-using support::Python;
-using support::SourceDir;
 
 constexpr int32_t W = 256, H = 200;
 constexpr int kPageW = 64, kPageH = 64;
@@ -144,52 +142,8 @@ TEST_F(SpriteDrawGLTest, TheSevenOperationsMatchTheImageComputedFromTheFramePixe
     std::vector<uint32_t> px;
     ASSERT_TRUE(Graphics_ReadBackBuffer(0, 0, &w, &h, &px));
     End_Frame(true);
-    ASSERT_EQ(px.size(), size_t(W) * H);
     support::WriteFramePng("sprite_draw_gl_actual.png", px, W, H);
-
-    char dir[] = "/tmp/sprglXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string page = std::string(dir) + "/page.png", json = std::string(dir) + "/draws.json",
-                      out = std::string(dir) + "/expected.raw";
-    FILE* f = std::fopen(page.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(png_.data(), 1, png_.size(), f);
-    std::fclose(f);
-    f = std::fopen(json.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fprintf(f, "{\"page\": \"%s\", \"width\": %d, \"height\": %d, \"background\": [%d, %d, %d], \"draws\": [%s]}\n",
-                 page.c_str(), W, H, kBg[0], kBg[1], kBg[2], draws.c_str());
-    std::fclose(f);
-    const std::string cmd =
-        Python() + " " + SourceDir() + "/tests/Files/Sprite/sprite_draw_oracle.py <" + json + " >" + out;
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::vector<uint8_t> want(size_t(W) * H * 4);
-    f = std::fopen(out.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fread(want.data(), 1, want.size(), f), want.size());
-    std::fclose(f);
-    std::remove(page.c_str());
-    std::remove(json.c_str());
-    std::remove(out.c_str());
-    rmdir(dir);
-    int inside = 0, wrong = 0;
-    for (int i = 0; i < W * H; ++i) {
-        const uint8_t cls = want[size_t(i) * 4 + 3];
-        if (cls == 2) continue;
-        inside += cls == 1;
-        const uint32_t g = px[static_cast<size_t>(i)];
-        const int got[3] = {int(g >> 16 & 0xFF), int(g >> 8 & 0xFF), int(g & 0xFF)};
-        for (int k = 0; k < 3; ++k) {
-            if (std::abs(got[k] - want[size_t(i) * 4 + k]) > (cls == 1 ? 12 : 1)) {
-                if (++wrong < 8)
-                    ADD_FAILURE() << "pixel " << i % W << "," << i / W << " channel " << k << " got " << got[k]
-                                  << " want " << int(want[size_t(i) * 4 + k]) << " class " << int(cls);
-                break;
-            }
-        }
-    }
-    EXPECT_GT(inside, 6000);
-    EXPECT_EQ(wrong, 0);
+    support::ExpectSpriteOracleFrame(px, W, H, kBg, png_, draws);
 }
 
 }  // namespace
