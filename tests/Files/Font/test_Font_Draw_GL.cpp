@@ -24,6 +24,7 @@
 #include "Files/IO/Win32/LoadSave_Folders.h"
 #include "Platform/Graphics/Graphics.h"
 #include "Window/Xvfb.h"
+#include "support/GlDevice.h"
 #include "support/Png.h"
 
 namespace {
@@ -33,11 +34,7 @@ constexpr int32_t W = 256, H = 160;
 const uint16_t* U(const std::u16string& s) { return reinterpret_cast<const uint16_t*>(s.c_str()); }
 
 TEST(FontDrawGL, GlyphPixelsAreTheirTexels) {
-    GR_Matrix_ResetState();
-    GR_SetRunSettings(GR_RunSettings{});
-    GR_Window_Init();
-    GR_Window_Create(W, H);
-    ASSERT_TRUE(GR_D3D_Init(W, H, 0));
+    ASSERT_TRUE(support::OpenGlDevice(W, H));
     GR_Batch_SetTextureBinder(GR_Texture_BindForBatch);
     GR_Draw_ResetColourAndAlpha();
     Runner_SetDataFileName("/usr/share/fonts/truetype/dejavu/font.win");

@@ -29,6 +29,7 @@
 #include "Platform/Graphics/Graphics.h"
 #include "Window/Xvfb.h"
 #include "support/Chunks.h"
+#include "support/GlDevice.h"
 #include "support/Png.h"
 #include "support/SpriteDrawOracle.h"
 
@@ -61,12 +62,7 @@ std::vector<uint8_t> PageRgba() {
 class SpriteDrawGLTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        GR_Matrix_ResetState();
-        GR_SetRunSettings(GR_RunSettings{});
-        GR_Window_Init();
-        GR_Window_Create(W, H);
-        ASSERT_TRUE(GR_Window_Exists());
-        ASSERT_TRUE(GR_D3D_Init(W, H, 0));
+        ASSERT_TRUE(support::OpenGlDevice(W, H));
         GR_Batch_SetTextureBinder(GR_Texture_BindForBatch);
         GR_Draw_ResetColourAndAlpha();
         rgba_ = PageRgba();

@@ -29,6 +29,7 @@
 #include "Platform/MemoryManager.h"
 #include "Top/Quillon_Startup.h"
 #include "Window/Xvfb.h"
+#include "support/GlDevice.h"
 #include "support/Png.h"
 #include "support/SourceTree.h"
 
@@ -73,12 +74,7 @@ std::vector<uint32_t> Screen() {
 class SurfaceGLTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        GR_Matrix_ResetState();
-        GR_SetRunSettings(GR_RunSettings{});
-        GR_Window_Init();
-        GR_Window_Create(W, H);
-        ASSERT_TRUE(GR_Window_Exists());
-        ASSERT_TRUE(GR_D3D_Init(W, H, 0));
+        ASSERT_TRUE(support::OpenGlDevice(W, H));
         GR_Surface_ResetState();
         Quillon_InstallSurfaces();
         InstallHost();
