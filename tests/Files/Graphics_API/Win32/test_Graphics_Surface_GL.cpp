@@ -30,6 +30,7 @@
 #include "Top/Quillon_Startup.h"
 #include "Window/Xvfb.h"
 #include "support/GlDevice.h"
+#include "support/SurfaceHost.h"
 #include "support/Png.h"
 #include "support/SourceTree.h"
 
@@ -95,23 +96,7 @@ class SurfaceGLTest : public ::testing::Test {
     }
     // Start-up's host, its shown messages captured.
     static void InstallHost() {
-        GR_SurfaceHost h{};
-        h.flush = GraphicsFlush;
-        h.getViewport = GR_GetViewport;
-        h.setViewport = GR_SetViewport;
-        h.getViewArea = GR_GetViewArea;
-        h.setViewArea = GR_SetViewArea;
-        h.getOrthographic = GR_3D_IsOrthographic;
-        h.setOrthographic = GR_3D_SetOrthographic;
-        h.markMatrixChanged = GR_MarkMatrixChanged;
-        h.textureCreate = GR_Texture_Create;
-        h.textureFree = GR_Texture_Free;
-        h.textureDevice = GR_Texture_GetDeviceTexture;
-        h.draw = GR_Texture_Draw;
-        h.drawExt = GR_Texture_DrawExt;
-        h.drawPart = GR_Texture_DrawPart;
-        h.drawGeneral = GR_Texture_DrawGeneral;
-        h.drawTiled = GR_Texture_DrawTiled;
+        GR_SurfaceHost h = support::StartUpSurfaceHost();
         h.showError = [](const char* t) { g_shown.push_back(t); };
         GR_Surface_SetHost(&h);
     }
