@@ -32,7 +32,7 @@
 #include "support/Chunks.h"
 #include "support/GlDevice.h"
 #include "support/Png.h"
-#include "support/SpriteDrawOracle.h"
+#include "support/PageDrawOracle.h"
 
 namespace {
 
@@ -56,7 +56,6 @@ std::vector<uint8_t> PageRgba() {
         }
     return px;
 }
-
 
 class BackgroundDrawGLTest : public ::testing::Test {
   protected:
@@ -123,7 +122,7 @@ class BackgroundDrawGLTest : public ::testing::Test {
         ASSERT_TRUE(Graphics_ReadBackBuffer(0, 0, &w, &h, &px));
         End_Frame(true);
         support::WriteFramePng(shot, px, W, H);
-        support::ExpectSpriteOracleFrame(px, W, H, kBg, image, draws);
+        support::ExpectOracleFrame(support::kSpriteDrawOracle, px, W, H, kBg, image, draws);
     }
 
     std::vector<uint8_t> png_, block_;

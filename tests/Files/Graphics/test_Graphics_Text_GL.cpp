@@ -41,7 +41,6 @@ using support::SourceDir;
 constexpr int32_t W = 320, H = 120;
 constexpr int kBg[3] = {20, 30, 60};
 
-
 // The oracle's frame for a JSON head (the font) and the draws.
 std::vector<uint8_t> Oracle(const std::string& head, const std::string& draws) {
     char dir[] = "/tmp/textglXXXXXX";

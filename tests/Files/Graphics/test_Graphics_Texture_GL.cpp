@@ -29,15 +29,13 @@
 #include "Window/Xvfb.h"
 #include "support/Chunks.h"
 #include "support/GlDevice.h"
+#include "support/PageDrawOracle.h"
 #include "support/Png.h"
-#include "support/SourceTree.h"
 
 namespace {
 
 using support::EncodePng;
 using support::FindChunk;
-using support::Python;
-using support::SourceDir;
 
 constexpr int32_t W = 200, H = 150;
 constexpr int kPageW = 64, kPageH = 32;
@@ -61,7 +59,6 @@ std::vector<uint8_t> PageRgba() {
         }
     return px;
 }
-
 
 class TextureGLTest : public ::testing::Test {
   protected:
@@ -163,58 +160,18 @@ TEST_F(TextureGLTest, TransformedSpritesMatchTheCornerFormulas) {
     });
     support::WriteFramePng("texture_gl_actual.png", px, W, H);
     // The oracle's input.
-    char dir[] = "/tmp/texglXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string page = std::string(dir) + "/page.png", json = std::string(dir) + "/draws.json",
-                      out = std::string(dir) + "/expected.raw";
-    {
-        FILE* f = std::fopen(page.c_str(), "wb");
-        std::fwrite(png_.data(), 1, png_.size(), f);
-        std::fclose(f);
-        f = std::fopen(json.c_str(), "w");
-        std::fprintf(f, "{\"page\": \"%s\", \"width\": %d, \"height\": %d, \"background\": [%d, %d, %d], \"draws\": [",
-                     page.c_str(), W, H, kBg[0], kBg[1], kBg[2]);
-        for (size_t i = 0; i < std::size(draws); ++i) {
-            const D& d = draws[i];
-            std::fprintf(f,
-                         "%s{\"entry\": [%d, %d, %d, %d, %d, %d, %d, %d], \"xorig\": %.9g, \"yorig\": %.9g, \"x\": %.9g, "
-                         "\"y\": %.9g, \"xscale\": %.9g, \"yscale\": %.9g, \"angle\": %.9g, \"colour\": %d, \"alpha\": %.9g}",
-                         i ? ", " : "", e->x, e->y, e->w, e->h, e->xOffset, e->yOffset, e->cropWidth, e->cropHeight,
-                         d.xorig, d.yorig, d.x, d.y, d.xs, d.ys, d.angle, d.colour, d.alpha);
-        }
-        std::fprintf(f, "]}\n");
-        std::fclose(f);
+    std::string list;
+    for (size_t i = 0; i < std::size(draws); ++i) {
+        const D& d = draws[i];
+        char item[512];
+        std::snprintf(item, sizeof item,
+                      "%s{\"entry\": [%d, %d, %d, %d, %d, %d, %d, %d], \"xorig\": %.9g, \"yorig\": %.9g, \"x\": %.9g, "
+                      "\"y\": %.9g, \"xscale\": %.9g, \"yscale\": %.9g, \"angle\": %.9g, \"colour\": %d, \"alpha\": %.9g}",
+                      i ? ", " : "", e->x, e->y, e->w, e->h, e->xOffset, e->yOffset, e->cropWidth, e->cropHeight,
+                      d.xorig, d.yorig, d.x, d.y, d.xs, d.ys, d.angle, d.colour, d.alpha);
+        list += item;
     }
-    const std::string cmd =
-        Python() + " " + SourceDir() + "/tests/Files/Graphics/texture_draw_oracle.py <" + json + " >" + out;
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::vector<uint8_t> want(W * H * 4);
-    FILE* f = std::fopen(out.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fread(want.data(), 1, want.size(), f), want.size());
-    std::fclose(f);
-    std::remove(page.c_str());
-    std::remove(json.c_str());
-    std::remove(out.c_str());
-    rmdir(dir);
-    int inside = 0, wrong = 0;
-    for (int i = 0; i < W * H; ++i) {
-        const uint8_t cls = want[i * 4 + 3];
-        if (cls == 2) continue;
-        inside += cls == 1;
-        const uint32_t g = px[static_cast<size_t>(i)];
-        const int got[3] = {int(g >> 16 & 0xFF), int(g >> 8 & 0xFF), int(g & 0xFF)};
-        for (int k = 0; k < 3; ++k) {
-            if (std::abs(got[k] - want[i * 4 + k]) > (cls == 1 ? 14 : 1)) {
-                if (++wrong < 6)
-                    ADD_FAILURE() << "pixel " << i % W << "," << i / W << " channel " << k << " got " << got[k]
-                                  << " want " << int(want[i * 4 + k]) << " class " << int(cls);
-                break;
-            }
-        }
-    }
-    EXPECT_GT(inside, 3000);
-    EXPECT_EQ(wrong, 0);
+    support::ExpectOracleFrame({"Files/Graphics/texture_draw_oracle.py", 14, 3000}, px, W, H, kBg, png_, list);
 }
 
 TEST_F(TextureGLTest, TheBuiltInPackGivesSeventeenDeviceTextures) {

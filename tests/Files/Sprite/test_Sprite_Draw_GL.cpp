@@ -31,7 +31,7 @@
 #include "support/Chunks.h"
 #include "support/GlDevice.h"
 #include "support/Png.h"
-#include "support/SpriteDrawOracle.h"
+#include "support/PageDrawOracle.h"
 
 namespace {
 
@@ -57,7 +57,6 @@ std::vector<uint8_t> PageRgba() {
         }
     return px;
 }
-
 
 class SpriteDrawGLTest : public ::testing::Test {
   protected:
@@ -139,7 +138,7 @@ TEST_F(SpriteDrawGLTest, TheSevenOperationsMatchTheImageComputedFromTheFramePixe
     ASSERT_TRUE(Graphics_ReadBackBuffer(0, 0, &w, &h, &px));
     End_Frame(true);
     support::WriteFramePng("sprite_draw_gl_actual.png", px, W, H);
-    support::ExpectSpriteOracleFrame(px, W, H, kBg, png_, draws);
+    support::ExpectOracleFrame(support::kSpriteDrawOracle, px, W, H, kBg, png_, draws);
 }
 
 }  // namespace

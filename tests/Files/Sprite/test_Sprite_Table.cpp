@@ -56,7 +56,6 @@ std::vector<uint8_t> Mask(int32_t w, int32_t h, std::initializer_list<std::pair<
     return m;
 }
 
-
 class SpriteTableTest : public ::testing::Test {
   protected:
     void TearDown() override { Sprite_Init(); }
