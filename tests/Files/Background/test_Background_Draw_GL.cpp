@@ -116,11 +116,8 @@ class BackgroundDrawGLTest : public ::testing::Test {
         add("general", "\"left\": 2, \"top\": 2, \"w\": 20, \"h\": 16, \"x\": 40, \"y\": 110, \"xscale\": 1.5, "
                        "\"yscale\": 2, \"angle\": -20, \"colours\": [255, 65280, 16711680, 16777215], \"alpha\": 0.75");
         b.DrawStretched(150, 120, 0, 40, 0xFFFFFF, 1);  // nothing
-        GraphicsFlush();
-        int32_t w = W, h = H;
         std::vector<uint32_t> px;
-        ASSERT_TRUE(Graphics_ReadBackBuffer(0, 0, &w, &h, &px));
-        End_Frame(true);
+        ASSERT_TRUE(support::EndFrameReadBack(W, H, &px));
         support::WriteFramePng(shot, px, W, H);
         support::ExpectOracleFrame(support::kSpriteDrawOracle, px, W, H, kBg, image, draws);
     }

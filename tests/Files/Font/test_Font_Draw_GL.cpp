@@ -56,11 +56,8 @@ TEST(FontDrawGL, GlyphPixelsAreTheirTexels) {
     const float x0 = 10.5f, y0 = 20.5f;
     f->Draw(x0, y0, U(text), 0xFFFFFF, 1);
     debug->Draw(10.5f, 100.5f, U(u"Hello, fonts! 0123"), 0xFFFFFF, 1);
-    GraphicsFlush();
-    int32_t w = W, h = H;
     std::vector<uint32_t> px;
-    ASSERT_TRUE(Graphics_ReadBackBuffer(0, 0, &w, &h, &px));
-    End_Frame(true);
+    ASSERT_TRUE(support::EndFrameReadBack(W, H, &px));
     ASSERT_EQ(px.size(), size_t(W) * H);
     support::WriteFramePng("font_draw_gl_actual.png", px, W, H);
 

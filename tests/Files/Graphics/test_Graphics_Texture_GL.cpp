@@ -95,11 +95,8 @@ class TextureGLTest : public ::testing::Test {
         GR_SetTextureInterpolation(false);
         GR_Draw_Clear(0xFF000000u | uint32_t(kBg[2]) << 16 | uint32_t(kBg[1]) << 8 | kBg[0]);
         scene();
-        GraphicsFlush();
-        int32_t w = W, h = H;
         std::vector<uint32_t> px;
-        EXPECT_TRUE(Graphics_ReadBackBuffer(0, 0, &w, &h, &px));
-        End_Frame(true);
+        EXPECT_TRUE(support::EndFrameReadBack(W, H, &px));
         return px;
     }
     TPageEntry* Entry(int n) { return GR_TPE_FromHandle(kPageEntryHandleBase + n); }

@@ -132,11 +132,8 @@ TEST_F(SpriteDrawGLTest, TheSevenOperationsMatchTheImageComputedFromTheFramePixe
                       "\"yscale\": 2, \"angle\": -20, \"colours\": [255, 65280, 16711680, 16777215], \"alpha\": 0.75");
     sprite_.DrawPos(-2, 120, 80, 170, 90, 165, 130, 115, 120, 0xFFFFFF, 1);
     add(0, "pos", "\"points\": [120, 80, 170, 90, 165, 130, 115, 120]");
-    GraphicsFlush();
-    int32_t w = W, h = H;
     std::vector<uint32_t> px;
-    ASSERT_TRUE(Graphics_ReadBackBuffer(0, 0, &w, &h, &px));
-    End_Frame(true);
+    ASSERT_TRUE(support::EndFrameReadBack(W, H, &px));
     support::WriteFramePng("sprite_draw_gl_actual.png", px, W, H);
     support::ExpectOracleFrame(support::kSpriteDrawOracle, px, W, H, kBg, png_, draws);
 }

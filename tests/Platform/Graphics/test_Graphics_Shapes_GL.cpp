@@ -43,11 +43,8 @@ class ShapesGLTest : public ::testing::Test {
         GR_SetBlendMode(0);
         GR_Draw_Clear(0xFF000000u | kBackground);
         scene();
-        GraphicsFlush();
-        int32_t w = W, h = H;
         std::vector<uint32_t> px;
-        EXPECT_TRUE(Graphics_ReadBackBuffer(0, 0, &w, &h, &px));
-        End_Frame(true);
+        EXPECT_TRUE(support::EndFrameReadBack(W, H, &px));
         return px;
     }
 };
