@@ -26,3 +26,16 @@ inline RunResult RunProgram(const std::string& program, const std::string& args)
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
+
+// The standard output of a shell command, read whole ("" when it cannot be
+// started); its exit code is not looked at.
+inline std::string CaptureOutput(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}

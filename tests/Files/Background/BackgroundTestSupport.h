@@ -22,20 +22,12 @@
 #include "Files/Graphics/GraphicsFixture.h"
 #include "Files/Graphics_API/Win32/TexturesM.h"
 #include "Platform/Graphics/test/GraphicsFake.h"
+#include "support/Chunks.h"
+#include "support/SourceTree.h"
 
 namespace bgtest {
 
-// The data of chunk tag in block (length 0 when there is none).
-inline AssetChunk FindChunk(const AssetBlock& b, const char* tag) {
-    uint32_t at = 8;
-    while (at + 8 <= b.size) {
-        uint32_t length = 0;
-        b.U32(at + 4, &length);
-        if (std::memcmp(b.base + at, tag, 4) == 0) return AssetChunk{&b, at + 8, length, 0};
-        at += 8 + length;
-    }
-    return AssetChunk{&b, 0, 0, 0};
-}
+using support::FindChunk;
 
 // A built block that the table may point into.
 struct Block {
@@ -73,8 +65,7 @@ inline std::vector<uint32_t> DeviceWords(int32_t id) {
 // The output of a Python script run with the system Python (the one that
 // carries Debian's PIL and numpy), or "" when it fails.
 inline std::string RunPython(const std::string& args) {
-    const char* src = std::getenv("QUILL_TEST_SOURCE_DIR");
-    const std::string cmd = "/usr/bin/python3 " + std::string(src ? src : ".") + "/tests/" + args;
+    const std::string cmd = "/usr/bin/python3 " + support::SourceDir() + "/tests/" + args;
     FILE* p = popen(cmd.c_str(), "r");
     if (p == nullptr) return "";
     std::string text;

@@ -4,7 +4,6 @@
 // reads the page rectangle back into a bitmap of its own, shutdown empties the
 // table, and a damaged BGND fails the load with the dispatcher's message.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "support/MiniWorld.h"
+#include "support/Png.h"
 
 namespace {
 
@@ -20,33 +20,8 @@ using miniworld::MiniWorld;
 
 constexpr int kW = 24, kH = 10;
 
-// Opaque pixels no two of which are alike, as R, G, B, A bytes.
-std::vector<uint8_t> Rgba() {
-    std::vector<uint8_t> px(kW * kH * 4);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            uint8_t* p = &px[(y * kW + x) * 4];
-            p[0] = uint8_t(x * 10);
-            p[1] = uint8_t(y * 25);
-            p[2] = uint8_t(200 - x * 3 - y);
-            p[3] = uint8_t(255 - (x & 3) * 20);
-        }
-    return px;
-}
-
-std::vector<uint8_t> Png(const std::vector<uint8_t>& rgba) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = kW;
-    img.height = kH;
-    img.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr));
-    std::vector<uint8_t> out(size);
-    EXPECT_TRUE(png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr));
-    out.resize(size);
-    return out;
-}
+std::vector<uint8_t> Rgba() { return support::DistinctRgba(kW, kH); }
+std::vector<uint8_t> Png(const std::vector<uint8_t>& rgba) { return support::EncodePng(rgba, kW, kH); }
 
 // A page, an entry of 8 x 5 at (3, 2) on it, a background on the entry, an
 // empty slot, and a room that stretches background 0 over its 640 x 480.

@@ -7,7 +7,6 @@
 // The frames drawn are written as background_draw_gl_page.png and
 // background_draw_gl_own.png in the working folder.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -30,8 +29,15 @@
 #include "Files/Graphics/RenderStateCache.h"
 #include "Platform/Graphics/Graphics.h"
 #include "Window/Xvfb.h"
+#include "support/Chunks.h"
+#include "support/GlDevice.h"
+#include "support/Png.h"
+#include "support/PageDrawOracle.h"
 
 namespace {
+
+using support::EncodePng;
+using support::FindChunk;
 
 constexpr int32_t W = 256, H = 200;
 constexpr int kPageW = 64, kPageH = 64;
@@ -51,59 +57,10 @@ std::vector<uint8_t> PageRgba() {
     return px;
 }
 
-std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& rgba, int w, int h) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = static_cast<png_uint_32>(w);
-    img.height = static_cast<png_uint_32>(h);
-    img.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    std::vector<uint8_t> out(size);
-    png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr);
-    out.resize(size);
-    return out;
-}
-
-void WriteFramePng(const std::string& path, const std::vector<uint32_t>& px) {
-    std::vector<uint8_t> rgba(px.size() * 4);
-    for (size_t i = 0; i < px.size(); ++i) {
-        rgba[i * 4 + 0] = uint8_t(px[i] >> 16), rgba[i * 4 + 1] = uint8_t(px[i] >> 8);
-        rgba[i * 4 + 2] = uint8_t(px[i]), rgba[i * 4 + 3] = 255;
-    }
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = W;
-    img.height = H;
-    img.format = PNG_FORMAT_RGBA;
-    png_image_write_to_file(&img, path.c_str(), 0, rgba.data(), 0, nullptr);
-}
-
-AssetChunk FindChunk(const AssetBlock& b, const char* tag) {
-    uint32_t pos = 8;
-    while (pos + 8 <= b.size) {
-        uint32_t len;
-        std::memcpy(&len, b.base + pos + 4, 4);
-        if (std::memcmp(b.base + pos, tag, 4) == 0) return AssetChunk{&b, pos + 8, len};
-        pos += 8 + len;
-    }
-    return AssetChunk{&b, 0, 0};
-}
-
-std::string SourceDir() {
-    const char* s = std::getenv("QUILL_TEST_SOURCE_DIR");
-    return s ? s : ".";
-}
-
 class BackgroundDrawGLTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        GR_Matrix_ResetState();
-        GR_SetRunSettings(GR_RunSettings{});
-        GR_Window_Init();
-        GR_Window_Create(W, H);
-        ASSERT_TRUE(GR_Window_Exists());
-        ASSERT_TRUE(GR_D3D_Init(W, H, 0));
+        ASSERT_TRUE(support::OpenGlDevice(W, H));
         GR_Batch_SetTextureBinder(GR_Texture_BindForBatch);
         GR_Draw_ResetColourAndAlpha();
         png_ = EncodePng(PageRgba(), kPageW, kPageH);
@@ -159,58 +116,10 @@ class BackgroundDrawGLTest : public ::testing::Test {
         add("general", "\"left\": 2, \"top\": 2, \"w\": 20, \"h\": 16, \"x\": 40, \"y\": 110, \"xscale\": 1.5, "
                        "\"yscale\": 2, \"angle\": -20, \"colours\": [255, 65280, 16711680, 16777215], \"alpha\": 0.75");
         b.DrawStretched(150, 120, 0, 40, 0xFFFFFF, 1);  // nothing
-        GraphicsFlush();
-        int32_t w = W, h = H;
         std::vector<uint32_t> px;
-        ASSERT_TRUE(Graphics_ReadBackBuffer(0, 0, &w, &h, &px));
-        End_Frame(true);
-        ASSERT_EQ(px.size(), size_t(W) * H);
-        WriteFramePng(shot, px);
-
-        char dir[] = "/tmp/bgglXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        const std::string page = std::string(dir) + "/page.png", json = std::string(dir) + "/draws.json",
-                          out = std::string(dir) + "/expected.raw";
-        FILE* f = std::fopen(page.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(image.data(), 1, image.size(), f);
-        std::fclose(f);
-        f = std::fopen(json.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fprintf(f, "{\"page\": \"%s\", \"width\": %d, \"height\": %d, \"background\": [%d, %d, %d], "
-                        "\"draws\": [%s]}\n",
-                     page.c_str(), W, H, kBg[0], kBg[1], kBg[2], draws.c_str());
-        std::fclose(f);
-        const std::string cmd =
-            "/usr/bin/python3 " + SourceDir() + "/tests/Files/Sprite/sprite_draw_oracle.py <" + json + " >" + out;
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        std::vector<uint8_t> want(size_t(W) * H * 4);
-        f = std::fopen(out.c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fread(want.data(), 1, want.size(), f), want.size());
-        std::fclose(f);
-        std::remove(page.c_str());
-        std::remove(json.c_str());
-        std::remove(out.c_str());
-        rmdir(dir);
-        int inside = 0, wrong = 0;
-        for (int i = 0; i < W * H; ++i) {
-            const uint8_t cls = want[size_t(i) * 4 + 3];
-            if (cls == 2) continue;
-            inside += cls == 1;
-            const uint32_t g = px[static_cast<size_t>(i)];
-            const int got[3] = {int(g >> 16 & 0xFF), int(g >> 8 & 0xFF), int(g & 0xFF)};
-            for (int k = 0; k < 3; ++k) {
-                if (std::abs(got[k] - want[size_t(i) * 4 + k]) > (cls == 1 ? 12 : 1)) {
-                    if (++wrong < 8)
-                        ADD_FAILURE() << "pixel " << i % W << "," << i / W << " channel " << k << " got " << got[k]
-                                      << " want " << int(want[size_t(i) * 4 + k]) << " class " << int(cls);
-                    break;
-                }
-            }
-        }
-        EXPECT_GT(inside, 6000);
-        EXPECT_EQ(wrong, 0);
+        ASSERT_TRUE(support::EndFrameReadBack(W, H, &px));
+        support::WriteFramePng(shot, px, W, H);
+        support::ExpectOracleFrame(support::kSpriteDrawOracle, px, W, H, kBg, image, draws);
     }
 
     std::vector<uint8_t> png_, block_;

@@ -25,17 +25,15 @@
 #include "Files/Support/Support_DS_Builder.h"
 #include "Files/Support/Support_DS_Map.h"
 #include "support/MiniWorld.h"
+#include "support/SourceTree.h"
 
 extern char** environ;
 
 namespace {
 
-using miniworld::MiniWorld;
+using support::SourceDir;
 
-std::string SourceDir() {
-    const char* src = std::getenv("QUILL_TEST_SOURCE_DIR");
-    return src ? src : ".";
-}
+using miniworld::MiniWorld;
 
 // The image folder and the server over it; both go with the fixture.
 class Server {

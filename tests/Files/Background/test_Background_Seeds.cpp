@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Files/Background/Background_Main.h"
+#include "support/LoaderSeeds.h"
 #include "support/MiniWorld.h"
 
 namespace {
@@ -44,18 +45,10 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
 }
 
 TEST(BackgroundSeeds, CorpusIsTheWritersCurrentOutput) {
-    const char* root = std::getenv("QUILL_TEST_SOURCE_DIR");
-    ASSERT_NE(root, nullptr);
-    const std::string dir = std::string(root) + "/fuzz/Files/Runner/loader_corpus/";
-    const bool write = std::getenv("QUILL_WRITE_SEEDS") != nullptr;
+    ASSERT_NE(std::getenv("QUILL_TEST_SOURCE_DIR"), nullptr);
     for (auto& [name, bytes] : Seeds()) {
         SCOPED_TRACE(name);
-        if (write)
-            std::ofstream(dir + name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        std::ifstream in(dir + name, std::ios::binary);
-        std::vector<uint8_t> kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(kept, bytes) << "rerun with QUILL_WRITE_SEEDS=1 to regenerate";
+        support::ExpectCommittedSeed(name, bytes);
         miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);
         miniworld::g_Link = miniworld::Link{};
         miniworld::MiniWorld world;

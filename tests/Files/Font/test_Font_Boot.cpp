@@ -3,7 +3,6 @@
 // FONT chunk fails the load with the dispatcher's line, and shutdown frees
 // every font and its sheet before the textures go.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,25 +19,16 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Platform/Graphics/test/GraphicsFake.h"
+#include "support/LoaderSeeds.h"
 #include "support/MiniWorld.h"
+#include "support/Png.h"
 
 namespace {
 
 using miniworld::MiniWorld;
 
 std::vector<uint8_t> WhitePng(int w, int h) {
-    std::vector<uint8_t> rgba(static_cast<size_t>(w * h * 4), 255);
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = static_cast<png_uint_32>(w);
-    img.height = static_cast<png_uint_32>(h);
-    img.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr));
-    std::vector<uint8_t> out(size);
-    EXPECT_TRUE(png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr));
-    out.resize(size);
-    return out;
+    return support::EncodePng(std::vector<uint8_t>(static_cast<size_t>(w * h * 4), 255), w, h);
 }
 
 void Game(assetwriter::AssetWriter* w) {
@@ -150,17 +140,9 @@ TEST(FontBoot, FuzzSeedsAreTheWritersBlocks) {
         assetwriter::SetFontChunks(w, {f, std::nullopt}, {});
         seeds.emplace_back("font_pairs.win", w.Build());
     }
-    const char* src = std::getenv("QUILL_TEST_SOURCE_DIR");
-    const std::string dir = std::string(src != nullptr ? src : ".") + "/fuzz/Files/Runner/loader_corpus/";
-    const bool write = std::getenv("QUILL_WRITE_SEEDS") != nullptr;
     for (auto& [name, bytes] : seeds) {
         SCOPED_TRACE(name);
-        if (write)
-            std::ofstream(dir + name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        std::ifstream in(dir + name, std::ios::binary);
-        std::vector<uint8_t> kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(kept, bytes) << "rerun with QUILL_WRITE_SEEDS=1 to regenerate";
+        support::ExpectCommittedSeed(name, bytes);
         MiniWorld world;
         EXPECT_TRUE(world.Load(bytes)) << miniworld::g_Log;
         EXPECT_GE(Font_Number(), 2);

@@ -7,7 +7,6 @@
 // The frame drawn is written as font_draw_gl_actual.png in the working
 // folder.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <string>
@@ -25,33 +24,17 @@
 #include "Files/IO/Win32/LoadSave_Folders.h"
 #include "Platform/Graphics/Graphics.h"
 #include "Window/Xvfb.h"
+#include "support/GlDevice.h"
+#include "support/Png.h"
 
 namespace {
 
 constexpr int32_t W = 256, H = 160;
 
-void WriteFramePng(const std::string& path, const std::vector<uint32_t>& px) {
-    std::vector<uint8_t> rgba(px.size() * 4);
-    for (size_t i = 0; i < px.size(); ++i) {
-        rgba[i * 4 + 0] = uint8_t(px[i] >> 16), rgba[i * 4 + 1] = uint8_t(px[i] >> 8);
-        rgba[i * 4 + 2] = uint8_t(px[i]), rgba[i * 4 + 3] = 255;
-    }
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = W;
-    img.height = H;
-    img.format = PNG_FORMAT_RGBA;
-    png_image_write_to_file(&img, path.c_str(), 0, rgba.data(), 0, nullptr);
-}
-
 const uint16_t* U(const std::u16string& s) { return reinterpret_cast<const uint16_t*>(s.c_str()); }
 
 TEST(FontDrawGL, GlyphPixelsAreTheirTexels) {
-    GR_Matrix_ResetState();
-    GR_SetRunSettings(GR_RunSettings{});
-    GR_Window_Init();
-    GR_Window_Create(W, H);
-    ASSERT_TRUE(GR_D3D_Init(W, H, 0));
+    ASSERT_TRUE(support::OpenGlDevice(W, H));
     GR_Batch_SetTextureBinder(GR_Texture_BindForBatch);
     GR_Draw_ResetColourAndAlpha();
     Runner_SetDataFileName("/usr/share/fonts/truetype/dejavu/font.win");
@@ -73,13 +56,10 @@ TEST(FontDrawGL, GlyphPixelsAreTheirTexels) {
     const float x0 = 10.5f, y0 = 20.5f;
     f->Draw(x0, y0, U(text), 0xFFFFFF, 1);
     debug->Draw(10.5f, 100.5f, U(u"Hello, fonts! 0123"), 0xFFFFFF, 1);
-    GraphicsFlush();
-    int32_t w = W, h = H;
     std::vector<uint32_t> px;
-    ASSERT_TRUE(Graphics_ReadBackBuffer(0, 0, &w, &h, &px));
-    End_Frame(true);
+    ASSERT_TRUE(support::EndFrameReadBack(W, H, &px));
     ASSERT_EQ(px.size(), size_t(W) * H);
-    WriteFramePng("font_draw_gl_actual.png", px);
+    support::WriteFramePng("font_draw_gl_actual.png", px, W, H);
 
     // The run-time glyphs: pixel (pen + offset + i, y0 + j) is texel
     // (glyph x + i, glyph y + j) of the sheet, white at its coverage.

@@ -20,16 +20,14 @@
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/Graphics/GraphicsFixture.h"
 #include "Files/IO/Win32/LoadSave_Folders.h"
+#include "support/SourceTree.h"
 
 namespace {
 
+using support::SourceDir;
+
 constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kDejaVuMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
-
-std::string SourceDir() {
-    const char* d = std::getenv("QUILL_TEST_SOURCE_DIR");
-    return d != nullptr ? d : ".";
-}
 
 bool Copy(const std::string& from, const std::string& to) {
     std::ifstream in(from, std::ios::binary);

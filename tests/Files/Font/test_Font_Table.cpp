@@ -21,22 +21,16 @@
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/Graphics/GraphicsFixture.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "support/Chunks.h"
+#include "support/SourceTree.h"
 
 namespace {
 
+using support::FindChunk;
+using support::SourceDir;
+
 using assetwriter::Font;
 using assetwriter::FontGlyphRecord;
-
-AssetChunk FindChunk(const AssetBlock& b, const char* tag) {
-    uint32_t at = 8;
-    while (at + 8 <= b.size) {
-        uint32_t length = 0;
-        b.U32(at + 4, &length);
-        if (std::memcmp(b.base + at, tag, 4) == 0) return AssetChunk{&b, at + 8, length, 0};
-        at += 8 + length;
-    }
-    return AssetChunk{&b, 0, 0, 0};
-}
 
 struct Block {
     std::vector<uint8_t> bytes;
@@ -432,11 +426,6 @@ TEST_F(FontTest, SpriteFontsDrawFramesAndNothingOnceTheSpriteIsGone) {
     EXPECT_EQ(DrawnVertices(), 0u);
     // A font on a sprite that never existed is empty.
     EXPECT_EQ(Font_Data(Font_AddSpriteExt(99, "A", 0, 0))->GlyphCount(), 0);
-}
-
-std::string SourceDir() {
-    const char* d = std::getenv("QUILL_TEST_SOURCE_DIR");
-    return d != nullptr ? d : ".";
 }
 
 TEST_F(FontTest, TheDefaultFontMeasuresAsItsBoxesSay) {

@@ -6,7 +6,6 @@
 //
 // The frames drawn are written as text_gl_<name>.png in the working folder.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,32 +29,17 @@
 #include "Platform/Graphics/Graphics.h"
 #include "Top/Quillon_Startup.h"
 #include "Window/Xvfb.h"
+#include "support/GlDevice.h"
+#include "support/Png.h"
+#include "support/SourceTree.h"
 
 namespace {
 
+using support::Python;
+using support::SourceDir;
+
 constexpr int32_t W = 320, H = 120;
 constexpr int kBg[3] = {20, 30, 60};
-
-std::string SourceDir() {
-    const char* s = std::getenv("QUILL_TEST_SOURCE_DIR");
-    return s ? s : ".";
-}
-// The Debian python3, which has numpy, PIL and freetype, when present.
-std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
-
-void WritePng(const std::string& path, const std::vector<uint32_t>& px) {
-    std::vector<uint8_t> rgba(px.size() * 4);
-    for (size_t i = 0; i < px.size(); ++i) {
-        rgba[i * 4 + 0] = uint8_t(px[i] >> 16), rgba[i * 4 + 1] = uint8_t(px[i] >> 8);
-        rgba[i * 4 + 2] = uint8_t(px[i]), rgba[i * 4 + 3] = 255;
-    }
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = W;
-    img.height = H;
-    img.format = PNG_FORMAT_RGBA;
-    png_image_write_to_file(&img, path.c_str(), 0, rgba.data(), 0, nullptr);
-}
 
 // The oracle's frame for a JSON head (the font) and the draws.
 std::vector<uint8_t> Oracle(const std::string& head, const std::string& draws) {
@@ -107,12 +91,7 @@ void Compare(const std::vector<uint32_t>& px, const std::vector<uint8_t>& want, 
 class TextGLTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        GR_Matrix_ResetState();
-        GR_SetRunSettings(GR_RunSettings{});
-        GR_Window_Init();
-        GR_Window_Create(W, H);
-        ASSERT_TRUE(GR_Window_Exists());
-        ASSERT_TRUE(GR_D3D_Init(W, H, 0));
+        ASSERT_TRUE(support::OpenGlDevice(W, H));
         GR_D3D_RegisterBuiltinTextures();
         GR_Batch_SetTextureBinder(GR_Texture_BindForBatch);
         GR_Draw_ResetColourAndAlpha();
@@ -138,12 +117,9 @@ class TextGLTest : public ::testing::Test {
         GR_SetTextureInterpolation(true);
         GR_Draw_Clear(0xFF000000u | uint32_t(kBg[2]) << 16 | uint32_t(kBg[1]) << 8 | uint32_t(kBg[0]));
         scene();
-        GraphicsFlush();
-        int32_t w = W, h = H;
         std::vector<uint32_t> px;
-        EXPECT_TRUE(Graphics_ReadBackBuffer(0, 0, &w, &h, &px));
-        End_Frame(true);
-        WritePng(std::string("text_gl_") + name + ".png", px);
+        EXPECT_TRUE(support::EndFrameReadBack(W, H, &px));
+        support::WriteFramePng(std::string("text_gl_") + name + ".png", px, W, H);
         return px;
     }
     static std::string PackHead() {

@@ -3,7 +3,6 @@
 // texture of the image's size with the image's pixels uploaded, the entries
 // name it by id and reach scripts only as handles, and shutdown frees it.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstring>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Platform/Graphics/test/GraphicsFake.h"
 #include "support/MiniWorld.h"
+#include "support/Png.h"
 
 namespace {
 
@@ -18,33 +18,8 @@ using miniworld::MiniWorld;
 
 constexpr int kW = 24, kH = 10;
 
-// Opaque pixels of a pattern no two of which are alike, as R, G, B, A bytes.
-std::vector<uint8_t> Rgba() {
-    std::vector<uint8_t> px(kW * kH * 4);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            uint8_t* p = &px[(y * kW + x) * 4];
-            p[0] = uint8_t(x * 10);
-            p[1] = uint8_t(y * 25);
-            p[2] = uint8_t(200 - x * 3 - y);
-            p[3] = uint8_t(255 - (x & 3) * 20);
-        }
-    return px;
-}
-
-std::vector<uint8_t> Png(const std::vector<uint8_t>& rgba) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = kW;
-    img.height = kH;
-    img.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr));
-    std::vector<uint8_t> out(size);
-    EXPECT_TRUE(png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr));
-    out.resize(size);
-    return out;
-}
+std::vector<uint8_t> Rgba() { return support::DistinctRgba(kW, kH); }
+std::vector<uint8_t> Png(const std::vector<uint8_t>& rgba) { return support::EncodePng(rgba, kW, kH); }
 
 TEST(TextureBoot, APngPageLoadsThroughStartUpAndItsEntriesNameIt) {
     miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);

@@ -7,7 +7,6 @@
 //
 // The frame drawn is written as texture_gl_actual.png in the working folder.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -28,8 +27,15 @@
 #include "Files/Graphics_API/Win32/TexturesM.h"
 #include "Platform/Graphics/Graphics.h"
 #include "Window/Xvfb.h"
+#include "support/Chunks.h"
+#include "support/GlDevice.h"
+#include "support/PageDrawOracle.h"
+#include "support/Png.h"
 
 namespace {
+
+using support::EncodePng;
+using support::FindChunk;
 
 constexpr int32_t W = 200, H = 150;
 constexpr int kPageW = 64, kPageH = 32;
@@ -54,67 +60,10 @@ std::vector<uint8_t> PageRgba() {
     return px;
 }
 
-std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& rgba, int w, int h) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = static_cast<png_uint_32>(w);
-    img.height = static_cast<png_uint_32>(h);
-    img.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    std::vector<uint8_t> out(size);
-    png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr);
-    out.resize(size);
-    return out;
-}
-
-void WriteFramePng(const std::string& path, const std::vector<uint32_t>& px) {
-    std::vector<uint8_t> rgba(px.size() * 4);
-    for (size_t i = 0; i < px.size(); ++i) {
-        rgba[i * 4 + 0] = uint8_t(px[i] >> 16), rgba[i * 4 + 1] = uint8_t(px[i] >> 8);
-        rgba[i * 4 + 2] = uint8_t(px[i]), rgba[i * 4 + 3] = 255;
-    }
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = W;
-    img.height = H;
-    img.format = PNG_FORMAT_RGBA;
-    png_image_write_to_file(&img, path.c_str(), 0, rgba.data(), 0, nullptr);
-}
-
-AssetChunk FindChunk(const AssetBlock& b, const char* tag) {
-    uint32_t pos = 8;
-    while (pos + 8 <= b.size) {
-        uint32_t len;
-        std::memcpy(&len, b.base + pos + 4, 4);
-        if (std::memcmp(b.base + pos, tag, 4) == 0) return AssetChunk{&b, pos + 8, len};
-        pos += 8 + len;
-    }
-    return AssetChunk{&b, 0, 0};
-}
-
-std::string Python() {
-    FILE* f = std::fopen("/usr/bin/python3", "rb");
-    if (f) {
-        std::fclose(f);
-        return "/usr/bin/python3";
-    }
-    return "python3";
-}
-std::string SourceDir() {
-    const char* s = std::getenv("QUILL_TEST_SOURCE_DIR");
-    return s ? s : ".";
-}
-
 class TextureGLTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        GR_Matrix_ResetState();
-        GR_SetRunSettings(GR_RunSettings{});
-        GR_Window_Init();
-        GR_Window_Create(W, H);
-        ASSERT_TRUE(GR_Window_Exists());
-        ASSERT_TRUE(GR_D3D_Init(W, H, 0));
+        ASSERT_TRUE(support::OpenGlDevice(W, H));
         GR_Batch_SetTextureBinder(GR_Texture_BindForBatch);
         GR_Draw_ResetColourAndAlpha();
         rgba_ = PageRgba();
@@ -146,11 +95,8 @@ class TextureGLTest : public ::testing::Test {
         GR_SetTextureInterpolation(false);
         GR_Draw_Clear(0xFF000000u | uint32_t(kBg[2]) << 16 | uint32_t(kBg[1]) << 8 | kBg[0]);
         scene();
-        GraphicsFlush();
-        int32_t w = W, h = H;
         std::vector<uint32_t> px;
-        EXPECT_TRUE(Graphics_ReadBackBuffer(0, 0, &w, &h, &px));
-        End_Frame(true);
+        EXPECT_TRUE(support::EndFrameReadBack(W, H, &px));
         return px;
     }
     TPageEntry* Entry(int n) { return GR_TPE_FromHandle(kPageEntryHandleBase + n); }
@@ -174,7 +120,7 @@ TEST_F(TextureGLTest, OneToOneWithPointFilteringReproducesThePagePixels) {
     TPageEntry* e = Entry(0);
     ASSERT_NE(e, nullptr);
     const std::vector<uint32_t> px = Frame([&] { EXPECT_TRUE(GR_TPE_DrawExt(e, 0, 0, 30, 40, 1, 1, 0, 0xFFFFFF, 1)); });
-    WriteFramePng("texture_gl_one_to_one.png", px);
+    support::WriteFramePng("texture_gl_one_to_one.png", px, W, H);
     int wrong = 0;
     for (int y = -1; y <= e->h; ++y)
         for (int x = -1; x <= e->w; ++x) {
@@ -209,60 +155,20 @@ TEST_F(TextureGLTest, TransformedSpritesMatchTheCornerFormulas) {
         for (const D& d : draws)
             EXPECT_TRUE(GR_TPE_DrawExt(e, d.xorig, d.yorig, d.x, d.y, d.xs, d.ys, d.angle, d.colour, d.alpha));
     });
-    WriteFramePng("texture_gl_actual.png", px);
+    support::WriteFramePng("texture_gl_actual.png", px, W, H);
     // The oracle's input.
-    char dir[] = "/tmp/texglXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string page = std::string(dir) + "/page.png", json = std::string(dir) + "/draws.json",
-                      out = std::string(dir) + "/expected.raw";
-    {
-        FILE* f = std::fopen(page.c_str(), "wb");
-        std::fwrite(png_.data(), 1, png_.size(), f);
-        std::fclose(f);
-        f = std::fopen(json.c_str(), "w");
-        std::fprintf(f, "{\"page\": \"%s\", \"width\": %d, \"height\": %d, \"background\": [%d, %d, %d], \"draws\": [",
-                     page.c_str(), W, H, kBg[0], kBg[1], kBg[2]);
-        for (size_t i = 0; i < std::size(draws); ++i) {
-            const D& d = draws[i];
-            std::fprintf(f,
-                         "%s{\"entry\": [%d, %d, %d, %d, %d, %d, %d, %d], \"xorig\": %.9g, \"yorig\": %.9g, \"x\": %.9g, "
-                         "\"y\": %.9g, \"xscale\": %.9g, \"yscale\": %.9g, \"angle\": %.9g, \"colour\": %d, \"alpha\": %.9g}",
-                         i ? ", " : "", e->x, e->y, e->w, e->h, e->xOffset, e->yOffset, e->cropWidth, e->cropHeight,
-                         d.xorig, d.yorig, d.x, d.y, d.xs, d.ys, d.angle, d.colour, d.alpha);
-        }
-        std::fprintf(f, "]}\n");
-        std::fclose(f);
+    std::string list;
+    for (size_t i = 0; i < std::size(draws); ++i) {
+        const D& d = draws[i];
+        char item[512];
+        std::snprintf(item, sizeof item,
+                      "%s{\"entry\": [%d, %d, %d, %d, %d, %d, %d, %d], \"xorig\": %.9g, \"yorig\": %.9g, \"x\": %.9g, "
+                      "\"y\": %.9g, \"xscale\": %.9g, \"yscale\": %.9g, \"angle\": %.9g, \"colour\": %d, \"alpha\": %.9g}",
+                      i ? ", " : "", e->x, e->y, e->w, e->h, e->xOffset, e->yOffset, e->cropWidth, e->cropHeight,
+                      d.xorig, d.yorig, d.x, d.y, d.xs, d.ys, d.angle, d.colour, d.alpha);
+        list += item;
     }
-    const std::string cmd =
-        Python() + " " + SourceDir() + "/tests/Files/Graphics/texture_draw_oracle.py <" + json + " >" + out;
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::vector<uint8_t> want(W * H * 4);
-    FILE* f = std::fopen(out.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fread(want.data(), 1, want.size(), f), want.size());
-    std::fclose(f);
-    std::remove(page.c_str());
-    std::remove(json.c_str());
-    std::remove(out.c_str());
-    rmdir(dir);
-    int inside = 0, wrong = 0;
-    for (int i = 0; i < W * H; ++i) {
-        const uint8_t cls = want[i * 4 + 3];
-        if (cls == 2) continue;
-        inside += cls == 1;
-        const uint32_t g = px[static_cast<size_t>(i)];
-        const int got[3] = {int(g >> 16 & 0xFF), int(g >> 8 & 0xFF), int(g & 0xFF)};
-        for (int k = 0; k < 3; ++k) {
-            if (std::abs(got[k] - want[i * 4 + k]) > (cls == 1 ? 14 : 1)) {
-                if (++wrong < 6)
-                    ADD_FAILURE() << "pixel " << i % W << "," << i / W << " channel " << k << " got " << got[k]
-                                  << " want " << int(want[i * 4 + k]) << " class " << int(cls);
-                break;
-            }
-        }
-    }
-    EXPECT_GT(inside, 3000);
-    EXPECT_EQ(wrong, 0);
+    support::ExpectOracleFrame({"Files/Graphics/texture_draw_oracle.py", 14, 3000}, px, W, H, kBg, png_, list);
 }
 
 TEST_F(TextureGLTest, TheBuiltInPackGivesSeventeenDeviceTextures) {

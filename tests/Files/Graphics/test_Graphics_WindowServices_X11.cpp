@@ -21,24 +21,14 @@
 #include "SpriteChunk.h"
 #include "Window/Xvfb.h"
 #include "support/MiniWorld.h"
+#include "support/RunProgram.h"
 
 namespace {
-
-std::string Capture(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 // The X window id of the top-level window with exactly this title (xdotool
 // reads _NET_WM_NAME, so UTF-8 titles are found too); 0 when none.
 unsigned long XWindowNamed(const std::string& title) {
-    return std::strtoul(Capture("xdotool search --name '^" + title + "$' 2>/dev/null").c_str(), nullptr, 10);
+    return std::strtoul(CaptureOutput("xdotool search --name '^" + title + "$' 2>/dev/null").c_str(), nullptr, 10);
 }
 
 int Field(const std::string& text, const char* name) {
@@ -53,7 +43,7 @@ std::string WaitForGeometry(unsigned long id, int x, int y, int w, int h) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     do {
         GR_Window_ProcessMessages();
-        info = Capture("xwininfo -id " + std::to_string(id) + " 2>&1");
+        info = CaptureOutput("xwininfo -id " + std::to_string(id) + " 2>&1");
         if (Field(info, "Absolute upper-left X:") == x && Field(info, "Absolute upper-left Y:") == y &&
             Field(info, "Width:") == w && Field(info, "Height:") == h)
             break;
@@ -96,7 +86,7 @@ TEST(WindowServicesX11, PositionSizeAndUtf8CaptionReadBackFromTheXServer) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     do {
         GR_Window_ProcessMessages();
-        name = Capture("LC_ALL=C.UTF-8 xprop -id " + std::to_string(id) + " _NET_WM_NAME 2>&1");
+        name = CaptureOutput("LC_ALL=C.UTF-8 xprop -id " + std::to_string(id) + " _NET_WM_NAME 2>&1");
     } while (name.find(caption) == std::string::npos && std::chrono::steady_clock::now() < deadline);
     EXPECT_NE(name.find(std::string("\"") + caption + "\""), std::string::npos) << name;
     EXPECT_STREQ(GR_Window_GetCaption(), caption);
@@ -187,13 +177,13 @@ TEST(WindowServicesX11, AClickAtAWindowPointReachesTheInstanceUnderItsViewMapped
     Run_TestRunFrames(3);
     const unsigned long id = XWindowNamed("Click Through A View");
     ASSERT_NE(id, 0u);
-    const std::string down = Capture("xdotool mousemove --window " + std::to_string(id) + " 100 60 mousedown 1 2>&1");
+    const std::string down = CaptureOutput("xdotool mousemove --window " + std::to_string(id) + " 100 60 mousedown 1 2>&1");
     EXPECT_EQ(down, "");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (g_pressed.empty() && std::chrono::steady_clock::now() < deadline) {
         Run_TestRunFrames(1);
     }
-    Capture("xdotool mouseup 1 2>&1");
+    CaptureOutput("xdotool mouseup 1 2>&1");
     Run_TestRunFrames(2);
     EXPECT_EQ(g_pressed, (std::vector<int32_t>{100001})) << miniworld::g_Log;
     EXPECT_EQ(GR_Window_MouseX(), 100);

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "LoadFixture.h"
+#include "support/LoaderSeeds.h"
 
 using namespace loadtest;
 using assetwriter::AssetWriter;
@@ -53,18 +54,10 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
 using SeedTest = LoaderTest;
 
 TEST_F(SeedTest, CorpusIsTheWritersCurrentOutput) {
-    const char* root = std::getenv("QUILL_TEST_SOURCE_DIR");
-    ASSERT_NE(root, nullptr);
-    const std::string dir = std::string(root) + "/fuzz/Files/Runner/loader_corpus/";
-    const bool write = std::getenv("QUILL_WRITE_SEEDS") != nullptr;
+    ASSERT_NE(std::getenv("QUILL_TEST_SOURCE_DIR"), nullptr);
     for (auto& [name, bytes] : Seeds()) {
         SCOPED_TRACE(name);
-        if (write)
-            std::ofstream(dir + name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        std::ifstream in(dir + name, std::ios::binary);
-        std::vector<uint8_t> kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(kept, bytes) << "rerun with QUILL_WRITE_SEEDS=1 to regenerate";
+        support::ExpectCommittedSeed(name, bytes);
         EXPECT_EQ(Load(bytes), name != "unknown.win");
     }
 }

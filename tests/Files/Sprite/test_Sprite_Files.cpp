@@ -22,17 +22,17 @@
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Win32/QuillonM.h"
+#include "support/SourceTree.h"
 
 namespace {
+
+using support::Python;
+using support::SourceDir;
 
 std::string g_debug;
 void Capture(const char* text) { g_debug += text; }
 
-std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
-std::string Oracle() {
-    const char* s = std::getenv("QUILL_TEST_SOURCE_DIR");
-    return std::string(s != nullptr ? s : ".") + "/tests/Files/Sprite/sprite_files_oracle.py";
-}
+std::string Oracle() { return SourceDir() + "/tests/Files/Sprite/sprite_files_oracle.py"; }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -24,14 +24,14 @@
 #include "InstanceTestSupport.h"
 #include "SpriteChunk.h"
 #include "support/MiniWorld.h"
+#include "support/SourceTree.h"
 
 namespace {
 
-std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
-std::string Model() {
-    const char* s = std::getenv("QUILL_TEST_SOURCE_DIR");
-    return std::string(s != nullptr ? s : ".") + "/tests/Files/Sprite/sprite_collision_model.py";
-}
+using support::Python;
+using support::SourceDir;
+
+std::string Model() { return SourceDir() + "/tests/Files/Sprite/sprite_collision_model.py"; }
 std::string TempName(const char* tag) {
     return std::string(P_tmpdir) + "/quill_sprite_model_" + std::to_string(getpid()) + "_" + tag;
 }

@@ -21,22 +21,17 @@
 #include "Files/Object/Object_Async.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/Http/Http.h"
+#include "support/Chunks.h"
+#include "support/LoaderSeeds.h"
+#include "support/SourceTree.h"
 
 namespace {
 
-using assetwriter::Sprite;
+using support::FindChunk;
+using support::Python;
+using support::SourceDir;
 
-// The data of chunk tag in block.
-AssetChunk FindChunk(const AssetBlock& b, const char* tag) {
-    uint32_t at = 8;
-    while (at + 8 <= b.size) {
-        uint32_t length = 0;
-        b.U32(at + 4, &length);
-        if (std::memcmp(b.base + at, tag, 4) == 0) return AssetChunk{&b, at + 8, length, 0};
-        at += 8 + length;
-    }
-    return AssetChunk{&b, 0, 0, 0};
-}
+using assetwriter::Sprite;
 
 struct Loaded {
     std::vector<uint8_t> bytes;
@@ -59,12 +54,6 @@ std::vector<uint8_t> Mask(int32_t w, int32_t h, std::initializer_list<std::pair<
     std::vector<uint8_t> m(static_cast<size_t>(w * h), 0);
     for (auto [x, y] : solid) m[static_cast<size_t>(y * w + x)] = 1;
     return m;
-}
-
-std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
-std::string SourceDir() {
-    const char* s = std::getenv("QUILL_TEST_SOURCE_DIR");
-    return s != nullptr ? s : ".";
 }
 
 class SpriteTableTest : public ::testing::Test {
@@ -202,13 +191,7 @@ TEST_F(SpriteTableTest, TheFuzzSeedIsTheWritersCurrentOutput) {
     assetwriter::SetSpriteChunks(w, {plain, std::nullopt, vector, skeleton}, {entry, entry});
     w.AddRoom({.name = "rm_a"});
     std::vector<uint8_t> bytes = w.Build();
-    const std::string path = SourceDir() + "/fuzz/Files/Runner/loader_corpus/sprites.win";
-    if (std::getenv("QUILL_WRITE_SEEDS") != nullptr)
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> kept(std::istreambuf_iterator<char>(in), {});
-    EXPECT_EQ(kept, bytes) << "rerun with QUILL_WRITE_SEEDS=1 to regenerate " << path;
+    support::ExpectCommittedSeed("sprites.win", bytes);
     const AssetBlock block{bytes.data(), static_cast<uint32_t>(bytes.size())};
     ASSERT_TRUE(Sprite_Load(FindChunk(block, "SPRT")));
     EXPECT_EQ(Sprite_Number(), 4);

@@ -29,10 +29,14 @@
 #include "Files/Support/Support_DS_Builder.h"
 #include "Files/Support/Support_DS_Map.h"
 #include "support/MiniWorld.h"
+#include "support/SourceTree.h"
 
 extern char** environ;
 
 namespace {
+
+using support::Python;
+using support::SourceDir;
 
 using miniworld::g_Code;
 
@@ -75,12 +79,6 @@ void RecordImageLoaded() {
     const CSprite* sprite = Sprite_Data(static_cast<int32_t>(s.id));
     s.framesThen = sprite != nullptr ? sprite->frameCount : -1;
     g_Seen[static_cast<int32_t>(s.id)] = s;
-}
-
-std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
-std::string SourceDir() {
-    const char* s = std::getenv("QUILL_TEST_SOURCE_DIR");
-    return s != nullptr ? s : ".";
 }
 
 // python3 -m http.server on 127.0.0.1, a port the system picks, serving dir.

@@ -23,18 +23,6 @@
 
 namespace {
 
-// The output of a shell command, read whole.
-std::string Capture(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 struct SeenWindow {
     bool viewable = false;
     int width = 0, height = 0;
@@ -44,7 +32,7 @@ struct SeenWindow {
 // this title: whether it is mapped and viewable, and its size.
 SeenWindow FindWindow(const std::string& title) {
     SeenWindow w;
-    const std::string id = Capture("xwininfo -name '" + title + "' 2>/dev/null");
+    const std::string id = CaptureOutput("xwininfo -name '" + title + "' 2>/dev/null");
     if (id.find("Map State: IsViewable") != std::string::npos) w.viewable = true;
     const auto field = [&](const char* name) {
         const size_t at = id.find(name);

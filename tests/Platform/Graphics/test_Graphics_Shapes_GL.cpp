@@ -18,6 +18,7 @@
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/Graphics/RenderStateCache.h"
 #include "Platform/Graphics/Graphics.h"
+#include "support/GlDevice.h"
 
 namespace {
 
@@ -27,12 +28,7 @@ constexpr uint32_t kBackground = 0x202020;  // script colour
 class ShapesGLTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        GR_Matrix_ResetState();
-        GR_SetRunSettings(GR_RunSettings{});
-        GR_Window_Init();
-        GR_Window_Create(W, H);
-        ASSERT_TRUE(GR_Window_Exists());
-        ASSERT_TRUE(GR_D3D_Init(W, H, 0));
+        ASSERT_TRUE(support::OpenGlDevice(W, H));
         GR_Draw_InitCirclePrecision();
         GR_Draw_ResetColourAndAlpha();
     }
@@ -47,11 +43,8 @@ class ShapesGLTest : public ::testing::Test {
         GR_SetBlendMode(0);
         GR_Draw_Clear(0xFF000000u | kBackground);
         scene();
-        GraphicsFlush();
-        int32_t w = W, h = H;
         std::vector<uint32_t> px;
-        EXPECT_TRUE(Graphics_ReadBackBuffer(0, 0, &w, &h, &px));
-        End_Frame(true);
+        EXPECT_TRUE(support::EndFrameReadBack(W, H, &px));
         return px;
     }
 };

@@ -18,6 +18,7 @@
 #include "Files/Platform/TBitmap.h"
 #include "Platform/MemoryManager.h"
 #include "Top/Quillon_Startup.h"
+#include "support/SurfaceHost.h"
 #include "../../Graphics/GraphicsFixture.h"
 
 namespace {
@@ -76,23 +77,7 @@ class SurfaceTest : public GraphicsTest {
 
 // The host start-up installs, its messages captured.
 GR_SurfaceHost SurfaceTest::Installed() {
-    GR_SurfaceHost h;
-    h.flush = GraphicsFlush;
-    h.getViewport = GR_GetViewport;
-    h.setViewport = GR_SetViewport;
-    h.getViewArea = GR_GetViewArea;
-    h.setViewArea = GR_SetViewArea;
-    h.getOrthographic = GR_3D_IsOrthographic;
-    h.setOrthographic = GR_3D_SetOrthographic;
-    h.markMatrixChanged = GR_MarkMatrixChanged;
-    h.textureCreate = GR_Texture_Create;
-    h.textureFree = GR_Texture_Free;
-    h.textureDevice = GR_Texture_GetDeviceTexture;
-    h.draw = GR_Texture_Draw;
-    h.drawExt = GR_Texture_DrawExt;
-    h.drawPart = GR_Texture_DrawPart;
-    h.drawGeneral = GR_Texture_DrawGeneral;
-    h.drawTiled = GR_Texture_DrawTiled;
+    GR_SurfaceHost h = support::StartUpSurfaceHost();
     h.showError = [](const char* t) { g_shown.push_back(t); };
     h.reportError = [](const char* t) { g_reported.push_back(t); };
     return h;

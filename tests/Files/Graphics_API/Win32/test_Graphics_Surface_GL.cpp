@@ -9,7 +9,6 @@
 //
 // The frames drawn are written as surface_gl_*.png in the working folder.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,40 +29,21 @@
 #include "Platform/MemoryManager.h"
 #include "Top/Quillon_Startup.h"
 #include "Window/Xvfb.h"
+#include "support/GlDevice.h"
+#include "support/SurfaceHost.h"
+#include "support/Png.h"
+#include "support/SourceTree.h"
 
 namespace {
+
+using support::Python;
+using support::SourceDir;
 
 constexpr int32_t W = 320, H = 240;
 constexpr uint32_t kClear = 0xFF283018u;  // device colour of the frames' clear
 
 std::vector<std::string> g_shown;
 
-void WritePng(const std::string& path, const uint32_t* px, int w, int h) {
-    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
-    for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
-        rgba[i * 4 + 0] = uint8_t(px[i] >> 16), rgba[i * 4 + 1] = uint8_t(px[i] >> 8);
-        rgba[i * 4 + 2] = uint8_t(px[i]), rgba[i * 4 + 3] = 255;
-    }
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = png_uint_32(w);
-    img.height = png_uint_32(h);
-    img.format = PNG_FORMAT_RGBA;
-    png_image_write_to_file(&img, path.c_str(), 0, rgba.data(), 0, nullptr);
-}
-// The system's Python, which has numpy and PIL (a venv first on the path may not).
-std::string Python() {
-    FILE* f = std::fopen("/usr/bin/python3", "rb");
-    if (f) {
-        std::fclose(f);
-        return "/usr/bin/python3";
-    }
-    return "python3";
-}
-std::string SourceDir() {
-    const char* s = std::getenv("QUILL_TEST_SOURCE_DIR");
-    return s ? s : ".";
-}
 // The device colour as the script colour GR_Draw_Clear takes.
 uint32_t ScriptColour(uint32_t device) {
     return (device & 0xFF00FF00u) | (device & 0xFF) << 16 | ((device >> 16) & 0xFF);
@@ -95,12 +75,7 @@ std::vector<uint32_t> Screen() {
 class SurfaceGLTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        GR_Matrix_ResetState();
-        GR_SetRunSettings(GR_RunSettings{});
-        GR_Window_Init();
-        GR_Window_Create(W, H);
-        ASSERT_TRUE(GR_Window_Exists());
-        ASSERT_TRUE(GR_D3D_Init(W, H, 0));
+        ASSERT_TRUE(support::OpenGlDevice(W, H));
         GR_Surface_ResetState();
         Quillon_InstallSurfaces();
         InstallHost();
@@ -121,23 +96,7 @@ class SurfaceGLTest : public ::testing::Test {
     }
     // Start-up's host, its shown messages captured.
     static void InstallHost() {
-        GR_SurfaceHost h{};
-        h.flush = GraphicsFlush;
-        h.getViewport = GR_GetViewport;
-        h.setViewport = GR_SetViewport;
-        h.getViewArea = GR_GetViewArea;
-        h.setViewArea = GR_SetViewArea;
-        h.getOrthographic = GR_3D_IsOrthographic;
-        h.setOrthographic = GR_3D_SetOrthographic;
-        h.markMatrixChanged = GR_MarkMatrixChanged;
-        h.textureCreate = GR_Texture_Create;
-        h.textureFree = GR_Texture_Free;
-        h.textureDevice = GR_Texture_GetDeviceTexture;
-        h.draw = GR_Texture_Draw;
-        h.drawExt = GR_Texture_DrawExt;
-        h.drawPart = GR_Texture_DrawPart;
-        h.drawGeneral = GR_Texture_DrawGeneral;
-        h.drawTiled = GR_Texture_DrawTiled;
+        GR_SurfaceHost h = support::StartUpSurfaceHost();
         h.showError = [](const char* t) { g_shown.push_back(t); };
         GR_Surface_SetHost(&h);
     }
@@ -267,11 +226,11 @@ TEST_F(SurfaceGLTest, ASurfaceDrawnIntoThenDrawnShowsTheSamePixels) {
     ASSERT_TRUE(GR_Surface_ResetTarget());
     const std::vector<uint32_t> inside = Read(id, 0, 0, 96, 64);
     ASSERT_EQ(inside.size(), 96u * 64u);
-    WritePng("surface_gl_inside.png", inside.data(), 96, 64);
+    support::WriteFramePng("surface_gl_inside.png", inside.data(), 96, 64);
     EXPECT_TRUE(GR_Surface_Draw(id, 100, 50));
     GraphicsFlush();
     const std::vector<uint32_t> s = Screen();
-    WritePng("surface_gl_drawn.png", s.data(), W, H);
+    support::WriteFramePng("surface_gl_drawn.png", s.data(), W, H);
     int wrong = 0;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 96; ++x)
@@ -289,8 +248,8 @@ TEST_F(SurfaceGLTest, AStretchedSurfaceIsItsImageWithPixelsRepeated) {
     GraphicsFlush();
     const std::vector<uint32_t> s = Screen();
     const std::vector<uint32_t> src = Pattern(100, 50, 0x40);
-    WritePng("surface_gl_stretch_source.png", src.data(), 100, 50);
-    WritePng("surface_gl_stretched.png", s.data(), W, H);
+    support::WriteFramePng("surface_gl_stretch_source.png", src.data(), 100, 50);
+    support::WriteFramePng("surface_gl_stretched.png", s.data(), W, H);
     const std::string cmd = Python() + " " + SourceDir() +
                             "/tests/Files/Graphics_API/Win32/surface_stretch_oracle.py surface_gl_stretch_source.png "
                             "surface_gl_stretched.png 20 10 200 200";
@@ -367,7 +326,7 @@ TEST_F(SurfaceGLTest, WithAntialiasingFourASurfaceReadsBackResolved) {
     ASSERT_TRUE(GR_Surface_ResetTarget());
     const std::vector<uint32_t> px = Read(id, 0, 0, 32, 32);
     ASSERT_EQ(px.size(), 1024u);
-    WritePng("surface_gl_antialiased.png", px.data(), 32, 32);
+    support::WriteFramePng("surface_gl_antialiased.png", px.data(), 32, 32);
     EXPECT_EQ(px[size_t(2 * 32 + 2)] & 0xFF, 255u);
     EXPECT_EQ(px[size_t(30 * 32 + 30)] & 0xFF, 0u);
     // Pixels the diagonal edge crosses hold resolved, partial coverage.
