@@ -24,6 +24,32 @@ function(quill_add_test name)
     TEST_PREFIX "${name}.")
 endfunction()
 
+# quill_add_gl_test(NAME LABEL <label> SOURCES <files...> [LIBS <libs...>])
+# A GoogleTest program on the real window and gl back ends in place of their
+# test back ends. It starts its own private Xvfb (tests/Platform/Window/Xvfb.h)
+# and has its own main, and its tests run alone. Built only with the real
+# platform layers, and not in the ThreadSanitizer build.
+function(quill_add_gl_test name)
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_LABEL)
+    message(FATAL_ERROR "quill_add_gl_test(${name}): LABEL is required")
+  endif()
+  if(NOT QUILL_REAL_PLATFORM OR QUILL_TSAN)
+    return()
+  endif()
+  find_package(SDL2 REQUIRED)
+  set(layers ${QUILL_TEST_LAYERS})
+  list(REMOVE_ITEM layers platform_window_test platform_graphics_test)
+  add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/Platform)
+  target_link_libraries(${name} PRIVATE GTest::gtest quill platform_window_real platform_graphics_real ${layers}
+                        SDL2::SDL2 ${T_LIBS})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL TRUE
+    TEST_PREFIX "${name}.")
+endfunction()
+
 # quill_add_bench(NAME SOURCES <files...> [LIBS <libs...>])
 # Benchmarks and fuzz targets link the test back ends of the platform layers
 # after LIBS, so a program linking quill resolves the layer calls.

@@ -33,16 +33,6 @@ quill_add_test(test_background_seeds LABEL sub5
   LIBS assetwriter)
 
 # The drawing operations on the real gl back end under a private Xvfb.
-if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
-  find_package(SDL2 REQUIRED)
-  set(_bg_gl_layers ${QUILL_TEST_LAYERS})
-  list(REMOVE_ITEM _bg_gl_layers platform_window_test platform_graphics_test)
-  add_executable(test_background_draw_gl ${CMAKE_CURRENT_LIST_DIR}/test_Background_Draw_GL.cpp)
-  target_include_directories(test_background_draw_gl PRIVATE ${PROJECT_SOURCE_DIR}/tests
-                             ${PROJECT_SOURCE_DIR}/tests/Platform)
-  target_link_libraries(test_background_draw_gl PRIVATE GTest::gtest quill platform_window_real
-                        platform_graphics_real ${_bg_gl_layers} SDL2::SDL2 assetwriter PNG::PNG)
-  gtest_discover_tests(test_background_draw_gl DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS sub5 ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL TRUE
-    TEST_PREFIX "test_background_draw_gl.")
-endif()
+quill_add_gl_test(test_background_draw_gl LABEL sub5
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Background_Draw_GL.cpp
+  LIBS assetwriter PNG::PNG)

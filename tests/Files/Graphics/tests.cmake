@@ -42,19 +42,9 @@ if(TARGET test_graphics_texture_boot)
 endif()
 
 # Texture pages drawn on the real gl back end under a private Xvfb.
-if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
-  find_package(SDL2 REQUIRED)
-  set(_tex_layers ${QUILL_TEST_LAYERS})
-  list(REMOVE_ITEM _tex_layers platform_window_test platform_graphics_test)
-  add_executable(test_graphics_texture_gl ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Texture_GL.cpp)
-  target_include_directories(test_graphics_texture_gl PRIVATE ${PROJECT_SOURCE_DIR}/tests
-                             ${PROJECT_SOURCE_DIR}/tests/Platform)
-  target_link_libraries(test_graphics_texture_gl PRIVATE GTest::gtest quill platform_window_real
-                        platform_graphics_real ${_tex_layers} SDL2::SDL2 assetwriter PNG::PNG)
-  gtest_discover_tests(test_graphics_texture_gl DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS sub4 ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL TRUE
-    TEST_PREFIX "test_graphics_texture_gl.")
-endif()
+quill_add_gl_test(test_graphics_texture_gl LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Texture_GL.cpp
+  LIBS assetwriter PNG::PNG)
 quill_add_test(test_graphics_window_services LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_WindowServices.cpp)
 quill_add_test(test_graphics_room LABEL sub4
@@ -66,20 +56,12 @@ endif()
 
 # A written room drawn by the renderer on the real gl back end under a private
 # Xvfb, in this process and by the data-file program.
-if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
-  find_package(SDL2 REQUIRED)
-  set(_room_layers ${QUILL_TEST_LAYERS})
-  list(REMOVE_ITEM _room_layers platform_window_test platform_graphics_test)
-  add_executable(test_graphics_room_gl ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Room_GL.cpp)
-  target_include_directories(test_graphics_room_gl PRIVATE ${PROJECT_SOURCE_DIR}/tests
-                             ${PROJECT_SOURCE_DIR}/tests/Platform)
-  target_link_libraries(test_graphics_room_gl PRIVATE GTest::gtest quill platform_window_real
-                        platform_graphics_real ${_room_layers} SDL2::SDL2 assetwriter PNG::PNG)
+quill_add_gl_test(test_graphics_room_gl LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Room_GL.cpp
+  LIBS assetwriter PNG::PNG)
+if(TARGET test_graphics_room_gl)
   target_compile_definitions(test_graphics_room_gl PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>")
   add_dependencies(test_graphics_room_gl quillrun-data)
-  gtest_discover_tests(test_graphics_room_gl DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS sub4 ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL TRUE
-    TEST_PREFIX "test_graphics_room_gl.")
 endif()
 
 quill_add_test(test_graphics_window_services_boot LABEL sub4
@@ -91,31 +73,16 @@ endif()
 
 # Window services on the real window layer under a private Xvfb: read back by
 # xwininfo and xprop, clicked by xdotool.
-if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
-  find_package(SDL2 REQUIRED)
-  set(_winsvc_layers ${QUILL_TEST_LAYERS})
-  list(REMOVE_ITEM _winsvc_layers platform_window_test platform_graphics_test)
-  add_executable(test_graphics_window_services_x11 ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_WindowServices_X11.cpp)
-  target_include_directories(test_graphics_window_services_x11 PRIVATE ${PROJECT_SOURCE_DIR}/tests
-                             ${PROJECT_SOURCE_DIR}/tests/Platform)
-  target_link_libraries(test_graphics_window_services_x11 PRIVATE GTest::gtest quill platform_window_real
-                        platform_graphics_real ${_winsvc_layers} SDL2::SDL2 assetwriter)
-  gtest_discover_tests(test_graphics_window_services_x11 DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS sub4 ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL TRUE
-    TEST_PREFIX "test_graphics_window_services_x11.")
-endif()
+quill_add_gl_test(test_graphics_window_services_x11 LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_WindowServices_X11.cpp
+  LIBS assetwriter)
 
 # Text drawn on the real gl back end under a private Xvfb, against
 # text_gl_oracle.py's frames.
-if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
-  add_executable(test_graphics_text_gl ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Text_GL.cpp)
-  target_include_directories(test_graphics_text_gl PRIVATE ${PROJECT_SOURCE_DIR}/tests
-                             ${PROJECT_SOURCE_DIR}/tests/Platform)
-  target_link_libraries(test_graphics_text_gl PRIVATE GTest::gtest quill platform_window_real
-                        platform_graphics_real ${_tex_layers} SDL2::SDL2 PNG::PNG)
-  gtest_discover_tests(test_graphics_text_gl DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS sub4 ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL TRUE
-    TEST_PREFIX "test_graphics_text_gl.")
+quill_add_gl_test(test_graphics_text_gl LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Text_GL.cpp
+  LIBS PNG::PNG)
+if(TARGET test_graphics_text_gl)
   # Where the build put the texture pack and its glyph boxes.
   target_compile_definitions(test_graphics_text_gl PRIVATE QUILL_GENERATED_DIR="${CMAKE_BINARY_DIR}/generated")
 endif()

@@ -54,20 +54,36 @@ SeenWindow RunUntilShown(const std::string& game, const std::string& title, std:
         execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    const auto readLog = [&] {
+        std::ifstream in(logPath);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
     SeenWindow seen;
+    bool exited = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
         seen = FindWindow(title);
         if (seen.viewable) break;
-        if (waitpid(pid, nullptr, WNOHANG) == pid) break;
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            exited = true;
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    std::ifstream in(logPath);
-    std::stringstream text;
-    text << in.rdbuf();
-    *log = text.str();
+    // The window can be shown before start-up has logged its last step; a
+    // loaded machine may take a while to get there.
+    while (!exited && seen.viewable && std::chrono::steady_clock::now() < deadline &&
+           readLog().find("IO Init\n") == std::string::npos) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) exited = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!exited) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    *log = readLog();
     return seen;
 }
 
