@@ -30,24 +30,28 @@ class InfoRoom final : public EventRoom {
     }
 };
 InfoRoom g_InfoRoom;
-int32_t g_Depth = 0;
-const char* g_OwnerName = "";
+using event_detail::g_Depth;
+using event_detail::g_OwnerName;
+using event_detail::SetContext;
 
 const char* NameOf(const CObject* o) {
     const char* n = o != nullptr ? o->GetName() : nullptr;
     return n != nullptr ? n : "<undefined>";
 }
 
-// Sets the current-event state and the error context together.
-void SetContext(const CurrentEventState& s, const char* name) {
+}  // namespace
+
+const int32_t* event_detail::g_RoomRequest = nullptr;
+int32_t event_detail::g_Depth = 0;
+const char* event_detail::g_OwnerName = "";
+uint32_t event_detail::g_ContextChanges = 0;
+
+void event_detail::SetContext(const CurrentEventState& s, const char* name) {
+    ++g_ContextChanges;
     g_CurrentEvent = s;
     g_OwnerName = name;
     Error_SetEventContext(s.type, s.subtype, name);
 }
-
-}  // namespace
-
-const int32_t* event_detail::g_RoomRequest = nullptr;
 
 void EventRoom::MouseToRoom(int32_t windowX, int32_t windowY, float* roomX, float* roomY) const {
     if (g_MouseToRoom != nullptr) {
@@ -88,6 +92,11 @@ bool Event_Resolve(int32_t objectIndex, int32_t type, int32_t subtype, ResolvedE
 
 constexpr const char* kNestingError =
     "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting";
+
+void event_detail::NestingTooDeep() {
+    ZZError("%s", kNestingError);
+    --g_Depth;
+}
 
 bool Event_Run(const ResolvedEvent& r, CInstance* self, CInstance* other, int32_t type, int32_t subtype) {
     if (++g_Depth > EVENT_NESTING_LIMIT) {
@@ -158,29 +167,24 @@ void PerformTimeLineMoment(CInstance* self, CInstance* other, int32_t timeline, 
 }
 
 EventPerformer::EventPerformer(int32_t type, int32_t subtype)
-    : m_type(type), m_subtype(subtype), m_saved(g_CurrentEvent), m_savedName(g_OwnerName) {}
+    : m_type(type),
+      m_subtype(subtype),
+      m_saved(g_CurrentEvent),
+      m_savedName(g_OwnerName),
+      m_contextSet(event_detail::g_ContextChanges - 1) {}
 
 EventPerformer::~EventPerformer() {
+    if (m_counted) --g_Depth;
     if (m_object != INT32_MIN) SetContext(m_saved, m_savedName);
 }
 
 void EventPerformer::Resolve(int32_t objectIndex) {
     m_object = objectIndex;
     Event_Resolve(objectIndex, m_type, m_subtype, &m_event);
-}
-
-void EventPerformer::Run(CInstance* inst) {
-    if (++g_Depth > EVENT_NESTING_LIMIT) {
-        ZZError("%s", kNestingError);
-        --g_Depth;
-        return;
-    }
-    if (g_CurrentEvent.object != m_event.owner || g_CurrentEvent.type != m_type ||
-        g_CurrentEvent.subtype != m_subtype || g_OwnerName != m_event.ownerName) {
-        SetContext(CurrentEventState{m_event.owner, m_type, m_subtype}, m_event.ownerName);
-    }
-    m_event.event->Execute(inst, inst);
-    --g_Depth;
+    const ZZNameFunction* entry = m_event.event != nullptr ? m_event.event->m_pEntry : nullptr;
+    m_function = entry != nullptr ? entry->function : nullptr;
+    // Another owner: the state is set again before its first code runs.
+    m_contextSet = event_detail::g_ContextChanges - 1;
 }
 
 void Event_PerformListPass(int32_t type, int32_t subtype) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "Files/Code/Code_Instance.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Value.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
@@ -69,7 +71,14 @@ void Event_SetRoomInfo(const EventRoomInfo* room);
 void Event_SetRoomRequest(const int32_t* newRoom);
 namespace event_detail {
 extern const int32_t* g_RoomRequest;  // see Event_SetRoomRequest
-}
+extern int32_t g_Depth;               // nested PerformEvent calls
+extern const char* g_OwnerName;       // the running event's owner, beside g_CurrentEvent
+extern uint32_t g_ContextChanges;     // counts SetContext calls
+// Sets the current-event state and the error context together.
+void SetContext(const CurrentEventState& state, const char* ownerName);
+// The fatal report of a nesting past the limit; takes the depth back.
+[[gnu::cold]] void NestingTooDeep();
+}  // namespace event_detail
 // Inline: the instance walks ask before every instance.
 inline bool Event_RoomChangePending() {
     return event_detail::g_RoomRequest != nullptr && *event_detail::g_RoomRequest != -1;
@@ -115,7 +124,9 @@ void PerformTimeLineMoment(CInstance* self, CInstance* other, int32_t timeline, 
 // again only when the instance's object differs from the previous one's. The
 // current-event state and error context are set when the event changes and
 // put back when the performer goes out of scope (nested events restore what
-// they found, so the state stays valid in between).
+// they found, so the state stays valid in between). The nesting depth counts
+// the performer once, from the first code it runs to its end: the limit is
+// checked there, and nested events count from it as from any event.
 class EventPerformer {
   public:
     EventPerformer(int32_t type, int32_t subtype);
@@ -124,20 +135,48 @@ class EventPerformer {
     EventPerformer& operator=(const EventPerformer&) = delete;
 
     void operator()(CInstance* inst) {
-        if (Event_RoomChangePending() && !Event_AllowedDuringRoomChange(inst, m_type)) return;
+        // Only running code requests a room change, so the request is read
+        // once at the start and after each run.
+        if (m_roomChange && !Event_AllowedDuringRoomChange(inst, m_type)) return;
         if (inst->objectIndex != m_object) Resolve(inst->objectIndex);
-        if (m_event.event != nullptr) Run(inst);
+        if (m_function != nullptr) Run(inst);
     }
 
   private:
     void Resolve(int32_t objectIndex);
-    void Run(CInstance* inst);
+    // Inline: a pass runs it once per instance. What CEvent::Execute does,
+    // with the compiled function found once per object.
+    void Run(CInstance* inst) {
+        using namespace event_detail;
+        if (!m_counted) [[unlikely]] {
+            if (++g_Depth > EVENT_NESTING_LIMIT) {
+                NestingTooDeep();
+                return;
+            }
+            m_counted = true;
+        }
+        // Anything that set the state since this performer did (a nested
+        // event sets and restores it) makes it set again.
+        if (g_ContextChanges != m_contextSet) [[unlikely]] {
+            SetContext(CurrentEventState{m_event.owner, m_type, m_subtype}, m_event.ownerName);
+            m_contextSet = g_ContextChanges;
+        }
+        RValue result{};
+        result.kind = KIND_UNDEFINED;
+        m_function(inst, inst, result, 0, nullptr);
+        result.Free();
+        m_roomChange = Event_RoomChangePending();
+    }
 
     int32_t m_type, m_subtype;
     int32_t m_object = INT32_MIN;
     ResolvedEvent m_event;
+    ZZNativeFunction m_function = nullptr;  // the event's compiled function; null: nothing runs
+    bool m_counted = false;                 // g_Depth includes this performer
+    bool m_roomChange = Event_RoomChangePending();
     CurrentEventState m_saved;
     const char* m_savedName;
+    uint32_t m_contextSet;  // g_ContextChanges after this performer set the state
 };
 
 // Calls f for every instance of every object in list (type, subtype) that
@@ -148,11 +187,18 @@ void Event_ForEachListInstance(int32_t type, int32_t subtype, uint64_t stamp, F&
     for (int32_t k = 0; k < list.count; ++k) {
         CObject* o = Object_Get(list.objects[k]);
         if (o == nullptr) continue;
-        for (auto* n = o->m_instances.first; n != nullptr; n = n->next) {
-            // The walk is bound by memory: start loading the next instance
-            // while this one runs.
-            if (n->next != nullptr) __builtin_prefetch(n->next->value);
-            if (Event_TakesPart(n->value, stamp)) f(n->value);
+        // The object's own list in its array form, contiguous for a walk
+        // that is bound by memory. Removed instances leave nulls. During a
+        // pass only instances made in it join an object, and the stamp
+        // leaves them out, so the walk ends where the array ended at its
+        // start (the array itself may move as they are appended).
+        CObjectInstanceWalk walk(o);
+        const std::vector<CInstance*>& array = o->m_instanceArray;
+        constexpr size_t kAhead = 4;  // instances loading while one runs
+        for (size_t i = 0, n = array.size(); i < n; ++i) {
+            if (i + kAhead < n) __builtin_prefetch(array[i + kAhead]);
+            CInstance* inst = array[i];
+            if (inst != nullptr && Event_TakesPart(inst, stamp)) f(inst);
         }
     }
 }

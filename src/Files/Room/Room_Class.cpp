@@ -49,11 +49,6 @@ bool BackgroundIndexValid(int32_t index) {
     return index >= 0 && g_RoomHooks.backgroundSize(index, &w, &h);
 }
 
-void AppendTail(InstanceList& list, CInstance* instance) {
-    LinkAtTail(list.first, list.last, instance);
-    ++list.count;
-}
-
 // Checked reads of one ROOM entry; the first failure is kept in *error.
 class EntryReader {
   public:
@@ -191,6 +186,7 @@ InstanceRoomView* CRoom::View() {
     m_view.deactivated = &m_deactivated;
     m_view.physicsWorld = m_pPhysicsWorld;
     m_view.speed = m_speed;
+    m_view.pendingActivations = &m_pendingActivations;
     return &m_view;
 }
 
@@ -501,7 +497,7 @@ void CRoom::CopyFrom(const CRoom* s, bool createInstances) {
             inst->CreatePhysicsBody(view);
             inst->layerId = FindInstanceLayer(d.id);
             made.push_back(inst);
-            InstanceIdMap().Insert(inst->id, inst);
+            Instance_EnterIdMap(inst);
             m_createdIds.push_back(inst->id);
             m_createdInstances.push_back(inst);
         }
@@ -515,14 +511,14 @@ void CRoom::CopyFrom(const CRoom* s, bool createInstances) {
         auto* inst = new CInstance(p->x, p->y, p->id, p->objectIndex, false);
         inst->CopyFrom(p, true);
         made.push_back(inst);
-        InstanceIdMap().Insert(inst->id, inst);
+        Instance_EnterIdMap(inst);
     }
     m_active.InsertAllByDepth(made.data(), static_cast<int32_t>(made.size()));
     for (CInstance* p = s->m_deactivated.first; p != nullptr; p = p->next) {
         auto* inst = new CInstance(p->x, p->y, p->id, p->objectIndex, false);
         inst->CopyFrom(p, false);
-        AppendTail(m_deactivated, inst);
-        InstanceIdMap().Insert(inst->id, inst);
+        m_deactivated.AppendTail(inst);
+        Instance_EnterIdMap(inst);
     }
 }
 
@@ -553,7 +549,7 @@ CInstance* CRoom::AddInstance(float x, float y, int32_t object) {
     auto* inst = new CInstance(x, y, Room_NewInstanceId(), object, true);
     inst->CreatePhysicsBody(View());
     m_active.InsertByDepth(inst);
-    InstanceIdMap().Insert(inst->id, inst);
+    Instance_EnterIdMap(inst);
     Layer_AttachInstance(inst);
     return inst;
 }
@@ -569,12 +565,9 @@ void CRoom::DeleteFrom(InstanceList& list, CInstance* instance) {
 
 void CRoom::DeleteInstance(CInstance* instance) {
     if (instance == nullptr) return;
-    // The mark may have changed since activation was last applied, so the
-    // list the instance is linked in is looked up (the deactivated list is
-    // the short one), not taken from the mark.
-    bool inDeactivated = false;
-    for (CInstance* p = m_deactivated.first; p != nullptr && !inDeactivated; p = p->next) inDeactivated = p == instance;
-    DeleteFrom(inDeactivated ? m_deactivated : m_active, instance);
+    // The mark may have changed since activation was last applied: the list
+    // is the one the instance is linked in.
+    DeleteFrom(instance->roomList == &m_deactivated ? m_deactivated : m_active, instance);
 }
 
 void CRoom::DeleteAllInstances() {
@@ -594,7 +587,6 @@ void CRoom::RemoveDestroyed() {
 }
 
 void CRoom::ApplyActivation() {
-    InstanceObjectModel* model = Instance_ObjectModel();
     // Reactivated instances join the active list in one sorted merge, in the
     // order of the deactivated list (activating them all is linear).
     std::vector<CInstance*> back;
@@ -603,7 +595,7 @@ void CRoom::ApplyActivation() {
         if (!p->deactivated) {
             m_deactivated.Remove(p);
             back.push_back(p);
-            if (model != nullptr && p->object != nullptr) model->AddInstance(p->object, p);
+            p->JoinObjectLists();
         }
         p = next;
     }
@@ -612,11 +604,12 @@ void CRoom::ApplyActivation() {
         CInstance* next = p->next;
         if (p->deactivated) {
             m_active.Remove(p);
-            AppendTail(m_deactivated, p);
-            if (model != nullptr && p->object != nullptr) model->RemoveInstance(p->object, p);
+            m_deactivated.AppendTail(p);
+            p->LeaveObjectLists();
         }
         p = next;
     }
+    m_pendingActivations.count = 0;
 }
 
 void CRoom::ScrollBackgrounds() {

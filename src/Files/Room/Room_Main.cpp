@@ -216,9 +216,8 @@ bool Room_MakeCurrent(int32_t index, bool* fresh) {
     if (t.copies.size() <= size_t(index)) t.copies.resize(size_t(index) + 1, nullptr);
     CRoom* copy = t.copies[index];
     if (copy != nullptr) {
-        InstanceObjectModel* model = Instance_ObjectModel();
         for (CInstance* p = copy->m_active.first; p != nullptr; p = p->next) {
-            if (model != nullptr && p->object != nullptr) model->AddInstance(p->object, p);
+            p->JoinObjectLists();
             Instance_EnterIdMap(p);
         }
     } else {
@@ -285,10 +284,11 @@ void Room_Leave() {
     if (room == nullptr) return;
     room->RemoveDestroyed();
     if (room->m_persistent) {
-        InstanceObjectModel* model = Instance_ObjectModel();
+        // Activation changes of the pass that ended the room are not applied.
+        room->m_pendingActivations.count = 0;
         for (CInstance* p = room->m_active.first; p != nullptr; p = p->next) {
             if (p->marked || p->persistent) continue;
-            if (model != nullptr && p->object != nullptr) model->RemoveInstance(p->object, p);
+            p->LeaveObjectLists();
             Layer_DetachInstance(p);
             // Its own element: another instance may share its id (a room
             // duplicated from this one).
