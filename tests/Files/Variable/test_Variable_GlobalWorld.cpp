@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "AssetWriter.h"
-#include "Files/IO/Win32/LoadSave_Folders.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/ValueTestSupport.h"
+#include "Files/IO/Win32/LoadSave_Folders.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
@@ -302,6 +302,51 @@ TEST_F(GlobalVariablesInAGame, BackgroundAndViewIndicesOutsideZeroToSevenMeanZer
     // No background resource behind index 2: its size reads 0.
     EXPECT_EQ(GetReal("background_width", 1), 0);
     EXPECT_EQ(GetReal("background_height", 1), 0);
+}
+
+TEST_F(GlobalVariablesInAGame, AWriteOfAKindThatIsNoNumberChangesNothing) {
+    Start();
+    // The type error is fatal; when it returns (here the test's report
+    // handler) the numeric name keeps the value it had.
+    struct Row {
+        const char* name;
+        int32_t index;
+        double before;
+    };
+    const Row rows[] = {
+        {"score", ARRAY_INDEX_NONE, 1250},
+        {"lives", ARRAY_INDEX_NONE, 3},
+        {"health", ARRAY_INDEX_NONE, 42.5},
+        {"room_width", ARRAY_INDEX_NONE, 700},
+        {"room_speed", ARRAY_INDEX_NONE, 45},
+        {"room_persistent", ARRAY_INDEX_NONE, 1},
+        {"background_color", ARRAY_INDEX_NONE, 0x123456},
+        {"background_x", 2, 7.5},
+        {"view_wport", 3, 320},
+        {"view_enabled", ARRAY_INDEX_NONE, 1},
+        {"show_lives", ARRAY_INDEX_NONE, 1},
+        {"cursor_sprite", ARRAY_INDEX_NONE, 2},
+        {"keyboard_key", ARRAY_INDEX_NONE, 65},
+        {"error_occurred", ARRAY_INDEX_NONE, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(Set(r.name, Real(r.before), r.index));
+        for (uint32_t kind : {KIND_UNDEFINED, KIND_ARRAY, KIND_PTR}) {
+            RValue refused = valuetest::OfKind(KIND_UNDEFINED);
+            if (kind == KIND_ARRAY) {
+                const RValue element = Real(1);
+                ZZSetIndexed(&refused, &element, 0);
+            } else {
+                refused.kind = kind;
+            }
+            g_fatal.clear();
+            EXPECT_FALSE(Set(r.name, refused, r.index)) << kind;
+            ASSERT_EQ(g_fatal.size(), 1u) << kind;
+            EXPECT_EQ(g_fatal[0].rfind(r.name, 0), 0u) << g_fatal[0];
+            EXPECT_EQ(GetReal(r.name, r.index), r.before) << kind;
+        }
+    }
 }
 
 TEST_F(GlobalVariablesInAGame, InstanceIdCountsAlongTheRoomsList) {
