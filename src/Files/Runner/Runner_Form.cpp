@@ -573,10 +573,16 @@ void Runner_ResolveReferences() {
     }
     g_Game.functionRefs.clear();
     if (link->functionRefs != nullptr) {
+        // Each name that finds no callable gets an id of its own below 0 (-1,
+        // -2, ... in table order): no callable id is negative, and the call
+        // bridge names the function of an unresolved call by its id.
+        int32_t unresolved = 0;
         for (ZZLinkReference** r = link->functionRefs; *r != nullptr; ++r) {
             const char* name = (*r)->name;
-            (*r)->id = name != nullptr ? functionFind(name) : -1;
-            g_Game.functionRefs.push_back(ZZFunctionRef{name, (*r)->id});
+            int32_t id = name != nullptr ? functionFind(name) : -1;
+            if (id < 0) id = -1 - unresolved++;
+            (*r)->id = id;
+            g_Game.functionRefs.push_back(ZZFunctionRef{name, id});
         }
     }
     ZZSetFunctionReferences(g_Game.functionRefs.data(), static_cast<int32_t>(g_Game.functionRefs.size()));
