@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/IniFile.h"
 #include "Files/Base/RunSettings.h"
@@ -22,8 +23,8 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Files/Background/Background_Main.h"
 #include "Files/Variable/Variable_Access.h"
+#include "Files/Variable/Variable_Global.h"
 #include "Files/timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
 
@@ -329,6 +330,7 @@ bool RunnerLoadGame() {
     if (g.link != nullptr && g.link->block != nullptr) {
         chosen = GetModulePath();
     } else if (current != nullptr && current[0] != 0) {
+        Variable_InitWorkingDirectory(current);
         char path[4096];
         LoadSave_BundlePath(path, sizeof path, current);
         if (path[0] != 0 && LoadSave_FileExists(path)) {
@@ -348,6 +350,8 @@ bool RunnerLoadGame() {
     }
     g.dataFileName = chosen;
     Runner_SetDataFileName(chosen.c_str());
+    // working_directory: the first folder named here stays for the pass.
+    Variable_InitWorkingDirectory(chosen.c_str());
     std::string folder = ReplaceFromLast(chosen, '/', 0, "/");
     if (!folder.empty()) LoadSave_SetWorkingDirectory(folder.c_str());
 

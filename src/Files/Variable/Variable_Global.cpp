@@ -379,10 +379,6 @@ bool GV_GameSaveId(CInstance*, int32_t, RValue* out) {
 }
 
 bool GV_WorkingDirectory(CInstance*, int32_t, RValue* out) {
-    if (!g_workingDirectoryKnown) {
-        const char* data = Runner_GetDataFileName();
-        Variable_InitWorkingDirectory(data != nullptr && *data != '\0' ? data : GetModulePath());
-    }
     SetText(out, g_workingDirectory.c_str());
     return true;
 }

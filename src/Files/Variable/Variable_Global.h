@@ -84,9 +84,9 @@ void Variable_Global_Register(const GlobalVariableSources& sources);
 // including its last '/' (or, with none, its last '\'); the empty text when
 // there is no separator or the only one is the first character. Logs the
 // folder between two lines of 73 '#' when there is one. Once per pass: a
-// second call changes nothing. When no loader has called it by the first
-// read, that read uses the data file name (or the program's path when the
-// game is linked in).
+// second call changes nothing. The game loader calls it once it knows the
+// data file's path (the program's path for a linked game); until then
+// working_directory reads as the empty text.
 void Variable_InitWorkingDirectory(const char* dataFilePath);
 
 // Set once show_score or the set-caption action has been used; saved games

@@ -381,11 +381,18 @@ TEST_F(GlobalVariablesInAGame, TheFoldersAreThoseOfTheRun) {
     const std::string program = GetText("program_directory");
     ASSERT_FALSE(program.empty());
     EXPECT_NE(program.back(), '/');
-    // No loader has named a data file folder yet: the first read takes the
-    // data file name, or the program's path for a linked game.
-    const std::string data = Runner_GetDataFileName() != nullptr ? Runner_GetDataFileName() : "";
-    const std::string folder = data.empty() ? program + "/" : data.substr(0, data.find_last_of('/') + 1);
+    // The loader named the folder of the data file (the program's own for a
+    // linked game) while it loaded, before anything read it, and logged it
+    // there.
+    const std::string folder = program + "/";
+    const std::string& log = miniworld::g_Log;
+    const std::string line = "####!!!!$$$$$$ pwd - " + folder + "\n";
+    const size_t pwd = log.find(line);
+    ASSERT_NE(pwd, std::string::npos) << log;
+    EXPECT_LT(log.find("RunnerLoadGame: "), pwd);
+    EXPECT_LT(pwd, log.find("Reading File "));
     EXPECT_EQ(GetText("working_directory"), folder);
+    EXPECT_EQ(log.find("pwd - ", pwd + line.size()), std::string::npos) << "set once";
 }
 
 }  // namespace
