@@ -7,14 +7,16 @@
 #include <limits>
 #include <string>
 
+#include "Files/Background/Background_Class.h"
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/Common.h"
+#include "Files/Base/Console.h"
 #include "Files/Base/Digest.h"
 #include "Files/Base/GraphicsOptions.h"
 #include "Files/Base/IniFile.h"
-#include "Files/Background/Background_Class.h"
-#include "Files/Background/Background_Main.h"
 #include "Files/Buffer/Buffer_Functions.h"
 #include "Files/Buffer/Buffer_Table.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Instance.h"
@@ -30,36 +32,33 @@
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Instance.h"
-#include "Files/Run/Run_SaveGame.h"
 #include "Files/Function/Function_Math.h"
-#include "Files/Javascript/Javascript_Number.h"
-#include "Files/Motion/Motion_Functions.h"
-#include "Files/Motion/Motion_Grid.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
+#include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_Primitive.h"
-#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Room.h"
+#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/Graphics/Graphics_Window.h"
-#include "Files/Object/Object_Event.h"
 #include "Files/Graphics_API/Win32/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/Win32/TexturesM.h"
-#include "Files/Graphics/Graphics_Matrix.h"
-#include "Files/Buffer/IBuffer.h"
-#include "Files/Sprite/Sprite_Draw.h"
-#include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/IO/Function/Gamepad_Functions.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Win32/LoadSave.h"
+#include "Files/Javascript/Javascript_Number.h"
+#include "Files/Motion/Motion_Functions.h"
+#include "Files/Motion/Motion_Grid.h"
 #include "Files/Networking/Network_Main.h"
-#include "Files/Object/Object_HttpGet.h"
 #include "Files/Object/Object_Async.h"
 #include "Files/Object/Object_Class.h"
-#include "Files/Object/Object_Passes.h"
+#include "Files/Object/Object_Event.h"
+#include "Files/Object/Object_HttpGet.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Object/Object_Passes.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Path/Path_Main.h"
@@ -67,11 +66,13 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_SaveGame.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Draw.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_DS_Builder.h"
 #include "Files/Support/Support_DS_Tables.h"
@@ -85,8 +86,8 @@
 #include "Files/timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Window/Window.h"
-#include "Files/Base/Console.h"
 #include "Top/Quillon.h"
+#include "Top/Quillon_Installs.h"
 #include "Win32/QuillonM.h"
 
 namespace {
@@ -290,6 +291,8 @@ void ReportEmptySeams() {
         {s.pumpWindowMessages == nullptr, "window event pump: no window messages are read"},
         {s.postQuitToWindow == nullptr, "window quit message: nothing is posted"},
         {s.createTexture == nullptr, "texture creation: texture pages keep their page index"},
+        {s.pathFind == nullptr, "path lookup: asset_get_index finds no path by name"},
+        {s.shaderFind == nullptr, "shader lookup: asset_get_index finds no shader by name"},
     };
     for (const Entry& e : entries) {
         if (e.empty) g_pDebugConsole->Output("Start-up: no %s\n", e.text);
@@ -879,6 +882,5 @@ void Quillon_InstallRunnerHooks() {
 
     Variable_Instance_SetDeltaTimeSource([] { return g_Run.deltaTime; });
     IO_SetConstantLookup(Code_Constant_LookupReal);
-    Code_Constant_SetAssetFinders({.object = Object_Find, .audio = Audio_Find, .timeline = TimeLine_Find,
-                                   .script = Script_Find, .room = Room_Find});
+    Quillon_InstallConstantFinders();
 }
