@@ -27,8 +27,6 @@ struct {
     bool allowIgnore = false;
 } g_dialog;
 
-// The current action index; compiled code has one action per event.
-constexpr int kCurrentActionIndex = 0;
 constexpr int kReportBufferSize = 32 * 1024;
 constexpr int kRuleWidth = 92;
 constexpr int kDialogRuleWidth = 43;
@@ -65,7 +63,6 @@ void Error_SetHooks(const ErrorHooks& hooks) { g_hooks = hooks; }
 void Error_Report(const char* text, bool fatal) {
     if (text == nullptr) text = "";
     const char* prefix = fatal ? "FATAL " : "";
-    int action = kCurrentActionIndex + 1;
 
     TErrStreamConsole chain;
     chain.Output("%s\n", std::string(kRuleWidth, '-').c_str());
@@ -80,6 +77,7 @@ void Error_Report(const char* text, bool fatal) {
 
     // snprintf bounds the message: a text of any length is cut to the buffer.
     const ErrorEventContext& event = Error_GetEventContext();
+    const int action = event.actionIndex + 1;
     std::string message(kReportBufferSize, '\0');
     if (event.type == -1) {
         std::snprintf(message.data(), message.size(),

@@ -121,46 +121,6 @@ void SetReleaseMode(bool release) {
 }
 bool GetReleaseMode() { return g_releaseMode; }
 
-namespace {
-
-// mouse_x and mouse_y: the pointer device through the views.
-void MouseRoomPosition(int32_t device, double* x, double* y) {
-    int32_t rx = 0, ry = 0;
-    GR_Window_MouseRoom(&rx, &ry, device);
-    *x = rx;
-    *y = ry;
-}
-
-// Where the global built-in variables find the run state, the game header and
-// the error report.
-GlobalVariableSources GlobalVariableSourcesOfThisProgram() {
-    GlobalVariableSources s;
-    s.score = &g_Run.score;
-    s.lives = &g_Run.lives;
-    s.health = &g_Run.health;
-    s.showScore = &g_Run.showScore;
-    s.showLives = &g_Run.showLives;
-    s.showHealth = &g_Run.showHealth;
-    s.captionScore = &g_Run.captionScore;
-    s.captionLives = &g_Run.captionLives;
-    s.captionHealth = &g_Run.captionHealth;
-    s.cursorSprite = &g_Run.cursorSprite;
-    s.transitionKind = &g_Run.transitionKind;
-    s.viewCurrent = &GR_AppSurface().currentView;
-    s.applicationSurface = GR_AppSurface_Id;
-    s.fps = &g_Run.fps;
-    s.roomGoto = Command_RoomGoto;
-    s.headerDebugFlag = &g_Game.debugFlag;
-    s.gameId = &g_Game.gameId;
-    s.displayName = &g_Game.displayName;
-    s.errorOccurred = &g_ErrorOccurred;
-    s.lastError = &g_pLastError;
-    s.mouseRoomPosition = MouseRoomPosition;
-    return s;
-}
-
-}  // namespace
-
 bool InitSubsystems() {
     GR_D3D_RegisterBuiltinTextures();
     Timing_Init();
@@ -177,7 +137,7 @@ bool InitSubsystems() {
     SoundFrontEnd_Init();
     Variable_BuiltIn_Free();  // the per-instance names take ids from 0
     Variable_Instance_Register();
-    Variable_Global_Register(GlobalVariableSourcesOfThisProgram());
+    Variable_Global_Register(Quillon_GlobalVariableSources());
     Path_Init();
     Highscore_Reset();
     Instance_PendingObjectChanges().count = 0;
@@ -293,6 +253,7 @@ void ReportEmptySeams() {
         {s.createTexture == nullptr, "texture creation: texture pages keep their page index"},
         {s.pathFind == nullptr, "path lookup: asset_get_index finds no path by name"},
         {s.shaderFind == nullptr, "shader lookup: asset_get_index finds no shader by name"},
+        {s.dateUsesUtc == nullptr, "date time-zone setting: current_year to current_second read local time"},
     };
     for (const Entry& e : entries) {
         if (e.empty) g_pDebugConsole->Output("Start-up: no %s\n", e.text);

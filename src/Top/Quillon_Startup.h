@@ -80,6 +80,9 @@ struct StartupSeams {
     // asset_get_index tries them in their places among the asset kinds.
     int32_t (*pathFind)(const char* name) = nullptr;
     int32_t (*shaderFind)(const char* name) = nullptr;
+    // The date time-zone setting (date_set_timezone): true while dates are
+    // universal time, false for local time.
+    bool (*dateUsesUtc)() = nullptr;
 };
 extern StartupSeams g_StartupSeams;
 

@@ -52,6 +52,7 @@ void Error_SetShaderContext(const char* shaderName, bool fragment) {
 }
 
 void Error_SetEventNameFunction(ErrorEventNameFn fn) { g_event.eventName = fn; }
+void Error_SetActionIndex(int32_t index) { g_event.actionIndex = index; }
 const ErrorEventContext& Error_GetEventContext() { return g_event; }
 
 void Error_SetLoadReport(LoadReportFn report) { g_loadReport = report; }

@@ -82,8 +82,13 @@ void Error_SetShaderContext(const char* shaderName, bool fragment);
 using ErrorEventNameFn = void (*)(int32_t type, int32_t subtype, char* out, int size);
 void Error_SetEventNameFunction(ErrorEventNameFn fn);
 
-// What the setters above last stored, for the report (type 0, subtype 0 and
-// null names at first).
+// The index of the action being run within the event (read by event_action;
+// the report's action number is one more). Compiled code has one action per
+// event, so it stays 0 unless something that runs actions one by one sets it.
+void Error_SetActionIndex(int32_t index);
+
+// What the setters above last stored, for the report (type 0, subtype 0,
+// action 0 and null names at first).
 struct ErrorEventContext {
     int32_t type = 0;
     int32_t subtype = 0;
@@ -91,5 +96,6 @@ struct ErrorEventContext {
     const char* shaderName = nullptr;
     bool fragmentShader = false;
     ErrorEventNameFn eventName = nullptr;
+    int32_t actionIndex = 0;
 };
 const ErrorEventContext& Error_GetEventContext();

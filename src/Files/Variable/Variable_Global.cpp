@@ -33,6 +33,7 @@ namespace {
 
 GlobalVariableSources g_sources;
 bool g_captionOverride = false;
+bool g_actionRelative = false;
 bool g_workingDirectoryKnown = false;
 std::string g_workingDirectory;
 int32_t g_osVersion = -1;
@@ -175,7 +176,7 @@ bool ArgumentAvailable(int32_t n) { return g_pScriptArguments != nullptr && n >=
 void ArgumentAccessError() { ZZError("illegal access of argument, argument is not provided to script"); }
 
 bool GV_ArgumentRelative(CInstance*, int32_t, RValue* out) {
-    SetBool(out, g_sources.actionRelative != nullptr && g_sources.actionRelative());
+    SetBool(out, g_actionRelative);
     return true;
 }
 
@@ -821,7 +822,7 @@ bool GV_EventObject(CInstance*, int32_t, RValue* out) {
 }
 
 bool GV_EventAction(CInstance*, int32_t, RValue* out) {
-    SetReal(out, g_sources.eventAction != nullptr ? g_sources.eventAction() : 0);
+    SetReal(out, Error_GetEventContext().actionIndex);
     return true;
 }
 
@@ -1101,6 +1102,7 @@ const Entry kEntries[] = {
 void Variable_Global_Register(const GlobalVariableSources& sources) {
     g_sources = sources;
     g_captionOverride = false;
+    g_actionRelative = false;
     g_workingDirectoryKnown = false;
     g_workingDirectory.clear();
     g_osVersion = ReadOsVersion();
@@ -1120,6 +1122,9 @@ void Variable_InitWorkingDirectory(const char* dataFilePath) {
     g_pDebugConsole->Output("####!!!!$$$$$$ pwd - %s\n", g_workingDirectory.c_str());
     g_pDebugConsole->Output("%s\n", rule.c_str());
 }
+
+bool Variable_ActionRelative() { return g_actionRelative; }
+void Variable_SetActionRelative(bool relative) { g_actionRelative = relative; }
 
 bool Variable_CaptionOverride() { return g_captionOverride; }
 void Variable_SetCaptionOverride(bool on) { g_captionOverride = on; }

@@ -4,6 +4,9 @@
 // header and the error report, with their events and messages.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "Files/Variable/Variable_Global.h"
 #include "Top/Quillon.h"
 #include "support/MiniWorld.h"
+#include "support/RunProgram.h"
 
 namespace {
 
@@ -36,6 +40,9 @@ std::vector<int32_t> g_livesSelves;
 
 constexpr int32_t kCodeNoMoreLives = 1;
 constexpr int32_t kCodeNoMoreHealth = 2;
+constexpr int32_t kCodeStep = 3;
+// Microseconds each step event takes on the world's clock.
+uint64_t g_stepTime = 0;
 
 class GlobalVariablesInAGame : public ::testing::Test {
   protected:
@@ -50,6 +57,8 @@ class GlobalVariablesInAGame : public ::testing::Test {
             g_livesSelves.push_back(self != nullptr && self == other ? self->id : -1);
         };
         miniworld::g_Code[kCodeNoMoreHealth] = [](CInstance*, CInstance*) { ++g_noMoreHealth; };
+        g_stepTime = 0;
+        miniworld::g_Code[kCodeStep] = [](CInstance*, CInstance*) { miniworld::MiniWorld::Spend(g_stepTime); };
     }
     void TearDown() override {
         world.Stop();
@@ -69,7 +78,8 @@ class GlobalVariablesInAGame : public ::testing::Test {
         const int32_t object = w.AddObject(
             {.name = "obj_ship",
              .events = {{.type = EVENT_OTHER, .subtype = OTHER_NO_MORE_LIVES, .codeIndex = kCodeNoMoreLives},
-                        {.type = EVENT_OTHER, .subtype = OTHER_NO_MORE_HEALTH, .codeIndex = kCodeNoMoreHealth}}});
+                        {.type = EVENT_OTHER, .subtype = OTHER_NO_MORE_HEALTH, .codeIndex = kCodeNoMoreHealth},
+                        {.type = EVENT_STEP, .subtype = 0, .codeIndex = kCodeStep}}});
         assetwriter::Room room = miniworld::EmptyRoom("rm_first");
         room.caption = "First";
         for (int i = 0; i < instances; ++i) room.instances.push_back({.x = 10 * i, .y = 0, .object = object});
@@ -347,6 +357,84 @@ TEST_F(GlobalVariablesInAGame, AWriteOfAKindThatIsNoNumberChangesNothing) {
             EXPECT_EQ(GetReal(r.name, r.index), r.before) << kind;
         }
     }
+}
+
+TEST_F(GlobalVariablesInAGame, FpsRealIsTheLastDisplayedFramesRate) {
+    Start();
+    // Each row's frames take that long inside their scene; fps_real follows
+    // the last one.
+    struct Row {
+        uint64_t stepMicroseconds;
+        double fps;
+    };
+    for (const Row r : {Row{20000, 50}, Row{8000, 125}, Row{40000, 25}}) {
+        g_stepTime = r.stepMicroseconds;
+        ASSERT_EQ(world.Frames(2), 2);
+        EXPECT_NEAR(GetReal("fps_real"), r.fps, r.fps * 1e-3) << r.stepMicroseconds;
+    }
+}
+
+// The date as the `date` command gives it (year, month, day, weekday, hour,
+// minute), local or universal.
+std::vector<int> DateFields(bool utc) {
+    const std::string out = CaptureOutput(std::string("date ") + (utc ? "-u " : "") + "'+%Y %m %d %w %H %M'");
+    std::vector<int> fields(6, -1);
+    std::sscanf(out.c_str(), "%d %d %d %d %d %d", &fields[0], &fields[1], &fields[2], &fields[3], &fields[4],
+                &fields[5]);
+    return fields;
+}
+
+TEST_F(GlobalVariablesInAGame, TheCurrentDateFollowsTheTimeZoneSetting) {
+    // A zone 5:45 ahead of universal time, so hour and minute both differ.
+    const char* savedZone = std::getenv("TZ");
+    const std::string saved = savedZone != nullptr ? savedZone : "";
+    setenv("TZ", "QRT-5:45", 1);
+    tzset();
+    static bool utc = false;
+    g_StartupSeams.dateUsesUtc = [] { return utc; };
+    Start();
+    const char* const kNames[] = {"current_year",    "current_month", "current_day",
+                                  "current_weekday", "current_hour",  "current_minute"};
+    for (bool zone : {false, true}) {
+        SCOPED_TRACE(zone ? "universal time" : "local time");
+        utc = zone;
+        // Read between two runs of `date`, which a minute may pass.
+        const std::vector<int> before = DateFields(zone);
+        std::vector<int> read;
+        for (const char* name : kNames) read.push_back(static_cast<int>(GetReal(name)));
+        const std::vector<int> after = DateFields(zone);
+        EXPECT_TRUE(read == before || read == after)
+            << testing::PrintToString(read) << " " << testing::PrintToString(before);
+        const double second = GetReal("current_second");
+        EXPECT_GE(second, 0);
+        EXPECT_LE(second, 60);
+    }
+    g_StartupSeams.dateUsesUtc = nullptr;
+    if (savedZone != nullptr) {
+        setenv("TZ", saved.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
+TEST_F(GlobalVariablesInAGame, EventActionAndArgumentRelativeAreTheRunningActions) {
+    Start();
+    EXPECT_EQ(GetReal("event_action"), 0);
+    EXPECT_EQ(GetReal("argument_relative"), 0);
+    // What an action runner sets, both names read; the report counts the
+    // same action from 1.
+    Error_SetEventContext(EVENT_STEP, 0, "obj_ship");  // as event dispatch sets it
+    Error_SetActionIndex(2);
+    Variable_SetActionRelative(true);
+    EXPECT_EQ(GetReal("event_action"), 2);
+    EXPECT_EQ(GetReal("argument_relative"), 1);
+    Error_Report("checked", false);
+    EXPECT_NE(GetText("error_last").find("action number 3\n"), std::string::npos) << GetText("error_last");
+    Error_SetActionIndex(0);
+    Variable_SetActionRelative(false);
+    EXPECT_EQ(GetReal("event_action"), 0);
+    EXPECT_EQ(GetReal("argument_relative"), 0);
 }
 
 TEST_F(GlobalVariablesInAGame, InstanceIdCountsAlongTheRoomsList) {
