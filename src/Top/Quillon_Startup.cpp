@@ -383,6 +383,7 @@ bool PrepareObjects() {
     return true;
 }
 
+bool PrepareRooms() { return Room_Prepare() && Runner_BindCreationCode(); }
 bool PrepareSounds() { return Audio_Startup() && Sound_Prepare(); }
 bool PrepareConstants() { return Code_Constant_Prepare(g_GameOptions.constants); }
 
@@ -394,7 +395,7 @@ bool PrepareGame() {
         !Step("Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts.") ||
         !Step("TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines.") ||
         !Step("Object_Prepare() \n", PrepareObjects, "Failed to compile the actions in the objects.") ||
-        !Step("Room_Prepare() \n", Room_Prepare, "Failed to compile the actions in the objects.") ||
+        !Step("Room_Prepare() \n", PrepareRooms, "Failed to compile the actions in the objects.") ||
         !Step("Sound_Prepare() \n", PrepareSounds, "Failed to prepare the sounds."))
         return false;
     Audio_Prepare();

@@ -592,6 +592,32 @@ void Runner_ResolveReferences() {
     ZZSetFunctionReferences(g_Game.functionRefs.data(), static_cast<int32_t>(g_Game.functionRefs.size()));
 }
 
+bool Runner_BindCreationCode() {
+    for (int32_t i = 0; i < Room_Count(); ++i) {
+        const CRoom* room = Room_Get(i);
+        if (room == nullptr) continue;
+        const CCode* code = room->m_creationCode.get();
+        if (code != nullptr && code->entry == nullptr) {
+            Runner_ReportFatal(
+                "COMPILATION ERROR in Room: %s\ncode index %d of its creation code is outside the %d compiled "
+                "functions",
+                Room_GetName(i), code->index, Code_CompiledFunctionCount());
+            return false;
+        }
+        for (const RoomInstanceDef& inst : room->m_definitionInstances) {
+            const CCode* creation = Code_Get(inst.code);
+            if (creation != nullptr && creation->entry == nullptr) {
+                Runner_ReportFatal(
+                    "COMPILATION ERROR in Room: %s\ncode index %d of the creation code of instance %d is outside "
+                    "the %d compiled functions",
+                    Room_GetName(i), creation->index, inst.id, Code_CompiledFunctionCount());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void Runner_FreeScriptObjects() {
     if (g_pGlobal != nullptr) {
         if (Variable_ScopeChain() == g_pGlobal) Variable_SetScopeChain(nullptr);

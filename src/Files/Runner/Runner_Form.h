@@ -180,6 +180,11 @@ void ReadDefaultOptions(const IniFile* ini);
 // callable gets a negative id no other reference has, so a call through it
 // is named by its own reference.
 void Runner_ResolveReferences();
+// Binds the rooms' creation code and their instances' creation code as the
+// objects' events are bound: code that names no compiled function is the
+// fatal "COMPILATION ERROR in Room" report and false, so start-up stops
+// before any room is entered.
+bool Runner_BindCreationCode();
 // The debug-information file of a data file: the last path component's
 // extension (from its last '.') replaced by ".zzdebug", or ".zzdebug"
 // appended when that component has none. Empty for an empty name.

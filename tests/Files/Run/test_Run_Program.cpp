@@ -193,6 +193,21 @@ TEST_F(ProgramTest, AGameThatCannotStartSaysWhyAndFails) {
              return w.Build();
          },
          QUILLRUN_DEMO, "Failed to load the game"},
+        {"a room's creation code without compiled code",
+         [] {
+             assetwriter::AssetWriter w;
+             w.AddRoom({.name = "rm_a", .creationCode = 9});
+             return w.Build();
+         },
+         QUILLRUN_DEMO, "COMPILATION ERROR in Room: rm_a\ncode index 9 of its creation code"},
+        {"an instance's creation code without compiled code",
+         [] {
+             assetwriter::AssetWriter w;
+             w.AddObject({.name = "obj_a"});
+             w.AddRoom({.name = "rm_a", .instances = {{.object = 0, .id = 100005, .creationCode = 9}}});
+             return w.Build();
+         },
+         QUILLRUN_DEMO, "COMPILATION ERROR in Room: rm_a\ncode index 9 of the creation code of instance 100005"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
