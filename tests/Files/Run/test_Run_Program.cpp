@@ -193,6 +193,41 @@ TEST_F(ProgramTest, AGameThatCannotStartSaysWhyAndFails) {
              return w.Build();
          },
          QUILLRUN_DEMO, "Failed to load the game"},
+        {"an unknown chunk, named",
+         [] {
+             auto w = WiringGame(false);
+             w.AddRawChunk("ZZZZ", {0, 0, 0, 0});
+             return w.Build();
+         },
+         QUILLRUN_DEMO, "unknown Chunk ZZZZ:4"},
+        {"a damaged chunk",
+         [] {
+             auto w = WiringGame(false);
+             w.AddRawChunk("OBJT", {5, 0, 0, 0});  // five entries, no offsets
+             return w.Build();
+         },
+         QUILLRUN_DEMO, "Damaged Chunk OBJT:4"},
+        {"a room order naming no room, named",
+         [] {
+             auto w = WiringGame(false);
+             w.header().roomOrder = std::vector<uint32_t>{3};
+             return w.Build();
+         },
+         QUILLRUN_DEMO, "Room order names room 3 of 1"},
+        {"a FORM whose length word is not its size",
+         [] {
+             std::vector<uint8_t> b = WiringGame(false).Build();
+             b.push_back(0);
+             return b;
+         },
+         QUILLRUN_DEMO, "The game data is not a whole FORM image"},
+        {"a damaged header chunk",
+         [] {
+             auto w = WiringGame(false);
+             w.AddRawChunk("GEN8", {0, 15, 0, 0});
+             return w.Build();
+         },
+         QUILLRUN_DEMO, "Damaged Chunk GEN8:4"},
         {"a room's creation code without compiled code",
          [] {
              assetwriter::AssetWriter w;
