@@ -20,6 +20,9 @@ namespace {
 
 bool g_endedOnError = false;
 ErrorHooks g_hooks{};
+// The message of the report Error_Report is showing, so that a fatal error is
+// noted by its message rather than by the report's first rule.
+const char* g_reportMessage = nullptr;
 
 // The error dialog record: the text to show and whether Ignore is offered.
 struct {
@@ -55,7 +58,10 @@ void Error_InstallOutOfMemoryBox() { Memory_SetMessageBox(OutOfMemoryBox); }
 // ------------------------------------------------------------------ state
 
 bool Error_EndedOnError() { return g_endedOnError; }
-void Error_ClearEndedOnError() { g_endedOnError = false; }
+void Error_ClearEndedOnError() {
+    g_endedOnError = false;
+    Error_ForgetFatalText();
+}
 void Error_SetHooks(const ErrorHooks& hooks) { g_hooks = hooks; }
 
 // ----------------------------------------------------------------- report
@@ -101,7 +107,10 @@ void Error_Report(const char* text, bool fatal) {
     report.Output("\n%s\n", hashes.c_str());
     AppendLong(report, chain.Text());
 
-    if (!g_endedOnError) Error_Show(report.Text(), fatal);
+    if (g_endedOnError) return;
+    g_reportMessage = text;
+    Error_Show(report.Text(), fatal);
+    g_reportMessage = nullptr;
 }
 
 void Error_Show(const char* text, bool fatal) {
@@ -126,6 +135,7 @@ void Error_Show(const char* text, bool fatal) {
 
     if (fatal) {
         g_endedOnError = true;
+        Error_NoteFatalText(g_reportMessage != nullptr ? g_reportMessage : text);
         if (g_hooks.endGameAfterError) g_hooks.endGameAfterError();
     }
 }

@@ -582,7 +582,8 @@ void HeadlessExit() {
     const bool failed = Error_EndedOnError();
     ShutdownSubsystems();
     Run_Free();
-    std::exit(failed ? 1 : 0);
+    if (failed) Error_ExitOnFatal();
+    std::exit(0);
 }
 
 // ---- input: the window procedure's messages into the input state, and the
@@ -730,7 +731,10 @@ void HookFrame() { Run_Frame(); }
 
 void HookFree() {
     Run_Free();
-    if (PassFailed()) std::exit(1);
+    if (!PassFailed()) return;
+    // A load failure said why when it happened; a fatal error says it now.
+    if (Error_EndedOnError()) Error_ExitOnFatal();
+    std::exit(1);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST(FatalErrorProcess, PrintsTheReportAndExitsWithCodeOne) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out,
               "ERROR!!! :: " + StepReport(kMessage, "called from - qsl_Object_obj_test_Step_0 (line 12)\n") + "\n");
-    EXPECT_EQ(r.err, "dialogs=1\n");
+    EXPECT_EQ(r.err, "FATAL ERROR: " + std::string(kMessage) + "\ndialogs=1\n");
 }
 
 TEST(FatalErrorProcess, CallChainListsTheInnermostFrameFirst) {
@@ -79,7 +79,7 @@ TEST(FatalErrorProcess, CallChainListsTheInnermostFrameFirst) {
                          "\n");
 }
 
-TEST(FatalErrorProcess, HeadlessPrintsNothingAndOutputFileGetsTheLog) {
+TEST(FatalErrorProcess, HeadlessSaysOnlyTheMessageOnStderrAndOutputFileGetsTheLog) {
     std::string log = TempPath("quill_error_output.txt");
     std::remove(log.c_str());
     {
@@ -89,7 +89,7 @@ TEST(FatalErrorProcess, HeadlessPrintsNothingAndOutputFileGetsTheLog) {
     RunResult r = RunHelper("-headless -output " + log);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "dialogs=0\n");
+    EXPECT_EQ(r.err, "FATAL ERROR: " + std::string(kMessage) + "\ndialogs=0\n");
     EXPECT_EQ(ReadFile(log), "earlier line\nERROR!!! :: " +
                                  StepReport(kMessage, "called from - qsl_Object_obj_test_Step_0 (line 12)\n") + "\n");
     std::remove(log.c_str());

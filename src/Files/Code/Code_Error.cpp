@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 bool g_ZZErrorMuted = false;
 bool g_ExecutionError = false;
@@ -26,6 +28,9 @@ bool g_allErrorsFatal = false;
 ErrorEventContext g_event;
 ZZErrorReportFn g_reportHandler = nullptr;
 ZZGameEndFn g_returnGameEnd = nullptr;
+// std::string, not a memory-manager block: it is read on the way out.
+std::string g_fatalLine;
+bool g_fatalNoted = false;
 
 }  // namespace
 
@@ -70,6 +75,24 @@ void Runner_ReportFatal(const char* format, ...) {
     }
 }
 
+void Error_NoteFatalText(const char* text) {
+    if (g_fatalNoted) return;
+    g_fatalNoted = true;
+    const char* t = text != nullptr ? text : "";
+    g_fatalLine.assign(t, std::strcspn(t, "\r\n"));
+}
+
+void Error_ForgetFatalText() {
+    g_fatalNoted = false;
+    g_fatalLine.clear();
+}
+
+void Error_ExitOnFatal() {
+    if (g_fatalNoted) std::fprintf(stderr, "FATAL ERROR: %s\n", g_fatalLine.c_str());
+    std::fflush(stderr);
+    std::exit(1);
+}
+
 void ZZError_SetReportHandler(ZZErrorReportFn fn) { g_reportHandler = fn; }
 void ZZError_SetReturnGame(ZZGameEndFn gameEnd) { g_returnGameEnd = gameEnd; }
 
@@ -92,5 +115,8 @@ void ZZError(const char* format, ...) {
         g_returnGameEnd();
         return;
     }
-    std::exit(1);
+    // The installed report notes the message; a sink that does not, leaves it
+    // to this one.
+    Error_NoteFatalText(text);
+    Error_ExitOnFatal();
 }

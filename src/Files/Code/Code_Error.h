@@ -42,6 +42,16 @@ void Error_SetLoadReport(LoadReportFn report);
 // with its documented default); otherwise the process exits with code 1.
 void ZZError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The process's last word after a fatal error: the first line of the first
+// fatal error's message, printed on standard error (which -headless leaves
+// open) by the exits a fatal error causes. Noting keeps only the first
+// message until it is forgotten (a game switch starts afresh).
+void Error_NoteFatalText(const char* text);
+void Error_ForgetFatalText();
+// "FATAL ERROR: <that line>" on standard error when one was noted, then the
+// process exits with code 1.
+[[noreturn]] void Error_ExitOnFatal();
+
 // Set by the debugger's watch evaluation.
 extern bool g_ZZErrorMuted;
 // Set by ZZError while muted; cleared at the start of each code execution.

@@ -264,6 +264,40 @@ TEST_F(ProgramTest, AGameThatCannotStartSaysWhyAndFails) {
     }
 }
 
+TEST_F(ProgramTest, AFatalRunTimeErrorEndsWithItsMessageOnStderr) {
+    // A fatal error raised by compiled code, and one reported by a built-in
+    // (room_goto_next past the last room, through the demo's function
+    // reference): the process ends with 1 and says the message on stderr,
+    // with and without -headless.
+    struct Case {
+        const char* what;
+        assetwriter::Object object;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"compiled code's error",
+         {.name = "obj_fail", .events = {{.type = 0, .subtype = 0, .codeIndex = 5}}},
+         "FATAL ERROR: demo fatal error\n"},
+        {"a built-in's error",
+         {.name = "obj_wiring", .events = {{.type = 0, .subtype = 0, .codeIndex = 3}}},
+         "FATAL ERROR: Moving to next room after the last room.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        assetwriter::AssetWriter w;
+        w.AddObject(c.object);
+        w.AddRoom({.name = "rm_only", .instances = {{.x = 0, .y = 0, .object = 0}}});
+        const std::string path = dir_ + "/fail.win";
+        w.WriteFile(path);
+        for (const char* headless : {"-headless ", ""}) {
+            SCOPED_TRACE(headless);
+            RunResult errOnly = RunProgramErrors(QUILLRUN_DEMO, std::string(headless) + "-noerrors -game " + path);
+            EXPECT_EQ(errOnly.code, 1) << errOnly.out;
+            EXPECT_NE(errOnly.out.find(c.line), std::string::npos) << errOnly.out;
+        }
+    }
+}
+
 TEST_F(ProgramTest, TheProgramWithoutAGameSaysWhyAndFails) {
     RunResult none = RunProgram(QUILLRUN_DATA, "-headless");
     EXPECT_NE(none.code, 0) << none.out;
