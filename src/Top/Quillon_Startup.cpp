@@ -108,10 +108,7 @@ void Runner_StartupFailed(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    g_pDebugConsole->Output("%s", text);
-    std::fputs(text, stderr);
-    if (text[0] != 0 && text[std::strlen(text) - 1] != '\n') std::fputc('\n', stderr);
-    std::fflush(stderr);
+    Console_DebugAndStderr("%s", text);
     g_Game.loadFailed = true;
 }
 

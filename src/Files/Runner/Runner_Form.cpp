@@ -1,6 +1,5 @@
 #include "Files/Runner/Runner_Form.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,21 +49,6 @@ struct TagText {
         text[4] = 0;
     }
 };
-
-// Why the block is refused: the loader's log line on the debug console, and
-// the same line on standard error, which -headless leaves open; start-up's
-// own line only says that the game could not be loaded.
-void LoadRefused(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void LoadRefused(const char* format, ...) {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    g_pDebugConsole->Output("%s", text);
-    std::fputs(text, stderr);
-    std::fflush(stderr);
-}
 
 // A whole FORM image: "FORM" and a length word that is the size minus 8.
 bool FormHolds(const uint8_t* block, uint32_t size) {
@@ -400,19 +384,21 @@ bool RunnerLoadGame() {
 }
 
 bool LoadGameHeader(uint8_t* block, uint32_t size) {
+    // Both passes say each reason they refuse the block on standard error
+    // too: start-up's own line only says that the game could not be loaded.
     if (!FormHolds(block, size)) {
-        LoadRefused("The game data is not a whole FORM image (%u bytes)\n", size);
+        Console_DebugAndStderr("The game data is not a whole FORM image (%u bytes)\n", size);
         return false;
     }
     AssetBlock view{block, size};
     bool damaged = false;
     const bool framed = WalkChunks(view, [&damaged](uint32_t tag, const AssetChunk& chunk) {
         if (chunk.length == 0 || HeaderPassChunk(tag, chunk)) return true;
-        LoadRefused("Damaged Chunk %s:%d\n", TagText(tag).text, static_cast<int>(chunk.length));
+        Console_DebugAndStderr("Damaged Chunk %s:%d\n", TagText(tag).text, static_cast<int>(chunk.length));
         damaged = true;
         return false;
     });
-    if (!framed && !damaged) LoadRefused("The game data's chunks run past its end\n");
+    if (!framed && !damaged) Console_DebugAndStderr("The game data's chunks run past its end\n");
     return framed;
 }
 
@@ -465,7 +451,7 @@ bool ProcessChunks(uint8_t* block, uint32_t size) {
         Code_SetCompiledFunctions(nullptr, 0);
 
     if (!FormHolds(block, size)) {
-        LoadRefused("The game data is not a whole FORM image (%u bytes)\n", size);
+        Console_DebugAndStderr("The game data is not a whole FORM image (%u bytes)\n", size);
         return false;
     }
     AssetBlock view{block, size};
@@ -476,22 +462,22 @@ bool ProcessChunks(uint8_t* block, uint32_t size) {
         if (chunk.length == 0) return true;
         const ChunkEntry* entry = FindLoader(tag);
         if (entry == nullptr) {
-            LoadRefused("unknown Chunk %s:%d\n", name.text, static_cast<int>(chunk.length));
+            Console_DebugAndStderr("unknown Chunk %s:%d\n", name.text, static_cast<int>(chunk.length));
             result = false;
         } else if (entry->loader != nullptr && !entry->loader(AssetChunk{chunk.block, chunk.start, chunk.length,
                                                                           g_Game.byteCodeVersion})) {
-            LoadRefused("Damaged Chunk %s:%d\n", name.text, static_cast<int>(chunk.length));
+            Console_DebugAndStderr("Damaged Chunk %s:%d\n", name.text, static_cast<int>(chunk.length));
             result = false;
         }
         return true;
     });
     if (!framed) {
-        LoadRefused("The game data's chunks run past its end\n");
+        Console_DebugAndStderr("The game data's chunks run past its end\n");
         result = false;
     }
     for (int32_t room : Room_Order()) {
         if (room < 0 || room >= g_Game.roomCount) {
-            LoadRefused("Room order names room %d of %d\n", room, g_Game.roomCount);
+            Console_DebugAndStderr("Room order names room %d of %d\n", room, g_Game.roomCount);
             result = false;
             break;
         }
