@@ -352,6 +352,7 @@ TEST_F(GlobalVariablesInAGame, AWriteOfAKindThatIsNoNumberChangesNothing) {
             }
             g_fatal.clear();
             EXPECT_FALSE(Set(r.name, refused, r.index)) << kind;
+            refused.Free();
             ASSERT_EQ(g_fatal.size(), 1u) << kind;
             EXPECT_EQ(g_fatal[0].rfind(r.name, 0), 0u) << g_fatal[0];
             EXPECT_EQ(GetReal(r.name, r.index), r.before) << kind;
