@@ -83,7 +83,7 @@ void Error_Report(const char* text, bool fatal) {
 
     // snprintf bounds the message: a text of any length is cut to the buffer.
     const ErrorEventContext& event = Error_GetEventContext();
-    const int action = event.actionIndex + 1;
+    const int action = Error_ActionNumber();
     std::string message(kReportBufferSize, '\0');
     if (event.type == -1) {
         std::snprintf(message.data(), message.size(),

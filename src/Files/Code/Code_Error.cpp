@@ -58,6 +58,7 @@ void Error_SetShaderContext(const char* shaderName, bool fragment) {
 
 void Error_SetEventNameFunction(ErrorEventNameFn fn) { g_event.eventName = fn; }
 void Error_SetActionIndex(int32_t index) { g_event.actionIndex = index; }
+int32_t Error_ActionNumber() { return g_event.actionIndex + 1; }
 const ErrorEventContext& Error_GetEventContext() { return g_event; }
 
 void Error_SetLoadReport(LoadReportFn report) { g_loadReport = report; }

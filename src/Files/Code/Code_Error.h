@@ -92,10 +92,13 @@ void Error_SetShaderContext(const char* shaderName, bool fragment);
 using ErrorEventNameFn = void (*)(int32_t type, int32_t subtype, char* out, int size);
 void Error_SetEventNameFunction(ErrorEventNameFn fn);
 
-// The index of the action being run within the event (read by event_action;
-// the report's action number is one more). Compiled code has one action per
-// event, so it stays 0 unless something that runs actions one by one sets it.
+// The index of the action being run within the event. Compiled code has one
+// action per event, so it stays 0 unless something that runs actions one by
+// one sets it.
 void Error_SetActionIndex(int32_t index);
+// The action number, counted from 1: the index + 1. The report names it and
+// event_action reads it.
+int32_t Error_ActionNumber();
 
 // What the setters above last stored, for the report (type 0, subtype 0,
 // action 0 and null names at first).

@@ -822,7 +822,7 @@ bool GV_EventObject(CInstance*, int32_t, RValue* out) {
 }
 
 bool GV_EventAction(CInstance*, int32_t, RValue* out) {
-    SetReal(out, Error_GetEventContext().actionIndex);
+    SetReal(out, Error_ActionNumber());
     return true;
 }
 

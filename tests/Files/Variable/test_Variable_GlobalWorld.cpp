@@ -421,20 +421,22 @@ TEST_F(GlobalVariablesInAGame, TheCurrentDateFollowsTheTimeZoneSetting) {
 
 TEST_F(GlobalVariablesInAGame, EventActionAndArgumentRelativeAreTheRunningActions) {
     Start();
-    EXPECT_EQ(GetReal("event_action"), 0);
+    // Compiled code runs one action per event: its number is 1, as the error
+    // report says, and no action has switched the relative flag on.
+    EXPECT_EQ(GetReal("event_action"), 1);
     EXPECT_EQ(GetReal("argument_relative"), 0);
-    // What an action runner sets, both names read; the report counts the
-    // same action from 1.
+    // What an action runner sets, both names read, and the report names the
+    // same action.
     Error_SetEventContext(EVENT_STEP, 0, "obj_ship");  // as event dispatch sets it
     Error_SetActionIndex(2);
     Variable_SetActionRelative(true);
-    EXPECT_EQ(GetReal("event_action"), 2);
+    EXPECT_EQ(GetReal("event_action"), 3);
     EXPECT_EQ(GetReal("argument_relative"), 1);
     Error_Report("checked", false);
     EXPECT_NE(GetText("error_last").find("action number 3\n"), std::string::npos) << GetText("error_last");
     Error_SetActionIndex(0);
     Variable_SetActionRelative(false);
-    EXPECT_EQ(GetReal("event_action"), 0);
+    EXPECT_EQ(GetReal("event_action"), 1);
     EXPECT_EQ(GetReal("argument_relative"), 0);
 }
 
