@@ -39,3 +39,7 @@ quill_add_test(test_function_ds_map_secure LABEL sub3
 # textures, on the recording device.
 quill_add_test(test_function_graphics LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Graphics.cpp)
+# The maths and string built-ins called from a game booted through start-up.
+quill_add_test(test_function_math_game LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Math_Game.cpp
+  LIBS assetwriter)
