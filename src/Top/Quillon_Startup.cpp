@@ -338,7 +338,12 @@ void RunnerStartup() {
         return;
     }
     Log("IO Init\n");
-    IO_Init();
+    // A -record or -playback file that is not a regular file would block the
+    // run (a named pipe) or fail it later: the run stops here and says why.
+    if (!IO_Init()) {
+        Runner_StartupFailed("%s\n", IO_RecordingRefusal());
+        return;
+    }
     IO_LoadVirtualButtons(g_Game.ini);
     Log("Process Messages\n");
     ProcessMessages();

@@ -72,8 +72,15 @@ void IO_SetMousePositionSource(IOMousePositionFn fn);
 
 // Start-up, after the window exists: clears the read pointer table, IO_Clear,
 // the identity key map, opens the -record or -playback file (playback wins),
-// and makes the 128 empty virtual-key slots.
-void IO_Init();
+// and makes the 128 empty virtual-key slots. False when that file is not a
+// regular file (a named pipe, a folder, a device): it is refused, nothing is
+// recorded or played back, and IO_RecordingRefusal says why in one line; the
+// run should not go on. A file that cannot be opened, or an odd one (empty,
+// cut, damaged), is reported on the debug console and standard error, and
+// the run goes on as the recording allows.
+bool IO_Init();
+// The reason the last IO_Init refused the recording file; "" when it did not.
+const char* IO_RecordingRefusal();
 // Once a step, before the event passes: the step copy from the event copy
 // (or from the playback file), the gamepads, the virtual keys; then the
 // record when recording.

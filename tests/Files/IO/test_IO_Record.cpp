@@ -1,6 +1,7 @@
 // The input recording file: its layout checked with a Python reader of the
 // record table, a golden run replayed with and without other live input,
 // and the ends of a recording (end of file, a cut record, no file).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -230,7 +231,8 @@ TEST_F(Recording, ACutRecordFillsWhatItHolds) {
 }
 
 TEST_F(Recording, ADamagedRecordCannotRunTheTextOnPastItsEnd) {
-    std::vector<uint8_t> r(3034, 'a');  // no terminator anywhere in the text
+    std::vector<uint8_t> r(3034, 0);
+    std::fill(r.begin(), r.begin() + 2052, 'a');  // no terminator anywhere in the text
     const std::string file = Dir() + "/damaged.rec";
     {
         std::ofstream f(file, std::ios::binary);
@@ -239,6 +241,32 @@ TEST_F(Recording, ADamagedRecordCannotRunTheTextOnPastItsEnd) {
     Start(OneRoom(), [&] { Play(file); });
     Step();
     EXPECT_EQ(std::strlen(IO_GetKeyboardString()), 1024u * 3);  // 1,024 units of U+6161
+}
+
+// A record holding what no recording holds (a flag of 7) is not applied,
+// and no record after it is read: the playback ends there and says so.
+TEST_F(Recording, ARecordNoRecordingHoldsEndsThePlaybackThere) {
+    std::vector<uint8_t> good(3034, 0), bad(3034, 0), later(3034, 0);
+    good[2572 + 65] = good[2060 + 65] = 1;
+    bad[2060 + 66] = 7;
+    later[2060 + 67] = 1;
+    const std::string file = Dir() + "/bad.rec";
+    {
+        std::ofstream f(file, std::ios::binary);
+        for (const auto* r : {&good, &bad, &later}) f.write(reinterpret_cast<const char*>(r->data()), 3034);
+    }
+    Start(OneRoom(), [&] { Play(file); });
+    Step();
+    EXPECT_TRUE(IO_KeyPressed(65));
+    for (int i = 0; i < 2; ++i) {
+        Step();
+        EXPECT_TRUE(IO_KeyDown(65));
+        EXPECT_FALSE(IO_KeyDown(66) || IO_KeyDown(67));
+    }
+    EXPECT_NE(miniworld::g_Log.find("Input playback: record 2 is not an input record (byte 2126 holds what no "
+                                    "record holds); the playback ends at step 2\n"),
+              std::string::npos)
+        << miniworld::g_Log;
 }
 
 TEST_F(Recording, AnUnopenableFileChangesNothing) {
