@@ -2,7 +2,8 @@
 // back ends, for GL tests and benchmarks (support/MiniWorld.h resets the
 // test back ends, which these programs do not link): the program's runner
 // hooks and initialisers, the block handed over through a link record with
-// one compiled function that does nothing, and a clock that only waits move.
+// one compiled function that does nothing (or the caller's table), and a
+// clock that only waits move.
 // One game at a time per process, main thread only.
 #pragma once
 
@@ -25,15 +26,20 @@ inline uint64_t g_Now = 0;
 
 inline void NoCode(CInstance*, CInstance*, RValue& result, int32_t, RValue**) { result.kind = KIND_UNDEFINED; }
 inline const ZZNameFunction kFunctions[] = {{"qsl_none", NoCode}};
+inline const ZZNameFunction* g_Functions = kFunctions;
+inline int32_t g_FunctionCount = 1;
 inline void FillLink(ZZLinkRecord* r) {
     r->block = g_Block.data();
     r->blockLength = static_cast<uint32_t>(g_Block.size());
-    r->functions = kFunctions;
-    r->functionCount = 1;
+    r->functions = g_Functions;
+    r->functionCount = g_FunctionCount;
 }
 
-// True when the game runs in its first room.
-inline bool Boot(std::vector<uint8_t> block) {
+// True when the game runs in its first room. functions (count entries) is the
+// compiled code the block's events bind to by index.
+inline bool Boot(std::vector<uint8_t> block, const ZZNameFunction* functions = kFunctions, int32_t count = 1) {
+    g_Functions = functions;
+    g_FunctionCount = count;
     Runner_ResetForTests();
     g_Now = 0;
     Timing_SetClock([] { return g_Now; });

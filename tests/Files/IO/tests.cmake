@@ -24,3 +24,8 @@ if(TARGET test_io_record_files)
   target_compile_definitions(test_io_record_files PRIVATE QUILLRUN_DEMO="$<TARGET_FILE:quillrun-demo>")
   add_dependencies(test_io_record_files quillrun-demo)
 endif()
+# Virtual keys of a scaled window on the real window and gl back ends under a
+# private Xvfb, pressed by xdotool.
+quill_add_gl_test(test_io_virtual_keys_x11 LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_IO_VirtualKeys_X11.cpp
+  LIBS assetwriter PNG::PNG)
