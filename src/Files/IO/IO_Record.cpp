@@ -121,15 +121,21 @@ void Refuse(mode_t mode) {
 // offset of the first field that does not.
 bool Plausible(const uint8_t* r, size_t n, size_t* at) {
     auto flags = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to && i < n; ++i)
-            if (r[i] > 1) return *at = i, false;
+        for (size_t i = from; i < to && i < n; ++i) {
+            if (r[i] > 1) {
+                *at = i;
+                return false;
+            }
+        }
         return true;
     };
+    // A field the cut left out is not judged.
     auto int32In = [&](size_t offset, int32_t lo, int32_t hi) {
         if (offset + 4 > n) return true;
         const int32_t v = Get32(r + offset);
-        if (v < lo || v > hi) return *at = offset, false;
-        return true;
+        if (v >= lo && v <= hi) return true;
+        *at = offset;
+        return false;
     };
     if (!int32In(kCurrentKey, 0, IO_KEYS - 1) || !flags(kKeyDown, kLastButton)) return false;
     for (int d = 0; d < 2 * IO_DEVICES; ++d)

@@ -134,6 +134,8 @@ void InputGame(AssetWriter* w) {
         const double length = fntest::CallReal("string_length", {text});
         RValue last = Builtin(self, "keyboard_lastchar");
         const double lastChar = fntest::CallReal("ord", {last});
+        text.Free();
+        last.Free();
         self->SetPosition(self->x + static_cast<float>(length) * 0.25f, self->y);
         self->SetAlarm(0, static_cast<int32_t>(BuiltinReal(self, "keyboard_lastkey") + lastChar));
         self->SetAlarm(1, static_cast<int32_t>(BuiltinReal(self, "keyboard_key")));

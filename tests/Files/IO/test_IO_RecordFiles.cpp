@@ -16,6 +16,7 @@
 
 #include "AssetWriter.h"
 #include "Files/IO/IO_Main.h"
+#include "IOWorld.h"
 #include "support/RunProgram.h"
 
 namespace {
@@ -41,28 +42,25 @@ struct Outcome {
     std::string out, err;
 };
 
-class RecordingFiles : public ::testing::Test {
+class RecordingFiles : public iotest::IOWorld {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quill-recfiles-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        game_ = dir_ + "/recorded.win";
+        IOWorld::SetUp();
+        game_ = Dir() + "/recorded.win";
         WriteMoverGame(game_);
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // The program under the alarm, standard error apart; shell is put before
     // it in the same shell (limits, traps).
     Outcome Run(const std::string& options, const std::string& shell = "") {
-        const std::string err = dir_ + "/stderr.txt";
+        const std::string err = Dir() + "/stderr.txt";
         const RunResult r = RunProgram("{ " + shell + " timeout -s KILL 10 " QUILLRUN_DEMO,
                                        options + " -game " + game_ + " 2>" + err + "; }");
         std::ifstream in(err);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         return {r.code, r.out, text};
     }
-    std::string dir_, game_;
+    std::string game_;
 };
 
 TEST_F(RecordingFiles, OddFilesAreRefusedOrReportedAndNeverWaitedOn) {
@@ -102,10 +100,10 @@ TEST_F(RecordingFiles, OddFilesAreRefusedOrReportedAndNeverWaitedOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string file = dir_ + "/odd.rec";
+        const std::string file = Dir() + "/odd.rec";
         std::filesystem::remove_all(file);
         if (c.make) c.make(file);
-        const std::string named = c.make ? file : dir_ + "/no/such/folder/odd.rec";
+        const std::string named = c.make ? file : Dir() + "/no/such/folder/odd.rec";
         for (const char* headless : {"", "-headless "}) {
             SCOPED_TRACE(headless);
             const Outcome r = Run(std::string(headless) + c.option + " " + named);
@@ -127,7 +125,7 @@ TEST_F(RecordingFiles, OddFilesAreRefusedOrReportedAndNeverWaitedOn) {
 
 // The control: a recording made and played back by the same game says nothing.
 TEST_F(RecordingFiles, AnOrdinaryRecordingSaysNothing) {
-    const std::string file = dir_ + "/plain.rec";
+    const std::string file = Dir() + "/plain.rec";
     const Outcome made = Run("-record " + file);
     EXPECT_EQ(made.code, 0) << made.out << made.err;
     EXPECT_EQ(made.err, "");
@@ -151,7 +149,7 @@ TEST_F(RecordingFiles, APlaybackOfADeviceIsRefused) {
 // line on standard error, keeps the whole records written before, and lets
 // the game play on.
 TEST_F(RecordingFiles, AFailedWriteStopsTheRecordingAndKeepsWholeRecords) {
-    const std::string file = dir_ + "/limited.rec";
+    const std::string file = Dir() + "/limited.rec";
     const Outcome r = Run("-record " + file, "trap '' XFSZ; ulimit -f 8;");
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_NE(r.err.find("Input recording: writing step 2 to \"" + file +
