@@ -154,6 +154,13 @@ void DrawBackgrounds(const GR_Rect& rect, const CRoom* room, bool foregrounds) {
 
 // ---- DrawRoom's phases
 
+// The size the surfaces made the application surface at (a request beyond
+// the texture limit is cut); the request stands when none was made.
+void TakeSurfaceSize(AppSurfaceState& s) {
+    const int32_t w = GR_Surface_GetWidth(s.surfaceId), h = GR_Surface_GetHeight(s.surfaceId);
+    if (w > 0 && h > 0 && GR_Surface_Exists(s.surfaceId)) s.width = w, s.height = h;
+}
+
 // Step 1: create, resize or free the application surface for this frame.
 void PrepareAppSurface() {
     AppSurfaceState& s = GR_AppSurface();
@@ -165,15 +172,17 @@ void PrepareAppSurface() {
         if (s.surfaceId == kNoApplicationSurface || !GR_Surface_Exists(s.surfaceId)) {
             s.surfaceId = GR_Surface_Create(s.width, s.height, -1);
             GR_Surface_SetApplicationSurface(s.surfaceId < 0 ? kNoApplicationSurface : s.surfaceId);
+            TakeSurfaceSize(s);
             WindowState& w = GR_WindowState();
             w.windowedWidth = s.width;
             w.windowedHeight = s.height;
         }
         if (s.resizePending) {
             s.resizePending = false;
-            GR_Surface_Resize(s.surfaceId, s.pendingWidth, s.pendingHeight);
             s.width = s.pendingWidth;
             s.height = s.pendingHeight;
+            GR_Surface_Resize(s.surfaceId, s.pendingWidth, s.pendingHeight);
+            TakeSurfaceSize(s);
         }
     } else {
         s.width = GR_DeviceState().backWidth;

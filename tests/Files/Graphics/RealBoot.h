@@ -1,8 +1,9 @@
 // The program's start-up over a linked block on the real window and graphics
 // back ends, for GL tests and benchmarks (support/MiniWorld.h resets the
 // test back ends, which these programs do not link): the program's runner
-// hooks and initialisers, the block handed over through a link record with
-// one compiled function that does nothing, and a clock that only waits move.
+// hooks and initialisers, the block handed over through a link record whose
+// compiled functions run miniworld::g_Code (code index N runs entry N; an
+// empty entry does nothing), and a clock that only waits move.
 // One game at a time per process, main thread only.
 #pragma once
 
@@ -17,19 +18,18 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Top/Quillon_Startup.h"
 #include "Win32/QuillonM.h"
+#include "support/MiniWorld.h"
 
 namespace realboot {
 
 inline std::vector<uint8_t> g_Block;
 inline uint64_t g_Now = 0;
 
-inline void NoCode(CInstance*, CInstance*, RValue& result, int32_t, RValue**) { result.kind = KIND_UNDEFINED; }
-inline const ZZNameFunction kFunctions[] = {{"qsl_none", NoCode}};
 inline void FillLink(ZZLinkRecord* r) {
     r->block = g_Block.data();
     r->blockLength = static_cast<uint32_t>(g_Block.size());
-    r->functions = kFunctions;
-    r->functionCount = 1;
+    r->functions = miniworld::kTable.data();
+    r->functionCount = miniworld::kCodeSlots;
 }
 
 // True when the game runs in its first room.

@@ -31,60 +31,13 @@
 #include "Files/Run/Run_Main.h"
 #include "Platform/Graphics/Graphics.h"
 #include "SpriteChunk.h"
+#include "Window/Xvfb.h"
 
 namespace {
 
 constexpr int32_t W = 320, H = 240;
 constexpr int kPageW = 64, kPageH = 64;
 constexpr uint8_t kRoomColour[3] = {40, 60, 80};
-
-// ---------------------------------------------------------------- the server
-
-// Xvfb on a display it picks (-displayfd), with its screen kept in a file
-// under a private folder (-fbdir) that outside readers can open, without a
-// pointer drawn into it (-nocursor).
-class FramebufferXvfb : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        char pattern[] = "/tmp/quill-fbdir-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            std::freopen("/dev/null", "w", stderr);
-            std::freopen("/dev/null", "w", stdout);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-fbdir", dir_.c_str(), "-nocursor",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb could not be started";
-        pid_ = pid;
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
-    }
-    void TearDown() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        std::filesystem::remove_all(dir_);
-    }
-    static std::string ScreenFile() { return dir_ + "/Xvfb_screen0"; }
-
-  private:
-    pid_t pid_ = -1;
-    static inline std::string dir_;
-};
 
 // ---------------------------------------------------------------- the game
 
@@ -375,7 +328,7 @@ TEST_F(RoomRenderGLTest, TheDataFileProgramShowsTheSamePictureOnTheScreen) {
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     const std::string raw = dir_ + "/screen.raw";
     const std::string cmd = Python() + " " + SourceDir() + "/tests/Files/Graphics/xvfb_screen_crop.py " +
-                            FramebufferXvfb::ScreenFile() + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+                            XvfbEnvironment::ScreenFile() + " " + std::to_string(x) + " " + std::to_string(y) + " " +
                             std::to_string(W) + " " + std::to_string(H) + " >" + raw;
     const int cropped = shown ? std::system(cmd.c_str()) : -1;
     kill(pid, SIGTERM);
@@ -395,6 +348,6 @@ TEST_F(RoomRenderGLTest, TheDataFileProgramShowsTheSamePictureOnTheScreen) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new FramebufferXvfb);
+    ::testing::AddGlobalTestEnvironment(new XvfbEnvironment("1024x768x24", true));
     return RUN_ALL_TESTS();
 }
