@@ -3,7 +3,8 @@
 // test back ends, which these programs do not link): the program's runner
 // hooks and initialisers, the block handed over through a link record whose
 // compiled functions run miniworld::g_Code (code index N runs entry N; an
-// empty entry does nothing), and a clock that only waits move.
+// empty entry does nothing), the debug console kept in miniworld::g_Log, and
+// a clock that only waits move.
 // One game at a time per process, main thread only.
 #pragma once
 
@@ -40,7 +41,8 @@ inline bool Boot(std::vector<uint8_t> block) {
     Timing_SetTimerWait([](int64_t ms) { g_Now += static_cast<uint64_t>(ms) * 1000; });
     Quillon_InstallRunnerHooks();
     Timing_SetMessagePump([] { ++g_Now; });
-    Console_SetDebugSink([](const char*) {});
+    miniworld::g_Log.clear();
+    Console_SetDebugSink(miniworld::CaptureLog);
     g_RunnerHooks.assetBlockLinked = true;
     g_RunnerLoadHooks.fillLinkRecord = FillLink;
     g_Block = std::move(block);

@@ -64,6 +64,16 @@ if(TARGET test_graphics_room_gl)
   add_dependencies(test_graphics_room_gl quillrun-data)
 endif()
 
+# The frame under odd windows and odd data on the real gl back end under a
+# private framebuffer Xvfb, in this process and by the data-file program.
+quill_add_gl_test(test_graphics_room_frame_gl LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_RoomFrame_GL.cpp
+  LIBS assetwriter PNG::PNG)
+if(TARGET test_graphics_room_frame_gl)
+  target_compile_definitions(test_graphics_room_frame_gl PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>")
+  add_dependencies(test_graphics_room_frame_gl quillrun-data)
+endif()
+
 quill_add_test(test_graphics_window_services_boot LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_WindowServices_Boot.cpp
   LIBS assetwriter)
