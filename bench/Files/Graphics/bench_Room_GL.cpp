@@ -83,8 +83,15 @@ std::vector<uint8_t> TiledBlock(int32_t width) {
     w.header().windowWidth = kW;
     w.header().windowHeight = kH;
     w.AddTexture({.flags = 0, .png = PagePng()});
-    w.AddTexturePageEntry({.x = 0, .y = 0, .width = 32, .height = 32, .cropWidth = 32, .cropHeight = 32,
-                           .fullWidth = 32, .fullHeight = 32, .page = 0});
+    w.AddTexturePageEntry({.x = 0,
+                           .y = 0,
+                           .width = 32,
+                           .height = 32,
+                           .cropWidth = 32,
+                           .cropHeight = 32,
+                           .fullWidth = 32,
+                           .fullHeight = 32,
+                           .page = 0});
     w.AddBackground({.name = "bg", .pageEntry = 0});
     assetwriter::Room r{.name = "rm", .width = width, .height = kH, .speed = 1000};
     r.backgrounds = {{.visible = true, .background = 0}};
@@ -185,12 +192,7 @@ BENCHMARK(BM_RoomFrames)
     ->ArgName("instances")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_TiledRoomFrames)
-    ->Arg(kW)
-    ->Arg(2000000000)
-    ->ArgName("width")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_TiledRoomFrames)->Arg(kW)->Arg(2000000000)->ArgName("width")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawGLQuads)
     ->Arg(1000)
     ->Arg(5000)

@@ -284,8 +284,9 @@ void GR_GUI_SetView() {
     const DeviceState& d = GR_DeviceState();
     const float bw = static_cast<float>(d.backWidth), bh = static_cast<float>(d.backHeight);
     const float sx = view.m[0], sy = view.m[5], ox = view.m[12], oy = view.m[13];
-    g_gui.visible = {GR_SaturateToInt(std::floor((-bw / 2 - ox) / sx)), GR_SaturateToInt(std::floor((-bh / 2 - oy) / sy)),
-                     GR_SaturateToInt(std::ceil((bw / 2 - ox) / sx)), GR_SaturateToInt(std::ceil((bh / 2 - oy) / sy))};
+    g_gui.visible = {GR_SaturateToInt(std::floor((-bw / 2 - ox) / sx)),
+                     GR_SaturateToInt(std::floor((-bh / 2 - oy) / sy)), GR_SaturateToInt(std::ceil((bw / 2 - ox) / sx)),
+                     GR_SaturateToInt(std::ceil((bh / 2 - oy) / sy))};
     GR_SetVisibleRect(g_gui.visible);
     GR_MarkMatrixChanged();
 }

@@ -70,7 +70,8 @@ void InstallCode() {
 }
 
 // A game of one room of the header's size in the room colour.
-AssetWriter Game(int32_t width, int32_t height, uint32_t flags, const std::function<void(AssetWriter&, assetwriter::Room&)>& more = nullptr) {
+AssetWriter Game(int32_t width, int32_t height, uint32_t flags,
+                 const std::function<void(AssetWriter&, assetwriter::Room&)>& more = nullptr) {
     AssetWriter w;
     w.header().displayName = "Room frame check";
     w.header().windowWidth = static_cast<uint32_t>(width);
@@ -96,8 +97,15 @@ void AddTiledBackground(AssetWriter& w, assetwriter::Room& r) {
     for (int i = 0; i < 16 * 16; ++i)
         rgba[i * 4] = uint8_t(i), rgba[i * 4 + 1] = uint8_t(255 - i), rgba[i * 4 + 2] = 90, rgba[i * 4 + 3] = 255;
     w.AddTexture({.flags = 0, .png = support::EncodePng(rgba, 16, 16)});
-    w.AddTexturePageEntry({.x = 0, .y = 0, .width = 16, .height = 16, .cropWidth = 16, .cropHeight = 16,
-                           .fullWidth = 16, .fullHeight = 16, .page = 0});
+    w.AddTexturePageEntry({.x = 0,
+                           .y = 0,
+                           .width = 16,
+                           .height = 16,
+                           .cropWidth = 16,
+                           .cropHeight = 16,
+                           .fullWidth = 16,
+                           .fullHeight = 16,
+                           .page = 0});
     w.AddBackground({.name = "bg_tile", .pageEntry = 0});
     r.backgrounds = {{.visible = true, .background = 0, .x = 3, .y = 5}};
 }
@@ -155,8 +163,8 @@ struct AspectCase {
 TEST_F(RoomFrameGLTest, KeepAspectLetterboxesAndTheMouseAndGuiLandOnThePicture) {
     const AspectCase cases[] = {
         {"an oversized header in a 1024 x 768 display", 1280, 1024, nullptr, 1, 1024, 768, 32, 0, 992, 768},
-        {"a window resized to 800 x 450", 640, 480, [] { GR_Window_SetSize(800, 450); }, 12, 800, 450, 100, 0,
-         700, 450},
+        {"a window resized to 800 x 450", 640, 480, [] { GR_Window_SetSize(800, 450); }, 12, 800, 450, 100, 0, 700,
+         450},
         {"full screen", 512, 512, [] { GR_Window_SetFullScreen(true); }, 3, 1024, 768, 128, 0, 896, 768},
     };
     for (const AspectCase& c : cases) {
@@ -228,7 +236,8 @@ TEST_F(RoomFrameGLTest, TheProgramLetterboxesOnTheScreen) {
             const uint32_t pixel = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
             words[size_t(y) * W + x] = pixel;
             const uint32_t want = x < 32 || x >= 992 ? kBlack : kRoomPixel;
-            if (pixel != want && ++wrong <= 8) ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << pixel;
+            if (pixel != want && ++wrong <= 8)
+                ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << pixel;
         }
     support::WriteFramePng("room_frame_program_aspect.png", words, W, H);
     EXPECT_EQ(wrong, 0);

@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "AssetWriter.h"
-#include "RealBoot.h"
 #include "Files/Graphics/Graphics_Room.h"
 #include "Files/Run/Run_Main.h"
 #include "Platform/Graphics/Graphics.h"
 #include "ProgramWindow.h"
+#include "RealBoot.h"
 #include "SpriteChunk.h"
 #include "Window/Xvfb.h"
 

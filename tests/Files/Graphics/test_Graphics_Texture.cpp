@@ -1,8 +1,8 @@
 // The texture table, page-entry handles, the chunk loaders and the textured
 // quad drawers, read from the draws the recording device keeps.
 #include <cmath>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -320,8 +320,10 @@ TEST_F(TextureTest, TiledDrawersBoundTheirTilesAndRefuseNonFiniteInput) {
         const char* name;
         float x, y, xscale, yscale;
     };
-    const Refused refused[] = {{"NaN x", nan, 0, 1, 1},          {"infinite y", 0, -inf, 1, 1},
-                               {"NaN x scale", 0, 0, nan, 1},    {"infinite y scale", 0, 0, 1, inf}};
+    const Refused refused[] = {{"NaN x", nan, 0, 1, 1},
+                               {"infinite y", 0, -inf, 1, 1},
+                               {"NaN x scale", 0, 0, nan, 1},
+                               {"infinite y scale", 0, 0, 1, inf}};
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.name);
         EXPECT_FALSE(GR_TPE_DrawTiled(&e, 0, 0, r.x, r.y, r.xscale, r.yscale, true, true, 0, 0, 0, 0, 0, 1));
