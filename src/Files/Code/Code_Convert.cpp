@@ -244,7 +244,7 @@ int64_t ZZGetInt64(const RValue* args, int n) {
     return 0;
 }
 
-double ZZGetReal(const RValue* args, int n) {
+double ZZGetRealOtherKind(const RValue* args, int n) {
     const RValue& v = args[n];
     const uint32_t k = v.kind & KIND_MASK;
     if (IsRealLike(k)) return std::isfinite(v.val) ? v.val : 0.0;
@@ -255,7 +255,7 @@ double ZZGetReal(const RValue* args, int n) {
     return 0.0;
 }
 
-float ZZGetFloat(const RValue* args, int n) {
+float ZZGetFloatOtherKind(const RValue* args, int n) {
     const RValue& v = args[n];
     const uint32_t k = v.kind & KIND_MASK;
     if (IsRealLike(k)) return std::isfinite(v.val) ? static_cast<float>(v.val) : 0.0f;
