@@ -4,7 +4,10 @@
 // (step, room renderer, application surface copy, present), beside the same
 // number of textured 32 x 32 quads from one raw OpenGL buffer update and draw
 // in the same run. Each frame ends with glFinish, so the figure includes the
-// rasterising. Needs an X display (DISPLAY), as the other GL benchmarks do.
+// rasterising. Beside them, a room with a background tiled both ways at the
+// window's width and 2e9 wide (whose tiles are far smaller than a pixel): the
+// huge room must keep the normal room's frame rate. Needs an X display
+// (DISPLAY), as the other GL benchmarks do.
 #include <benchmark/benchmark.h>
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -73,9 +76,31 @@ std::vector<uint8_t> Block(int32_t n) {
     return w.Build();
 }
 
-void BM_RoomFrames(benchmark::State& state) {
-    const int32_t n = static_cast<int32_t>(state.range(0));
-    if (!realboot::Boot(Block(n))) {
+// No instances, no tiles: background 0 tiled both ways over a room of that
+// width.
+std::vector<uint8_t> TiledBlock(int32_t width) {
+    assetwriter::AssetWriter w;
+    w.header().windowWidth = kW;
+    w.header().windowHeight = kH;
+    w.AddTexture({.flags = 0, .png = PagePng()});
+    w.AddTexturePageEntry({.x = 0,
+                           .y = 0,
+                           .width = 32,
+                           .height = 32,
+                           .cropWidth = 32,
+                           .cropHeight = 32,
+                           .fullWidth = 32,
+                           .fullHeight = 32,
+                           .page = 0});
+    w.AddBackground({.name = "bg", .pageEntry = 0});
+    assetwriter::Room r{.name = "rm", .width = width, .height = kH, .speed = 1000};
+    r.backgrounds = {{.visible = true, .background = 0}};
+    w.AddRoom(r);
+    return w.Build();
+}
+
+void RunFrames(benchmark::State& state, std::vector<uint8_t> block, int32_t quads) {
+    if (!realboot::Boot(std::move(block))) {
         state.SkipWithError("the game did not start");
         realboot::Shutdown();
         return;
@@ -88,8 +113,15 @@ void BM_RoomFrames(benchmark::State& state) {
     for (int32_t i = 0; i < kWarmUpFrames; ++i) frame();
     for (auto _ : state) frame();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["quads"] = n + kTiles;
+    if (quads >= 0) state.counters["quads"] = quads;
     realboot::Shutdown();
+}
+
+void BM_TiledRoomFrames(benchmark::State& state) { RunFrames(state, TiledBlock(int32_t(state.range(0))), -1); }
+
+void BM_RoomFrames(benchmark::State& state) {
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    RunFrames(state, Block(n), n + kTiles);
 }
 
 // The same count of textured 32 x 32 quads in one buffer update and one draw
@@ -160,6 +192,7 @@ BENCHMARK(BM_RoomFrames)
     ->ArgName("instances")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_TiledRoomFrames)->Arg(kW)->Arg(2000000000)->ArgName("width")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawGLQuads)
     ->Arg(1000)
     ->Arg(5000)

@@ -81,6 +81,8 @@ TEST_F(MapTest, EntryOrderFollowsTheCrcBucketsWhateverTheOrderOfAdditions) {
     } cases[] = {{4096, 4095}, {0, 4095}, {-5, 4095}, {64, 63}, {3, 2}, {1, 0}};
     std::vector<std::string> texts;
     for (int i = 0; i < 300; ++i) texts.push_back("key" + std::to_string(i * 7919 % 1000));
+    // Keys long enough for the bulk path of the engine's CRC.
+    for (size_t n : {60, 64, 65, 100, 257}) texts.push_back(std::string(n, 'k') + std::to_string(n));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.buckets);
         CDS_Map m(c.buckets);
