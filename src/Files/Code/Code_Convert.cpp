@@ -248,13 +248,8 @@ int64_t ZZGetInt64(const RValue* args, int n) {
     return 0;
 }
 
-<<<<<<< HEAD
 double ZZGetRealOf(const RValue* value, int n) {
     const RValue& v = *value;
-=======
-double ZZGetRealOtherKind(const RValue* args, int n) {
-    const RValue& v = args[n];
->>>>>>> main
     const uint32_t k = v.kind & KIND_MASK;
     if (IsRealLike(k)) return std::isfinite(v.val) ? v.val : 0.0;
     if (IsLayerConverted(k)) return LayerNumber(&v);
@@ -264,13 +259,9 @@ double ZZGetRealOtherKind(const RValue* args, int n) {
     return 0.0;
 }
 
-<<<<<<< HEAD
-double ZZGetReal(const RValue* args, int n) { return ZZGetRealOf(&args[n], n); }
+double ZZGetRealOtherKind(const RValue* args, int n) { return ZZGetRealOf(&args[n], n); }
 
-float ZZGetFloat(const RValue* args, int n) {
-=======
 float ZZGetFloatOtherKind(const RValue* args, int n) {
->>>>>>> main
     const RValue& v = args[n];
     const uint32_t k = v.kind & KIND_MASK;
     if (IsRealLike(k)) return std::isfinite(v.val) ? static_cast<float>(v.val) : 0.0f;
