@@ -39,3 +39,7 @@ quill_add_test(test_function_ds_map_secure LABEL sub3
 # textures, on the recording device.
 quill_add_test(test_function_graphics LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Graphics.cpp)
+# The ds built-ins over the program's start-up, queue texts against Python's struct.
+quill_add_test(test_function_data_structures_boot LABEL sub3
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Data_Structures_Boot.cpp
+  LIBS assetwriter)
