@@ -26,7 +26,8 @@ quill_add_test(test_function_instance LABEL sub2
 quill_add_test(test_function_file LABEL sub3
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_File.cpp)
 quill_add_test(test_function_file_json LABEL sub3
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_File_Json.cpp)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_File_Json.cpp
+  LIBS assetwriter)
 quill_add_test(test_function_file_http LABEL sub3
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_File_Http.cpp)
 quill_add_test(test_function_file_game_end LABEL sub3
