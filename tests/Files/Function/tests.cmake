@@ -24,7 +24,8 @@ quill_add_test(test_function_instance LABEL sub2
 # The file built-ins over a throw-away sandbox; JSON against Python's json,
 # HTTP against a fake client; game end over the real start-up.
 quill_add_test(test_function_file LABEL sub3
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_File.cpp)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_File.cpp
+  LIBS assetwriter)
 quill_add_test(test_function_file_json LABEL sub3
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_File_Json.cpp
   LIBS assetwriter)
