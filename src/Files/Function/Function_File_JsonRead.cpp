@@ -146,25 +146,15 @@ class Reader {
         if (p_ >= end_) return false;
         const bool make = build_ && out != nullptr;
         switch (*p_) {
-            case '{': {
-                if (depth + 1 > kMaxNesting) return false;
-                CDS_Map* map = nullptr;
-                if (make) {
-                    *out = RealValue(DsMap_Create());
-                    DsNested_Mark(out, DS_MARK_MAP);
-                    map = g_DsMaps.Get(static_cast<int32_t>(out->val));
-                }
-                return Object(map, depth + 1);
-            }
+            case '{':
             case '[': {
                 if (depth + 1 > kMaxNesting) return false;
-                CDS_List* list = nullptr;
-                if (make) {
-                    *out = RealValue(DsList_Create());
-                    DsNested_Mark(out, DS_MARK_LIST);
-                    list = g_DsLists.Get(static_cast<int32_t>(out->val));
-                }
-                return Array(list, depth + 1);
+                const bool object = *p_ == '{';
+                if (!make) return object ? Object(nullptr, depth + 1) : Array(nullptr, depth + 1);
+                *out = RealValue(object ? DsMap_Create() : DsList_Create());
+                DsNested_Mark(out, object ? DS_MARK_MAP : DS_MARK_LIST);
+                const auto index = static_cast<int32_t>(out->val);
+                return object ? Object(g_DsMaps.Get(index), depth + 1) : Array(g_DsLists.Get(index), depth + 1);
             }
             case '"': {
                 std::string text;
