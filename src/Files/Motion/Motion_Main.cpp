@@ -91,6 +91,10 @@ bool Motion_LinearPath(CInstance* instance, CPath* path, double x, double y, dou
     if (path == nullptr || !(stepSize > 0.0) || instance == nullptr) return false;
     const Saved saved = Save(instance);
     std::vector<CPathPoint> points;
+    // A free line takes one point a step and the two ends; room for up to
+    // 65536 of them is made at once (a blocked walk stops sooner).
+    const double steps = std::hypot(x - instance->x, y - instance->y) / stepSize + 2;
+    points.reserve(static_cast<size_t>(std::min(steps, 65536.0)));
     bool found = false;
     for (;;) {
         const float px = instance->x, py = instance->y;
