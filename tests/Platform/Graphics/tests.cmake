@@ -30,3 +30,13 @@ if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
       TEST_PREFIX "test_${t}.")
   endforeach()
 endif()
+
+# The gl back end's stream where the driver offers no buffer storage (maps
+# for each lock instead of once): the streaming and drawing tests again with
+# Mesa told to offer GL 3.3 without ARB_buffer_storage.
+if(TARGET test_graphics_gl)
+  add_test(NAME test_graphics_gl.WithoutBufferStorage
+           COMMAND test_graphics_gl --gtest_filter=StreamGLTest.*:ShapesGLTest.*:GLTest.*)
+  set_tests_properties(test_graphics_gl.WithoutBufferStorage PROPERTIES LABELS sub4 RUN_SERIAL TRUE
+    ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};MESA_GL_VERSION_OVERRIDE=3.3;MESA_EXTENSION_OVERRIDE=-GL_ARB_buffer_storage")
+endif()
