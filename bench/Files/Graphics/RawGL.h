@@ -1,4 +1,5 @@
-// The plain OpenGL side of the GL benchmarks: the least a program needs to
+// The plain OpenGL side of the GL benchmarks (and the clock they time frames
+// with): the least a program needs to
 // draw textured, coloured 2D quads (a program that scales positions to clip
 // space and multiplies the texture by the vertex colour, one vertex array
 // over one buffer of SVertexTex), made beside the engine's device on its
@@ -9,6 +10,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,12 +19,37 @@
 
 namespace rawgl {
 
+// Wall-clock milliseconds since a time point, for frames timed in turn.
+using Clock = std::chrono::steady_clock;
+inline double MsSince(Clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
 inline GLuint Shader(GLenum kind, const char* text) {
     const GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &text, nullptr);
     glCompileShader(s);
     return s;
 }
+
+// The device's bindings that raw drawing changes, saved at construction and
+// put back by Restore.
+struct DeviceBindings {
+    GLint vao = 0, program = 0, texture = 0, buffer = 0;
+    DeviceBindings() {
+        glActiveTexture(GL_TEXTURE0);
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
+    }
+    void Restore() const {
+        glBindVertexArray(static_cast<GLuint>(vao));
+        glUseProgram(static_cast<GLuint>(program));
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(buffer));
+    }
+};
 
 struct Quads {
     GLuint program = 0, vao = 0, vbo = 0;
@@ -75,6 +102,19 @@ void main() { oColour = texture(uTex, vUV) * vColour; })");
         for (GLuint a = 0; a < 3; ++a) glEnableVertexAttribArray(a);
         glBindVertexArray(static_cast<GLuint>(deviceVao));
     }
+    // One buffer update and one draw of all the vertices with the texture;
+    // the device's bindings are put back after.
+    void Draw(GLuint texture, const std::vector<SVertexTex>& vertices) const {
+        const DeviceBindings device;
+        glUseProgram(program);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(SVertexTex)), vertices.data(),
+                     GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+        device.Restore();
+    }
     void Free() {
         glDeleteBuffers(1, &vbo);
         glDeleteVertexArrays(1, &vao);
@@ -96,24 +136,5 @@ inline GLuint Texture(int32_t width, int32_t height, const uint32_t* pixels) {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(before));
     return tex;
 }
-
-// The device's bindings that raw drawing changes, saved at construction and
-// put back by Restore.
-struct DeviceBindings {
-    GLint vao = 0, program = 0, texture = 0, buffer = 0;
-    DeviceBindings() {
-        glActiveTexture(GL_TEXTURE0);
-        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
-        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
-    }
-    void Restore() const {
-        glBindVertexArray(static_cast<GLuint>(vao));
-        glUseProgram(static_cast<GLuint>(program));
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
-        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(buffer));
-    }
-};
 
 }  // namespace rawgl

@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -95,8 +94,7 @@ std::vector<uint8_t> Block(int32_t n) {
     return w.Build();
 }
 
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point since) { return std::chrono::duration<double, std::milli>(Clock::now() - since).count(); }
+using rawgl::Clock;
 
 // The raw side: the room's quads (instances, then tiles, at the room's
 // places) with the page's top-left 32 x 32 pixels, drawn into the window's
@@ -137,7 +135,6 @@ struct RawRoom {
         raw.Free();
     }
     void Frame() {
-        const rawgl::DeviceBindings device;
         GLint fbo = 0, viewport[4];
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
         glGetIntegerv(GL_VIEWPORT, viewport);
@@ -145,15 +142,8 @@ struct RawRoom {
         glViewport(0, 0, kW, kH);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        glUseProgram(raw.program);
-        glBindTexture(GL_TEXTURE_2D, tex);
-        glBindVertexArray(raw.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, raw.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(SVertexTex)), quads.data(),
-                     GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quads.size()));
+        raw.Draw(tex, quads);
         SDL_GL_SwapWindow(window);
-        device.Restore();
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(fbo));
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     }
@@ -175,11 +165,11 @@ void BM_RoomFrames(benchmark::State& state) {
         for (auto _ : state) {
             Clock::time_point t = Clock::now();
             Run_TestRunFrames(kRun);
-            ms += Ms(t);
+            ms += rawgl::MsSince(t);
             draws = GR_Batch_DrawCalls();
             t = Clock::now();
             for (int32_t i = 0; i < kRun; ++i) raw.Frame();
-            rawMs += Ms(t);
+            rawMs += rawgl::MsSince(t);
         }
         const double frames = static_cast<double>(state.iterations()) * kRun;
         state.counters["fps"] = 1000.0 * frames / ms;

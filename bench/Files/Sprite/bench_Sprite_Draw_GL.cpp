@@ -11,7 +11,6 @@
 // engine's rate.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -83,8 +82,7 @@ void BeginFrame() {
     GraphicsFlush();
 }
 
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point since) { return std::chrono::duration<double, std::milli>(Clock::now() - since).count(); }
+using rawgl::Clock;
 
 // The raw side: the same movers as quads from one buffer upload and draw.
 struct RawSprites {
@@ -119,15 +117,7 @@ struct RawSprites {
             v += 6;
         }
         // The device's blending (source alpha, inverse source alpha) is on.
-        const rawgl::DeviceBindings device;
-        glUseProgram(raw.program);
-        glBindTexture(GL_TEXTURE_2D, tex);
-        glBindVertexArray(raw.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, raw.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(SVertexTex)), quads.data(),
-                     GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quads.size()));
-        device.Restore();
+        raw.Draw(tex, quads);
         End_Frame(false);
         glFinish();
     }
@@ -174,11 +164,11 @@ void BM_SpriteDraw(benchmark::State& state) {
     for (auto _ : state) {
         Clock::time_point t = Clock::now();
         frame();
-        ms += Ms(t);
+        ms += rawgl::MsSince(t);
         draws = GR_Batch_DrawCalls();
         t = Clock::now();
         raw.Frame();
-        rawMs += Ms(t);
+        rawMs += rawgl::MsSince(t);
     }
     const double frames = static_cast<double>(state.iterations());
     const double n = frames * double(state.range(0));

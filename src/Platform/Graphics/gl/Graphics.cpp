@@ -685,32 +685,12 @@ void DrawMemory(GLenum mode, uint64_t n, const void* vertices, uint32_t stride, 
 }  // namespace
 
 void Graphics_DrawPrimitiveUP(uint32_t primitive, uint32_t count, const GraphicsVertex* vertices) {
-    if (!g.device || !vertices || count == 0) return;
+    // Unknown kinds draw nothing here (DrawPrimitive draws them as points).
+    if (!g.device || !vertices || count == 0 || primitive < GPT_POINTLIST || primitive > GPT_TRIANGLEFAN) return;
     GLenum mode;
-    uint32_t n;
-    switch (primitive) {
-        case GPT_POINTLIST:
-            mode = GL_POINTS, n = count;
-            break;
-        case GPT_LINELIST:
-            mode = GL_LINES, n = count * 2;
-            break;
-        case GPT_LINESTRIP:
-            mode = GL_LINE_STRIP, n = count + 1;
-            break;
-        case GPT_TRIANGLELIST:
-            mode = GL_TRIANGLES, n = count * 3;
-            break;
-        case GPT_TRIANGLESTRIP:
-            mode = GL_TRIANGLE_STRIP, n = count + 2;
-            break;
-        case GPT_TRIANGLEFAN:
-            mode = GL_TRIANGLE_FAN, n = count + 2;
-            break;
-        default:
-            return;
-    }
-    DrawMemory(mode, n, vertices, sizeof(GraphicsVertex), GFVF_XYZ | GFVF_DIFFUSE, 0);
+    Mode(primitive, &mode);
+    DrawMemory(mode, Graphics_VertexCount(primitive, count), vertices, sizeof(GraphicsVertex), GFVF_XYZ | GFVF_DIFFUSE,
+               0);
 }
 
 uint32_t Graphics_CreateVertexBuffer(uint64_t bytes, bool dynamic) {

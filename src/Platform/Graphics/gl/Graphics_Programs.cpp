@@ -246,17 +246,25 @@ std::string Defines(uint32_t k) {
     return s;
 }
 
+// Whether a shader compiled or a program linked; when not, says why on
+// stderr with the driver's log.
+template <typename Get, typename Log>
+bool Succeeded(GLuint object, Get get, GLenum status, Log log, const char* what) {
+    GLint ok = 0;
+    get(object, status, &ok);
+    if (ok) return true;
+    char text[2048];
+    log(object, sizeof text, nullptr, text);
+    std::fprintf(stderr, "The device's shader does not %s: %s\n", what, text);
+    return false;
+}
+
 GLuint Compile(GLenum kind, const std::string& src) {
     GLuint s = glCreateShader(kind);
     const char* text = src.c_str();
     glShaderSource(s, 1, &text, nullptr);
     glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        std::fprintf(stderr, "The device's shader does not compile: %s\n", log);
+    if (!Succeeded(s, glGetShaderiv, GL_COMPILE_STATUS, glGetShaderInfoLog, "compile")) {
         glDeleteShader(s);
         return 0;
     }
@@ -281,12 +289,7 @@ Device::Program Make(uint32_t k) {
     glLinkProgram(name);
     glDeleteShader(vs);
     glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(name, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(name, sizeof log, nullptr, log);
-        std::fprintf(stderr, "The device's shader does not link: %s\n", log);
+    if (!Succeeded(name, glGetProgramiv, GL_LINK_STATUS, glGetProgramInfoLog, "link")) {
         glDeleteProgram(name);
         return p;
     }
@@ -370,7 +373,5 @@ void ReleasePrograms() {
     g.currentProgram = nullptr;
     g.programDirty = true;
 }
-
-int32_t ProgramCount() { return static_cast<int32_t>(g.programs.size()); }
 
 }  // namespace glgraphics
