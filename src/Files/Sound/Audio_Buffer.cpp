@@ -88,14 +88,8 @@ CSoundVoice* TakeQueueVoice(CSoundAsset* queue, int32_t queueId) {
     AudioState& st = Audio_State();
     CSoundVoice* v = Audio_AllocVoice(queueId, 10.0f);
     if (v == nullptr) return nullptr;
+    Audio_ReadyVoice(v, queueId, false, 10.0f);
     v->instanceId = st.nextVoiceId++;
-    v->soundId = queueId;
-    v->gain = 1.0f;
-    v->gainStep = 0.0f;
-    v->gainStepsLeft = 0;
-    v->listenerMask = st.defaultListenerMask;
-    v->loop = false;
-    v->priority = 10.0f;
     const uint32_t source = Audio_VoiceSource(v);
     qalSourcef(source, QAL_MAX_DISTANCE, 100000.0f);
     qalSourcef(source, QAL_GAIN, queue->gain);

@@ -29,6 +29,12 @@ inline bool Audio_Inactive() { return Audio_IsOff() || !Audio_State().newSystem;
 
 // The source name of a voice (0 when it has none).
 uint32_t Audio_VoiceSource(const CSoundVoice* voice);
+// Readies a voice chosen for a play of soundId: whatever the sound before it
+// left there (its emitter, pitch, gain or fade, soft stop, listener mask) is
+// reset, so each play form starts from the same state; the emitter form then
+// attaches it. The instance id is taken only once the start has worked, so
+// a failed start hands out no id.
+void Audio_ReadyVoice(CSoundVoice* voice, int32_t soundId, bool loop, float priority);
 // The record's gain, 1 without a record.
 float Audio_RecordGain(int32_t soundId);
 // A ds_map through the installed maker; -1 without one.

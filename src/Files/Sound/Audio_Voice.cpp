@@ -53,17 +53,6 @@ CSoundAsset* PlayableRecord(int32_t soundId) {
     return record;
 }
 
-// Readies a voice chosen for a play: the new id is taken only once the start
-// has worked, so a failed start hands out no id.
-void TakeVoice(CSoundVoice* v, int32_t soundId, int32_t loopCount, float priority) {
-    v->soundId = soundId;
-    v->loop = loopCount > 0;
-    v->priority = priority;
-    v->gain = 1.0f;
-    v->gainStep = 0.0f;
-    v->gainStepsLeft = 0;
-}
-
 // Starts the prepared voice; its new instance id, or -1 (the voice stays free).
 int32_t Start(CSoundAsset* record, CSoundVoice* v) {
     if (!Audio_StartVoice(record, v)) {
@@ -94,6 +83,19 @@ float Audio_RecordGain(int32_t soundId) {
     if (Audio_IsOff()) return 1.0f;
     const CSoundAsset* a = Audio_GetSoundId(soundId);
     return a != nullptr ? a->gain : 1.0f;
+}
+
+void Audio_ReadyVoice(CSoundVoice* v, int32_t soundId, bool loop, float priority) {
+    if (v->emitter != nullptr) v->emitter->RemoveVoice(v);
+    v->soundId = soundId;
+    v->loop = loop;
+    v->priority = priority;
+    v->pitch = 1.0f;
+    v->gain = 1.0f;
+    v->gainStep = 0.0f;
+    v->gainStepsLeft = 0;
+    v->stopping = 0;
+    v->listenerMask = Audio_State().defaultListenerMask;
 }
 
 int32_t Audio_FadeSteps(int32_t milliseconds) {
@@ -146,7 +148,11 @@ CSoundVoice* Audio_AllocVoice(int32_t soundId, float priority) {
         if (v->streamed && !streaming) continue;
         if (v->priority < priority && (victim == nullptr || v->priority < victim->priority)) victim = v;
     }
-    if (victim != nullptr) Audio_StopVoice(victim, true);
+    if (victim == nullptr) return nullptr;
+    Audio_StopVoice(victim, true);
+    // A streamed victim stays active until its channel has ended; it no
+    // longer belongs to the emitter of the sound it played.
+    if (victim->emitter != nullptr) victim->emitter->RemoveVoice(victim);
     return victim;
 }
 
@@ -194,8 +200,7 @@ int32_t Audio_PlaySimpleSound(int32_t soundId, float priority, int32_t loopCount
     const uint32_t source = Audio_VoiceSource(v);
     if (record->isQueue && SourceState(source) == QAL_PLAYING) return -1;
     LogPendingError("Error before playing sample %d\n", soundId);
-    TakeVoice(v, soundId, loopCount, priority);
-    v->listenerMask = Audio_State().defaultListenerMask;
+    Audio_ReadyVoice(v, soundId, loopCount > 0, priority);
     qalSourcef(source, QAL_MAX_DISTANCE, 100000.0f);
     qalSourcef(source, QAL_GAIN, record->gain);
     qalSourcef(source, QAL_PITCH, record->pitch);
@@ -215,7 +220,7 @@ int32_t Audio_PlaySoundAt(int32_t soundId, float x, float y, float z, float fall
     CSoundVoice* v = Audio_AllocVoice(soundId, priority);
     if (v == nullptr) return -1;
     const uint32_t source = Audio_VoiceSource(v);
-    TakeVoice(v, soundId, loopCount, priority);
+    Audio_ReadyVoice(v, soundId, loopCount > 0, priority);
     if (qalGetError() != QAL_NO_ERROR) Audio_DebugPrintf("Error prior to playing sample\n");
     qalSourcei(source, QAL_SOURCE_RELATIVE, QAL_FALSE);
     qalSourcef(source, QAL_GAIN, record->gain);
@@ -245,7 +250,7 @@ int32_t Audio_PlaySound(int32_t emitterIndex, int32_t soundId, int32_t loopCount
     if (record == nullptr) return -1;
     CSoundVoice* v = Audio_AllocVoice(soundId, priority);
     if (v == nullptr) return -1;
-    TakeVoice(v, soundId, loopCount, priority);
+    Audio_ReadyVoice(v, soundId, loopCount > 0, priority);
     e->AddVoice(v);
     LogPendingError("Error prior to playing sample %d\n", soundId);
     const uint32_t source = Audio_VoiceSource(v);

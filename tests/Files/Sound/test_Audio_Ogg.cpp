@@ -448,3 +448,42 @@ TEST_F(OggStreamTest, TrackPositionCountsPlayedBuffersAndPauseHoldsTheSource) {
     Advance(0.5);
     EXPECT_NEAR(Audio_GetTrackPosition(id), 4.5f, 0.01f);
 }
+
+TEST_F(OggStreamTest, AStolenStreamedVoiceKeepsNothingOfItsEarlierSound) {
+    struct Case {
+        const char* name;
+        bool onEmitter;    // the earlier sound played on emitter a, which is freed after the steal
+        bool softStopped;  // the earlier sound was soft-stopped just before the steal
+    } cases[] = {{"on an emitter", true, false}, {"soft-stopped", false, true}, {"both", true, true}};
+    Audio_SetChannelCount(2);
+    COggBlock* block = BlockOf(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t a = Audio_CreateEmitter(), b = Audio_CreateEmitter();
+        Audio_SetEmitterGain(a, 0.5f);
+        const int32_t old = c.onEmitter ? Audio_PlaySound(a, 1, 1, 1) : Audio_PlaySimpleSound(1, 1, 1);
+        ASSERT_EQ(Audio_FindVoice(old), Audio_VoiceAt(0));
+        ASSERT_GE(Audio_PlaySimpleSound(1, 5, 1), kFirstVoiceInstanceId);
+        ASSERT_TRUE(WaitPeriods(block));
+        Tick();
+        if (c.softStopped) Audio_StopSound(old);
+        // The pool is full: the new sound steals voice 0, the lowest priority.
+        const int32_t stolen = Audio_PlaySound(b, 1, 1, 3);
+        ASSERT_EQ(Audio_FindVoice(stolen), Audio_VoiceAt(0));
+        if (c.onEmitter) Audio_FreeEmitter(a);
+        for (int i = 0; i < 3; ++i) {
+            Advance(0.1);
+            ASSERT_TRUE(WaitPeriods(block));
+            Tick();
+        }
+        EXPECT_TRUE(Audio_IsPlaying(stolen));
+        const AudioFakeSource s = AudioFake_Source(Audio_SourceName(0));
+        EXPECT_EQ(s.state, QAL_PLAYING);
+        EXPECT_FLOAT_EQ(s.gain, 1.0f) << "emitter b's gain, not a's";
+        Audio_FreeEmitter(a);
+        Audio_FreeEmitter(b);
+        Audio_StopAll(true);
+        ASSERT_TRUE(WaitPeriods(block));
+        Tick();
+    }
+}
