@@ -277,26 +277,41 @@ void Audio_FlushQueue(CSoundVoice* voice, int32_t soundId, bool shutdown) {
     }
 }
 
+namespace {
+// Hands every buffer still queued on the queue's voice back with
+// "queue_shutdown" 1, stops the voice and parts the queue from it.
+void ShutQueueVoice(CSoundAsset* queue, int32_t queueId) {
+    CSoundVoice* v = QueueVoice(queue, queueId);
+    if (v == nullptr) return;
+    const uint32_t source = Audio_VoiceSource(v);
+    // A started and stopped source counts every queued buffer as processed,
+    // so each one is reported.
+    qalSourcePlay(source);
+    qalSourceStop(source);
+    Audio_FlushQueue(v, queueId, true);
+    Audio_StopVoice(v, true);
+    // The slot (and so the id) may be taken by a new queue: the voice is no
+    // longer this queue's.
+    v->soundId = -1;
+    v->active = false;
+    queue->queueVoice = nullptr;
+}
+}  // namespace
+
 int32_t Audio_FreePlayQueue(int32_t queueId) {
     Table& table = Audio_State().playQueues;
     const int32_t slot = queueId - kSoundIdQueueBase;
     CSoundAsset* queue = IsQueueId(queueId) ? Slot(table, slot) : nullptr;
     if (queue == nullptr) return 0;
-    if (CSoundVoice* v = QueueVoice(queue, queueId)) {
-        const uint32_t source = Audio_VoiceSource(v);
-        // A started and stopped source counts every queued buffer as
-        // processed, so each one is reported.
-        qalSourcePlay(source);
-        qalSourceStop(source);
-        Audio_FlushQueue(v, queueId, true);
-        Audio_StopVoice(v, true);
-        // The slot (and so the id) may be taken by a new queue: the voice is
-        // no longer this queue's.
-        v->soundId = -1;
-        v->active = false;
-    }
+    ShutQueueVoice(queue, queueId);
     DropRecord(table[size_t(slot)]);
     return 1;
+}
+
+void Audio_ReleaseQueueVoices() {
+    Table& table = Audio_State().playQueues;
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i]) ShutQueueVoice(table[i].get(), kSoundIdQueueBase + static_cast<int32_t>(i));
 }
 
 void Audio_TickPlayQueues() {

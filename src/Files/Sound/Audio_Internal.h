@@ -20,6 +20,7 @@ struct AudioState {
     std::vector<std::unique_ptr<CSoundAsset>> bufferSounds, playQueues, streams;
     int32_t nextVoiceId = kFirstVoiceInstanceId;
     int32_t defaultListenerMask = 1;
+    bool channelCapLogged = false;  // a channel count past the device's was logged
 };
 
 AudioState& Audio_State();

@@ -381,15 +381,21 @@ void Audio_Init(SoundHardware*) {
     Audio_CheckALError("Audio_Init");
 }
 
-void Audio_CreateSources(int32_t n) {
+bool Audio_CreateSources(int32_t n) {
     AudioState& st = Audio_State();
-    st.sources.assign(size_t(n), 0);
-    qalGenSources(n, st.sources.data());
-    if (const int32_t error = qalGetError(); error != QAL_NO_ERROR)
+    std::vector<uint32_t> names(size_t(std::max(0, n)), 0);
+    qalGenSources(n, names.data());
+    const int32_t error = qalGetError();
+    if (error != QAL_NO_ERROR) {
         Audio_DebugPrintf("Error creating audio sources %d\n", error);
-    Audio_Ogg().Init(n, 4);
-    st.voiceMax = n;
+        names.clear();  // the library made none: no pool of names that are not sources
+    }
+    st.sources = std::move(names);
+    const int32_t made = static_cast<int32_t>(st.sources.size());
+    Audio_Ogg().Init(made, 4);
+    st.voiceMax = made;
     Audio_CheckALError("Audio_CreateSources");
+    return error == QAL_NO_ERROR;
 }
 
 void Audio_Tick() {
@@ -437,6 +443,13 @@ void Audio_Tick() {
 }
 
 namespace {
+// The mono sources the output device gives in all; 0 when it cannot say.
+int32_t DeviceSourceLimit() {
+    const uintptr_t device = qalcGetContextsDevice();
+    int32_t limit = 0;
+    if (device != 0) qalcGetIntegerv(device, QALC_MONO_SOURCES, 1, &limit);
+    return limit;
+}
 // Stops everything and deletes the source pool and the voices.
 void DropPool() {
     Audio_StopAll(true);
@@ -454,14 +467,31 @@ void Audio_SetChannelCount(int32_t n) {
     AudioState& st = Audio_State();
     if (!st.newSystem) return;
     if (n < 2) n = 2;
-    if (n == static_cast<int32_t>(st.sources.size())) return;
+    const int32_t limit = DeviceSourceLimit();
+    if (limit > 0 && n > limit) {
+        if (!st.channelCapLogged)
+            Audio_DebugPrintf("Audio channel count %d is more than the %d sources the device gives: using %d\n", n,
+                              limit, limit);
+        st.channelCapLogged = true;
+        n = limit;
+    }
+    const int32_t previous = static_cast<int32_t>(st.sources.size());
+    if (n == previous) return;
     Audio_DebugPrintf("Audio setting channel count to %d\n", n);
+    // Nothing may point at a voice once the voices are deleted: the queues
+    // hand their buffers back and take a fresh voice at their next play.
+    Audio_ReleaseQueueVoices();
     DropPool();
     DeleteSources();
     st.voices.clear();
     for (auto& e : st.emitters)
         if (e) e->voices.clear();
-    Audio_CreateSources(n);
+    // Sources held elsewhere (legacy sounds, music, another program's use of
+    // the device) can leave too few for n: the pool it had is made again.
+    if (!Audio_CreateSources(n) && previous > 0) {
+        Audio_DebugPrintf("Audio keeping %d channels\n", previous);
+        Audio_CreateSources(previous);
+    }
 }
 
 void Audio_Quit() {
@@ -489,5 +519,6 @@ void Audio_Quit() {
     st.listener.reset();
     st.defaultListenerMask = 1;
     st.voiceMax = 127;
+    st.channelCapLogged = false;
     st.newSystem = false;
 }

@@ -276,7 +276,8 @@ int32_t Audio_EmitterSlotCount();
 
 class SoundHardware;
 void Audio_Init(SoundHardware* hardware);
-void Audio_CreateSources(int32_t n);
+// False when the library could not make n sources; the pool is then empty.
+bool Audio_CreateSources(int32_t n);
 void Audio_Tick();
 void Audio_SetChannelCount(int32_t n);
 void Audio_Quit();
@@ -337,6 +338,10 @@ int32_t Audio_FreePlayQueue(int32_t queueId);
 int32_t Audio_CreateStream(const char* fileName);
 // 1, or -1 for an id that names no stream.
 int32_t Audio_DestroyStream(int32_t id);
+// Before a rebuild of the pool: each queue's buffers, played or not, are
+// handed back (event 74 with "queue_shutdown" 1) and the queue forgets its
+// voice.
+void Audio_ReleaseQueueVoices();
 // Tick step: the processed buffers of every queue back to their owner; the
 // records of destroyed streams go once no voice streams them.
 void Audio_TickPlayQueues();

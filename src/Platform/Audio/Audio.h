@@ -63,6 +63,7 @@ constexpr int32_t QALC_CAPTURE_DEVICE_SPECIFIER = 0x310;
 constexpr int32_t QALC_CAPTURE_DEFAULT_DEVICE_SPECIFIER = 0x311;
 constexpr int32_t QALC_CAPTURE_SAMPLES = 0x312;
 constexpr int32_t QALC_DEVICE_SPECIFIER = 0x1005;
+constexpr int32_t QALC_MONO_SOURCES = 0x1010;
 constexpr int32_t QALUT_ERROR_NO_ERROR = 0;
 constexpr int32_t QALUT_ERROR_INVALID_OPERATION = 0x203;
 constexpr int32_t QALUT_ERROR_OPEN_DEVICE = 0x207;
@@ -138,6 +139,9 @@ uintptr_t qalcCaptureOpenDevice(const char* name, uint32_t frequency, int32_t fo
 bool qalcCaptureCloseDevice(uintptr_t device);
 void qalcCaptureStart(uintptr_t device);
 void qalcCaptureStop(uintptr_t device);
-// QALC_CAPTURE_SAMPLES: frames ready to be read.
+// The output device of the current context, 0 when none is current.
+uintptr_t qalcGetContextsDevice();
+// On a capture device, QALC_CAPTURE_SAMPLES: frames ready to be read. On the
+// output device, QALC_MONO_SOURCES: the mono sources it gives in all.
 void qalcGetIntegerv(uintptr_t device, int32_t param, int32_t size, int32_t* values);
 void qalcCaptureSamples(uintptr_t device, void* out, int32_t frames);

@@ -288,6 +288,49 @@ TEST_F(BufferSoundTest, AQueueWhoseVoiceWentToAnotherSoundTakesAFreshOne) {
     EXPECT_EQ(events[0].Real("queue_shutdown"), 1.0);
 }
 
+TEST_F(BufferSoundTest, AChannelRebuildReturnsTheQueuesBuffersAndEachQueueTakesAFreshVoice) {
+    // One queue playing, one with a buffer queued but never played.
+    const int32_t playing = Audio_CreatePlayQueue(buffer_s16, 16000, kMono);
+    const int32_t waiting = Audio_CreatePlayQueue(buffer_s16, 16000, kMono);
+    const int32_t early[] = {DataBuffers::Holding(S16(0.5, 16000)), DataBuffers::Holding(S16(0.5, 16000))};
+    ASSERT_GT(Audio_QueueBufferSound(playing, early[0], 0, 0), 0);
+    ASSERT_GT(Audio_QueueBufferSound(waiting, early[1], 0, 0), 0);
+    ASSERT_GT(Audio_PlaySimpleSound(playing, 1, 0), 0);
+    Frame();
+    ASSERT_TRUE(TakeEvents().empty());
+
+    Audio_SetChannelCount(16);
+    EXPECT_EQ(Audio_GetSoundId(playing)->queueVoice, nullptr);
+    EXPECT_EQ(Audio_GetSoundId(waiting)->queueVoice, nullptr);
+    const auto returned = TakeEvents();
+    EXPECT_EQ(returned.size(), 2u);
+    for (size_t i = 0; i < std::min<size_t>(2, returned.size()); ++i) {
+        EXPECT_EQ(returned[i].Real("buffer_id"), early[i]) << i;
+        EXPECT_EQ(returned[i].Real("queue_shutdown"), 1.0) << i;
+    }
+    for (int32_t data : early) EXPECT_TRUE(DataBuffers::Delete(data)) << "no buffer sound holds it any more";
+
+    // Each queue takes a voice of the new pool and plays through it.
+    for (int32_t queue : {playing, waiting}) {
+        SCOPED_TRACE(queue);
+        const int32_t data = DataBuffers::Holding(S16(0.05, 16000));
+        const int32_t voice = Audio_QueueBufferSound(queue, data, 0, 0);
+        ASSERT_GT(voice, 0);
+        EXPECT_EQ(Audio_GetSoundId(queue)->queueVoice, Audio_FindSoundVoice(queue));
+        ASSERT_GT(Audio_PlaySimpleSound(queue, 1, 0), 0);
+        std::vector<PostedEvent> events;
+        for (int f = 0; f < 10 && events.empty(); ++f) {
+            Frame();
+            events = TakeEvents();
+        }
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].Real("queue_id"), queue);
+        EXPECT_EQ(events[0].Real("buffer_id"), data);
+        EXPECT_EQ(events[0].Real("queue_shutdown"), 0.0);
+        EXPECT_EQ(Audio_FreePlayQueue(queue), 1);
+    }
+}
+
 // ---------------------------------------------------------------- streams
 
 namespace {

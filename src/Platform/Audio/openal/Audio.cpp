@@ -13,6 +13,7 @@ static_assert(QAL_PLAYING == AL_PLAYING && QAL_SOURCE_STATE == AL_SOURCE_STATE &
               QAL_INVERSE_DISTANCE == AL_INVERSE_DISTANCE && QAL_FORMAT_STEREO16 == AL_FORMAT_STEREO16 &&
               QAL_BUFFERS_PROCESSED == AL_BUFFERS_PROCESSED && QAL_INVALID_OPERATION == AL_INVALID_OPERATION &&
               QALC_CAPTURE_SAMPLES == ALC_CAPTURE_SAMPLES && QALC_DEVICE_SPECIFIER == ALC_DEVICE_SPECIFIER &&
+                  QALC_MONO_SOURCES == ALC_MONO_SOURCES &&
               QALUT_ERROR_UNSUPPORTED_FILE_TYPE == ALUT_ERROR_UNSUPPORTED_FILE_TYPE &&
                   QALUT_ERROR_OPEN_DEVICE == ALUT_ERROR_OPEN_DEVICE,
               "the layer's enum numbers are the library's");
@@ -122,6 +123,10 @@ void qalcCaptureStart(uintptr_t device) {
 }
 void qalcCaptureStop(uintptr_t device) {
     if (device != 0) alcCaptureStop(reinterpret_cast<ALCdevice*>(device));
+}
+uintptr_t qalcGetContextsDevice() {
+    ALCcontext* context = alcGetCurrentContext();
+    return context != nullptr ? reinterpret_cast<uintptr_t>(alcGetContextsDevice(context)) : 0;
 }
 void qalcGetIntegerv(uintptr_t device, int32_t param, int32_t size, int32_t* values) {
     if (device != 0) alcGetIntegerv(reinterpret_cast<ALCdevice*>(device), param, size, values);

@@ -67,6 +67,9 @@ struct Model {
     std::string names;
 };
 
+// The output device's handle; capture handles count up from 1.
+constexpr uintptr_t kOutputDevice = ~uintptr_t{0};
+
 Model& M() {
     static Model m;
     return m;
@@ -852,9 +855,18 @@ void qalcCaptureStop(uintptr_t device) {
     }
 }
 
+uintptr_t qalcGetContextsDevice() {
+    std::lock_guard lock(M().mutex);
+    return M().open ? kOutputDevice : 0;
+}
+
 void qalcGetIntegerv(uintptr_t device, int32_t param, int32_t size, int32_t* values) {
     Model& m = M();
     std::lock_guard lock(m.mutex);
+    if (device == kOutputDevice && m.open && param == QALC_MONO_SOURCES && size >= 1) {
+        values[0] = kAudioMonoSources;
+        return;
+    }
     Capture* c = OpenCapture(m, device);
     if (c == nullptr || param != QALC_CAPTURE_SAMPLES || size < 1) return;
     values[0] = static_cast<int32_t>(CaptureReady(*c));
