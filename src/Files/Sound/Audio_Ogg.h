@@ -117,6 +117,10 @@ struct SOggChannel {
     // Under the owner's mutex.
     bool active = false;
     uint8_t command = 0;
+    // Counts the play commands given; the worker notes the count it has taken
+    // and clears active only while no newer play is pending, so the flag of a
+    // sound that ended never ends the play that followed it.
+    uint32_t playsGiven = 0, playsTaken = 0;
     CSoundAsset* pending = nullptr;
     float startPosition = 0.0f;  // seconds of the pending play or seek
 
@@ -276,6 +280,11 @@ class COggAudio {
 };
 
 COggAudio& Audio_Ogg();
+
+// Tests: called on a block's worker with the channel's source index just
+// before it clears the channel's active flag. Null (the default): nothing.
+using OggWorkerHook = void (*)(int32_t sourceIndex);
+void Audio_SetOggWorkerHook(OggWorkerHook hook);
 
 // A whole sound's PCM (16-bit interleaved), owned from the memory manager.
 struct OggPcm {

@@ -3,6 +3,7 @@
 // streams, and the streaming channels on the test back end.
 #include <cmath>
 #include <cstdio>
+#include <semaphore>
 #include <sstream>
 
 #include "OggFixture.h"
@@ -486,4 +487,48 @@ TEST_F(OggStreamTest, AStolenStreamedVoiceKeepsNothingOfItsEarlierSound) {
         ASSERT_TRUE(WaitPeriods(block));
         Tick();
     }
+}
+
+namespace {
+
+// The worker waits, just before it clears a channel's active flag, until the
+// main thread has done what it does in between.
+std::binary_semaphore g_aboutToClear{0}, g_clearNow{0};
+std::atomic<int32_t> g_heldSource{-1};
+void HoldTheClear(int32_t source) {
+    if (source != g_heldSource.load()) return;
+    g_heldSource = -1;  // once
+    g_aboutToClear.release();
+    g_clearNow.acquire();
+}
+
+}  // namespace
+
+TEST_F(OggStreamTest, TheWorkerKeepsAChannelActiveForAPlayThatCameAfterItsStop) {
+    const int32_t first = Audio_PlaySimpleSound(1, 1, 1);
+    CSoundVoice* v = Audio_FindVoice(first);
+    ASSERT_NE(v, nullptr);
+    COggBlock* b = BlockOf(v->sourceIndex);
+    ASSERT_TRUE(WaitPeriods(b));
+    Tick();
+    Audio_SetOggWorkerHook(HoldTheClear);
+    g_heldSource = v->sourceIndex;
+    Audio_StopAll(true);  // the voice waits for its channel to end
+    ASSERT_TRUE(g_aboutToClear.try_acquire_for(std::chrono::seconds(5)));
+    // While the worker ends the first sound, a streamed sound takes the voice
+    // over, as the pool gives a streamed voice whose stop was issued.
+    const int32_t second = Audio_PlaySimpleSound(1, 2, 1);
+    ASSERT_EQ(Audio_FindVoice(second), v);
+    g_clearNow.release();
+    ASSERT_TRUE(WaitPeriods(b, 3));
+    Tick();
+    Audio_SetOggWorkerHook(nullptr);
+    EXPECT_TRUE(v->active);
+    EXPECT_TRUE(Audio_IsPlaying(second));
+    EXPECT_EQ(AudioFake_Source(Audio_SourceName(v->sourceIndex)).state, QAL_PLAYING);
+    // The second sound's own stop still ends the channel and frees the voice.
+    Audio_StopAll(true);
+    ASSERT_TRUE(WaitPeriods(b));
+    Tick();
+    EXPECT_FALSE(v->active);
 }
