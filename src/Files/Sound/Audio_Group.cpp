@@ -11,6 +11,7 @@
 #include "Files/Object/Object_Async.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Sound/Audio_Internal.h"
+#include "Files/Sound/Audio_Ogg.h"
 #include "Platform/Audio/Audio.h"
 #include "Platform/MemoryManager.h"
 #include "Files/Support/Support_DS_Builder.h"
@@ -247,6 +248,7 @@ bool AudioGroup_UnloadGroup(int32_t index) {
     if (g == nullptr || g->state != AUDIOGROUP_LOADED) return false;
     SetState(g, AUDIOGROUP_UNLOADING);
     Audio_StopGroup(index);
+    Audio_Ogg().ReleaseSyncMembers(index);
     return true;
 }
 
@@ -317,7 +319,7 @@ void Audio_StopGroup(int32_t index) {
 bool Audio_IsGroupIdle(int32_t index) {
     for (auto& v : Audio_State().voices)
         if (v->active && GroupOfVoice(v.get()) == index) return false;
-    return true;
+    return !Audio_Ogg().SyncGroupsHold(index);
 }
 
 void AudioGroup_SetLoaderStepHook(AudioGroupStepHook hook) { g_stepHook.store(hook); }

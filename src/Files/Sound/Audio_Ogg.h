@@ -102,6 +102,8 @@ struct SOggChannel {
     int32_t rate = 44100;
     std::unique_ptr<uint8_t[]> samples;  // two halves
     int32_t nextHalf = 0;
+    // In a sync group the worker writes it under the mutex, so that the main
+    // thread can see under the mutex which sound a worker still holds.
     CSoundAsset* current = nullptr;
     SOggMemory memory;
     int32_t state = kOggIdle;
@@ -192,7 +194,8 @@ class COggSyncGroup {
     std::unique_ptr<CThread> thread;
     bool created = false;
     std::unique_ptr<SOggChannel> channels[kCapacity];
-    CSoundAsset* members[kCapacity] = {};  // main thread: the record of each added slot
+    // Main thread: the record of each added slot; null once it left the group.
+    CSoundAsset* members[kCapacity] = {};
     int32_t soundsAdded = 0;               // main thread
     std::atomic<int64_t> position{0}, counter{0};
     std::atomic<int32_t> underruns{0};
@@ -267,6 +270,12 @@ class COggAudio {
     // the group full).
     int32_t AddToSyncGroup(int32_t index, CSoundAsset* record);
     int32_t SyncGroupSlots() const { return int32_t(m_syncGroups.size()); }
+    // Every sync-group member whose sound belongs to the audio group leaves
+    // its group: its worker closes the decoder and lets go of the sound.
+    void ReleaseSyncMembers(int32_t audioGroup);
+    // Whether a sync group's worker still holds, or is about to take, a sound
+    // of the audio group (whose data it decodes).
+    bool SyncGroupsHold(int32_t audioGroup);
     int32_t debugSyncGroup = -1;
 
   private:
