@@ -85,18 +85,18 @@ CSoundVoice* QueueVoice(CSoundAsset* queue, int32_t queueId) {
 
 // A voice readied for a queue, as a simple sound is, but not started.
 CSoundVoice* TakeQueueVoice(CSoundAsset* queue, int32_t queueId) {
-    AudioState& st = Audio_State();
     CSoundVoice* v = Audio_AllocVoice(queueId, 10.0f);
     if (v == nullptr) return nullptr;
+    // A reused voice may still hold the static buffer of its last sound.
+    Audio_SourceSeti(v, QAL_BUFFER, 0, true);
     Audio_ReadyVoice(v, queueId, false, 10.0f);
-    v->instanceId = st.nextVoiceId++;
-    const uint32_t source = Audio_VoiceSource(v);
-    qalSourcef(source, QAL_MAX_DISTANCE, 100000.0f);
-    qalSourcef(source, QAL_GAIN, queue->gain);
-    qalSourcef(source, QAL_PITCH, queue->pitch);
-    qalSourcei(source, QAL_SOURCE_RELATIVE, QAL_TRUE);
-    qalSource3f(source, QAL_POSITION, 0, 0, 0);
-    qalSource3f(source, QAL_VELOCITY, 0, 0, 0);
+    Audio_GiveVoiceId(v);
+    Audio_SourceSetf(v, QAL_MAX_DISTANCE, 100000.0f);
+    Audio_SourceSetf(v, QAL_GAIN, queue->gain);
+    Audio_SourceSetf(v, QAL_PITCH, queue->pitch);
+    Audio_SourceSeti(v, QAL_SOURCE_RELATIVE, QAL_TRUE);
+    Audio_SourceSet3f(v, QAL_POSITION, 0, 0, 0);
+    Audio_SourceSet3f(v, QAL_VELOCITY, 0, 0, 0);
     queue->queueVoice = v;
     return v;
 }
@@ -107,14 +107,24 @@ CSoundVoice* TakeQueueVoice(CSoundAsset* queue, int32_t queueId) {
 
 void Audio_DeleteBuffer(uint32_t buffer) {
     if (buffer == 0 || buffer == kNoAudioBuffer || !qalcHasContext()) return;
-    for (uint32_t source : Audio_State().sources) {
+    const auto& sources = Audio_State().sources;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const uint32_t source = sources[i];
         int32_t held = 0;
         qalGetSourcei(source, QAL_BUFFER, &held);
         if (static_cast<uint32_t>(held) != buffer) continue;
         int32_t state = QAL_INITIAL;
         qalGetSourcei(source, QAL_SOURCE_STATE, &state);
-        if (state == QAL_PLAYING || state == QAL_PAUSED) qalSourceStop(source);
-        qalSourcei(source, QAL_BUFFER, 0);
+        if (state == QAL_PLAYING || state == QAL_PAUSED) {
+            qalSourceStop(source);
+            state = QAL_STOPPED;
+        }
+        if (const CSoundVoice* v = Audio_VoiceAt(static_cast<int32_t>(i))) {
+            v->sourceState = state;
+            Audio_SourceSeti(v, QAL_BUFFER, 0);
+        } else {
+            qalSourcei(source, QAL_BUFFER, 0);
+        }
     }
     qalDeleteBuffers(1, &buffer);
     Audio_CheckALError("Audio_DeleteBuffer");
@@ -186,7 +196,7 @@ int32_t Audio_FreeBufferSound(int32_t id) {
     const int32_t slot = id - kSoundIdBufferBase;
     if (id < kSoundIdBufferBase || id >= kSoundIdQueueBase || Slot(table, slot) == nullptr) return 0;
     for (auto& v : Audio_State().voices)
-        if (v->soundId == id) Audio_StopVoice(v.get(), true);
+        if (v->soundId == id) Audio_StopVoice(v, true);
     std::unique_ptr<CSoundAsset>& record = table[size_t(slot)];
     if (IBuffer* data = Audio_FindDataBuffer(record->bufferIndex); data != nullptr && data->inUseCount > 0)
         --data->inUseCount;
@@ -248,8 +258,9 @@ int32_t Audio_QueueBufferSound(int32_t queueId, int32_t bufferIndex, int32_t off
     if (sound->alBuffer != 0 && sound->alBuffer != kNoAudioBuffer) {
         const uint32_t source = Audio_VoiceSource(v);
         qalSourceQueueBuffers(source, 1, &sound->alBuffer);
+        Audio_SourceForget(v, QAL_BUFFER);
         if (qalGetError() != QAL_NO_ERROR) Audio_DebugPrintf("audio_queue_buffer_sound : OpenAL Error queueing buffer\n");
-        qalSourcei(source, QAL_LOOPING, QAL_FALSE);
+        Audio_SourceSeti(v, QAL_LOOPING, QAL_FALSE);
     }
     if (qalGetError() != QAL_NO_ERROR) Audio_DebugPrintf("audio_queue_buffer_sound : OpenAL Error playing queued sound\n");
     return v->instanceId;
@@ -371,7 +382,7 @@ int32_t Audio_DestroyStream(int32_t id) {
     bool streaming = false;
     for (auto& v : Audio_State().voices) {
         if (v->soundId != id) continue;
-        Audio_StopVoice(v.get(), true);
+        Audio_StopVoice(v, true);
         streaming = streaming || v->active;
     }
     if (streaming) {
@@ -392,7 +403,7 @@ void Audio_FreeRuntimeSounds() {
         if (CSoundVoice* v = QueueVoice(queue, kSoundIdQueueBase + static_cast<int32_t>(i))) {
             const uint32_t source = Audio_VoiceSource(v);
             qalSourceStop(source);
-            qalSourcei(source, QAL_BUFFER, 0);
+            Audio_SourceSeti(v, QAL_BUFFER, 0);
             v->soundId = -1;
             v->active = false;
         }

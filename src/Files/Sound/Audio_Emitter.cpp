@@ -202,10 +202,9 @@ void Audio_SetEmitterFalloff(int32_t index, float reference, float maximum, floa
     e->falloffFactor = factor;
     for (CSoundVoice* v : e->voices) {
         if (!Audio_IsVoiceAlive(v)) continue;
-        const uint32_t source = Audio_VoiceSource(v);
-        qalSourcef(source, QAL_MAX_DISTANCE, maximum);
-        qalSourcef(source, QAL_REFERENCE_DISTANCE, reference);
-        qalSourcef(source, QAL_ROLLOFF_FACTOR, factor);
+        Audio_SourceSetf(v, QAL_MAX_DISTANCE, maximum);
+        Audio_SourceSetf(v, QAL_REFERENCE_DISTANCE, reference);
+        Audio_SourceSetf(v, QAL_ROLLOFF_FACTOR, factor);
         if (qalGetError() != QAL_NO_ERROR) Audio_DebugPrintf("Error updating emitter\n");
     }
 }
@@ -226,9 +225,8 @@ void Audio_SetEmitterPitch(int32_t index, float pitch) {
     e->pitch = pitch;
     for (CSoundVoice* v : e->voices) {
         if (v == nullptr || !v->active || v->stopping != 0) continue;
-        const uint32_t source = Audio_VoiceSource(v);
         const CSoundAsset* a = Audio_GetSoundId(v->soundId);
-        if (source != 0 && a != nullptr) qalSourcef(source, QAL_PITCH, a->pitch * pitch);
+        if (a != nullptr) Audio_SourceSetf(v, QAL_PITCH, a->pitch * pitch);
     }
 }
 
@@ -254,9 +252,8 @@ void Audio_TickEmitters() {
         for (CSoundVoice*& v : e->voices) {
             if (v == nullptr) continue;
             if (Audio_IsVoiceAlive(v)) {
-                const uint32_t source = Audio_VoiceSource(v);
-                qalSource3f(source, QAL_POSITION, e->position[0], e->position[1], e->position[2]);
-                qalSource3f(source, QAL_VELOCITY, e->velocity[0], e->velocity[1], e->velocity[2]);
+                Audio_SourceSet3f(v, QAL_POSITION, e->position[0], e->position[1], e->position[2]);
+                Audio_SourceSet3f(v, QAL_VELOCITY, e->velocity[0], e->velocity[1], e->velocity[2]);
                 if (qalGetError() != QAL_NO_ERROR) Audio_DebugPrintf("Error updating emitter\n");
             } else {
                 v->active = false;

@@ -313,12 +313,12 @@ void Audio_SetGroupGain(int32_t index, float gain, int32_t milliseconds) {
 
 void Audio_StopGroup(int32_t index) {
     for (auto& v : Audio_State().voices)
-        if (v->active && GroupOfVoice(v.get()) == index) Audio_StopVoice(v.get(), false);
+        if (v->active && GroupOfVoice(v) == index) Audio_StopVoice(v, false);
 }
 
 bool Audio_IsGroupIdle(int32_t index) {
     for (auto& v : Audio_State().voices)
-        if (v->active && GroupOfVoice(v.get()) == index) return false;
+        if (v->active && GroupOfVoice(v) == index) return false;
     return !Audio_Ogg().SyncGroupsHold(index);
 }
 

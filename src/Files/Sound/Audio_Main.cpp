@@ -4,6 +4,7 @@
 #include "Files/Sound/Audio_Main.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -128,10 +129,6 @@ int32_t Audio_MakeMap(int32_t count, const AudioMapEntry* entries) {
     return g_mapMaker != nullptr ? g_mapMaker(count, entries) : -1;
 }
 
-AudioState& Audio_State() {
-    static AudioState state;
-    return state;
-}
 
 // ---------------------------------------------------------------- records
 
@@ -392,6 +389,11 @@ bool Audio_CreateSources(int32_t n) {
     }
     st.sources = std::move(names);
     const int32_t made = static_cast<int32_t>(st.sources.size());
+    st.voices.clear();
+    st.voices.reserve(size_t(made));
+    st.voiceStore = std::make_unique<CSoundVoice[]>(size_t(made));
+    st.idHints.assign(std::bit_ceil(size_t(std::max(1, made)) * 4), -1);
+    Audio_ResetSourceRecords();
     Audio_Ogg().Init(made, 4);
     st.voiceMax = made;
     Audio_CheckALError("Audio_CreateSources");
@@ -415,8 +417,10 @@ void Audio_Tick() {
     }
     const size_t count = st.voices.size();
     for (size_t i = 0; i < count; ++i) {
-        CSoundVoice* v = st.voices[i].get();
+        CSoundVoice* v = st.voices[i];
         if (!v->active) continue;
+        // What the next plays choose by (a streamed voice's channel ends it).
+        if (!v->streamed) Audio_QuerySourceState(v);
         if (v->stopping != 0) {
             ++v->stopping;
             if (v->stopping == 2) {
@@ -430,11 +434,9 @@ void Audio_Tick() {
             v->gain = std::min(1.0f, std::max(0.0f, v->gain + v->gainStep));
             --v->gainStepsLeft;
         }
-        if (const uint32_t source = Audio_VoiceSource(v); source != 0) {
-            float g = v->gain * Audio_RecordGain(v->soundId);
-            if (v->emitter != nullptr) g *= v->emitter->gain;
-            qalSourcef(source, QAL_GAIN, g);
-        }
+        float g = v->gain * Audio_RecordGain(v->soundId);
+        if (v->emitter != nullptr) g *= v->emitter->gain;
+        Audio_SourceSetf(v, QAL_GAIN, g);
     }
     Audio_TickEmitters();
     Audio_TickRecorders();
@@ -460,6 +462,7 @@ void DeleteSources() {
     for (uint32_t s : st.sources) qalSourcei(s, QAL_BUFFER, 0);
     if (!st.sources.empty()) qalDeleteSources(static_cast<int32_t>(st.sources.size()), st.sources.data());
     st.sources.clear();
+    st.sourceRecords.clear();
 }
 }  // namespace
 
@@ -484,6 +487,8 @@ void Audio_SetChannelCount(int32_t n) {
     DropPool();
     DeleteSources();
     st.voices.clear();
+    st.voiceStore.reset();
+    st.idHints.clear();
     for (auto& e : st.emitters)
         if (e) e->voices.clear();
     // Sources held elsewhere (legacy sounds, music, another program's use of
@@ -510,6 +515,8 @@ void Audio_Quit() {
         if (a) a->Free();
     st.assets.clear();
     st.voices.clear();
+    st.voiceStore.reset();
+    st.idHints.clear();
     st.names.clear();
     st.bufferSounds.clear();
     st.playQueues.clear();

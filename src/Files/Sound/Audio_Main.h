@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Audio/Audio.h"
+
 struct AssetBlock;
 struct AssetChunk;
 class CAudioEmitter;
@@ -97,14 +99,15 @@ class CSoundAsset {
     bool isQueue = false;
 };
 
-class CSoundVoice {
+// One cache line each: choosing a voice walks every voice of the pool.
+class alignas(64) CSoundVoice {
   public:
     virtual ~CSoundVoice() = default;
     bool loop = false;
     bool active = false;
-    int32_t stopping = 0;  // 0 none, 1 soft stop requested, 2 hard stop issued
     bool streamed = false;
     bool stopRequested = false;
+    int32_t stopping = 0;  // 0 none, 1 soft stop requested, 2 hard stop issued
     int32_t sourceIndex = -1;
     int32_t instanceId = 0;
     int32_t soundId = 0;
@@ -114,8 +117,15 @@ class CSoundVoice {
     float gainStep = 0.0f;
     int32_t gainStepsLeft = 0;
     int32_t listenerMask = 1;
+    // The library state of its source as last seen (QAL_INITIAL ...): kept by
+    // the audio tick, by every query the engine makes of the source and by
+    // the engine's own starts, stops and pauses, so that choosing a voice
+    // asks the library nothing. A source that ends by itself between two
+    // ticks is seen at the next one.
+    mutable int32_t sourceState = QAL_INITIAL;
     CAudioEmitter* emitter = nullptr;
 };
+static_assert(sizeof(CSoundVoice) == 64, "a voice fills one cache line");
 
 class CAudioEmitter {
   public:

@@ -6,7 +6,10 @@
 //
 // Names: sources and buffers are 32-bit names handed out by the Gen calls; 0
 // is never a valid name. Errors are latched as the library does: the first
-// failing call sets the error and qalGetError returns and clears it.
+// failing call sets the error and qalGetError returns and clears it. A back
+// end may answer QAL_NO_ERROR at once to a thread that has made no other call
+// since its last qalGetError; an error latched by another thread's call then
+// waits for a read that follows a call.
 //
 // Threads: every call may be made from any thread (the streaming workers queue
 // buffers while the main thread plays); the back ends serialise internally.

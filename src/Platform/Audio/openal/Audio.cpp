@@ -20,6 +20,12 @@ static_assert(QAL_PLAYING == AL_PLAYING && QAL_SOURCE_STATE == AL_SOURCE_STATE &
 
 namespace {
 ALCdevice* g_device = nullptr;
+// Whether this thread has made a library call since its last error read: a
+// read with none in between has nothing of its own to find, and answers at
+// once (an error another thread's call latched stays for a read that follows
+// a call).
+thread_local bool t_called = true;
+void Touched() { t_called = true; }
 ALCcontext* g_context = nullptr;
 bool g_alutStarted = false;
 }  // namespace
@@ -70,43 +76,51 @@ bool qalcHasContext() { return g_context != nullptr && alcGetCurrentContext() ==
 int32_t qalutGetError() { return alutGetError(); }
 const char* qalutGetErrorString(int32_t error) { return alutGetErrorString(error); }
 uint32_t qalutCreateBufferFromFileImage(const void* data, int32_t length) {
+    Touched();
     return alutCreateBufferFromFileImage(data, length);
 }
 
-int32_t qalGetError() { return alGetError(); }
-void qalDistanceModel(int32_t model) { alDistanceModel(model); }
-int32_t qalGetInteger(int32_t param) { return alGetInteger(param); }
+int32_t qalGetError() {
+    if (!t_called) return QAL_NO_ERROR;
+    t_called = false;
+    return alGetError();
+}
+void qalDistanceModel(int32_t model) { Touched(); alDistanceModel(model); }
+int32_t qalGetInteger(int32_t param) { Touched(); return alGetInteger(param); }
 
-void qalGenSources(int32_t n, uint32_t* names) { alGenSources(n, names); }
-void qalDeleteSources(int32_t n, const uint32_t* names) { alDeleteSources(n, names); }
-bool qalIsSource(uint32_t source) { return alIsSource(source) == AL_TRUE; }
-void qalSourcei(uint32_t source, int32_t param, int32_t value) { alSourcei(source, param, value); }
-void qalSourcef(uint32_t source, int32_t param, float value) { alSourcef(source, param, value); }
-void qalSource3f(uint32_t source, int32_t param, float x, float y, float z) { alSource3f(source, param, x, y, z); }
-void qalGetSourcei(uint32_t source, int32_t param, int32_t* value) { alGetSourcei(source, param, value); }
-void qalGetSourcef(uint32_t source, int32_t param, float* value) { alGetSourcef(source, param, value); }
-void qalSourcePlay(uint32_t source) { alSourcePlay(source); }
-void qalSourceStop(uint32_t source) { alSourceStop(source); }
-void qalSourcePause(uint32_t source) { alSourcePause(source); }
+void qalGenSources(int32_t n, uint32_t* names) { Touched(); alGenSources(n, names); }
+void qalDeleteSources(int32_t n, const uint32_t* names) { Touched(); alDeleteSources(n, names); }
+bool qalIsSource(uint32_t source) { Touched(); return alIsSource(source) == AL_TRUE; }
+void qalSourcei(uint32_t source, int32_t param, int32_t value) { Touched(); alSourcei(source, param, value); }
+void qalSourcef(uint32_t source, int32_t param, float value) { Touched(); alSourcef(source, param, value); }
+void qalSource3f(uint32_t source, int32_t param, float x, float y, float z) { Touched(); alSource3f(source, param, x, y, z); }
+void qalGetSourcei(uint32_t source, int32_t param, int32_t* value) { Touched(); alGetSourcei(source, param, value); }
+void qalGetSourcef(uint32_t source, int32_t param, float* value) { Touched(); alGetSourcef(source, param, value); }
+void qalSourcePlay(uint32_t source) { Touched(); alSourcePlay(source); }
+void qalSourceStop(uint32_t source) { Touched(); alSourceStop(source); }
+void qalSourcePause(uint32_t source) { Touched(); alSourcePause(source); }
 void qalSourceQueueBuffers(uint32_t source, int32_t n, const uint32_t* buffers) {
+    Touched();
     alSourceQueueBuffers(source, n, buffers);
 }
 void qalSourceUnqueueBuffers(uint32_t source, int32_t n, uint32_t* buffers) {
+    Touched();
     alSourceUnqueueBuffers(source, n, buffers);
 }
 
-void qalGenBuffers(int32_t n, uint32_t* names) { alGenBuffers(n, names); }
-void qalDeleteBuffers(int32_t n, const uint32_t* names) { alDeleteBuffers(n, names); }
-bool qalIsBuffer(uint32_t buffer) { return alIsBuffer(buffer) == AL_TRUE; }
+void qalGenBuffers(int32_t n, uint32_t* names) { Touched(); alGenBuffers(n, names); }
+void qalDeleteBuffers(int32_t n, const uint32_t* names) { Touched(); alDeleteBuffers(n, names); }
+bool qalIsBuffer(uint32_t buffer) { Touched(); return alIsBuffer(buffer) == AL_TRUE; }
 void qalBufferData(uint32_t buffer, int32_t format, const void* data, int32_t size, int32_t frequency) {
+    Touched();
     alBufferData(buffer, format, data, size, frequency);
 }
-void qalGetBufferi(uint32_t buffer, int32_t param, int32_t* value) { alGetBufferi(buffer, param, value); }
+void qalGetBufferi(uint32_t buffer, int32_t param, int32_t* value) { Touched(); alGetBufferi(buffer, param, value); }
 
-void qalListenerf(int32_t param, float value) { alListenerf(param, value); }
-void qalListener3f(int32_t param, float x, float y, float z) { alListener3f(param, x, y, z); }
-void qalListenerfv(int32_t param, const float* values) { alListenerfv(param, values); }
-void qalGetListenerf(int32_t param, float* value) { alGetListenerf(param, value); }
+void qalListenerf(int32_t param, float value) { Touched(); alListenerf(param, value); }
+void qalListener3f(int32_t param, float x, float y, float z) { Touched(); alListener3f(param, x, y, z); }
+void qalListenerfv(int32_t param, const float* values) { Touched(); alListenerfv(param, values); }
+void qalGetListenerf(int32_t param, float* value) { Touched(); alGetListenerf(param, value); }
 
 const char* qalcGetString(int32_t param) {
     const ALCchar* s = alcGetString(nullptr, param);
