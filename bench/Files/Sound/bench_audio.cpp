@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "AssetWriter.h"
-#include "Files/Option/Option_Main.h"
 #include "Files/Base/Runner_Block.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Platform/Audio/Audio.h"
 

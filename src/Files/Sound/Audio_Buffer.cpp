@@ -66,11 +66,10 @@ void DropRecord(std::unique_ptr<CSoundAsset>& record) {
 }
 
 void PostPlayback(int32_t queueId, int32_t bufferIndex, bool shutdown) {
-    const int32_t map = DsMap_CreateFromEntries(3, "queue_id", static_cast<double>(queueId),
-                                                static_cast<const char*>(nullptr), "buffer_id",
-                                                static_cast<double>(bufferIndex), static_cast<const char*>(nullptr),
-                                                "queue_shutdown", shutdown ? 1.0 : 0.0,
-                                                static_cast<const char*>(nullptr));
+    const int32_t map =
+        DsMap_CreateFromEntries(3, "queue_id", static_cast<double>(queueId), static_cast<const char*>(nullptr),
+                                "buffer_id", static_cast<double>(bufferIndex), static_cast<const char*>(nullptr),
+                                "queue_shutdown", shutdown ? 1.0 : 0.0, static_cast<const char*>(nullptr));
     Async_PostMapEvent(map, kAsyncAudioPlayback);
 }
 
@@ -165,8 +164,9 @@ int32_t Audio_CreateBufferSound(int32_t bufferIndex, int32_t dataType, int32_t s
     // A negative length is as short as a buffer can be; the end is worked
     // out in 64 bits so no sum wraps past the check.
     if (length < 0 || int64_t{offset} + int64_t{length} > int64_t{data->usedSize}) {
-        Audio_DebugPrintf("audio_create_buffer_sound: not enough data in buffer to create sound with offset %d length %d",
-                          offset, length);
+        Audio_DebugPrintf(
+            "audio_create_buffer_sound: not enough data in buffer to create sound with offset %d length %d", offset,
+            length);
         return -1;
     }
     if (length == 0) length = data->usedSize - offset;
@@ -259,10 +259,12 @@ int32_t Audio_QueueBufferSound(int32_t queueId, int32_t bufferIndex, int32_t off
         const uint32_t source = Audio_VoiceSource(v);
         qalSourceQueueBuffers(source, 1, &sound->alBuffer);
         Audio_SourceForget(v, QAL_BUFFER);
-        if (qalGetError() != QAL_NO_ERROR) Audio_DebugPrintf("audio_queue_buffer_sound : OpenAL Error queueing buffer\n");
+        if (qalGetError() != QAL_NO_ERROR)
+            Audio_DebugPrintf("audio_queue_buffer_sound : OpenAL Error queueing buffer\n");
         Audio_SourceSeti(v, QAL_LOOPING, QAL_FALSE);
     }
-    if (qalGetError() != QAL_NO_ERROR) Audio_DebugPrintf("audio_queue_buffer_sound : OpenAL Error playing queued sound\n");
+    if (qalGetError() != QAL_NO_ERROR)
+        Audio_DebugPrintf("audio_queue_buffer_sound : OpenAL Error playing queued sound\n");
     return v->instanceId;
 }
 

@@ -59,9 +59,11 @@ void CAudioEmitter::RemoveVoice(CSoundVoice* voice) {
 void CAudioListener::Apply() {
     if (!qalcHasContext()) return;
     qalListener3f(QAL_POSITION, position[0], position[1], position[2]);
-    if (const int32_t e = qalGetError(); e != QAL_NO_ERROR) Audio_DebugPrintf("Error setting listener position %d\n", e);
+    if (const int32_t e = qalGetError(); e != QAL_NO_ERROR)
+        Audio_DebugPrintf("Error setting listener position %d\n", e);
     qalListener3f(QAL_VELOCITY, velocity[0], velocity[1], velocity[2]);
-    if (const int32_t e = qalGetError(); e != QAL_NO_ERROR) Audio_DebugPrintf("Error setting listener velocity %d\n", e);
+    if (const int32_t e = qalGetError(); e != QAL_NO_ERROR)
+        Audio_DebugPrintf("Error setting listener velocity %d\n", e);
     qalListenerfv(QAL_ORIENTATION, orientation);
     if (const int32_t e = qalGetError(); e != QAL_NO_ERROR)
         Audio_DebugPrintf("Error setting listener orientation %d\n", e);
@@ -95,12 +97,12 @@ int32_t Audio_GetListenerData(int32_t index) {
     const CAudioListener* l = Listener(index);
     if (l == nullptr) return -1;
     const AudioMapEntry entries[] = {
-        {"x", l->position[0], nullptr},        {"y", l->position[1], nullptr},
-        {"z", l->position[2], nullptr},        {"vx", l->velocity[0], nullptr},
-        {"vy", l->velocity[1], nullptr},       {"vz", l->velocity[2], nullptr},
+        {"x", l->position[0], nullptr},           {"y", l->position[1], nullptr},
+        {"z", l->position[2], nullptr},           {"vx", l->velocity[0], nullptr},
+        {"vy", l->velocity[1], nullptr},          {"vz", l->velocity[2], nullptr},
         {"lookat_x", l->orientation[0], nullptr}, {"lookat_y", l->orientation[1], nullptr},
         {"lookat_z", l->orientation[2], nullptr}, {"up_x", l->orientation[3], nullptr},
-        {"up_y", l->orientation[4], nullptr},  {"up_z", l->orientation[5], nullptr},
+        {"up_y", l->orientation[4], nullptr},     {"up_z", l->orientation[5], nullptr},
     };
     return Audio_MakeMap(12, entries);
 }

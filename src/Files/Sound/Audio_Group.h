@@ -56,8 +56,8 @@ class CAudioGroup {
     int32_t index = 0;
     int32_t soundCount = 0;
     int32_t soundsListed = 0;
-    int32_t soundsPrepared = 0;  // guarded by the loader's mutex
-    int32_t progress = 0;        // guarded by the loader's mutex
+    int32_t soundsPrepared = 0;    // guarded by the loader's mutex
+    int32_t progress = 0;          // guarded by the loader's mutex
     uint8_t* fileImage = nullptr;  // owned (memory-manager block) while Loading or Loaded
     int32_t fileLength = 0;
     std::unique_ptr<char[]> name;  // null: the AGRP entry had no name

@@ -9,16 +9,16 @@
 
 // What the engine last set on one source of the pool (Audio_Source.cpp).
 struct SourceRecord {
-    uint32_t known = 0;      // a bit per slot whose value below holds
-    float f[7][3] = {};      // gain, pitch, max and reference distance, rolloff, position, velocity
-    int32_t i[3] = {};       // relative, looping, buffer
+    uint32_t known = 0;  // a bit per slot whose value below holds
+    float f[7][3] = {};  // gain, pitch, max and reference distance, rolloff, position, velocity
+    int32_t i[3] = {};   // relative, looping, buffer
 };
 
 struct AudioState {
     bool newSystem = false;  // selected at Audio_Init and not switched off
     bool deviceOff = false;  // no output device opened
     std::unique_ptr<CAudioListener> listener;
-    std::vector<uint32_t> sources;  // the source pool
+    std::vector<uint32_t> sources;            // the source pool
     std::vector<SourceRecord> sourceRecords;  // beside sources
     int32_t voiceMax = 127;
     // The voice list in list order. The voices live in one block made with

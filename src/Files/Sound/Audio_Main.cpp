@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Files/Option/Option_Main.h"
 #include "Files/Base/Runner_Block.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Internal.h"
 #include "Files/Sound/Audio_Ogg.h"
@@ -73,8 +73,7 @@ bool Audio_CheckSondChunk(const AssetChunk& chunk) {
         uint32_t at = 0;
         chunk.U32(4 + 4 * i, &at);
         if (at == 0) continue;
-        if (!b.Has(at, kSondEntrySize))
-            return Damaged("SOND: entry %u at offset %u lies outside the block\n", i, at);
+        if (!b.Has(at, kSondEntrySize)) return Damaged("SOND: entry %u at offset %u lies outside the block\n", i, at);
         static const uint32_t kTextFields[] = {0, 8, 12};
         for (uint32_t field : kTextFields) {
             uint32_t text = 0;
@@ -97,12 +96,10 @@ bool Audio_CheckAudoChunk(const AssetChunk& chunk) {
         chunk.U32(4 + 4 * i, &at);
         if (at == 0) continue;
         if (!b.U32(at, &length)) return Damaged("AUDO: record %u at offset %u lies outside the block\n", i, at);
-        if (!b.Has(at + 4, length))
-            return Damaged("AUDO: record %u: its length %u runs past the block\n", i, length);
+        if (!b.Has(at + 4, length)) return Damaged("AUDO: record %u: its length %u runs past the block\n", i, length);
     }
     return true;
 }
-
 
 // ---------------------------------------------------------------- settings and seams
 
@@ -128,7 +125,6 @@ void Audio_DebugPrintf(const char* format, ...) {
 int32_t Audio_MakeMap(int32_t count, const AudioMapEntry* entries) {
     return g_mapMaker != nullptr ? g_mapMaker(count, entries) : -1;
 }
-
 
 // ---------------------------------------------------------------- records
 
@@ -220,7 +216,8 @@ bool Audio_WAVs(const AssetChunk& chunk, int32_t group) {
         if (noGroups) asset->group = 0;
         if (asset->group != group) continue;
         uint32_t at = 0;
-        if (asset->audoIndex >= 0 && uint32_t(asset->audoIndex) < count) chunk.U32(4 + 4 * uint32_t(asset->audoIndex), &at);
+        if (asset->audoIndex >= 0 && uint32_t(asset->audoIndex) < count)
+            chunk.U32(4 + 4 * uint32_t(asset->audoIndex), &at);
         asset->data = at != 0 ? chunk.block->base + at : nullptr;
     }
     return true;
@@ -288,7 +285,8 @@ const char* Audio_GetName(int32_t id) {
         id = v != nullptr ? v->soundId : -1;
     }
     const AudioState& st = Audio_State();
-    if (id >= 0 && id < static_cast<int32_t>(st.names.size()) && st.names[size_t(id)]) return st.names[size_t(id)].get();
+    if (id >= 0 && id < static_cast<int32_t>(st.names.size()) && st.names[size_t(id)])
+        return st.names[size_t(id)].get();
     return kUndefined;
 }
 

@@ -196,7 +196,7 @@ class COggSyncGroup {
     std::unique_ptr<SOggChannel> channels[kCapacity];
     // Main thread: the record of each added slot; null once it left the group.
     CSoundAsset* members[kCapacity] = {};
-    int32_t soundsAdded = 0;               // main thread
+    int32_t soundsAdded = 0;  // main thread
     std::atomic<int64_t> position{0}, counter{0};
     std::atomic<int32_t> underruns{0};
     std::atomic<bool> running{false};

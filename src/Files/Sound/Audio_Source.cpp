@@ -28,17 +28,28 @@ enum Slot : int32_t {
 
 Slot SlotOf(int32_t param) {
     switch (param) {
-        case QAL_GAIN: return kGain;
-        case QAL_PITCH: return kPitch;
-        case QAL_MAX_DISTANCE: return kMaxDistance;
-        case QAL_REFERENCE_DISTANCE: return kReferenceDistance;
-        case QAL_ROLLOFF_FACTOR: return kRolloff;
-        case QAL_POSITION: return kPosition;
-        case QAL_VELOCITY: return kVelocity;
-        case QAL_SOURCE_RELATIVE: return kRelative;
-        case QAL_LOOPING: return kLooping;
-        case QAL_BUFFER: return kBuffer;
-        default: return kNoSlot;
+        case QAL_GAIN:
+            return kGain;
+        case QAL_PITCH:
+            return kPitch;
+        case QAL_MAX_DISTANCE:
+            return kMaxDistance;
+        case QAL_REFERENCE_DISTANCE:
+            return kReferenceDistance;
+        case QAL_ROLLOFF_FACTOR:
+            return kRolloff;
+        case QAL_POSITION:
+            return kPosition;
+        case QAL_VELOCITY:
+            return kVelocity;
+        case QAL_SOURCE_RELATIVE:
+            return kRelative;
+        case QAL_LOOPING:
+            return kLooping;
+        case QAL_BUFFER:
+            return kBuffer;
+        default:
+            return kNoSlot;
     }
 }
 

@@ -186,9 +186,13 @@ CSoundVoice* Audio_AllocVoice(int32_t soundId, float priority) {
         if (v->priority < victim.priority && (streaming || !v->streamed)) [[unlikely]]
             Lower(&victim, v);
         switch (ReuseOf(v, streaming)) {
-            case Reuse::kNo: continue;
-            case Reuse::kAsItIs: return v;
-            case Reuse::kFreed: Release(v, false); return v;
+            case Reuse::kNo:
+                continue;
+            case Reuse::kAsItIs:
+                return v;
+            case Reuse::kFreed:
+                Release(v, false);
+                return v;
             case Reuse::kDetached:
                 if (v->emitter != nullptr) v->emitter->RemoveVoice(v);
                 return v;
@@ -409,8 +413,7 @@ void Audio_ResumeAll() {
 void Audio_GiveVoiceId(CSoundVoice* v) {
     AudioState& st = Audio_State();
     v->instanceId = st.nextVoiceId++;
-    if (!st.idHints.empty())
-        st.idHints[size_t(uint32_t(v->instanceId)) & (st.idHints.size() - 1)] = v->sourceIndex;
+    if (!st.idHints.empty()) st.idHints[size_t(uint32_t(v->instanceId)) & (st.idHints.size() - 1)] = v->sourceIndex;
 }
 
 CSoundVoice* Audio_FindVoice(int32_t instanceId) {
@@ -610,8 +613,8 @@ float Audio_GetTrackPosition(int32_t id) {
     const SOggChannel* channel = Audio_Ogg().FindChannel(v->sourceIndex);
     if (channel == nullptr || a->sampleRate == 0) return 0.0f;
     const int32_t perBuffer = 65536 / (2 * std::max(1, a->channels));
-    float position = float(perBuffer * channel->buffersPlayed + sampleOffset) / float(a->sampleRate) +
-                     channel->startPosition;
+    float position =
+        float(perBuffer * channel->buffersPlayed + sampleOffset) / float(a->sampleRate) + channel->startPosition;
     if (a->length > 0.0f && position > a->length) position = v->loop ? std::fmod(position, a->length) : a->length;
     return position;
 }

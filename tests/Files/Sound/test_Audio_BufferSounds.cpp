@@ -69,8 +69,7 @@ TEST_F(BufferSoundTest, OffsetAndLengthChooseTheBytesAndTheRateIsClamped) {
     } cases[] = {
         {1000, 0, 22050, 4000, 22050},  // length 0: the rest of the buffer
         {-50, 0, 22050, 5000, 22050},   // a negative offset starts at 0
-        {0, 5000, 100, 5000, 1000},
-        {4998, 2, 96000, 2, 48000},
+        {0, 5000, 100, 5000, 1000},    {4998, 2, 96000, 2, 48000},
         {5000, 0, 8000, 0, 8000},  // nothing left: an empty sound
     };
     for (const Case& c : cases) {
@@ -177,7 +176,8 @@ TEST_F(BufferSoundTest, ThreeQueuedBuffersReportInPlayingOrderEachInTheTickAfter
         Frame();
         for (const PostedEvent& e : TakeEvents())
             if (e.subtype == 74)
-                reports.push_back({e.Real("buffer_id"), e.Real("queue_shutdown"), e.Real("queue_id"), g_ClockUs - start});
+                reports.push_back(
+                    {e.Real("buffer_id"), e.Real("queue_shutdown"), e.Real("queue_id"), g_ClockUs - start});
     }
     ASSERT_EQ(reports.size(), 3u);
     const uint64_t frameUs = 1000000 / 60;

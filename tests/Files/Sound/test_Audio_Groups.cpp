@@ -285,8 +285,8 @@ TEST_F(AudioGroupTest, UnloadingUnderASyncGroupWaitsUntilItsWorkerLetGoOfTheSoun
     AssetWriter w;
     w.AddAudio({ogg});
     w.AddSound({.name = "snd_stem0", .kind = 102, .extension = ".ogg", .fileName = "long22.ogg", .audioIndex = 0});
-    w.AddSound({.name = "snd_stem1", .kind = 102, .extension = ".ogg", .fileName = "long22.ogg", .group = 1,
-                .audioIndex = 0});
+    w.AddSound(
+        {.name = "snd_stem1", .kind = 102, .extension = ".ogg", .fileName = "long22.ogg", .group = 1, .audioIndex = 0});
     assetwriter::AddAudioGroups(w, {"audiogroup_default", "audiogroup_stems"});
     ASSERT_TRUE(BootWithGroups(w));
     ASSERT_TRUE(LoadNow(1));

@@ -2,12 +2,15 @@
 // library's wave writer as the output device (ALSOFT_DRIVERS=wave and an
 // ALSOFT_CONF naming the output file, both set by the test's CTest entry).
 // One run plays a sox-made tone at two gains, at pitch 2, and from emitters at
-// two distances under two distance models; after the shutdown closes the
-// device, measure_wave.py (numpy) measures each sound in the recording.
+// two distances under two distance models; another plays it under every
+// distance model at three distances. After the shutdown closes the device,
+// measure_wave.py (numpy) measures each sound in the recording.
 //
 // The writer mixes in real time, so the run waits out each sound on the wall
 // clock, with a short silence between sounds that the measuring step uses to
 // tell them apart.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -17,7 +20,6 @@
 #include <iterator>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 #include "Files/Run/RunFixture.h"
 #include "Files/Sound/Sound_Main.h"
@@ -65,6 +67,32 @@ class RealSoundTest : public RunTest {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
+    // The program's start-up over a game whose one sound is a sox tone at
+    // half of full scale (so no mix reaches the writer's limiter), its
+    // sounds loaded; the wave file emptied first.
+    void StartWithTone(const std::string& folder) {
+        std::remove(Env("QUILL_WAVE_OUT").c_str());
+        const std::string tone = folder + "/tone.wav";
+        const RunResult sox = RunProgram(
+            "sox", "-n -r 44100 -c 1 -b 16 " + tone + " synth " + std::to_string(kToneSeconds) + " sine 440 vol 0.5");
+        ASSERT_EQ(sox.code, 0) << sox.out;
+        AssetWriter w;
+        w.options().flags |= assetwriter::optionflag::kNewAudio;
+        w.AddAudio({ReadFile(tone)});
+        w.AddSound({.name = "snd_tone", .fileName = "tone.wav", .audioIndex = 0});
+        w.AddObject({.name = "obj_a"});
+        w.AddRoom({.name = "rm_a", .speed = 60, .instances = {{.object = 0}}});
+        Start(w);
+        static AssetBlock block;
+        block = Runner_Block();
+        if (Audio_GetSoundCount() == 0) {
+            ASSERT_TRUE(SOND_Load(FindChunk(block, "SOND")));
+            ASSERT_TRUE(AUDO_Load(FindChunk(block, "AUDO")));
+            Audio_Prepare();
+        }
+        ASSERT_EQ(Audio_IsNewSystem(), 1) << "the wave writer did not open: " << g_Log;
+        std::remove(tone.c_str());
+    }
     // Plays through one sound (its length at pitch) and the silence after it.
     static void PlayedFor(int32_t voice, double pitch = 1.0) {
         EXPECT_GE(voice, kFirstVoiceInstanceId);
@@ -77,31 +105,10 @@ TEST_F(RealSoundTest, GainPitchAndDistanceReachTheOutput) {
     const std::string source = Env("QUILL_TEST_SOURCE_DIR");
     ASSERT_FALSE(out.empty() || python.empty() || source.empty()) << "run through ctest";
     ASSERT_EQ(Env("ALSOFT_DRIVERS"), "wave");
-    std::remove(out.c_str());
-
     char pattern[] = "/tmp/quill-realsound-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string tone = std::string(pattern) + "/tone.wav";
-    // Half of full scale, so no mix reaches the writer's limiter.
-    const RunResult sox = RunProgram("sox", "-n -r 44100 -c 1 -b 16 " + tone + " synth " +
-                                                std::to_string(kToneSeconds) + " sine 440 vol 0.5");
-    ASSERT_EQ(sox.code, 0) << sox.out;
-
-    AssetWriter w;
-    w.options().flags |= assetwriter::optionflag::kNewAudio;
-    w.AddAudio({ReadFile(tone)});
-    w.AddSound({.name = "snd_tone", .fileName = "tone.wav", .audioIndex = 0});
-    w.AddObject({.name = "obj_a"});
-    w.AddRoom({.name = "rm_a", .speed = 60, .instances = {{.object = 0}}});
-    Start(w);
-    static AssetBlock block;
-    block = Runner_Block();
-    if (Audio_GetSoundCount() == 0) {
-        ASSERT_TRUE(SOND_Load(FindChunk(block, "SOND")));
-        ASSERT_TRUE(AUDO_Load(FindChunk(block, "AUDO")));
-        Audio_Prepare();
-    }
-    ASSERT_EQ(Audio_IsNewSystem(), 1) << "the wave writer did not open: " << g_Log;
+    StartWithTone(pattern);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(Audio_SourceCount(), 128);
     Wait(kGapSeconds);
 
@@ -147,7 +154,6 @@ TEST_F(RealSoundTest, GainPitchAndDistanceReachTheOutput) {
     EXPECT_NEAR(m[2].hz, 880.0, 880.0 * 0.01) << r.out;
     EXPECT_NEAR(m[3].rms / m[4].rms, 0.25, 0.25 * 0.03) << r.out;
     EXPECT_NEAR(m[5].rms / m[6].rms, 1.0, 0.03) << r.out;
-    std::remove(tone.c_str());
     rmdir(pattern);
 }
 
@@ -164,12 +170,16 @@ double ModelGain(int32_t model, double d, double r, double m, double f) {
     if (clamped) d = std::clamp(d, r, m);
     switch (model) {
         case 1:
-        case 2: return r / (r + f * (d - r));
+        case 2:
+            return r / (r + f * (d - r));
         case 3:
-        case 4: return std::max(0.0, 1.0 - f * (d - r) / (m - r));
+        case 4:
+            return std::max(0.0, 1.0 - f * (d - r) / (m - r));
         case 5:
-        case 6: return std::pow(d / r, -f);
-        default: return 1.0;
+        case 6:
+            return std::pow(d / r, -f);
+        default:
+            return 1.0;
     }
 }
 
@@ -179,28 +189,10 @@ TEST_F(RealSoundTest, EveryFalloffModelAttenuatesByItsFormulaAtThreeDistances) {
     const std::string out = Env("QUILL_WAVE_OUT"), python = Env("QUILL_PYTHON");
     const std::string source = Env("QUILL_TEST_SOURCE_DIR");
     ASSERT_FALSE(out.empty() || python.empty() || source.empty()) << "run through ctest";
-    std::remove(out.c_str());
     char pattern[] = "/tmp/quill-falloff-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string tone = std::string(pattern) + "/tone.wav";
-    const RunResult sox = RunProgram("sox", "-n -r 44100 -c 1 -b 16 " + tone + " synth " +
-                                                std::to_string(kToneSeconds) + " sine 440 vol 0.5");
-    ASSERT_EQ(sox.code, 0) << sox.out;
-    AssetWriter w;
-    w.options().flags |= assetwriter::optionflag::kNewAudio;
-    w.AddAudio({ReadFile(tone)});
-    w.AddSound({.name = "snd_tone", .fileName = "tone.wav", .audioIndex = 0});
-    w.AddObject({.name = "obj_a"});
-    w.AddRoom({.name = "rm_a", .speed = 60, .instances = {{.object = 0}}});
-    Start(w);
-    static AssetBlock block;
-    block = Runner_Block();
-    if (Audio_GetSoundCount() == 0) {
-        ASSERT_TRUE(SOND_Load(FindChunk(block, "SOND")));
-        ASSERT_TRUE(AUDO_Load(FindChunk(block, "AUDO")));
-        Audio_Prepare();
-    }
-    ASSERT_EQ(Audio_IsNewSystem(), 1) << "the wave writer did not open: " << g_Log;
+    StartWithTone(pattern);
+    if (HasFatalFailure()) return;
     Wait(kGapSeconds);
 
     // Straight ahead of the listener; beyond the maximum distance at 700, and
@@ -242,6 +234,5 @@ TEST_F(RealSoundTest, EveryFalloffModelAttenuatesByItsFormulaAtThreeDistances) {
             EXPECT_NEAR(measured, expected, expected * 0.02) << "model " << model << " at " << d;
         }
     }
-    std::remove(tone.c_str());
     rmdir(pattern);
 }

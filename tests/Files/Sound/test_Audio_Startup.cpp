@@ -118,9 +118,9 @@ TEST_F(AudioStartupTest, TheTickRunsItsStepsInOrder) {
     const std::string trace = AudioFake_Trace();
     AudioFake_SetTrace(false);
     // hardware check, listener, "Tick Start", voice gains, emitter pass, "Tick End"
-    const char* steps[] = {"GetError",           "Listener3f POSITION", "Listener3f VELOCITY",
-                           "Listenerfv ORIENTATION", "GetError",        "Sourcef 1 GAIN",
-                           "Source3f 1 POSITION", "Source3f 1 VELOCITY", "GetError"};
+    const char* steps[] = {"GetError", "Listener3f POSITION", "Listener3f VELOCITY", "Listenerfv ORIENTATION",
+                           "GetError", "Sourcef 1 GAIN",      "Source3f 1 POSITION", "Source3f 1 VELOCITY",
+                           "GetError"};
     size_t at = 0;
     for (const char* s : steps) {
         const size_t found = trace.find(s, at);

@@ -1,20 +1,20 @@
 // Audio layer, real back end: OpenAL Soft with freealut for file images. The
 // only place the library headers are seen. The library is thread-safe for
 // calls on the current context, so no lock is taken here.
+#include "Platform/Audio/Audio.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alut.h>
 
 #include <cstring>
 
-#include "Platform/Audio/Audio.h"
-
 static_assert(QAL_PLAYING == AL_PLAYING && QAL_SOURCE_STATE == AL_SOURCE_STATE && QAL_SEC_OFFSET == AL_SEC_OFFSET &&
-              QAL_INVERSE_DISTANCE == AL_INVERSE_DISTANCE && QAL_FORMAT_STEREO16 == AL_FORMAT_STEREO16 &&
-              QAL_BUFFERS_PROCESSED == AL_BUFFERS_PROCESSED && QAL_INVALID_OPERATION == AL_INVALID_OPERATION &&
-              QALC_CAPTURE_SAMPLES == ALC_CAPTURE_SAMPLES && QALC_DEVICE_SPECIFIER == ALC_DEVICE_SPECIFIER &&
+                  QAL_INVERSE_DISTANCE == AL_INVERSE_DISTANCE && QAL_FORMAT_STEREO16 == AL_FORMAT_STEREO16 &&
+                  QAL_BUFFERS_PROCESSED == AL_BUFFERS_PROCESSED && QAL_INVALID_OPERATION == AL_INVALID_OPERATION &&
+                  QALC_CAPTURE_SAMPLES == ALC_CAPTURE_SAMPLES && QALC_DEVICE_SPECIFIER == ALC_DEVICE_SPECIFIER &&
                   QALC_MONO_SOURCES == ALC_MONO_SOURCES &&
-              QALUT_ERROR_UNSUPPORTED_FILE_TYPE == ALUT_ERROR_UNSUPPORTED_FILE_TYPE &&
+                  QALUT_ERROR_UNSUPPORTED_FILE_TYPE == ALUT_ERROR_UNSUPPORTED_FILE_TYPE &&
                   QALUT_ERROR_OPEN_DEVICE == ALUT_ERROR_OPEN_DEVICE,
               "the layer's enum numbers are the library's");
 
@@ -85,20 +85,59 @@ int32_t qalGetError() {
     t_called = false;
     return alGetError();
 }
-void qalDistanceModel(int32_t model) { Touched(); alDistanceModel(model); }
-int32_t qalGetInteger(int32_t param) { Touched(); return alGetInteger(param); }
+void qalDistanceModel(int32_t model) {
+    Touched();
+    alDistanceModel(model);
+}
+int32_t qalGetInteger(int32_t param) {
+    Touched();
+    return alGetInteger(param);
+}
 
-void qalGenSources(int32_t n, uint32_t* names) { Touched(); alGenSources(n, names); }
-void qalDeleteSources(int32_t n, const uint32_t* names) { Touched(); alDeleteSources(n, names); }
-bool qalIsSource(uint32_t source) { Touched(); return alIsSource(source) == AL_TRUE; }
-void qalSourcei(uint32_t source, int32_t param, int32_t value) { Touched(); alSourcei(source, param, value); }
-void qalSourcef(uint32_t source, int32_t param, float value) { Touched(); alSourcef(source, param, value); }
-void qalSource3f(uint32_t source, int32_t param, float x, float y, float z) { Touched(); alSource3f(source, param, x, y, z); }
-void qalGetSourcei(uint32_t source, int32_t param, int32_t* value) { Touched(); alGetSourcei(source, param, value); }
-void qalGetSourcef(uint32_t source, int32_t param, float* value) { Touched(); alGetSourcef(source, param, value); }
-void qalSourcePlay(uint32_t source) { Touched(); alSourcePlay(source); }
-void qalSourceStop(uint32_t source) { Touched(); alSourceStop(source); }
-void qalSourcePause(uint32_t source) { Touched(); alSourcePause(source); }
+void qalGenSources(int32_t n, uint32_t* names) {
+    Touched();
+    alGenSources(n, names);
+}
+void qalDeleteSources(int32_t n, const uint32_t* names) {
+    Touched();
+    alDeleteSources(n, names);
+}
+bool qalIsSource(uint32_t source) {
+    Touched();
+    return alIsSource(source) == AL_TRUE;
+}
+void qalSourcei(uint32_t source, int32_t param, int32_t value) {
+    Touched();
+    alSourcei(source, param, value);
+}
+void qalSourcef(uint32_t source, int32_t param, float value) {
+    Touched();
+    alSourcef(source, param, value);
+}
+void qalSource3f(uint32_t source, int32_t param, float x, float y, float z) {
+    Touched();
+    alSource3f(source, param, x, y, z);
+}
+void qalGetSourcei(uint32_t source, int32_t param, int32_t* value) {
+    Touched();
+    alGetSourcei(source, param, value);
+}
+void qalGetSourcef(uint32_t source, int32_t param, float* value) {
+    Touched();
+    alGetSourcef(source, param, value);
+}
+void qalSourcePlay(uint32_t source) {
+    Touched();
+    alSourcePlay(source);
+}
+void qalSourceStop(uint32_t source) {
+    Touched();
+    alSourceStop(source);
+}
+void qalSourcePause(uint32_t source) {
+    Touched();
+    alSourcePause(source);
+}
 void qalSourceQueueBuffers(uint32_t source, int32_t n, const uint32_t* buffers) {
     Touched();
     alSourceQueueBuffers(source, n, buffers);
@@ -108,19 +147,43 @@ void qalSourceUnqueueBuffers(uint32_t source, int32_t n, uint32_t* buffers) {
     alSourceUnqueueBuffers(source, n, buffers);
 }
 
-void qalGenBuffers(int32_t n, uint32_t* names) { Touched(); alGenBuffers(n, names); }
-void qalDeleteBuffers(int32_t n, const uint32_t* names) { Touched(); alDeleteBuffers(n, names); }
-bool qalIsBuffer(uint32_t buffer) { Touched(); return alIsBuffer(buffer) == AL_TRUE; }
+void qalGenBuffers(int32_t n, uint32_t* names) {
+    Touched();
+    alGenBuffers(n, names);
+}
+void qalDeleteBuffers(int32_t n, const uint32_t* names) {
+    Touched();
+    alDeleteBuffers(n, names);
+}
+bool qalIsBuffer(uint32_t buffer) {
+    Touched();
+    return alIsBuffer(buffer) == AL_TRUE;
+}
 void qalBufferData(uint32_t buffer, int32_t format, const void* data, int32_t size, int32_t frequency) {
     Touched();
     alBufferData(buffer, format, data, size, frequency);
 }
-void qalGetBufferi(uint32_t buffer, int32_t param, int32_t* value) { Touched(); alGetBufferi(buffer, param, value); }
+void qalGetBufferi(uint32_t buffer, int32_t param, int32_t* value) {
+    Touched();
+    alGetBufferi(buffer, param, value);
+}
 
-void qalListenerf(int32_t param, float value) { Touched(); alListenerf(param, value); }
-void qalListener3f(int32_t param, float x, float y, float z) { Touched(); alListener3f(param, x, y, z); }
-void qalListenerfv(int32_t param, const float* values) { Touched(); alListenerfv(param, values); }
-void qalGetListenerf(int32_t param, float* value) { Touched(); alGetListenerf(param, value); }
+void qalListenerf(int32_t param, float value) {
+    Touched();
+    alListenerf(param, value);
+}
+void qalListener3f(int32_t param, float x, float y, float z) {
+    Touched();
+    alListener3f(param, x, y, z);
+}
+void qalListenerfv(int32_t param, const float* values) {
+    Touched();
+    alListenerfv(param, values);
+}
+void qalGetListenerf(int32_t param, float* value) {
+    Touched();
+    alGetListenerf(param, value);
+}
 
 const char* qalcGetString(int32_t param) {
     const ALCchar* s = alcGetString(nullptr, param);
