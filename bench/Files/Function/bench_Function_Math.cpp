@@ -41,13 +41,15 @@ float g_x[kPoints], g_y[kPoints];
 
 void BM_PointDirection_Bridge(benchmark::State& state) {
     const int32_t id = Registered("point_direction");
-    RValue x1 = Real(1.5), y1 = Real(-2.0), x2, y2;
+    RValue x1 = Real(1.5), y1 = Real(-2.0), x2 = Real(0.0), y2 = Real(0.0);
     RValue* args[4] = {&x1, &y1, &x2, &y2};
     RValue result;
     int i = 0;
     for (auto _ : state) {
-        x2 = Real(g_x[i]);
-        y2 = Real(g_y[i]);
+        // The caller changes its real arguments in place, as compiled code
+        // stores a real into a value it holds.
+        x2.val = g_x[i];
+        y2.val = g_y[i];
         i = (i + 1) & (kPoints - 1);
         ZZCallBuiltin(nullptr, nullptr, &result, 4, id, args);
         benchmark::DoNotOptimize(result.val);

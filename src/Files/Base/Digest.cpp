@@ -3,24 +3,35 @@
 #include <atomic>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 // ---------------------------------------------------------------- CRC-32
 
 namespace {
+
+constexpr uint32_t kCrcPolynomial = 0xEDB88320u;  // reflected: bit 31 - i holds x^i
 
 // g_crcTable[0] is the standard byte table; tables 1-7 let the bulk loop
 // consume eight bytes per step (slicing-by-8), which gives the same register.
 uint32_t g_crcTable[8][256];
 std::atomic<bool> g_crcReady{false};
+// Set with the tables when the processor multiplies carry-less (PCLMULQDQ).
+bool g_crcFold = false;
 
 void BuildCrcTable() {
     for (uint32_t n = 0; n < 256; ++n) {
         uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? kCrcPolynomial ^ (c >> 1) : c >> 1;
         g_crcTable[0][n] = c;
     }
     for (int t = 1; t < 8; ++t)
         for (int n = 0; n < 256; ++n)
             g_crcTable[t][n] = (g_crcTable[t - 1][n] >> 8) ^ g_crcTable[0][g_crcTable[t - 1][n] & 0xFF];
+#if defined(__x86_64__)
+    g_crcFold = __builtin_cpu_supports("pclmul");
+#endif
 }
 
 inline void EnsureCrcTable() {
@@ -30,6 +41,81 @@ inline void EnsureCrcTable() {
 inline uint32_t Load32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
+
+uint32_t CrcTables(uint32_t crc, const uint8_t* p, int64_t count) {
+    const uint32_t(&T)[8][256] = g_crcTable;
+    for (; count >= 8; count -= 8, p += 8) {
+        crc ^= Load32(p);
+        const uint32_t hi = Load32(p + 4);
+        crc = T[7][crc & 0xFF] ^ T[6][(crc >> 8) & 0xFF] ^ T[5][(crc >> 16) & 0xFF] ^ T[4][crc >> 24] ^
+              T[3][hi & 0xFF] ^ T[2][(hi >> 8) & 0xFF] ^ T[1][(hi >> 16) & 0xFF] ^ T[0][hi >> 24];
+    }
+    for (; count > 0; --count, ++p) crc = T[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+#if defined(__x86_64__)
+
+// Below this the tables are as fast as setting up the fold.
+constexpr int64_t kCrcFoldMinimum = 64;
+
+// x^n mod P in the reflected form. Multiplying by x moves each coefficient one
+// bit down; x^32 leaving bit 0 comes back as P's lower terms.
+constexpr uint32_t XPowerModP(int n) {
+    uint32_t r = 0x80000000u;  // x^0
+    for (int i = 0; i < n; ++i) r = (r & 1) ? (r >> 1) ^ kCrcPolynomial : r >> 1;
+    return r;
+}
+
+// The pair of multipliers that carries a 128-bit block of the message `bits`
+// further along, modulo P. Bit m of a block (the byte order of the message,
+// low bit first) is the coefficient of x^(127 - m); its low 64 bits are the
+// block's high half and take x^(bits + 32), its high 64 bits x^(bits - 32).
+// Each is shifted up one bit because a carry-less product of two reflected
+// operands lands one bit low.
+struct FoldPair {
+    uint64_t low, high;
+};
+constexpr FoldPair FoldBy(int bits) {
+    return {uint64_t{XPowerModP(bits + 32)} << 1, uint64_t{XPowerModP(bits - 32)} << 1};
+}
+
+[[gnu::target("pclmul")]] inline __m128i Fold(__m128i block, __m128i by) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(block, by, 0x00), _mm_clmulepi64_si128(block, by, 0x11));
+}
+
+// The register over count >= kCrcFoldMinimum bytes: four 128-bit blocks are
+// folded 512 bits ahead onto the next four, then into one, which is carried
+// 128 bits at a time to the last whole block. That block, as 16 bytes of
+// message, gives the register when run through the tables from zero; the
+// initial register rides in by being added to the first four bytes.
+[[gnu::target("pclmul")]] uint32_t CrcFold(uint32_t crc, const uint8_t* p, int64_t count) {
+    constexpr FoldPair k512 = FoldBy(512), k128 = FoldBy(128);
+    const __m128i by512 = _mm_set_epi64x(int64_t(k512.high), int64_t(k512.low));
+    const __m128i by128 = _mm_set_epi64x(int64_t(k128.high), int64_t(k128.low));
+    auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+
+    __m128i x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(int32_t(crc)));
+    __m128i x1 = load(p + 16), x2 = load(p + 32), x3 = load(p + 48);
+    p += 64;
+    count -= 64;
+    for (; count >= 64; count -= 64, p += 64) {
+        x0 = _mm_xor_si128(Fold(x0, by512), load(p));
+        x1 = _mm_xor_si128(Fold(x1, by512), load(p + 16));
+        x2 = _mm_xor_si128(Fold(x2, by512), load(p + 32));
+        x3 = _mm_xor_si128(Fold(x3, by512), load(p + 48));
+    }
+    __m128i x = _mm_xor_si128(Fold(x0, by128), x1);
+    x = _mm_xor_si128(Fold(x, by128), x2);
+    x = _mm_xor_si128(Fold(x, by128), x3);
+    for (; count >= 16; count -= 16, p += 16) x = _mm_xor_si128(Fold(x, by128), load(p));
+
+    alignas(16) uint8_t last[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(last), x);
+    return CrcTables(CrcTables(0, last, 16), p, count);
+}
+
+#endif
 
 }  // namespace
 
@@ -49,16 +135,11 @@ void CRC32_InitTable() {
 uint32_t CRC32_Update(uint32_t crc, const void* bytes, int64_t count) {
     if (bytes == nullptr || count <= 0) return crc;
     EnsureCrcTable();
-    const uint32_t(&T)[8][256] = g_crcTable;
     const auto* p = static_cast<const uint8_t*>(bytes);
-    for (; count >= 8; count -= 8, p += 8) {
-        crc ^= Load32(p);
-        const uint32_t hi = Load32(p + 4);
-        crc = T[7][crc & 0xFF] ^ T[6][(crc >> 8) & 0xFF] ^ T[5][(crc >> 16) & 0xFF] ^ T[4][crc >> 24] ^
-              T[3][hi & 0xFF] ^ T[2][(hi >> 8) & 0xFF] ^ T[1][(hi >> 16) & 0xFF] ^ T[0][hi >> 24];
-    }
-    for (; count > 0; --count, ++p) crc = T[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
-    return crc;
+#if defined(__x86_64__)
+    if (count >= kCrcFoldMinimum && g_crcFold) return CrcFold(crc, p, count);
+#endif
+    return CrcTables(crc, p, count);
 }
 
 uint32_t CRC32_Bytes(const void* bytes, int64_t count) { return CRC32_Update(0xFFFFFFFFu, bytes, count); }

@@ -9,7 +9,8 @@
 // All functions are pure over caller-owned data and contexts. The CRC table is
 // filled by CRC32_InitTable at start-up, before any thread starts; the CRC
 // routines also fill it on first use so early callers (static initialisers,
-// tests) get correct values.
+// tests) get correct values. Runs of 64 bytes and more are folded with
+// carry-less multiplication where the processor has it (same register).
 #pragma once
 
 #include <cstddef>

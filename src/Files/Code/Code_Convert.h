@@ -8,6 +8,7 @@
 // counters).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "Files/Code/Code_Value.h"
@@ -20,8 +21,26 @@ bool ZZGetBool(const RValue* args, int n);
 int32_t ZZGetInt32(const RValue* args, int n);
 uint32_t ZZGetUint32(const RValue* args, int n);
 int64_t ZZGetInt64(const RValue* args, int n);
-double ZZGetReal(const RValue* args, int n);
-float ZZGetFloat(const RValue* args, int n);
+// ZZGetReal for one value that is not read from an argument array (the plain
+// min and max take an array of pointers); n is the value's 0-based argument
+// position, which a wrong-kind error names.
+double ZZGetRealOf(const RValue* value, int n);
+// The real and float getters take a real argument inline (the usual case of
+// a maths built-in); every other kind goes through the rest of the getter.
+double ZZGetRealOtherKind(const RValue* args, int n);
+float ZZGetFloatOtherKind(const RValue* args, int n);
+inline double ZZGetReal(const RValue* args, int n) {
+    const RValue& v = args[n];
+    if ((v.kind & KIND_MASK) == KIND_REAL) [[likely]]
+        return std::isfinite(v.val) ? v.val : 0.0;
+    return ZZGetRealOtherKind(args, n);
+}
+inline float ZZGetFloat(const RValue* args, int n) {
+    const RValue& v = args[n];
+    if ((v.kind & KIND_MASK) == KIND_REAL) [[likely]]
+        return std::isfinite(v.val) ? static_cast<float>(v.val) : 0.0f;
+    return ZZGetFloatOtherKind(args, n);
+}
 const char* ZZGetString(const RValue* args, int n);
 
 // Appends NUL-terminated text at *cursor in the memory-manager block *buffer of

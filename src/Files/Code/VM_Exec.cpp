@@ -146,7 +146,7 @@ StackTraceFrame::~StackTraceFrame() { head = previous; }
 void ZZCallBuiltinMany(const BuiltinFunction* record, CInstance* self, CInstance* other, RValue* result, int32_t argc,
                        RValue** args) {
     RValue* array = static_cast<RValue*>(alloca(sizeof(RValue) * argc));
-    for (int32_t i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&array[i]), args[i], sizeof(RValue));
+    for (int32_t i = 0; i < argc; ++i) ZZBorrowValue(&array[i], args[i]);
     record->function(*result, self, other, argc, array);
 }
 

@@ -73,6 +73,17 @@ struct ZZFunctionRef {
 // in its error. The table is borrowed and must outlive the game.
 void ZZSetFunctionReferences(const ZZFunctionRef* refs, int32_t count);
 
+// Copies a value's 16 bytes for a built-in to borrow: no reference is counted.
+// The copy goes field by field, at the widths the caller most likely just
+// stored them with, so each load is forwarded from the caller's store; one
+// 16-byte load over two or three smaller stores that have not yet retired
+// waits for them (it cost more than the built-in's own work).
+inline void ZZBorrowValue(RValue* to, const RValue* from) {
+    to->v64 = from->v64;
+    to->flags = from->flags;
+    to->kind = from->kind;
+}
+
 // The out-of-line parts of ZZCallBuiltin: the fatal error of an id that names
 // no built-in, and calls with more arguments than the inline block holds.
 [[gnu::cold, gnu::noinline]] void ZZCallUnresolved(int32_t id);
@@ -95,8 +106,24 @@ inline RValue* ZZCallBuiltin(CInstance* self, CInstance* other, RValue* result, 
     }
     alignas(RValue) unsigned char block[kInline * sizeof(RValue)];  // raw: every used slot is copied over
     RValue* array = reinterpret_cast<RValue*>(block);
-    for (int32_t i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&array[i]), args[i], sizeof(RValue));
-    record->function(*result, self, other, argc < 0 ? 0 : argc, array);
+    static_assert(kInline == 4, "one case below per slot of the block");
+    switch (argc) {  // unrolled, so a call with a known count copies straight through
+        case 4:
+            ZZBorrowValue(&array[3], args[3]);
+            [[fallthrough]];
+        case 3:
+            ZZBorrowValue(&array[2], args[2]);
+            [[fallthrough]];
+        case 2:
+            ZZBorrowValue(&array[1], args[1]);
+            [[fallthrough]];
+        case 1:
+            ZZBorrowValue(&array[0], args[0]);
+            break;
+        default:
+            argc = 0;
+    }
+    record->function(*result, self, other, argc, array);
     return result;
 }
 

@@ -104,7 +104,7 @@ bool GR_D3D_HasDevice() { return g_D.device; }
 
 bool GR_D3D_Init(int32_t width, int32_t height, uint32_t flags) {
     WindowState& w = GR_WindowState();
-    const int32_t sw = std::min(width, w.clientWidth), sh = std::min(height, w.clientHeight);
+    const int32_t sw = std::max(std::min(width, w.clientWidth), 1), sh = std::max(std::min(height, w.clientHeight), 1);
     const int32_t bits = GR_Display_GetColourDepth();
     if (bits != 16 && bits != 32) {
         GR_ShowFatalMessage(
@@ -365,6 +365,7 @@ void GR_D3D_ResetDevice() {
 
 void GR_D3D_BeginScene() {
     if (!g_D.device || g_D.sceneDepth != 0) return;
+    g_D.sceneStart = Timing_Time();
     const int32_t coop = Graphics_TestCooperativeLevel();
     if (coop == GRAPHICS_ERR_DEVICENOTRESET || coop == GRAPHICS_ERR_DEVICELOST) GR_D3D_ResetDevice();
     Graphics_BeginScene();
@@ -387,6 +388,9 @@ void GR_D3D_EndScene() {
     GR_BatchFrameReset();
     Graphics_EndScene();
     PopAllRenderTargets();
+    // presentTime is still the previous frame's: this frame presents next.
+    const int64_t frame = g_D.presentTime + static_cast<int64_t>(Timing_Time() - g_D.sceneStart);
+    g_D.realFps = 1000000.0f / static_cast<float>(frame);
 }
 
 bool GR_D3D_Present() {

@@ -19,6 +19,14 @@ int32_t CPath::AddPoint(double x, double y, double speed) {
     return static_cast<int32_t>(m_points.size()) - 1;
 }
 
+void CPath::SetPoints(const std::vector<CPathPoint>& points, bool closed) {
+    m_points.clear();
+    m_points.reserve(points.size());
+    for (const CPathPoint& p : points) m_points.push_back(Point{p.x, p.y, p.speed, 0.0});
+    m_closed = closed;
+    Recompute();
+}
+
 bool CPath::GetPoint(int32_t index, double* x, double* y, double* speed) const {
     if (index < 0 || index >= PointCount()) return false;
     const Point& p = m_points[static_cast<size_t>(index)];

@@ -11,10 +11,18 @@
 #include <cstdint>
 #include <vector>
 
+// One control point: room pixels and a speed factor in percent.
+struct CPathPoint {
+    double x, y, speed;
+};
+
 class CPath {
   public:
     // Appends a control point and recomputes; returns its index.
     int32_t AddPoint(double x, double y, double speed);
+    // Replaces every control point and the closed flag, recomputing once, so
+    // a path of n points costs O(n) however it is made.
+    void SetPoints(const std::vector<CPathPoint>& points, bool closed);
     // Removes every point and recomputes.
     void Clear();
     void SetClosed(bool closed);

@@ -132,6 +132,31 @@ TEST(Digest, CrcIsComplementOfZlibOverCorpus) {
     }
 }
 
+// Every length up to a few fold widths at every alignment, then lengths around
+// the block sizes that callers hash, each continued from registers that the
+// engine starts from or carries between calls.
+TEST(Digest, CrcMatchesZlibAtEdgeLengthsAlignmentsAndStartingRegisters) {
+    CRC32_InitTable();
+    Bytes data((1u << 20) + 64);
+    std::mt19937 gen(39);
+    for (auto& x : data) x = uint8_t(gen());
+    const uint32_t registers[] = {0xFFFFFFFFu, 0u, 1u, 0x80000000u, CRC32_String("player"), 0x5A5A5A5Au};
+    auto check = [&](size_t offset, size_t length) {
+        const uint8_t* p = data.data() + offset;
+        for (uint32_t start : registers) {
+            const uint32_t want = ~uint32_t(crc32(~uLong(start) & 0xFFFFFFFFu, p, uInt(length)));
+            ASSERT_EQ(CRC32_Update(start, p, int64_t(length)), want)
+                << "offset " << offset << " length " << length << " from " << std::hex << start;
+        }
+        ASSERT_EQ(CRC32_Bytes(p, int64_t(length)), ~uint32_t(crc32(0L, p, uInt(length))));
+    };
+    for (size_t length = 0; length <= 300; ++length)
+        for (size_t offset = 0; offset < 16; ++offset) check(offset, length);
+    for (size_t length : {511, 512, 513, 1023, 1024, 1025, 4095, 4096, 4097, 65535, 65536, 65537, (1 << 20) - 1,
+                          1 << 20, (1 << 20) + 1})
+        for (size_t offset : {0, 1, 15}) check(offset, length);
+}
+
 TEST(Digest, CrcEdgeValues) {
     EXPECT_EQ(CRC32_Bytes("abc", 3), ~0x352441C2u);
     EXPECT_EQ(CRC32_Bytes("abc", 0), 0xFFFFFFFFu);

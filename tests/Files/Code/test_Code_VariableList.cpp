@@ -1,6 +1,9 @@
 // Variable lists: lookups by id, name and value, unset reads, removal,
 // copies, the walk, and the save form.
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
 
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/Code_VariableList.h"
@@ -71,6 +74,29 @@ TEST_F(VariableListTest, NamesAndValueKeysAreFoundByContent) {
     EXPECT_EQ(list.FindKey(probe)->value.val, 3.0);
     probe.Free();
     key.Free();
+}
+
+// A name's node, and a string value key's, carries zlib's CRC-32 of the text
+// without the final complement, short names and names long enough for the
+// bulk path of the engine's CRC alike; lookups find them through it.
+TEST_F(VariableListTest, NameAndStringKeyHashesAreZlibsRegister) {
+    CVariableList list;
+    for (size_t length : {1, 7, 63, 64, 65, 130, 1000}) {
+        std::string name;
+        for (size_t i = 0; i < length; ++i) name += char('a' + (i * 7 + length) % 26);
+        const uint32_t want = ~uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(name.data()), uInt(length)));
+        VariableListNode* node = CVariableList::NewNameNode(name.c_str());
+        EXPECT_EQ(node->hash, want) << "name of " << length;
+        list.Insert(node);
+        EXPECT_EQ(list.FindName(name.c_str()), node) << length;
+        RValue key;
+        ZZCreateString(&key, ("key." + name).c_str());
+        VariableListNode* keyed = CVariableList::NewKeyNode(key);
+        EXPECT_EQ(keyed->hash, ~uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(key.GetString()), uInt(length + 4))));
+        list.Insert(keyed);
+        EXPECT_EQ(list.FindKey(key), keyed) << length;
+        key.Free();
+    }
 }
 
 TEST_F(VariableListTest, RemovingALaterNodeKeepsTheRestAndSavesCount) {

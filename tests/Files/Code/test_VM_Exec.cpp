@@ -2,6 +2,8 @@
 // over a fake instance world, and the muted error path.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -114,6 +116,55 @@ TEST_F(BridgeTest, ArgumentsAreBorrowedNotCounted) {
     EXPECT_STREQ(text.GetString(), "shared");
     text.Free();
     result.Free();
+}
+
+// Records the 16 bytes of each argument it receives, then scribbles over them:
+// the caller's values must not change, since the built-in only got copies.
+// (Raw bytes: RValue's own copy is the counted one, which tidies some kinds.)
+struct RawValue {
+    unsigned char bytes[sizeof(RValue)];
+    explicit RawValue(const RValue& v) { std::memcpy(bytes, &v, sizeof bytes); }
+    bool operator==(const RawValue& o) const { return std::memcmp(bytes, o.bytes, sizeof bytes) == 0; }
+};
+std::vector<RawValue> g_seen;
+int32_t g_seenCount = -1;
+void Scribbler(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    g_seenCount = argc;
+    for (int32_t i = 0; i < argc; ++i) g_seen.emplace_back(args[i]);
+    for (int32_t i = 0; i < argc; ++i) {
+        args[i].v64 = -1;
+        args[i].flags = 0xFFFFFFFFu;
+        args[i].kind = KIND_UNSET;
+    }
+}
+
+TEST_F(BridgeTest, EveryArgumentCountGetsBitwiseCopiesInOrder) {
+    Code_Function_Register("scribble", Scribbler, -1, 0);
+    std::vector<RValue> values(8);
+    const uint32_t kinds[] = {KIND_REAL, KIND_INT32, KIND_INT64 | DS_MARK_MAP, KIND_BOOL,
+                              KIND_UNDEFINED | DS_MARK_LIST};
+    for (size_t i = 0; i < values.size(); ++i) {
+        values[i].v64 = int64_t(0x0102030405060708) * int64_t(i + 1);
+        values[i].flags = uint32_t(i) * 0x01010101u;
+        values[i].kind = kinds[i % std::size(kinds)];
+    }
+    const std::vector<RawValue> before(values.begin(), values.end());
+    // The arguments as scattered pointers (reversed) and as one run of values.
+    for (bool reversed : {true, false})
+        for (int32_t argc : {-1, 0, 1, 2, 3, 4, 5, 8}) {
+            SCOPED_TRACE(testing::Message() << "argc " << argc << (reversed ? " reversed" : " in a run"));
+            std::vector<RValue*> args;
+            for (int32_t i = 0; i < argc; ++i) args.push_back(&values[size_t(reversed ? argc - 1 - i : i)]);
+            g_seen.clear();
+            g_seenCount = -2;
+            RValue result;
+            ZZCallBuiltin(nullptr, nullptr, &result, argc, 0, args.data());
+            ASSERT_EQ(g_seenCount, argc < 0 ? 0 : argc);
+            for (int32_t i = 0; i < argc; ++i)
+                EXPECT_TRUE(g_seen[size_t(i)] == RawValue(*args[size_t(i)])) << "argument " << i;
+            for (size_t i = 0; i < values.size(); ++i)
+                EXPECT_TRUE(RawValue(values[i]) == before[i]) << "caller's value " << i;
+        }
 }
 
 TEST_F(BridgeTest, UnresolvedIdsAreNeverCalled) {
