@@ -1,9 +1,10 @@
 // For benchmark programs whose figure is a ratio of two runs of the same
 // program: runs the registered benchmarks with the console reporter, keeps
-// the fastest time per iteration of every benchmark (over repetitions), and
+// the least CPU time per iteration of every benchmark (over repetitions), and
 // then prints each ratio with its goal, "meets" or "MISSES". A ratio names
-// two benchmarks by their full names (as the console prints them, e.g.
-// "BM_Delete/100000"), or two counters of benchmarks as "name:counter" (the
+// two benchmarks by their names and arguments (e.g. "BM_Delete/100000",
+// without the iteration or repetition settings the console adds), or two
+// counters of benchmarks as "name:counter" (the
 // smallest value over repetitions); one that did not run is reported as
 // missing.
 //
@@ -37,13 +38,18 @@ class Recorder : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Iteration || r.iterations <= 0 || r.error_occurred) continue;
-            const double seconds = r.real_accumulated_time / static_cast<double>(r.iterations);
-            Keep(r.run_name.str(), seconds);
-            for (const auto& [name, counter] : r.counters) Keep(r.run_name.str() + ":" + name, counter.value);
+            // CPU time: on a loaded machine the wall clock also counts the
+            // time other programs held the processor.
+            const double seconds = r.cpu_accumulated_time / static_cast<double>(r.iterations);
+            // The name without the iteration and repetition settings, so
+            // that a ratio names a benchmark the same way whatever they are.
+            const std::string name = r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
+            Keep(name, seconds);
+            for (const auto& [counterName, counter] : r.counters) Keep(name + ":" + counterName, counter.value);
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> best;  // seconds per iteration, or a counter's value
+    std::map<std::string, double> best;  // CPU seconds per iteration, or a counter's value
 
   private:
     void Keep(const std::string& name, double value) {
@@ -64,6 +70,18 @@ class MinTimer {
     }
     double best = 1e30;
 };
+
+// Writes over a block larger than the caches, so that the work timed next
+// finds its data in memory whatever its size: a figure that compares two
+// sizes then shows how the work grows, not which of the two still fitted in
+// a cache. Each call writes 96 MiB: give such benchmarks a fixed number of
+// iterations.
+inline void EvictCaches() {
+    constexpr size_t kBytes = size_t{96} << 20;
+    static std::vector<unsigned char> block(kBytes);
+    for (size_t i = 0; i < kBytes; i += 64) block[i] = static_cast<unsigned char>(block[i] + 1);
+    benchmark::DoNotOptimize(block.data());
+}
 
 // Returns what main returns. Each ratio line reads, for example:
 // "step pass / pointer loop: 1.21 (goal <= 1.50) meets".

@@ -21,6 +21,7 @@
 
 class CObject;
 class CCode;
+struct CLayerElement;
 class CInstance;
 class CPhysicsObject;
 class CPhysicsWorld;
@@ -338,6 +339,9 @@ class CInstance : public ZZObjectBase {
     int32_t mouseOver = 2;
     int32_t layerId = -1;
     bool onLayer = false;
+    // Its element in that layer while onLayer (the room layers keep it), so
+    // leaving the layer takes no search.
+    CLayerElement* layerElement = nullptr;
     CInstance* previous = nullptr;
     float depth = 0.0f;
     float sortDepth = 0.0f;

@@ -67,7 +67,15 @@ class IdIndex {
         int32_t count = 0;  // 0: empty slot
         Element* first = nullptr;
     };
-    uint32_t Home(int32_t id) const { return (static_cast<uint32_t>(id) * 0x9E3779B1u) >> m_shift & m_mask; }
+    // Ids are handed out one after another, and rooms make, destroy and
+    // look up instances in runs of them: four consecutive ids share a run of
+    // four slots (a cache line), and the runs are spread by a multiplicative
+    // hash of the rest of the id, so ids with a large power-of-two stride do
+    // not pile up in one place.
+    uint32_t Home(int32_t id) const {
+        const uint32_t u = static_cast<uint32_t>(id);
+        return (((u >> 2) * 0x9E3779B1u) >> m_shift << 2 | (u & 3u)) & m_mask;
+    }
     // The slot of id, or the empty slot where it would go.
     Slot& Locate(int32_t id) {
         for (uint32_t i = Home(id);; i = (i + 1) & m_mask) {
@@ -96,7 +104,8 @@ class IdIndex {
         const size_t size = old.empty() ? 64 : old.size() * 2;
         m_slots.assign(size, Slot{});
         m_mask = static_cast<uint32_t>(size - 1);
-        m_shift = 32;
+        // The hash's top bits pick one of size / 4 runs.
+        m_shift = 32 + 2;
         for (size_t n = size; n > 1; n >>= 1) --m_shift;
         m_used = 0;
         for (const Slot& s : old) {

@@ -1,11 +1,11 @@
 #include "Files/Object/Object_Event.h"
 
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/timeline/TimeLine_Class.h"
 #include "Files/timeline/TimeLine_Main.h"
-#include "Files/Code/Code_Error.h"
 
 namespace {
 
@@ -39,9 +39,12 @@ const char* NameOf(const CObject* o) {
     return n != nullptr ? n : "<undefined>";
 }
 
+// What the room request reads while none is installed.
+const int32_t kNoRoomRequest = -1;
+
 }  // namespace
 
-const int32_t* event_detail::g_RoomRequest = nullptr;
+const int32_t* event_detail::g_RoomRequest = &kNoRoomRequest;
 int32_t event_detail::g_Depth = 0;
 const char* event_detail::g_OwnerName = "";
 uint32_t event_detail::g_ContextChanges = 0;
@@ -70,7 +73,9 @@ void Event_SetRoomInfo(const EventRoomInfo* room) {
     g_InfoRoom.info = room;
     g_Room = room != nullptr ? &g_InfoRoom : nullptr;
 }
-void Event_SetRoomRequest(const int32_t* newRoom) { event_detail::g_RoomRequest = newRoom; }
+void Event_SetRoomRequest(const int32_t* newRoom) {
+    event_detail::g_RoomRequest = newRoom != nullptr ? newRoom : &kNoRoomRequest;
+}
 int32_t Event_NestingDepth() { return g_Depth; }
 
 CEvent* FindEvent(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* owner) {
@@ -187,8 +192,51 @@ void EventPerformer::Resolve(int32_t objectIndex) {
     m_contextSet = event_detail::g_ContextChanges - 1;
 }
 
+namespace {
+
+// Calls function(inst, inst) for items[i], items[i + 1], ... up to n, while
+// each one takes part in the pass of stamp, is of object and finds the
+// current-event state as contextSet left it; a null entry or an instance that
+// does not take part is passed over. Returns the index of the first instance
+// that needs the general path (n when none), or the index after the first
+// call that requested a room change. Kept apart from EventPerformer so that
+// the loop holds only these values.
+size_t RunWhileUnchanged(const std::vector<CInstance*>& items, size_t i, size_t n, uint64_t stamp,
+                         ZZNativeFunction function, int32_t object, uint32_t contextSet) {
+    RValue result;
+    for (; i < n; ++i) {
+        CInstance* inst = items[i];
+        if (inst == nullptr || !Event_TakesPart(inst, stamp)) continue;
+        if (inst->objectIndex != object || event_detail::g_ContextChanges != contextSet) [[unlikely]]
+            return i;
+        function(inst, inst, result, 0, nullptr);
+        if (result.kind != KIND_UNDEFINED) [[unlikely]]
+            result.Free();
+        if (Event_RoomChangePending()) [[unlikely]]
+            return i + 1;
+    }
+    return n;
+}
+
+}  // namespace
+
+void EventPerformer::RunEach(const std::vector<CInstance*>& items, size_t n, uint64_t stamp) {
+    for (size_t i = 0; i < n;) {
+        if (m_function != nullptr && m_counted && !m_roomChange) {
+            i = RunWhileUnchanged(items, i, n, stamp, m_function, m_object, m_contextSet);
+            m_roomChange = Event_RoomChangePending();
+            if (i >= n) break;
+        }
+        // The general path: another object, the state to set again, the
+        // first run, or a room change pending.
+        CInstance* inst = items[i++];
+        if (inst != nullptr && Event_TakesPart(inst, stamp)) (*this)(inst);
+    }
+}
+
 void Event_PerformListPass(int32_t type, int32_t subtype) {
     const uint64_t stamp = Event_TakePassStamp();
     EventPerformer perform(type, subtype);
-    Event_ForEachListInstance(type, subtype, stamp, perform);
+    Event_ForEachListObject(type, subtype,
+                            [&](const std::vector<CInstance*>& array, size_t n) { perform.RunEach(array, n, stamp); });
 }

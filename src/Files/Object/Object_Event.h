@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_Main.h"
@@ -70,7 +71,7 @@ void Event_SetRoomInfo(const EventRoomInfo* room);
 // this pointer; null or -1: no change pending.
 void Event_SetRoomRequest(const int32_t* newRoom);
 namespace event_detail {
-extern const int32_t* g_RoomRequest;  // see Event_SetRoomRequest
+extern const int32_t* g_RoomRequest;  // see Event_SetRoomRequest; never null
 extern int32_t g_Depth;               // nested PerformEvent calls
 extern const char* g_OwnerName;       // the running event's owner, beside g_CurrentEvent
 extern uint32_t g_ContextChanges;     // counts SetContext calls
@@ -80,15 +81,13 @@ void SetContext(const CurrentEventState& state, const char* ownerName);
 [[gnu::cold]] void NestingTooDeep();
 }  // namespace event_detail
 // Inline: the instance walks ask before every instance.
-inline bool Event_RoomChangePending() {
-    return event_detail::g_RoomRequest != nullptr && *event_detail::g_RoomRequest != -1;
-}
+inline bool Event_RoomChangePending() { return *event_detail::g_RoomRequest != -1; }
 
 // Takes the next pass stamp: instances whose creation value is greater take
 // no part in the pass.
 inline uint64_t Event_TakePassStamp() { return g_InstancePassCounter++; }
 inline bool Event_TakesPart(const CInstance* inst, uint64_t stamp) {
-    return !inst->marked && !inst->deactivated && inst->passStamp <= stamp;
+    return (inst->marked | inst->deactivated) == 0 && inst->passStamp <= stamp;
 }
 
 // The event of (type, subtype) for objectIndex itself or through its parents
@@ -141,6 +140,14 @@ class EventPerformer {
         if (inst->objectIndex != m_object) Resolve(inst->objectIndex);
         if (m_function != nullptr) Run(inst);
     }
+    // operator() for each instance of items[0, n) that takes part in the
+    // pass of stamp (null entries skipped; items is read through the
+    // reference at every step, as the code run may append to it and move
+    // it). While the instances are of the object last resolved, no room
+    // change is pending and the state this performer set still stands, the
+    // event's function is called with no further checks: a pass over one
+    // object's instances costs little more than the calls themselves.
+    void RunEach(const std::vector<CInstance*>& items, size_t n, uint64_t stamp);
 
   private:
     void Resolve(int32_t objectIndex);
@@ -179,28 +186,39 @@ class EventPerformer {
     uint32_t m_contextSet;  // g_ContextChanges after this performer set the state
 };
 
-// Calls f for every instance of every object in list (type, subtype) that
-// takes part in the pass of stamp, in list order and then instance order.
-template <typename F>
-void Event_ForEachListInstance(int32_t type, int32_t subtype, uint64_t stamp, F&& f) {
+// Calls walk(array, n) for every object in list (type, subtype), in list
+// order: array is the object's own list in its array form (contiguous, for
+// walks that are bound by memory), with a null where an instance was
+// removed, and n its length when the walk starts. During a pass only
+// instances made in it join an object, and the pass stamp leaves them out,
+// so a walk ends at n; the array itself may move as they are appended, so
+// walk reads it through the reference.
+template <typename Walk>
+void Event_ForEachListObject(int32_t type, int32_t subtype, Walk&& walk) {
     const ObjectEventList& list = ObjectLists_Get(type, subtype);
     for (int32_t k = 0; k < list.count; ++k) {
         CObject* o = Object_Get(list.objects[k]);
         if (o == nullptr) continue;
-        // The object's own list in its array form, contiguous for a walk
-        // that is bound by memory. Removed instances leave nulls. During a
-        // pass only instances made in it join an object, and the stamp
-        // leaves them out, so the walk ends where the array ended at its
-        // start (the array itself may move as they are appended).
-        CObjectInstanceWalk walk(o);
+        CObjectInstanceWalk walking(o);
         const std::vector<CInstance*>& array = o->m_instanceArray;
-        constexpr size_t kAhead = 4;  // instances loading while one runs
-        for (size_t i = 0, n = array.size(); i < n; ++i) {
-            if (i + kAhead < n) __builtin_prefetch(array[i + kAhead]);
+        walk(array, array.size());
+    }
+}
+
+// Instances ahead of the one running whose records start loading.
+constexpr size_t EVENT_PREFETCH_AHEAD = 4;
+
+// Calls f for every instance of every object in list (type, subtype) that
+// takes part in the pass of stamp, in list order and then instance order.
+template <typename F>
+void Event_ForEachListInstance(int32_t type, int32_t subtype, uint64_t stamp, F&& f) {
+    Event_ForEachListObject(type, subtype, [&](const std::vector<CInstance*>& array, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            if (i + EVENT_PREFETCH_AHEAD < n) __builtin_prefetch(array[i + EVENT_PREFETCH_AHEAD]);
             CInstance* inst = array[i];
             if (inst != nullptr && Event_TakesPart(inst, stamp)) f(inst);
         }
-    }
+    });
 }
 
 // The common pass: a new stamp, then (type, subtype) for every instance of

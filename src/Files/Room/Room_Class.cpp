@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Runner_Block.h"
@@ -490,6 +491,14 @@ void CRoom::CopyFrom(const CRoom* s, bool createInstances) {
     CopyLayersFrom(s);
 
     InstanceRoomView* view = View();
+    // The layer of each listed instance id, the first instance layer listing
+    // it (as FindInstanceLayer answers), gathered once rather than searched
+    // per instance.
+    std::unordered_map<int32_t, int32_t> layerOf;
+    for (const RoomLayerDef* d = m_pFirstLayer; d != nullptr; d = d->next) {
+        if (d->kind != LAYER_KIND_INSTANCES) continue;
+        for (const RoomLayerElement* e = d->first; e != nullptr; e = e->next) layerOf.emplace(e->instanceId, d->id);
+    }
     // Every instance made here joins the active list in one sorted merge at
     // the end, in the order made: a walk from the list's head per instance
     // would make a room start quadratic in its instance count.
@@ -506,7 +515,8 @@ void CRoom::CopyFrom(const CRoom* s, bool createInstances) {
             inst->imageAlpha = AlphaOf(d.colour);
             inst->SetImageAngle(d.angle);
             inst->CreatePhysicsBody(view);
-            inst->layerId = FindInstanceLayer(d.id);
+            const auto layer = layerOf.find(d.id);
+            inst->layerId = layer != layerOf.end() ? layer->second : -1;
             made.push_back(inst);
             Instance_EnterIdMap(inst);
             m_createdIds.push_back(inst->id);
