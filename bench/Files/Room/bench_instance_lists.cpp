@@ -90,13 +90,21 @@ std::vector<CInstance*> Fill(int32_t n) {
     return made;
 }
 
-// Every instance destroyed in a pass, then removed between passes.
+// Every instance destroyed in a pass, then removed between passes. The
+// instances stand at 97 depths, so the room's list, which the removal walks,
+// is not in the order they were made (nor in the order of their ids): as in a
+// game, what was made in one order goes in another.
 void BM_DeleteAll(benchmark::State& state) {
     StartRoomWorld();
     const int32_t n = int32_t(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<CInstance*> all = Fill(n);
+        for (size_t i = 0; i < all.size(); ++i) {
+            all[i]->depth = -float(i % 97);
+            Instance_AddPendingDepthChange(all[i]);
+        }
+        UpdateActiveLists();
         benchfigures::EvictCaches();
         state.ResumeTiming();
         for (CInstance* p : all) Command_DestroyInstance(p);

@@ -184,6 +184,43 @@ TEST_F(DispatchTest, StepPassFollowsTheOwnListThroughRemovalsAndChanges) {
     g_Actions.clear();
 }
 
+// Within one step pass each instance sees what the code of those before it
+// did: a nested event's state is put back for the next, an instance changed
+// into another object runs that object's event, one destroyed or deactivated
+// is passed over, one made is not visited, and after a room request nothing
+// more runs.
+TEST_F(DispatchTest, StepPassFollowsWhatTheCodeOfEarlierInstancesDid) {
+    AssetWriter w;
+    w.AddObject({.name = "a",
+                 .events = {{.type = 3, .subtype = 0, .codeIndex = 1}, {.type = 7, .subtype = 10, .codeIndex = 2}}});
+    w.AddObject({.name = "b", .events = {{.type = 3, .subtype = 0, .codeIndex = 3}}});
+    Load(w);
+    std::vector<CInstance*> p;
+    for (int32_t i = 0; i < 8; ++i) p.push_back(Make(0));
+    g_Actions[1] = [&](CInstance* self, CInstance*) {
+        if (self == p[0]) PerformEventForInstance(self, self, 7, 10);
+        if (self == p[1]) Command_ChangeInstance(p[2], 1, false);
+        if (self == p[3]) {
+            Command_DestroyInstance(p[4]);
+            p[5]->deactivated = true;
+            Make(0);
+        }
+        if (self == p[6]) newRoom = 2;
+    };
+    const CurrentEventState before = g_CurrentEvent;
+    HandleStep(0);
+    EXPECT_EQ(g_Calls, (std::vector<Call>{{1, p[0]->id, p[0]->id, 0, 3, 0},
+                                          {2, p[0]->id, p[0]->id, 0, 7, 10},
+                                          {1, p[1]->id, p[1]->id, 0, 3, 0},
+                                          {3, p[2]->id, p[2]->id, 1, 3, 0},
+                                          {1, p[3]->id, p[3]->id, 0, 3, 0},
+                                          {1, p[6]->id, p[6]->id, 0, 3, 0}}));
+    EXPECT_EQ(Event_NestingDepth(), 0);
+    EXPECT_EQ(g_CurrentEvent.type, before.type);
+    EXPECT_EQ(g_CurrentEvent.object, before.object);
+    newRoom = -1;
+}
+
 TEST_F(DispatchTest, StepFromParentRunsWithParentAsOwnerAndSkipsInstancesMadeDuringThePass) {
     AssetWriter w;
     w.AddObject({.name = "parent", .events = {{.type = 3, .subtype = 0, .codeIndex = 1}}});
