@@ -203,6 +203,8 @@ namespace {
 // the loop holds only these values.
 size_t RunWhileUnchanged(const std::vector<CInstance*>& items, size_t i, size_t n, uint64_t stamp,
                          ZZNativeFunction function, int32_t object, uint32_t contextSet) {
+    // Installed at start-up, not while a pass runs.
+    const int32_t* const roomRequest = event_detail::g_RoomRequest;
     RValue result;
     for (; i < n; ++i) {
         CInstance* inst = items[i];
@@ -212,7 +214,7 @@ size_t RunWhileUnchanged(const std::vector<CInstance*>& items, size_t i, size_t 
         function(inst, inst, result, 0, nullptr);
         if (result.kind != KIND_UNDEFINED) [[unlikely]]
             result.Free();
-        if (Event_RoomChangePending()) [[unlikely]]
+        if (*roomRequest != -1) [[unlikely]]
             return i + 1;
     }
     return n;
