@@ -54,7 +54,6 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Networking/Network_Main.h"
-#include "Files/Object/Object_HttpGet.h"
 #include "Files/Object/Object_Async.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Passes.h"
@@ -87,6 +86,7 @@
 #include "Platform/Window/Window.h"
 #include "Files/Base/Console.h"
 #include "Top/Quillon.h"
+#include "Top/Quillon_Http.h"
 #include "Win32/QuillonM.h"
 
 namespace {
@@ -861,11 +861,7 @@ void Quillon_InstallRunnerHooks() {
     Async_SetBufferTable(Buffer_AsyncTable());
     Audio_SetBufferAccess({Buffer_Get, Buffer_Create});
     File_SetCommandLineTokens(CommandLineTokens_Count, CommandLineTokens_Get);
-    // The HTTP layer runs GETs; posts and general requests wait for the
-    // HTTP client and are refused until then.
-    HttpClientHooks http;
-    http.get = HTTP_Get;
-    File_SetHttpClient(&http);
+    Quillon_InstallHttp();
 
     InstallInput();
     InstallRoomRenderer();

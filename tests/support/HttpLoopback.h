@@ -1,0 +1,107 @@
+// What the HTTP tests share: waiting for the client's workers while stepping
+// the engine, and a Python server on 127.0.0.1 run from one of the tests'
+// scripts, which prints the port it listens on as its first line.
+//
+// Main thread only; no GoogleTest here.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Files/IO/Win32/LoadSave_Http.h"
+#include "Files/Object/Object_Async.h"
+#include "support/SourceTree.h"
+
+extern char** environ;
+
+namespace support {
+
+// Calls step until done() holds, pausing a millisecond between steps; false
+// when timeoutMs passed first.
+inline bool StepUntil(const std::function<void()>& step, const std::function<bool()>& done, int timeoutMs = 20000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The async pass as a frame runs it, for tests that do not boot: the HTTP
+// client's poll, then the request pass.
+inline void PumpHttp() {
+    HTTP_Poll();
+    HandleAsync();
+}
+
+// python3 <script> <args...>, its standard output read for the port line;
+// killed and reaped when the object goes.
+class LoopbackServer {
+  public:
+    LoopbackServer() = default;
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+    ~LoopbackServer() { Stop(); }
+
+    // script is relative to the source root. False when it did not start or
+    // printed no port.
+    bool Start(const std::string& script, const std::vector<std::string>& args = {}) {
+        Stop();
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::vector<std::string> words = {Python(), "-u", SourceDir() + "/" + script};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        const int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (rc != 0) {
+            close(fds[0]);
+            pid_ = -1;
+            return false;
+        }
+        std::string line;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+        close(fds[0]);
+        port_ = std::atoi(line.c_str());
+        return port_ > 0;
+    }
+    void Stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+        port_ = 0;
+    }
+
+    int port() const { return port_; }
+    // "<scheme>://127.0.0.1:<port><path>"; path starts with '/'.
+    std::string Url(const std::string& path, const char* scheme = "http") const {
+        return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace support
