@@ -5,19 +5,24 @@
 // Main thread only; no GoogleTest here.
 #pragma once
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Files/Base/Digest.h"
 #include "Files/IO/Win32/LoadSave_Http.h"
 #include "Files/Object/Object_Async.h"
 #include "support/SourceTree.h"
@@ -43,6 +48,33 @@ inline bool StepUntil(const std::function<void()>& step, const std::function<boo
 inline void PumpHttp() {
     HTTP_Poll();
     HandleAsync();
+}
+
+// The SHA-1 of bytes in lower-case hex, as hashlib's hexdigest writes it.
+inline std::string Sha1Hex(const std::string& bytes) {
+    SHA1Context c;
+    SHA1Reset(&c);
+    SHA1Input(&c, bytes.data(), bytes.size());
+    if (!SHA1Result(&c)) return "<corrupted>";
+    char text[41];
+    for (int i = 0; i < 5; ++i) std::snprintf(text + i * 8, 9, "%08x", c.Intermediate_Hash[i]);
+    return text;
+}
+
+// A port on 127.0.0.1 that nothing listens on: bound, read and closed again.
+inline int ClosedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
+        port = ntohs(a.sin_port);
+    }
+    close(fd);
+    return port;
 }
 
 // python3 <script> <args...>, its standard output read for the port line;
@@ -94,6 +126,28 @@ class LoopbackServer {
     }
 
     int port() const { return port_; }
+
+    // The body of a plain HTTP/1.0 GET of path, over a socket of its own
+    // (not through the client under test); "" when it failed.
+    std::string Fetch(const std::string& path) const {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port_));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::string reply;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            const std::string ask = "GET " + path + " HTTP/1.0\r\n\r\n";
+            if (send(fd, ask.data(), ask.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(ask.size())) {
+                char buf[4096];
+                ssize_t got;
+                while ((got = recv(fd, buf, sizeof buf, 0)) > 0) reply.append(buf, static_cast<size_t>(got));
+            }
+        }
+        close(fd);
+        const size_t body = reply.find("\r\n\r\n");
+        return body == std::string::npos ? std::string() : reply.substr(body + 4);
+    }
     // "<scheme>://127.0.0.1:<port><path>"; path starts with '/'.
     std::string Url(const std::string& path, const char* scheme = "http") const {
         return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + path;

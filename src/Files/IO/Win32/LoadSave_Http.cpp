@@ -89,7 +89,9 @@ class ResponseReader final : public HttpReceiver {
         w_->contentLength.store(announced);
         w_->state.store(ASYNC_STATE_RECEIVING);
         if (announced >= 0) {
-            const int64_t want = std::min({announced + 1, kHttpPreallocateCap, w_->bodyLimit});
+            // Compared before adding 1: an announced length may be INT64_MAX.
+            const int64_t want =
+                std::min(announced < kHttpPreallocateCap ? announced + 1 : kHttpPreallocateCap, w_->bodyLimit);
             if (want > w_->dataCapacity) Resize(want);
         }
     }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -44,22 +45,29 @@ std::string Part(CURLU* url, CURLUPart part, unsigned flags) {
     return out;
 }
 
-// The value of the first Content-Length line of a header block, trimmed.
-std::string ContentLengthOf(const std::string& block) {
+// Finds the first line of a header block named name (any case) and gives its
+// value without the blanks around it.
+bool FindHeader(const std::string& block, const char* name, std::string* value) {
+    const size_t n = std::strlen(name);
     size_t at = 0;
     while (at < block.size()) {
         size_t end = block.find('\n', at);
         if (end == std::string::npos) end = block.size();
         const std::string line = block.substr(at, end - at);
         at = end + 1;
-        const size_t colon = line.find(':');
-        if (colon != 14 || strncasecmp(line.c_str(), "Content-Length", 14) != 0) continue;
-        size_t b = colon + 1, e = line.size();
+        if (line.size() <= n || line[n] != ':' || strncasecmp(line.c_str(), name, n) != 0) continue;
+        size_t b = n + 1, e = line.size();
         while (b < e && (line[b] == ' ' || line[b] == '\t')) ++b;
         while (e > b && (line[e - 1] == ' ' || line[e - 1] == '\t' || line[e - 1] == '\r')) --e;
-        return line.substr(b, e - b);
+        if (value != nullptr) *value = line.substr(b, e - b);
+        return true;
     }
-    return std::string();
+    return false;
+}
+
+std::string ContentLengthOf(const std::string& block) {
+    std::string value;
+    return FindHeader(block, "Content-Length", &value) ? value : std::string();
 }
 
 // One request's state inside the callbacks.
@@ -93,7 +101,16 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         }
     } else if (!t->complete && !t->reported) {
         t->block += line;
-        if (line == "\r\n" || line == "\n") t->complete = true;
+        if (line == "\r\n" || line == "\n") {
+            t->complete = true;
+            // The receiver hears of the final response as soon as its headers
+            // are in, before any body: not an interim one, nor a redirect
+            // that is about to be followed.
+            long status = 0;
+            curl_easy_getinfo(t->session->easy, CURLINFO_RESPONSE_CODE, &status);
+            const bool redirect = status >= 300 && status < 400 && FindHeader(t->block, "Location", nullptr);
+            if (status >= 200 && !redirect) t->Report();
+        }
     }
     return n;
 }
