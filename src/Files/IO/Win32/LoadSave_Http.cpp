@@ -99,14 +99,13 @@ class ResponseReader final : public HttpReceiver {
     bool OnBody(const uint8_t* bytes, size_t count) override {
         const int64_t n = static_cast<int64_t>(count);
         const int64_t needed = int64_t{w_->used} + n;
+        if (needed > w_->bodyLimit) {
+            char message[128];
+            std::snprintf(message, sizeof message, "the body passes %lld bytes", static_cast<long long>(w_->bodyLimit));
+            w_->error = FormatError("InternetReadFile", message);
+            return false;
+        }
         if (needed > w_->dataCapacity) {
-            if (needed > w_->bodyLimit) {
-                char message[128];
-                std::snprintf(message, sizeof message, "the body passes %lld bytes",
-                              static_cast<long long>(w_->bodyLimit));
-                w_->error = FormatError("InternetReadFile", message);
-                return false;
-            }
             int64_t next = int64_t{w_->dataCapacity} * 3 / 2;
             Resize(std::min(std::max(next, needed), w_->bodyLimit));
         }
@@ -117,8 +116,14 @@ class ResponseReader final : public HttpReceiver {
     }
 
   private:
+    // Moves the bytes received so far into a block of size bytes. Only they
+    // are copied and nothing is cleared: the rest of the buffer is never
+    // read, and a large body is mostly capacity it has not reached yet.
     void Resize(int64_t size) {
-        w_->data = static_cast<uint8_t*>(MEM_REALLOC(w_->data, size));
+        auto* fresh = static_cast<uint8_t*>(MEM_ALLOC(size));
+        if (w_->used > 0) std::memcpy(fresh, w_->data, static_cast<size_t>(w_->used));
+        MEM_FREE(w_->data);
+        w_->data = fresh;
         w_->dataCapacity = static_cast<int32_t>(size);
         w_->capacity.store(w_->dataCapacity);
     }
