@@ -77,8 +77,9 @@ inline int ClosedPort() {
     return port;
 }
 
-// python3 <script> <args...>, its standard output read for the port line;
-// killed and reaped when the object goes.
+// A Python server on 127.0.0.1 that names its port in the first line it
+// prints: that line is the number, or holds " port <number>" (as http.server
+// run as a module says it). Killed and reaped when the object goes.
 class LoopbackServer {
   public:
     LoopbackServer() = default;
@@ -86,9 +87,15 @@ class LoopbackServer {
     LoopbackServer& operator=(const LoopbackServer&) = delete;
     ~LoopbackServer() { Stop(); }
 
-    // script is relative to the source root. False when it did not start or
-    // printed no port.
+    // python3 <script> <args...>, script relative to the source root. False
+    // when it did not start or printed no port.
     bool Start(const std::string& script, const std::vector<std::string>& args = {}) {
+        std::vector<std::string> words = {SourceDir() + "/" + script};
+        words.insert(words.end(), args.begin(), args.end());
+        return StartPython(words);
+    }
+    // python3 -u <args...>; quiet sends its standard error to /dev/null.
+    bool StartPython(const std::vector<std::string>& args, bool quiet = false) {
         Stop();
         int fds[2];
         if (pipe(fds) != 0) return false;
@@ -96,7 +103,8 @@ class LoopbackServer {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<std::string> words = {Python(), "-u", SourceDir() + "/" + script};
+        if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::vector<std::string> words = {Python(), "-u"};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
@@ -113,7 +121,8 @@ class LoopbackServer {
         char c;
         while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
         close(fds[0]);
-        port_ = std::atoi(line.c_str());
+        const size_t named = line.find(" port ");
+        port_ = std::atoi(line.c_str() + (named != std::string::npos ? named + 6 : 0));
         return port_ > 0;
     }
     void Stop() {
@@ -148,9 +157,10 @@ class LoopbackServer {
         const size_t body = reply.find("\r\n\r\n");
         return body == std::string::npos ? std::string() : reply.substr(body + 4);
     }
-    // "<scheme>://127.0.0.1:<port><path>"; path starts with '/'.
+    // "<scheme>://127.0.0.1:<port>/<path>"; a path may begin with '/' or not.
     std::string Url(const std::string& path, const char* scheme = "http") const {
-        return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + path;
+        return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + (path.rfind('/', 0) == 0 ? "" : "/") +
+               path;
     }
 
   private:

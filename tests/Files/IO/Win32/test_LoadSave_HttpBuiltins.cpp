@@ -4,9 +4,8 @@
 // (62 for the built-ins, 60 for sprites and backgrounds), whose async_load
 // map carries what the server answered.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -19,6 +18,7 @@
 #include "HttpClientRecorder.h"
 #include "support/HttpLoopback.h"
 #include "support/MiniWorld.h"
+#include "support/TempSaveArea.h"
 
 namespace {
 
@@ -56,13 +56,7 @@ void Record(int32_t subtype) {
 class HttpBuiltinsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char dir[] = "/tmp/quill_httpboot_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        root_ = dir;
-        const char* xdg = getenv("XDG_DATA_HOME");
-        hadXdg_ = xdg != nullptr;
-        oldXdg_ = hadXdg_ ? xdg : "";
-        setenv("XDG_DATA_HOME", root_.c_str(), 1);
+        ASSERT_FALSE(save_.root().empty());
         ASSERT_TRUE(server_.Start("tests/Files/IO/Win32/http_server.py"));
         g_Seen.clear();
         miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);
@@ -79,15 +73,7 @@ class HttpBuiltinsTest : public ::testing::Test {
         w.AddRoom(room);
         ASSERT_TRUE(world_.Start(w)) << miniworld::g_Log;
     }
-    void TearDown() override {
-        world_.Stop();
-        if (hadXdg_) {
-            setenv("XDG_DATA_HOME", oldXdg_.c_str(), 1);
-        } else {
-            unsetenv("XDG_DATA_HOME");
-        }
-        EXPECT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0);
-    }
+    void TearDown() override { world_.Stop(); }
     static const Seen* Find(int32_t subtype, int32_t id) {
         for (const Seen& s : g_Seen) {
             if (s.subtype == subtype && s.entries.count("id") && std::atoi(s.entries.at("id").c_str()) == id) return &s;
@@ -102,8 +88,7 @@ class HttpBuiltinsTest : public ::testing::Test {
         return nullptr;
     }
 
-    std::string root_, oldXdg_;
-    bool hadXdg_ = false;
+    support::TempSaveArea save_;
     support::LoopbackServer server_;
     miniworld::MiniWorld world_;
 };
@@ -151,7 +136,7 @@ TEST_F(HttpBuiltinsTest, EveryCallerGetsItsEventWithTheServersAnswer) {
     EXPECT_EQ(keys(*f), textKeys);
     EXPECT_EQ(f->entries.at("status"), "0");
     const std::string path = f->entries.at("result");
-    EXPECT_EQ(path, root_ + "/HttpBoot/downloads/data.bin");
+    EXPECT_EQ(path, save_.root() + "/HttpBoot/downloads/data.bin");
     std::ifstream in(path, std::ios::binary);
     const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(saved.size(), 70000u);
