@@ -86,14 +86,16 @@ class ResponseReader final : public HttpReceiver {
         w_->status = status;
         w_->rawHeaders = rawHeaders;
         const int64_t announced = HTTP_ParseContentLength(contentLength.c_str());
-        w_->contentLength.store(announced);
-        w_->state.store(ASYNC_STATE_RECEIVING);
         if (announced >= 0) {
             // Compared before adding 1: an announced length may be INT64_MAX.
             const int64_t want =
                 std::min(announced < kHttpPreallocateCap ? announced + 1 : kHttpPreallocateCap, w_->bodyLimit);
             if (want > w_->dataCapacity) Resize(want);
         }
+        w_->contentLength.store(announced);
+        // Last: a poll that reads state 3 also reads the length and the
+        // buffer's size as they stand before the body.
+        w_->state.store(ASYNC_STATE_RECEIVING);
     }
 
     bool OnBody(const uint8_t* bytes, size_t count) override {
@@ -180,6 +182,8 @@ void SyncFromWorker(HTTP_REQ_CONTEXT* base) {
     auto* r = static_cast<HTTP_REQ_CONTEXT_WIN32*>(base);
     HttpWork* w = r->work;
     if (w == nullptr) return;
+    // In the order opposite to the worker's stores: what a state or a count
+    // was published after is seen with it.
     r->state = w->state.load();
     r->contentLength = ClampToInt32(w->contentLength.load());
     r->dataLength = w->received.load();
