@@ -879,6 +879,6 @@ void Quillon_InstallRunnerHooks() {
 
     Variable_Instance_SetDeltaTimeSource([] { return g_Run.deltaTime; });
     IO_SetConstantLookup(Code_Constant_LookupReal);
-    Code_Constant_SetAssetFinders({.object = Object_Find, .audio = Audio_Find, .timeline = TimeLine_Find,
-                                   .script = Script_Find, .room = Room_Find});
+    Code_Constant_SetAssetFinders({.object = Object_Find, .audio = Audio_Find, .path = Path_Find,
+                                   .timeline = TimeLine_Find, .script = Script_Find, .room = Room_Find});
 }
