@@ -152,8 +152,9 @@ void CPath::ComputeSmooth() {
     if (!m_closed) AddComputed(c[0]);
     // The curve around c[i] runs from the midpoint of the segment before it
     // to the midpoint of the segment after it.
-    const size_t last = m_closed ? n : n - 1;
-    for (size_t i = 1; i < last; ++i) {
+    // Closed: around every point (indices modulo n); open: all but the ends.
+    const size_t end = m_closed ? n + 1 : n - 1;
+    for (size_t i = 1; i < end; ++i) {
         const PathPoint& here = c[i % n];
         SubdivideCurve(m_precision, Mid(c[i - 1], here), here, Mid(here, c[(i + 1) % n]));
     }

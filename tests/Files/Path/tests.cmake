@@ -1,2 +1,6 @@
 quill_add_test(test_path_main LABEL sub5
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Path_Main.cpp)
+# CPath's cases and the table; smooth curves, lengths, positions and edits
+# against the numpy and Python models of path_model.py.
+quill_add_test(test_path_class LABEL sub5
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Path_Class.cpp)
