@@ -23,10 +23,10 @@ Usage: path_model.py <mode> <input.json> <output.txt>
           about the centre of their bounding box.
   draw    {"width", "height", "frames": [{"points", "closed", "x", "y",
           "absolute", "pixels": [0 or 1 per pixel, row by row]}]}: per frame
-          a line "m faults_lit faults_unlit last_x last_y": the segment count,
-          lit pixels farther than 1.5 px from the modelled line strip,
-          points of the strip (every half pixel) with no lit pixel within a
-          pixel, and the strip's last vertex.
+          a line "m faults_lit faults_unlit": the segment count, lit pixels
+          farther than 1.5 px from the modelled line strip (every lit pixel
+          when m is 0), and points of the strip (every half pixel) with no
+          lit pixel within a pixel.
 """
 import json
 import sys
@@ -184,7 +184,7 @@ def draw(data, out):
         m, v = strip(frame)
         ys, xs = np.nonzero(lit)
         if m == 0:
-            out.append("0 %d 0 0 0" % len(xs))
+            out.append("0 %d 0" % len(xs))
             continue
         far = distance_to_strip(xs.astype(np.float64), ys.astype(np.float64), v) > 1.5
         unlit = 0
@@ -197,7 +197,7 @@ def draw(data, out):
                     continue
                 if not lit[y0 - 1:y0 + 2, x0 - 1:x0 + 2].any():
                     unlit += 1
-        out.append("%d %d %d %.9g %.9g" % (m, int(far.sum()), unlit, v[-1][0], v[-1][1]))
+        out.append("%d %d %d" % (m, int(far.sum()), unlit))
 
 
 def main():

@@ -9,3 +9,8 @@ quill_add_test(test_path_class LABEL sub5
 quill_add_test(test_path_boot LABEL sub5
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Path_Boot.cpp
   LIBS assetwriter)
+# CPath::Draw on the real gl back end under a private Xvfb.
+find_package(PNG REQUIRED)
+quill_add_gl_test(test_path_draw_gl LABEL sub5
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Path_Draw_GL.cpp
+  LIBS PNG::PNG)
