@@ -59,3 +59,8 @@ endif()
 quill_add_test(test_sprite_edit LABEL sub5
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Sprite_Edit.cpp
   LIBS assetwriter PNG::PNG)
+# The same on the real gl back end under a private Xvfb: copies drawn beside
+# their sources, sprites from the screen and from surfaces.
+quill_add_gl_test(test_sprite_edit_gl LABEL sub5
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Sprite_Edit_GL.cpp
+  LIBS assetwriter PNG::PNG)
