@@ -16,3 +16,13 @@ if(QUILL_REAL_PLATFORM)
   add_dependencies(bench bench_sprite_draw_gl)
   set_property(GLOBAL APPEND PROPERTY QUILL_BENCH_PROGRAMS bench_sprite_draw_gl)
 endif()
+
+# Duplicates of a 64 x 64 page sprite on the gl back end beside raw
+# glReadPixels of the same rectangle.
+if(QUILL_REAL_PLATFORM)
+  add_executable(bench_sprite_edit_gl ${CMAKE_CURRENT_LIST_DIR}/bench_Sprite_Edit_GL.cpp)
+  target_link_libraries(bench_sprite_edit_gl PRIVATE quill platform_window_real platform_graphics_real
+                        ${_sprite_layers} SDL2::SDL2 OpenGL::GL benchmark::benchmark)
+  add_dependencies(bench bench_sprite_edit_gl)
+  set_property(GLOBAL APPEND PROPERTY QUILL_BENCH_PROGRAMS bench_sprite_edit_gl)
+endif()
