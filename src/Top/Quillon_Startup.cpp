@@ -338,7 +338,12 @@ void RunnerStartup() {
         return;
     }
     Log("IO Init\n");
-    IO_Init();
+    // A -record or -playback file that is not a regular file would block the
+    // run (a named pipe) or fail it later: the run stops here and says why.
+    if (!IO_Init()) {
+        Runner_StartupFailed("%s\n", IO_RecordingRefusal());
+        return;
+    }
     IO_LoadVirtualButtons(g_Game.ini);
     Log("Process Messages\n");
     ProcessMessages();
@@ -626,10 +631,6 @@ void WindowMousePosition(int32_t* x, int32_t* y) {
     *x = GR_WindowState().mouseX;
     *y = GR_WindowState().mouseY;
 }
-void BackBufferSize(int32_t* w, int32_t* h) {
-    *w = GR_DeviceState().backWidth;
-    *h = GR_DeviceState().backHeight;
-}
 uint64_t GameFeatureMask() { return g_Game.featureFlags; }
 // The mouse pass's window point (pointer 0's) through the views, as
 // GR_Window_MouseRoomX/Y give it for device 0.
@@ -649,11 +650,42 @@ void PostGamepadEvent(const char* eventType, int32_t padIndex) {
 }
 
 // The visible virtual keys go into the batch as one untextured triangle list
-// (the key vertex is the batcher's textured vertex, byte for byte).
+// (the key vertex is the batcher's textured vertex, byte for byte), drawn in
+// window pixels over the frame with 3D off, as the cursor is: whatever
+// camera the frame left, the keys land where the window-to-GUI mapping puts
+// them. The next frame sets its own matrices.
 void DrawVirtualKeyVertices(const IOVertex* vertices, int32_t count) {
     static_assert(sizeof(IOVertex) == sizeof(SVertexTex), "one vertex layout");
+    const float bw = static_cast<float>(GR_DeviceState().backWidth);
+    const float bh = static_cast<float>(GR_DeviceState().backHeight);
+    const bool mode3D = GR_3D_GetMode();
+    GR_3D_SetMode(false);
+    GR_SetViewport(0, 0, GR_DeviceState().backWidth, GR_DeviceState().backHeight);
+    Matrix projection, view;
+    Matrix_Ortho(&projection, bw, -bh, 1, 32000);
+    GR_D3D_SetMatrix(MATRIX_PROJECTION, projection);
+    Matrix_Identity(&view);
+    view.m[12] = -bw / 2;
+    view.m[13] = -bh / 2;
+    view.m[14] = 16000.0f;
+    GR_D3D_SetMatrix(MATRIX_VIEW, view);
+    GR_MarkMatrixChanged();
     void* p = GR_AllocVerts(PR_TRIANGLELIST, nullptr, 24, count);
     if (p != nullptr) std::memcpy(p, vertices, sizeof(IOVertex) * static_cast<size_t>(count));
+    GraphicsFlush();
+    GR_3D_SetMode(mode3D);
+}
+
+// The room renderer's window-to-GUI matrix as its last GUI pass built it;
+// before the first pass, built from the present sizes.
+bool WindowToGuiMatrix(float m[16]) {
+    Matrix inverse = GR_GUI().inverse;
+    if (inverse.m[15] == 0.0f) {
+        Matrix view;
+        GR_GUI_BuildMatrices(&view, &inverse);
+    }
+    std::memcpy(m, inverse.m, sizeof inverse.m);
+    return true;
 }
 
 void InstallInput() {
@@ -673,10 +705,10 @@ void InstallInput() {
     GR_SetWindowHooks(w);
     IO_SetMousePositionSource(WindowMousePosition);
     Event_SetMouseToRoom(MouseToRoomThroughViews);
-    IODrawSeam draw;
-    draw.backBufferSize = BackBufferSize;
-    draw.draw = DrawVirtualKeyVertices;
-    IO_SetDrawSeam(draw);
+    IOWindowSeam keys;
+    keys.windowToGui = WindowToGuiMatrix;
+    keys.draw = DrawVirtualKeyVertices;
+    IO_SetWindowSeam(keys);
     Gamepad_SetFeatureMask(GameFeatureMask);
     Gamepad_SetEventPoster(PostGamepadEvent);
 }

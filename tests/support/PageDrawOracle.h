@@ -4,8 +4,9 @@
 // texture_draw_oracle.py). The oracle reads {"page", "width", "height",
 // "background", "draws"} as JSON on its input and writes R, G, B and a class
 // per pixel: 0 outside every quad (compared within 1), 1 inside one (within
-// the caller's tolerance), 2 within a pixel of an edge or seam (not
-// compared). GoogleTest programs only; the temporary folder is made under
+// the caller's tolerance), 2 where the oracle cannot tell (not compared): a
+// tie of the sprite oracle, a pixel within one of an edge or seam of the
+// texture oracle. GoogleTest programs only; the temporary folder is made under
 // /tmp and removed.
 #pragma once
 
@@ -32,7 +33,8 @@ struct PageOracle {
 };
 
 // The sprite drawing operations' oracle, which the background draws share.
-inline constexpr PageOracle kSpriteDrawOracle{"Files/Sprite/sprite_draw_oracle.py", 12, 6000};
+// Its pixels on edges are compared; only exact ties are not.
+inline constexpr PageOracle kSpriteDrawOracle{"Files/Sprite/sprite_draw_oracle.py", 2, 6000};
 
 // Expects px (w x h device words 0x??RRGGBB, as read back) to be the oracle's
 // image of draws (the JSON list's items, comma-separated) over a clear of

@@ -2,13 +2,20 @@
 // N default-drawn 32 x 32 instances (1,000 to 20,000) at three depths and
 // 1,000 tiles at depths between them, the whole frame as the program runs it
 // (step, room renderer, application surface copy, present), beside the same
-// number of textured 32 x 32 quads from one raw OpenGL buffer update and draw
-// in the same run. Each frame ends with glFinish, so the figure includes the
-// rasterising. Needs an X display (DISPLAY), as the other GL benchmarks do.
+// number of textured 32 x 32 quads drawn the plainest way OpenGL has: into
+// the window's own framebuffer, one buffer update and one draw with a
+// minimal program, then the swap. The two kinds of frame alternate in runs
+// of eight, so both see the same load; neither calls glFinish (the swap
+// waits for the picture), so a run's last frame may still be drawing when
+// the other kind's run starts, one frame in eight. "fps" and "raw_fps" are
+// their frame rates, "x_raw" the room's frame time over the raw one's.
+// bench/room_vs_love.sh runs this beside LÖVE. Beside them, a room with a
+// background tiled both ways at the window's width and 2e9 wide (whose tiles
+// are far smaller than a pixel): the huge room must keep the normal room's
+// frame rate.
+// Needs an X display (DISPLAY), as the other GL benchmarks do.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
-
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/glcorearb.h>
 #include <png.h>
 
 #include <cstdint>
@@ -19,18 +26,25 @@
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
-#include "Files/Graphics/RenderStateCache.h"
 #include "Files/Graphics/RealBoot.h"
+#include "Files/Graphics/RenderStateCache.h"
+#include "RawGL.h"
 #include "SpriteChunk.h"
 
 namespace {
 
-constexpr int32_t kW = 640, kH = 480, kTiles = 1000, kWarmUpFrames = 3;
+constexpr int32_t kW = 640, kH = 480, kTiles = 1000, kWarmUpFrames = 3, kRun = 8;
 
-std::vector<uint8_t> PagePng() {
+// The texture page: 64 x 64 RGBA bytes.
+std::vector<uint8_t> PageRgba() {
     std::vector<uint8_t> rgba(64 * 64 * 4);
     for (int i = 0; i < 64 * 64; ++i)
         rgba[i * 4] = uint8_t(i * 7), rgba[i * 4 + 1] = uint8_t(i >> 4), rgba[i * 4 + 2] = 200, rgba[i * 4 + 3] = 255;
+    return rgba;
+}
+
+std::vector<uint8_t> PagePng() {
+    const std::vector<uint8_t> rgba = PageRgba();
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
     img.width = img.height = 64;
@@ -48,8 +62,15 @@ std::vector<uint8_t> Block(int32_t n) {
     w.header().windowWidth = kW;
     w.header().windowHeight = kH;
     w.AddTexture({.flags = 0, .png = PagePng()});
-    const assetwriter::TexturePageEntry e{.x = 0, .y = 0, .width = 32, .height = 32, .cropWidth = 32,
-                                          .cropHeight = 32, .fullWidth = 32, .fullHeight = 32, .page = 0};
+    const assetwriter::TexturePageEntry e{.x = 0,
+                                          .y = 0,
+                                          .width = 32,
+                                          .height = 32,
+                                          .cropWidth = 32,
+                                          .cropHeight = 32,
+                                          .fullWidth = 32,
+                                          .fullHeight = 32,
+                                          .page = 0};
     assetwriter::Sprite s{.name = "spr", .width = 32, .height = 32};
     s.bboxRight = s.bboxBottom = 31;
     s.frames = {0};
@@ -63,15 +84,74 @@ std::vector<uint8_t> Block(int32_t n) {
     uint32_t seed = 12345;
     for (int32_t i = 0; i < n; ++i) {
         seed = seed * 1103515245u + 12345u;
-        r.instances.push_back({.x = int32_t((seed >> 8) % (kW - 32)), .y = int32_t((seed >> 20) % (kH - 32)),
-                               .object = objects[i % 3]});
+        r.instances.push_back(
+            {.x = int32_t((seed >> 8) % (kW - 32)), .y = int32_t((seed >> 20) % (kH - 32)), .object = objects[i % 3]});
     }
     for (int32_t t = 0; t < kTiles; ++t)
-        r.tiles.push_back({.x = (t * 37) % (kW - 32), .y = (t * 53) % (kH - 32), .background = 0, .width = 32,
-                           .height = 32, .depth = 15 - 10 * (t % 3)});
+        r.tiles.push_back({.x = (t * 37) % (kW - 32),
+                           .y = (t * 53) % (kH - 32),
+                           .background = 0,
+                           .width = 32,
+                           .height = 32,
+                           .depth = 15 - 10 * (t % 3)});
     w.AddRoom(r);
     return w.Build();
 }
+
+using rawgl::Clock;
+
+// The raw side: the room's quads (instances, then tiles, at the room's
+// places) with the page's top-left 32 x 32 pixels, drawn into the window's
+// framebuffer and swapped.
+struct RawRoom {
+    rawgl::Quads raw;
+    GLuint tex = 0;
+    std::vector<SVertexTex> quads;
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+
+    explicit RawRoom(int32_t instances) {
+        raw.Make(kW, kH);
+        const std::vector<uint8_t> rgba = PageRgba();
+        std::vector<uint32_t> px(64 * 64);
+        for (size_t i = 0; i < px.size(); ++i)
+            px[i] = uint32_t(rgba[i * 4 + 3]) << 24 | uint32_t(rgba[i * 4]) << 16 | uint32_t(rgba[i * 4 + 1]) << 8 |
+                    rgba[i * 4 + 2];
+        tex = rawgl::Texture(64, 64, px.data());
+        auto quad = [&](float x, float y) {
+            const uint32_t c = 0xFFFFFFFFu;
+            const SVertexTex q[6] = {{x, y, 0, c, 0, 0},
+                                     {x + 32, y, 0, c, 0.5f, 0},
+                                     {x + 32, y + 32, 0, c, 0.5f, 0.5f},
+                                     {x + 32, y + 32, 0, c, 0.5f, 0.5f},
+                                     {x, y + 32, 0, c, 0, 0.5f},
+                                     {x, y, 0, c, 0, 0}};
+            quads.insert(quads.end(), q, q + 6);
+        };
+        uint32_t seed = 12345;
+        for (int32_t i = 0; i < instances; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            quad(float((seed >> 8) % (kW - 32)), float((seed >> 20) % (kH - 32)));
+        }
+        for (int32_t t = 0; t < kTiles; ++t) quad(float((t * 37) % (kW - 32)), float((t * 53) % (kH - 32)));
+    }
+    ~RawRoom() {
+        glDeleteTextures(1, &tex);
+        raw.Free();
+    }
+    void Frame() {
+        GLint fbo = 0, viewport[4];
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, kW, kH);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        raw.Draw(tex, quads);
+        SDL_GL_SwapWindow(window);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(fbo));
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    }
+};
 
 void BM_RoomFrames(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
@@ -81,72 +161,63 @@ void BM_RoomFrames(benchmark::State& state) {
         return;
     }
     g_Run.frameSync = false;
-    auto frame = [] {
-        Run_TestRunFrames(1);
-        glFinish();
-    };
-    for (int32_t i = 0; i < kWarmUpFrames; ++i) frame();
-    for (auto _ : state) frame();
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["quads"] = n + kTiles;
+    {
+        RawRoom raw(n);
+        for (int32_t i = 0; i < kWarmUpFrames; ++i) Run_TestRunFrames(1), raw.Frame();
+        double ms = 0, rawMs = 0;
+        int32_t draws = 0;
+        for (auto _ : state) {
+            Clock::time_point t = Clock::now();
+            Run_TestRunFrames(kRun);
+            ms += rawgl::MsSince(t);
+            draws = GR_Batch_DrawCalls();
+            t = Clock::now();
+            for (int32_t i = 0; i < kRun; ++i) raw.Frame();
+            rawMs += rawgl::MsSince(t);
+        }
+        const double frames = static_cast<double>(state.iterations()) * kRun;
+        state.counters["fps"] = 1000.0 * frames / ms;
+        state.counters["raw_fps"] = 1000.0 * frames / rawMs;
+        state.counters["x_raw"] = ms / rawMs;
+        state.counters["quads"] = n + kTiles;
+        state.counters["draws/frame"] = draws;
+    }
     realboot::Shutdown();
 }
 
-// The same count of textured 32 x 32 quads in one buffer update and one draw
-// on the device's own program and texture binding, cleared and presented.
-void BM_RawGLQuads(benchmark::State& state) {
-    const int32_t n = static_cast<int32_t>(state.range(0)) + kTiles;
-    if (!realboot::Boot(Block(0))) {
+// No instances, no tiles: background 0 tiled both ways over a room of that
+// width.
+std::vector<uint8_t> TiledBlock(int32_t width) {
+    assetwriter::AssetWriter w;
+    w.header().windowWidth = kW;
+    w.header().windowHeight = kH;
+    w.AddTexture({.flags = 0, .png = PagePng()});
+    w.AddTexturePageEntry({.x = 0,
+                           .y = 0,
+                           .width = 32,
+                           .height = 32,
+                           .cropWidth = 32,
+                           .cropHeight = 32,
+                           .fullWidth = 32,
+                           .fullHeight = 32,
+                           .page = 0});
+    w.AddBackground({.name = "bg", .pageEntry = 0});
+    assetwriter::Room r{.name = "rm", .width = width, .height = kH, .speed = 1000};
+    r.backgrounds = {{.visible = true, .background = 0}};
+    w.AddRoom(r);
+    return w.Build();
+}
+
+void BM_TiledRoomFrames(benchmark::State& state) {
+    if (!realboot::Boot(TiledBlock(int32_t(state.range(0))))) {
         state.SkipWithError("the game did not start");
         realboot::Shutdown();
         return;
     }
-    std::vector<SVertexTex> v;
-    uint32_t seed = 12345;
-    for (int32_t i = 0; i < n; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        const float x = float((seed >> 8) % (kW - 32)), y = float((seed >> 20) % (kH - 32));
-        const uint32_t c = 0xFFFFFFFFu;
-        const SVertexTex q[6] = {{x, y, 0, c, 0, 0},           {x + 32, y, 0, c, 0.5f, 0},
-                                 {x + 32, y + 32, 0, c, 0.5f, 0.5f}, {x + 32, y + 32, 0, c, 0.5f, 0.5f},
-                                 {x, y + 32, 0, c, 0, 0.5f},      {x, y, 0, c, 0, 0}};
-        v.insert(v.end(), q, q + 6);
-    }
-    GLint deviceVao = 0;
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &deviceVao);
-    GLuint vao = 0, vbo = 0;
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
-    glGenBuffers(1, &vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SVertexTex), nullptr);
-    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SVertexTex),
-                          reinterpret_cast<const void*>(offsetof(SVertexTex, colour)));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(SVertexTex),
-                          reinterpret_cast<const void*>(offsetof(SVertexTex, u)));
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(1);
-    glEnableVertexAttribArray(2);
-    glBindVertexArray(static_cast<GLuint>(deviceVao));
-    auto frame = [&] {
-        Start_Frame();
-        GR_Draw_Clear(0xFF000000u);
-        GraphicsFlush();
-        glBindVertexArray(vao);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(SVertexTex)), v.data(),
-                     GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
-        glBindVertexArray(static_cast<GLuint>(deviceVao));
-        End_Frame(true);
-        glFinish();
-    };
-    for (int32_t i = 0; i < kWarmUpFrames; ++i) frame();
-    for (auto _ : state) frame();
+    g_Run.frameSync = false;
+    for (int32_t i = 0; i < kWarmUpFrames; ++i) Run_TestRunFrames(1);
+    for (auto _ : state) Run_TestRunFrames(1);
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["quads"] = n;
-    glDeleteBuffers(1, &vbo);
-    glDeleteVertexArrays(1, &vao);
     realboot::Shutdown();
 }
 
@@ -159,12 +230,7 @@ BENCHMARK(BM_RoomFrames)
     ->Arg(20000)
     ->ArgName("instances")
     ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
     ->UseRealTime();
-BENCHMARK(BM_RawGLQuads)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Arg(20000)
-    ->ArgName("instances")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_TiledRoomFrames)->Arg(kW)->Arg(2000000000)->ArgName("width")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -7,9 +7,6 @@
 // glFinish, so the figures include the rasterising.
 #include <benchmark/benchmark.h>
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/glcorearb.h>
-
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -20,6 +17,7 @@
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/Graphics/RenderStateCache.h"
 #include "Files/Graphics_API/Win32/TexturesM.h"
+#include "RawGL.h"
 
 namespace {
 
@@ -35,6 +33,8 @@ bool Device() {
     if (!made) {
         GR_Window_Create(kSize, kSize);
         made = GR_Window_Exists() && GR_D3D_Init(kSize, kSize, 0);
+        // As start-up does: batches bind their device textures.
+        GR_Batch_SetTextureBinder(GR_Texture_BindForBatch);
     }
     return made;
 }
@@ -53,9 +53,9 @@ const std::vector<Sprite>& Sprites(bool rotated) {
         uint32_t seed = 12345;
         for (int32_t i = 0; i < kSprites; ++i) {
             seed = seed * 1103515245u + 12345u;
-            s.push_back({static_cast<float>((seed >> 8) % (kSize - 16)), static_cast<float>((seed >> 20) % (kSize - 16)),
-                         rotated ? static_cast<float>(seed % 628) / 100.0f : 0.0f,
-                         static_cast<int32_t>(seed & 0xFFFFFF)});
+            s.push_back(
+                {static_cast<float>((seed >> 8) % (kSize - 16)), static_cast<float>((seed >> 20) % (kSize - 16)),
+                 rotated ? static_cast<float>(seed % 628) / 100.0f : 0.0f, static_cast<int32_t>(seed & 0xFFFFFF)});
         }
     }
     return s;
@@ -97,61 +97,15 @@ void BM_SpritesDrawExt(benchmark::State& state) {
     GR_Texture_Free(id);
 }
 
-GLuint Shader(GLenum kind, const char* text) {
-    const GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &text, nullptr);
-    glCompileShader(s);
-    return s;
-}
-
 void BM_SpritesRawGL(benchmark::State& state) {
     if (!Device()) {
         state.SkipWithError("no device");
         return;
     }
-    GLint deviceVao = 0, deviceProgram = 0, deviceTexture = 0;
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &deviceVao);
-    glGetIntegerv(GL_CURRENT_PROGRAM, &deviceProgram);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &deviceTexture);
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, Shader(GL_VERTEX_SHADER, R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec4 aColour;
-layout(location = 2) in vec2 aUV;
-uniform vec2 uScale;
-out vec4 vColour;
-out vec2 vUV;
-void main() {
-    gl_Position = vec4(aPos.x * uScale.x - 1.0, 1.0 - aPos.y * uScale.y, 0.0, 1.0);
-    vColour = aColour;
-    vUV = aUV;
-})"));
-    glAttachShader(program, Shader(GL_FRAGMENT_SHADER, R"(#version 330 core
-in vec4 vColour;
-in vec2 vUV;
-uniform sampler2D uTex;
-out vec4 oColour;
-void main() { oColour = texture(uTex, vUV) * vColour; })"));
-    glLinkProgram(program);
-    GLuint tex = 0;
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
+    rawgl::Quads raw;
+    raw.Make(kSize, kSize);
     static std::vector<uint32_t> pixels = PagePixels();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPage, kPage, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    GLuint vao = 0, vbo = 0;
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
-    glGenBuffers(1, &vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SVertexTex), nullptr);
-    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SVertexTex),
-                          reinterpret_cast<const void*>(offsetof(SVertexTex, colour)));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(SVertexTex),
-                          reinterpret_cast<const void*>(offsetof(SVertexTex, u)));
-    for (GLuint a = 0; a < 3; ++a) glEnableVertexAttribArray(a);
-    glBindVertexArray(static_cast<GLuint>(deviceVao));
+    const GLuint tex = rawgl::Texture(kPage, kPage, pixels.data());
     const std::vector<Sprite>& sprites = Sprites(state.range(0) != 0);
     std::vector<SVertexTex> quads(6 * sprites.size());
     const float ul = 8.0f / kPage, ur = 24.0f / kPage;
@@ -175,25 +129,13 @@ void main() { oColour = texture(uTex, vUV) * vColour; })"));
             v[5] = v[0];
             v += 6;
         }
-        glUseProgram(program);
-        glUniform2f(glGetUniformLocation(program, "uScale"), 2.0f / kSize, 2.0f / kSize);
-        glBindTexture(GL_TEXTURE_2D, tex);
-        glBindVertexArray(vao);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(SVertexTex)), quads.data(),
-                     GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quads.size()));
-        glBindVertexArray(static_cast<GLuint>(deviceVao));
-        glUseProgram(static_cast<GLuint>(deviceProgram));
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(deviceTexture));
+        raw.Draw(tex, quads);
         End_Frame(false);
         glFinish();
     }
     state.SetItemsProcessed(state.iterations() * kSprites);
-    glDeleteBuffers(1, &vbo);
-    glDeleteVertexArrays(1, &vao);
     glDeleteTextures(1, &tex);
-    glDeleteProgram(program);
+    raw.Free();
 }
 
 }  // namespace

@@ -2,20 +2,20 @@
 // N moving, alpha-blended 32 x 32 sprites of one texture page (N = 1,000,
 // 5,000, 20,000), drawn through CSprite::DrawSimple and CSprite::Draw (view
 // culling, the page-entry drawers, the batcher), beside the same quads in raw
-// OpenGL in the same run: computed on the CPU each frame, one buffer upload
-// and one draw with a minimal texture-times-colour program. Each frame ends
-// with glFinish, so the figures include the rasterising. "per_60fps_frame"
-// is how many such sprites fit in a 1/60 s frame at the measured rate
-// (wall-clock time: the rasterising runs on llvmpipe's own threads).
+// OpenGL: computed on the CPU each frame, one buffer upload and one draw with
+// a minimal texture-times-colour program. The two kinds of frame alternate,
+// so both see the same load; each ends with glFinish, so the figures include
+// the rasterising. Wall-clock time (the rasterising runs on llvmpipe's own
+// threads): "ms" and "raw_ms" a frame, "x_raw" their ratio;
+// "per_60fps_frame" is how many such sprites fit in a 1/60 s frame at the
+// engine's rate.
 #include <benchmark/benchmark.h>
-
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/glcorearb.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "../Graphics/RawGL.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -35,6 +35,8 @@ bool Device() {
         GR_Window_Create(kW, kH);
         made = GR_Window_Exists() && GR_D3D_Init(kW, kH, 0);
         if (made) GR_SetViewArea(0, 0, kW, kH, 0);
+        // As start-up does: batches bind their device textures.
+        GR_Batch_SetTextureBinder(GR_Texture_BindForBatch);
     }
     return made;
 }
@@ -80,11 +82,46 @@ void BeginFrame() {
     GraphicsFlush();
 }
 
-void Counters(benchmark::State& state) {
-    const double n = double(state.iterations()) * double(state.range(0));
-    state.counters["sprites/s"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
-    state.counters["per_60fps_frame"] = benchmark::Counter(n / 60.0, benchmark::Counter::kIsRate);
-}
+using rawgl::Clock;
+
+// The raw side: the same movers as quads from one buffer upload and draw.
+struct RawSprites {
+    rawgl::Quads raw;
+    GLuint tex = 0;
+    std::vector<Mover> movers;
+    std::vector<SVertexTex> quads;
+
+    explicit RawSprites(int64_t n) : movers(Movers(n)), quads(6 * static_cast<size_t>(n)) {
+        raw.Make(kW, kH);
+        static std::vector<uint32_t> pixels = PagePixels();
+        tex = rawgl::Texture(kPage, kPage, pixels.data());
+    }
+    ~RawSprites() {
+        glDeleteTextures(1, &tex);
+        raw.Free();
+    }
+    void Frame() {
+        const float uv = float(kSide) / kPage, h = kSide / 2.0f;
+        const uint32_t col = Colour_ToVertexColour(0xC0FFC0, 0.5f);
+        Step(movers);
+        BeginFrame();
+        SVertexTex* v = quads.data();
+        for (const Mover& s : movers) {
+            const float l = s.x - h, t = s.y - h, r = s.x + h, b = s.y + h;
+            v[0] = {l, t, 0, col, 0, 0};
+            v[1] = {r, t, 0, col, uv, 0};
+            v[2] = {r, b, 0, col, uv, uv};
+            v[3] = v[2];
+            v[4] = {l, b, 0, col, 0, uv};
+            v[5] = v[0];
+            v += 6;
+        }
+        // The device's blending (source alpha, inverse source alpha) is on.
+        raw.Draw(tex, quads);
+        End_Frame(false);
+        glFinish();
+    }
+};
 
 // state.range(1): 0 DrawSimple, 1 Draw (colour and half alpha).
 void BM_SpriteDraw(benchmark::State& state) {
@@ -107,6 +144,7 @@ void BM_SpriteDraw(benchmark::State& state) {
     sprite.name = "spr_bench";
     sprite.pageEntries.push_back(&e);
     std::vector<Mover> movers = Movers(state.range(0));
+    RawSprites raw(state.range(0));
     const bool ext = state.range(1) != 0;
     auto frame = [&] {
         Step(movers);
@@ -120,108 +158,27 @@ void BM_SpriteDraw(benchmark::State& state) {
     };
     // Untimed: the first upload, and the frames in which the batcher grows
     // its buffers to the scene.
-    for (int i = 0; i < 20; ++i) frame();
-    for (auto _ : state) frame();
-    Counters(state);
-    state.counters["draws/frame"] = GR_Batch_DrawCalls();
+    for (int i = 0; i < 20; ++i) frame(), raw.Frame();
+    double ms = 0, rawMs = 0;
+    int32_t draws = 0;
+    for (auto _ : state) {
+        Clock::time_point t = Clock::now();
+        frame();
+        ms += rawgl::MsSince(t);
+        draws = GR_Batch_DrawCalls();
+        t = Clock::now();
+        raw.Frame();
+        rawMs += rawgl::MsSince(t);
+    }
+    const double frames = static_cast<double>(state.iterations());
+    const double n = frames * double(state.range(0));
+    state.counters["ms"] = ms / frames;
+    state.counters["raw_ms"] = rawMs / frames;
+    state.counters["x_raw"] = ms / rawMs;
+    state.counters["per_60fps_frame"] = n / 60.0 / (ms / 1000.0);
+    state.counters["draws/frame"] = draws;
     sprite.pageEntries.clear();
     GR_Texture_Free(id);
-}
-
-GLuint Shader(GLenum kind, const char* text) {
-    const GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &text, nullptr);
-    glCompileShader(s);
-    return s;
-}
-
-void BM_RawGL(benchmark::State& state) {
-    if (!Device()) {
-        state.SkipWithError("no device");
-        return;
-    }
-    GLint deviceVao = 0, deviceProgram = 0, deviceTexture = 0;
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &deviceVao);
-    glGetIntegerv(GL_CURRENT_PROGRAM, &deviceProgram);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &deviceTexture);
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, Shader(GL_VERTEX_SHADER, R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec4 aColour;
-layout(location = 2) in vec2 aUV;
-uniform vec2 uScale;
-out vec4 vColour;
-out vec2 vUV;
-void main() {
-    gl_Position = vec4(aPos.x * uScale.x - 1.0, 1.0 - aPos.y * uScale.y, 0.0, 1.0);
-    vColour = aColour;
-    vUV = aUV;
-})"));
-    glAttachShader(program, Shader(GL_FRAGMENT_SHADER, R"(#version 330 core
-in vec4 vColour;
-in vec2 vUV;
-uniform sampler2D uTex;
-out vec4 oColour;
-void main() { oColour = texture(uTex, vUV) * vColour; })"));
-    glLinkProgram(program);
-    GLuint tex = 0;
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    static std::vector<uint32_t> pixels = PagePixels();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPage, kPage, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    GLuint vao = 0, vbo = 0;
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
-    glGenBuffers(1, &vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SVertexTex), nullptr);
-    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SVertexTex),
-                          reinterpret_cast<const void*>(offsetof(SVertexTex, colour)));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(SVertexTex),
-                          reinterpret_cast<const void*>(offsetof(SVertexTex, u)));
-    for (GLuint a = 0; a < 3; ++a) glEnableVertexAttribArray(a);
-    glBindVertexArray(static_cast<GLuint>(deviceVao));
-    std::vector<Mover> movers = Movers(state.range(0));
-    std::vector<SVertexTex> quads(6 * movers.size());
-    const float uv = float(kSide) / kPage, h = kSide / 2.0f;
-    const uint32_t col = Colour_ToVertexColour(0xC0FFC0, 0.5f);
-    for (auto _ : state) {
-        Step(movers);
-        BeginFrame();
-        SVertexTex* v = quads.data();
-        for (const Mover& s : movers) {
-            const float l = s.x - h, t = s.y - h, r = s.x + h, b = s.y + h;
-            v[0] = {l, t, 0, col, 0, 0};
-            v[1] = {r, t, 0, col, uv, 0};
-            v[2] = {r, b, 0, col, uv, uv};
-            v[3] = v[2];
-            v[4] = {l, b, 0, col, 0, uv};
-            v[5] = v[0];
-            v += 6;
-        }
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glUseProgram(program);
-        glUniform2f(glGetUniformLocation(program, "uScale"), 2.0f / kW, 2.0f / kH);
-        glBindTexture(GL_TEXTURE_2D, tex);
-        glBindVertexArray(vao);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(SVertexTex)), quads.data(),
-                     GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quads.size()));
-        glBindVertexArray(static_cast<GLuint>(deviceVao));
-        glUseProgram(static_cast<GLuint>(deviceProgram));
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(deviceTexture));
-        End_Frame(false);
-        glFinish();
-    }
-    Counters(state);
-    glDeleteBuffers(1, &vbo);
-    glDeleteVertexArrays(1, &vao);
-    glDeleteTextures(1, &tex);
-    glDeleteProgram(program);
 }
 
 }  // namespace
@@ -230,14 +187,6 @@ BENCHMARK(BM_SpriteDraw)
     ->ArgsProduct({{1000, 5000, 20000}, {0, 1}})
     ->ArgNames({"sprites", "ext"})
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5)
-    ->UseRealTime();
-BENCHMARK(BM_RawGL)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Arg(20000)
-    ->ArgName("sprites")
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5)
+    ->MinTime(1.0)
     ->UseRealTime();
 BENCHMARK_MAIN();

@@ -1,6 +1,8 @@
 // ds_map insertions and finds per second for 1,000 and 100,000 string and real
-// keys beside std::unordered_map with the same keys, and ds_list add and get
-// beside std::vector, in the same run. The ratios are the figures to watch.
+// keys beside std::unordered_map with the same keys, ds_list add and get
+// beside std::vector, and the whole-grid calls (clear, sum, value search) on a
+// ds_grid 2147483647 columns wide without rows beside the same calls on a
+// 1 x 1 grid, in the same run. The ratios are the figures to watch.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "Files/Base/Digest.h"
 #include "Files/Support/Support_DS_Containers.h"
+#include "Files/Support/Support_DS_Grid.h"
 #include "Files/Support/Support_DS_Map.h"
 
 namespace {
@@ -151,6 +154,21 @@ void BM_StdVectorAddGet(benchmark::State& state) {
 
 BENCHMARK(BM_DsListAddGet)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_StdVectorAddGet)->Arg(1000)->Arg(100000);
+
+// range(0): the grid's width; its height is 0 for the wide grid, 1 for the
+// 1 x 1 baseline. A grid without cells costs what a one-cell grid costs.
+void BM_DsGridWholeCalls(benchmark::State& state) {
+    const auto width = static_cast<int32_t>(state.range(0));
+    CDS_Grid grid(width, width == 1 ? 1 : 0);
+    RValue five = RealValue(5), result;
+    for (auto _ : state) {
+        grid.ClearTo(&five);
+        grid.GetSum(&result, 0, 0, width - 1, 0);
+        grid.ValueExists(&result, 0, 0, width - 1, 0, &five);
+        benchmark::DoNotOptimize(result.val);
+    }
+}
+BENCHMARK(BM_DsGridWholeCalls)->Arg(2147483647)->Arg(1);
 
 }  // namespace
 

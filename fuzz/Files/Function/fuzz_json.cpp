@@ -1,7 +1,10 @@
 // Feeds arbitrary texts to json_decode (wrapping included) and to the map
 // entry point; every tree decoded is encoded again, and the encoded text must
 // decode once more. Nothing may leak: every map made is destroyed through
-// its root, and the ds tables end empty.
+// its root, and the ds tables end empty. Every text the one-pass reader takes
+// json-c must take too, so that reader never widens what json_decode takes.
+#include <json-c/json.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Function/Function_File.h"
+#include "Files/Function/Function_File_Internal.h"
 #include "Files/Support/Support_DS_Builder.h"
 #include "Files/Support/Support_DS_Tables.h"
 #include "Platform/MemoryManager.h"
@@ -28,6 +32,22 @@ RValue Call(int32_t id, RValue* arg) {
 }
 
 // Run on the first input, once every static of the engine is constructed.
+// json-c's verdict on text as json_decode asks it: one object, only blanks
+// after it.
+bool JsonCTakes(const std::string& text) {
+    json_tokener* tok = json_tokener_new_ex(256);
+    json_object* root = json_tokener_parse_ex(tok, text.c_str(), static_cast<int>(text.size()));
+    bool whole = root != nullptr && json_tokener_get_error(tok) == json_tokener_success &&
+                 json_object_is_type(root, json_type_object);
+    for (size_t at = whole ? json_tokener_get_parse_end(tok) : text.size(); at < text.size(); ++at) {
+        const char c = text[at];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\v' && c != '\f') whole = false;
+    }
+    json_object_put(root);
+    json_tokener_free(tok);
+    return whole;
+}
+
 bool Ready() {
     Error_SetReportSink(QuietReport);
     DsNested_SetTables(DsTables_Nested());
@@ -43,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = Ready();
     (void)ready;
     const std::string text(reinterpret_cast<const char*>(data), size);
+    if (JsonRead_Object(text, nullptr, nullptr) && !JsonCTakes(text)) std::abort();
     RValue arg;
     ZZCreateString(&arg, text.c_str());
     RValue map = Call(g_Decode, &arg);

@@ -18,15 +18,16 @@
 namespace {
 
 using Entry = std::tuple<std::string, std::string, std::string>;  // section, key, value
-using Entries = std::map<Entry, int>;                              // entry -> times present
+using Entries = std::map<Entry, int>;                             // entry -> times present
 
-// What the text form cannot carry: a line break in a name, and a value holding a double
-// quote (the writer quotes every value with '"' and does not escape, so the
-// re-read value ends at the inner quote). Such an entry still comes back as
-// one entry, changed.
+// What the text form cannot carry: a line break in a name, and a value holding
+// both quote kinds (the writer puts a value between the quotes it does not
+// hold and does not escape, so the re-read value ends at an inner quote).
+// Such an entry still comes back as one entry, changed.
 bool Carried(const IniSection* s, const IniKey* k) {
+    const bool bothQuotes = std::strchr(k->value, '"') != nullptr && std::strchr(k->value, '\'') != nullptr;
     return std::strpbrk(s->name, "\r\n") == nullptr && std::strpbrk(k->key, "\r\n") == nullptr &&
-           std::strpbrk(k->value, "\"\r\n") == nullptr;
+           std::strpbrk(k->value, "\r\n") == nullptr && !bothQuotes;
 }
 
 // The entries, and how many there are in all.
@@ -57,8 +58,8 @@ bool SameEntries(const IniFile& first, const IniFile& again) {
         auto it = got.find(entry);
         if (it == got.end() || it->second < times) {
             const auto& [section, key, value] = entry;
-            std::fprintf(stderr, "[%s] '%s' = '%s' read %d times, read back %d times\n", section.c_str(),
-                         key.c_str(), value.c_str(), times, it == got.end() ? 0 : it->second);
+            std::fprintf(stderr, "[%s] '%s' = '%s' read %d times, read back %d times\n", section.c_str(), key.c_str(),
+                         value.c_str(), times, it == got.end() ? 0 : it->second);
             return false;
         }
     }

@@ -71,14 +71,18 @@ struct StructureFault {
 };
 
 // The first fault of a write, or null: a section may hold no CR, LF, '[' or
-// ']'; a key none of those nor '='; a value no CR or LF.
+// ']'; a key none of those nor '='; a value no CR or LF, and not both quote
+// kinds (a value is written between the quotes it does not hold, and there
+// are no escapes).
 const StructureFault* FindStructureFault(const char* section, const char* key, const char* value) {
     static const StructureFault kSection{"section", "CR, LF, '[' or ']'"};
     static const StructureFault kKey{"key", "CR, LF, '[', ']' or '='"};
     static const StructureFault kValue{"value", "CR or LF"};
+    static const StructureFault kQuotes{"value", "both ' and \""};
     if (std::strpbrk(section, "\r\n[]")) return &kSection;
     if (std::strpbrk(key, "\r\n[]=")) return &kKey;
     if (value && std::strpbrk(value, "\r\n")) return &kValue;
+    if (value && std::strchr(value, '"') && std::strchr(value, '\'')) return &kQuotes;
     return nullptr;
 }
 
@@ -277,7 +281,7 @@ bool IniFile::Write(const char* section, const char* key, const char* value) {
     if (!section || !key) return false;
     if (const StructureFault* fault = FindStructureFault(section, key, value)) {
         g_pDebugConsole->Output("INI write refused in '%s': a %s may not hold %s\n", fileName ? fileName : "(string)",
-                           fault->part, fault->forbidden);
+                                fault->part, fault->forbidden);
         return false;
     }
     IniKey* k = FindKey(section, key);
@@ -331,10 +335,15 @@ char* IniFile::WriteOut() {
         out += s->name;
         out += "]\r\n";
         for (const IniKey* k = s->keys; k; k = k->next) {
+            // Between double quotes, or single ones for a value holding a
+            // double quote, so that it reads back whole.
+            const char quote = std::strchr(k->value, '"') ? '\'' : '"';
             out += k->key;
-            out += "=\"";
+            out += '=';
+            out += quote;
             out += k->value;
-            out += "\"\r\n";
+            out += quote;
+            out += "\r\n";
         }
     }
     if (dirty) {

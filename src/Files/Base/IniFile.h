@@ -49,12 +49,14 @@ class IniFile {
     // Sets key in section to value (null: ""), adding either when absent.
     // Refused (false, logged on the debug console) when the text written out
     // would read back as something else: a section holding CR, LF, '[' or ']',
-    // a key holding those or '=', a value holding CR or LF.
+    // a key holding those or '=', a value holding CR or LF, or holding both a
+    // double and a single quote.
     bool Write(const char* section, const char* key, const char* value);
     bool DeleteKey(const char* section, const char* key);
     bool DeleteSection(const char* section);
 
-    // The whole text ("[name]" CR LF, then key="value" CR LF per key), a new
+    // The whole text ("[name]" CR LF, then key="value" CR LF per key, or
+    // key='value' for a value holding a double quote), a new
     // MemoryManager block the caller frees. When dirty and named, it is first
     // written through the file access (the engine's: the save area); a failed
     // write keeps the dirty mark and is logged.

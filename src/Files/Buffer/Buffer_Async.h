@@ -41,7 +41,9 @@ struct AsyncBufferItem {
 // head first (the reverse of the calls), and marks the request done; the
 // completion builds the event map and returns BUFFER_ASYNC_EVENT.
 struct ASYNC_SAVE_LOAD_REQ_CONTEXT : HTTP_REQ_CONTEXT {
-    // Takes ownership of items; copies groupName. Joins the request list.
+    // Takes ownership of items; copies groupName. Joins the request list at
+    // its head, as every started request does, so of the groups started in
+    // one step the last is delivered first.
     ASYNC_SAVE_LOAD_REQ_CONTEXT(AsyncBufferItem* items, const char* groupName, bool save, bool group);
     // Frees the items (releasing the holds of load items) and the group name.
     ~ASYNC_SAVE_LOAD_REQ_CONTEXT() override;

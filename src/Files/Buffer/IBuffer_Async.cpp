@@ -1,11 +1,10 @@
 // Asynchronous buffer save and load: the group state, the requests and
 // their worker, and the built-ins that drive them.
-#include "Files/Buffer/Buffer_Async.h"
-
 #include <cstring>
 #include <string>
 
 #include "Files/Base/Console.h"
+#include "Files/Buffer/Buffer_Async.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Buffer/IBuffer_Internal.h"
 #include "Files/Code/Code_Convert.h"
@@ -186,7 +185,7 @@ bool ReadItemArgs(int32_t argc, RValue* args, ItemArgs* out) {
 
 ASYNC_SAVE_LOAD_REQ_CONTEXT::ASYNC_SAVE_LOAD_REQ_CONTEXT(AsyncBufferItem* items_, const char* groupName_, bool save_,
                                                          bool group_)
-    : HTTP_REQ_CONTEXT(nullptr, 0, SaveLoadComplete, nullptr, nullptr, true),
+    : HTTP_REQ_CONTEXT(nullptr, 0, SaveLoadComplete, nullptr, nullptr, false),
       items(items_),
       groupName(CopyText(groupName_ != nullptr ? groupName_ : "")),
       save(save_ ? 1 : 0),

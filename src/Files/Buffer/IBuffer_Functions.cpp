@@ -1,11 +1,10 @@
 // The buffer built-ins and their one registration table. Each converts its
 // arguments and calls the buffer or the table; the asynchronous group
 // built-ins are in IBuffer_Async.cpp.
-#include "Files/Buffer/Buffer_Functions.h"
-
 #include <cstring>
 
 #include "Files/Buffer/Buffer_Async.h"
+#include "Files/Buffer/Buffer_Functions.h"
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Buffer/IBuffer_Internal.h"
@@ -253,8 +252,10 @@ QUILL_BUFFER_BUILTIN(F_BUFFER_Copy) {
 
 QUILL_BUFFER_BUILTIN(F_BUFFER_Fill) {
     SetReal(result, 0);
+    // No stride: each copy starts on an alignment boundary, the bytes
+    // between copies zeroed.
     if (IBuffer* b = Checked(kPlain, argc, args, "rrrrr"))
-        b->Fill(Int(args, 1), Int(args, 4), Int(args, 2), &args[3], 0, false);
+        b->Fill(Int(args, 1), Int(args, 4), Int(args, 2), &args[3], -1, true);
 }
 
 QUILL_BUFFER_BUILTIN(F_BUFFER_MD5) {

@@ -102,9 +102,13 @@ double ReadDecimal(const char* p, const char** end) {
 inline bool IsRealLike(uint32_t k) { return k == KIND_REAL || k == KIND_BOOL; }
 inline bool IsLayerConverted(uint32_t k) { return k == KIND_STRING || k == KIND_OBJECT; }
 
-[[gnu::noinline, gnu::cold]] void ArgumentError(const char* expectation, const RValue* args, int n) {
+// n is the argument's 0-based position; the message counts from 1.
+[[gnu::noinline, gnu::cold]] void ArgumentKindError(const char* expectation, const RValue& v, int n) {
     ZZError("%s argument %d incorrect type (%d) expecting a %s", ZZCurrentFunctionName(), n + 1,
-            static_cast<int>(args[n].kind & KIND_MASK), expectation);
+            static_cast<int>(v.kind & KIND_MASK), expectation);
+}
+[[gnu::noinline, gnu::cold]] void ArgumentError(const char* expectation, const RValue* args, int n) {
+    ArgumentKindError(expectation, args[n], n);
 }
 
 void NoObjectText(ZZObjectBase*, char**, char**, int*, int64_t) {}
@@ -244,16 +248,18 @@ int64_t ZZGetInt64(const RValue* args, int n) {
     return 0;
 }
 
-double ZZGetRealOtherKind(const RValue* args, int n) {
-    const RValue& v = args[n];
+double ZZGetRealOf(const RValue* value, int n) {
+    const RValue& v = *value;
     const uint32_t k = v.kind & KIND_MASK;
     if (IsRealLike(k)) return std::isfinite(v.val) ? v.val : 0.0;
     if (IsLayerConverted(k)) return LayerNumber(&v);
     if (k == KIND_INT32) return v.v32;
     if (k == KIND_INT64) return static_cast<double>(v.v64);
-    ArgumentError("Number (ZZGR)", args, n);
+    ArgumentKindError("Number (ZZGR)", v, n);
     return 0.0;
 }
+
+double ZZGetRealOtherKind(const RValue* args, int n) { return ZZGetRealOf(&args[n], n); }
 
 float ZZGetFloatOtherKind(const RValue* args, int n) {
     const RValue& v = args[n];

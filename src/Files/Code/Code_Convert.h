@@ -21,6 +21,10 @@ bool ZZGetBool(const RValue* args, int n);
 int32_t ZZGetInt32(const RValue* args, int n);
 uint32_t ZZGetUint32(const RValue* args, int n);
 int64_t ZZGetInt64(const RValue* args, int n);
+// ZZGetReal for one value that is not read from an argument array (the plain
+// min and max take an array of pointers); n is the value's 0-based argument
+// position, which a wrong-kind error names.
+double ZZGetRealOf(const RValue* value, int n);
 // The real and float getters take a real argument inline (the usual case of
 // a maths built-in); every other kind goes through the rest of the getter.
 double ZZGetRealOtherKind(const RValue* args, int n);

@@ -10,9 +10,9 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 
-#define QUILL_FILE_BUILTIN(name)                                                                 \
-    void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                 \
-              [[maybe_unused]] CInstance* other, [[maybe_unused]] int32_t argc, [[maybe_unused]] RValue* args)
+#define QUILL_FILE_BUILTIN(name)                                                                                    \
+    void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
+              [[maybe_unused]] int32_t argc, [[maybe_unused]] RValue* args)
 
 namespace filefn {
 
@@ -57,6 +57,14 @@ extern const FileRecord kFileIniFunctions[];
 extern const int kFileIniFunctionCount;
 extern const FileRecord kFileNetFunctions[];  // http_*, json_*, zip_unzip
 extern const int kFileNetFunctionCount;
+
+class CDS_Map;
+// Reads text as one JSON object (the JSON grammar only; white space before
+// it, blanks after it) into the map `into`, or, when that is null, into a new
+// ds_map whose index goes to *index (Function_File_JsonRead.cpp); with both
+// null it only checks the text. False, with nothing made or changed, for any
+// other text.
+bool JsonRead_Object(const std::string& text, CDS_Map* into, int32_t* index);
 
 // json_encode and json_decode (Function_File_Json.cpp), for the table in
 // Function_File_Net.cpp.

@@ -1,10 +1,14 @@
-// JSON between text and ds_map / ds_list trees, through json-c: json_encode,
-// json_decode and the entry points the secure map files use.
+// JSON between text and ds_map / ds_list trees: json_encode, json_decode and
+// the entry points the secure map files use.
 //
 // Decoding makes a new ds_map per JSON object and a new ds_list per array,
 // each stored in its holder with its nested mark, so destroying the root
-// destroys the whole tree. Encoding walks marks into the ds tables; a map,
-// list or array met again on its own path (a cycle) is written as null.
+// destroys the whole tree. A text in the JSON grammar is read in one pass
+// (Function_File_JsonRead.cpp: the first of equal keys stays, integers of any
+// length keep their value); any other text goes to json-c, whose lenient
+// forms (comments, single quotes, trailing commas ...) it has always taken.
+// Encoding walks marks into the ds tables through json-c; a map, list or
+// array met again on its own path (a cycle) is written as null.
 #include <json-c/json.h>
 
 #include <cmath>
@@ -96,9 +100,11 @@ int32_t NewMap(json_object* object) {
 // arrays become new containers and the value carries their mark.
 RValue Convert(json_object* json) {
     switch (json_object_get_type(json)) {
-        case json_type_boolean: return RealValue(json_object_get_boolean(json) ? 1 : 0);
+        case json_type_boolean:
+            return RealValue(json_object_get_boolean(json) ? 1 : 0);
         case json_type_double:
-        case json_type_int: return RealValue(json_object_get_double(json));
+        case json_type_int:
+            return RealValue(json_object_get_double(json));
         case json_type_string: {
             RValue v;
             ZZCreateString(&v, json_object_get_string(json));
@@ -114,7 +120,8 @@ RValue Convert(json_object* json) {
             DsNested_Mark(&v, DS_MARK_LIST);
             return v;
         }
-        default: return RealValue(0);
+        default:
+            return RealValue(0);
     }
 }
 
@@ -184,10 +191,14 @@ json_object* Encoder::Value(const RValue& v) {
         return list != nullptr ? List(list) : nullptr;
     }
     switch (v.Kind()) {
-        case KIND_REAL: return json_object_new_double(v.val);
-        case KIND_INT32: return json_object_new_int64(v.v32);
-        case KIND_INT64: return json_object_new_int64(v.v64);
-        case KIND_BOOL: return json_object_new_boolean(v.val != 0);
+        case KIND_REAL:
+            return json_object_new_double(v.val);
+        case KIND_INT32:
+            return json_object_new_int64(v.v32);
+        case KIND_INT64:
+            return json_object_new_int64(v.v64);
+        case KIND_BOOL:
+            return json_object_new_boolean(v.val != 0);
         case KIND_STRING: {
             const char* text = v.GetString();
             return json_object_new_string(text != nullptr ? text : "");
@@ -209,8 +220,10 @@ json_object* Encoder::Value(const RValue& v) {
             std::snprintf(text, sizeof text, "%p", v.ptr);
             return json_object_new_string(text);
         }
-        case KIND_UNDEFINED: return json_object_new_object();
-        default: return nullptr;
+        case KIND_UNDEFINED:
+            return json_object_new_object();
+        default:
+            return nullptr;
     }
 }
 
@@ -231,9 +244,14 @@ bool KeyName(const RValue& key, std::string* name) {
             *name = text;
             return true;
         }
-        case KIND_INT32: std::snprintf(text, sizeof text, "%d", key.v32); break;
-        case KIND_INT64: std::snprintf(text, sizeof text, "%lld", static_cast<long long>(key.v64)); break;
-        default: return false;
+        case KIND_INT32:
+            std::snprintf(text, sizeof text, "%d", key.v32);
+            break;
+        case KIND_INT64:
+            std::snprintf(text, sizeof text, "%lld", static_cast<long long>(key.v64));
+            break;
+        default:
+            return false;
     }
     *name = text;
     return true;
@@ -285,19 +303,31 @@ void Json_EncodeDsMap(int32_t mapIndex, char** text) {
     *text = json;
 }
 
-int32_t Json_DecodeToDsMap(const char* text, int32_t mapIndex) {
-    CDS_Map* target = mapIndex >= 0 ? g_DsMaps.Get(mapIndex) : nullptr;
-    if (text == nullptr || (mapIndex >= 0 && target == nullptr)) return -1;
+namespace {
+
+// Decodes text (one JSON object) into target, or into a new map whose index
+// goes to *index; false when the text is not an object either reader takes.
+bool Decode(const std::string& text, CDS_Map* target, int32_t* index) {
+    if (JsonRead_Object(text, target, index)) return true;
     json_object* root = ParseObject(text);
-    if (root == nullptr) return -1;
-    int32_t result = -1;
+    if (root == nullptr) return false;
     if (target != nullptr) {
         FillMap(target, root);
     } else {
-        result = NewMap(root);
+        *index = NewMap(root);
     }
     json_object_put(root);
-    return result;
+    return true;
+}
+
+}  // namespace
+
+int32_t Json_DecodeToDsMap(const char* text, int32_t mapIndex) {
+    CDS_Map* target = mapIndex >= 0 ? g_DsMaps.Get(mapIndex) : nullptr;
+    if (text == nullptr || (mapIndex >= 0 && target == nullptr)) return -1;
+    int32_t result = -1;
+    if (!Decode(text, target, &result)) return -1;
+    return target != nullptr ? -1 : result;
 }
 
 QUILL_FILE_BUILTIN(F_JsonEncode) {
@@ -326,11 +356,8 @@ QUILL_FILE_BUILTIN(F_JsonDecode) {
             text = WrappedAsText(text);
         }
     }
-    json_object* root = ParseObject(text);
+    int32_t index = -1;
     // Text that is not JSON is kept whole as the one member's text.
-    if (root == nullptr) root = ParseObject(WrappedAsText(text));
-    SetReal(result, -1);
-    if (root == nullptr) return;
-    SetReal(result, NewMap(root));
-    json_object_put(root);
+    if (!Decode(text, nullptr, &index)) Decode(WrappedAsText(text), nullptr, &index);
+    SetReal(result, index);
 }

@@ -59,7 +59,11 @@ float PointDirection(float x1, float y1, float x2, float y2) {
         return 0.0f;
     }
     const float a = RadToDegF(F(std::atan2(static_cast<double>(dy), static_cast<double>(dx))));
-    return a <= 0.0f ? -a : F(360.0 - a);
+    if (a <= 0.0f) return -a;
+    // A tiny positive a (a vector a hair below the +x axis) leaves 360 - a
+    // rounding up to 360 in float; the result lies in [0, 360), so that is 0.
+    const float r = F(360.0 - a);
+    return r >= 360.0f ? 0.0f : r;
 }
 
 // Removes a small excess above an integer (in magnitude): the fractional part
@@ -118,7 +122,8 @@ void InverseTrig(RValue& result, const RValue* args, MathFn fn, const char* erro
 // ---------------------------------------------------------------- min and max
 
 // The argument with the extreme numeric value, the earliest on ties. Get(i)
-// gives argument i and its numeric value reads it through the real getter.
+// gives argument i; its numeric value is read by the real getter, which names
+// position i in a wrong-kind error.
 template <bool kMax, typename Get>
 void Extreme(RValue& result, int32_t count, Get get) {
     if (count <= 0) {
@@ -126,9 +131,9 @@ void Extreme(RValue& result, int32_t count, Get get) {
         return;
     }
     int32_t best = 0;
-    double bestValue = ZZGetReal(get(0), 0);
+    double bestValue = ZZGetRealOf(get(0), 0);
     for (int32_t i = 1; i < count; ++i) {
-        const double v = ZZGetReal(get(i), 0);
+        const double v = ZZGetRealOf(get(i), i);
         if (kMax ? v > bestValue : v < bestValue) {
             best = i;
             bestValue = v;

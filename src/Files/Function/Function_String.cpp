@@ -67,10 +67,13 @@ struct Writer {
     }
 };
 
+// The most bytes a text record holds (its length is an int32, and the
+// record's block needs a little room besides).
+constexpr int64_t kLongestText = INT32_MAX - 64;
+
 // A record of n text bytes; a size no record can hold fails as an allocation.
 RefCountedString* NewTextRecord(int64_t n) {
-    constexpr int64_t kLargest = INT32_MAX - 64;
-    if (n < 0 || n > kLargest) OutOfMemoryHandler(n < 0 ? INT64_MAX : n + 1);
+    if (n < 0 || n > kLongestText) OutOfMemoryHandler(n < 0 ? INT64_MAX : n + 1);
     return new RefCountedString(static_cast<int32_t>(n));
 }
 
@@ -325,7 +328,9 @@ QUILL_MATH_BUILTIN(F_Ptr) {
 
 // Fixed point in a field of total + dec characters (a negative field
 // left-justifies), as printf's "%*.*f" prints it. A negative dec counts as 0.
-// The text is measured and then built whole: never cut, never overrun.
+// The text is measured and then built whole: never cut, never overrun. A
+// field or precision whose text no record could hold is a script's mistake,
+// not an exhausted heap: it is reported and the result is the empty text.
 QUILL_MATH_BUILTIN(F_StringFormat) {
     const RValue& v = args[0];
     if (v.kind == KIND_STRING) {
@@ -352,6 +357,11 @@ QUILL_MATH_BUILTIN(F_StringFormat) {
     const int64_t bodyLength = static_cast<int64_t>(body.size()) + zeros;
     const int64_t field = width < 0 ? -width : width;
     const int64_t pad = field > bodyLength ? field - bodyLength : 0;
+    if (pad + bodyLength > kLongestText) {
+        Error_ReportNonFatal("string_format : total or decimals too large for a string");
+        SetText(result, "");
+        return;
+    }
     SetBuiltText(result, [&](auto& out) {
         if (width >= 0) out.Fill(' ', pad);
         out.Bytes(body.data(), static_cast<int64_t>(body.size()));

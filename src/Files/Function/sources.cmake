@@ -21,6 +21,7 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Function_File.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_File_Ini.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_File_Json.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_File_JsonRead.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_File_Net.cpp
 )
 list(APPEND QUILL_LIBRARIES PkgConfig::JSONC)

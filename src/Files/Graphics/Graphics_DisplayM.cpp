@@ -104,7 +104,7 @@ bool GR_D3D_HasDevice() { return g_D.device; }
 
 bool GR_D3D_Init(int32_t width, int32_t height, uint32_t flags) {
     WindowState& w = GR_WindowState();
-    const int32_t sw = std::min(width, w.clientWidth), sh = std::min(height, w.clientHeight);
+    const int32_t sw = std::max(std::min(width, w.clientWidth), 1), sh = std::max(std::min(height, w.clientHeight), 1);
     const int32_t bits = GR_Display_GetColourDepth();
     if (bits != 16 && bits != 32) {
         GR_ShowFatalMessage(

@@ -111,6 +111,10 @@ void GR_Window_SetSizeLimits(int32_t minWidth, int32_t maxWidth, int32_t minHeig
 }
 
 void GR_Window_Create(int32_t width, int32_t height) {
+    // The header's size as the window can have it: a client of no size (or a
+    // negative one, from a damaged header) is one pixel.
+    width = std::max(width, 1);
+    height = std::max(height, 1);
     const uint32_t flags = g_Settings.infoFlags;
     const WindowState keep = g_W;
     g_W = WindowState{};
@@ -121,8 +125,8 @@ void GR_Window_Create(int32_t width, int32_t height) {
     // The window manager draws the frame outside the client area, so the
     // caption and frame allowance is 0 here.
     const int32_t allowance = 0;
-    g_W.clientWidth = g_W.outerWidth = std::min(width, dw);
-    g_W.clientHeight = g_W.outerHeight = std::min(height, dh - allowance);
+    g_W.clientWidth = g_W.outerWidth = std::max(std::min(width, dw), 1);
+    g_W.clientHeight = g_W.outerHeight = std::max(std::min(height, dh - allowance), 1);
     g_W.windowedStyle = (flags & INFO_BORDERLESS) ? uint32_t{WINDOW_STYLE_POPUP}
                         : (flags & INFO_SIZEABLE) ? uint32_t{WINDOW_STYLE_SIZEABLE}
                                                    : 0u;

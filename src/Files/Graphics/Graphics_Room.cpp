@@ -154,6 +154,13 @@ void DrawBackgrounds(const GR_Rect& rect, const CRoom* room, bool foregrounds) {
 
 // ---- DrawRoom's phases
 
+// The size the surfaces made the application surface at (a request beyond
+// the texture limit is cut); the request stands when none was made.
+void TakeSurfaceSize(AppSurfaceState& s) {
+    const int32_t w = GR_Surface_GetWidth(s.surfaceId), h = GR_Surface_GetHeight(s.surfaceId);
+    if (w > 0 && h > 0 && GR_Surface_Exists(s.surfaceId)) s.width = w, s.height = h;
+}
+
 // Step 1: create, resize or free the application surface for this frame.
 void PrepareAppSurface() {
     AppSurfaceState& s = GR_AppSurface();
@@ -165,15 +172,17 @@ void PrepareAppSurface() {
         if (s.surfaceId == kNoApplicationSurface || !GR_Surface_Exists(s.surfaceId)) {
             s.surfaceId = GR_Surface_Create(s.width, s.height, -1);
             GR_Surface_SetApplicationSurface(s.surfaceId < 0 ? kNoApplicationSurface : s.surfaceId);
+            TakeSurfaceSize(s);
             WindowState& w = GR_WindowState();
             w.windowedWidth = s.width;
             w.windowedHeight = s.height;
         }
         if (s.resizePending) {
             s.resizePending = false;
-            GR_Surface_Resize(s.surfaceId, s.pendingWidth, s.pendingHeight);
             s.width = s.pendingWidth;
             s.height = s.pendingHeight;
+            GR_Surface_Resize(s.surfaceId, s.pendingWidth, s.pendingHeight);
+            TakeSurfaceSize(s);
         }
     } else {
         s.width = GR_DeviceState().backWidth;
@@ -194,20 +203,27 @@ void DrawViews(CRoom* room) {
         for (int32_t v = 0; v < ROOM_VIEW_COUNT; ++v) {
             const RoomView& view = room->m_views[v];
             if (!view.visible) continue;
+            // A port that scales to nothing (or less) shows nothing; the
+            // device refuses such a viewport.
+            const int32_t px = GR_SaturateToInt(static_cast<float>(view.xport) * s.viewScaleX);
+            const int32_t py = GR_SaturateToInt(static_cast<float>(view.yport) * s.viewScaleY);
+            const int32_t pw = GR_SaturateToInt(static_cast<float>(view.wport) * s.viewScaleX);
+            const int32_t ph = GR_SaturateToInt(static_cast<float>(view.hport) * s.viewScaleY);
+            const bool hasSurface = view.surfaceId >= 0 && GR_Surface_Exists(view.surfaceId);
+            if (!hasSurface && (pw <= 0 || ph <= 0)) continue;
             s.currentView = v;
             const float savedX = s.viewScaleX, savedY = s.viewScaleY;
             bool ownSurface = false;
-            if (view.surfaceId >= 0 && GR_Surface_Exists(view.surfaceId)) {
+            if (hasSurface) {
                 GraphicsFlush();
                 ownSurface = GR_Surface_SetTarget(0, view.surfaceId);
             }
             if (ownSurface) {
                 GR_SetViewport(0, 0, GR_Surface_GetWidth(view.surfaceId), GR_Surface_GetHeight(view.surfaceId));
+            } else if (pw > 0 && ph > 0) {
+                GR_SetViewport(px, py, pw, ph);
             } else {
-                GR_SetViewport(static_cast<int32_t>(static_cast<float>(view.xport) * s.viewScaleX),
-                               static_cast<int32_t>(static_cast<float>(view.yport) * s.viewScaleY),
-                               static_cast<int32_t>(static_cast<float>(view.wport) * s.viewScaleX),
-                               static_cast<int32_t>(static_cast<float>(view.hport) * s.viewScaleY));
+                continue;  // its surface could not be targeted, and its port is empty
             }
             GR_SetViewArea(view.xview, view.yview, view.wview, view.hview, view.angle);
             DrawTheRoom(GR_GetVisibleRect());
@@ -278,7 +294,10 @@ bool GR_PerformDrawEventWithClear(const GR_Rect& rect, int32_t type, int32_t sub
     CRoom* room = Room_Current();
     if (room == nullptr) return false;
     bool cleared = false;
-    for (CInstance* i = room->m_active.first; i != nullptr; i = i->next) {
+    // Highest depth first, as the depth pass draws, so one instance's GUI,
+    // begin and end output stacks over another's the way their Draw events
+    // do. The active list is ascending by depth: it is walked from its tail.
+    for (CInstance* i = room->m_active.last; i != nullptr; i = i->previous) {
         if (i->deactivated || i->marked || !i->visible || i->object == nullptr || !i->object->HasEvent(type, subtype))
             continue;
         if (clear && !cleared) {

@@ -59,7 +59,8 @@ GuiState& GR_GUI();
 // Back to the start values (start-up, shutdown): no surface, sizes -1,
 // enabled, GUI unset.
 void GR_AppSurface_Reset();
-// The game is loaded: the surface starts at the header's window size.
+// The game is loaded: the surface starts at the header's window size (at
+// least 1 x 1).
 void GR_AppSurface_SetGameSize(int32_t width, int32_t height);
 // application_surface_enable: an enabled surface saves its size first.
 void GR_AppSurface_Enable(bool on);
@@ -127,6 +128,9 @@ void GR_DrawAppSurface(int32_t surface, float x, float y, float w, float h, bool
                        bool resetStates);
 // Room start and game load: the drawing area from the views or the room.
 void GR_SetScreenSizeFromViews();
+
+// Float to int toward zero, saturating at the int32 range; NaN gives 0.
+int32_t GR_SaturateToInt(float v);
 
 // ---- the GUI camera (window pixels, scaled by the GUI size)
 void GR_GUI_Begin();

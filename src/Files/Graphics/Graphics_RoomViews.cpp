@@ -75,15 +75,14 @@ void Follow(const CRoom* room, RoomView& view) {
                             static_cast<float>(room->m_height), view.vspeed);
 }
 
-// Saturating float to int: NaN gives 0.
-int32_t ToInt(float v) {
+}  // namespace
+
+int32_t GR_SaturateToInt(float v) {
     if (!(v == v)) return 0;
     if (v >= 2147483647.0f) return INT32_MAX;
     if (v <= -2147483648.0f) return INT32_MIN;
     return static_cast<int32_t>(v);
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- state
 
@@ -109,6 +108,8 @@ void GR_AppSurface_Reset() {
 }
 
 void GR_AppSurface_SetGameSize(int32_t width, int32_t height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
     g_app.width = g_app.savedWidth = width;
     g_app.height = g_app.savedHeight = height;
     GR_AppSurface_Publish();
@@ -200,8 +201,9 @@ void GR_SetScreenSizeFromViews() {
         w = room->m_width;
         h = room->m_height;
     }
-    w = std::min(w, GR_Display_GetWidth());
-    h = std::min(h, GR_Display_GetHeight());
+    // A room of no size (or less) still gets a drawing area of one pixel.
+    w = std::max(std::min(w, GR_Display_GetWidth()), 1);
+    h = std::max(std::min(h, GR_Display_GetHeight()), 1);
     const WindowState& ws = GR_WindowState();
     if (w == ws.windowedWidth && h == ws.windowedHeight) return;
     GR_SetScreenSize(w, h);
@@ -282,8 +284,9 @@ void GR_GUI_SetView() {
     const DeviceState& d = GR_DeviceState();
     const float bw = static_cast<float>(d.backWidth), bh = static_cast<float>(d.backHeight);
     const float sx = view.m[0], sy = view.m[5], ox = view.m[12], oy = view.m[13];
-    g_gui.visible = {ToInt(std::floor((-bw / 2 - ox) / sx)), ToInt(std::floor((-bh / 2 - oy) / sy)),
-                     ToInt(std::ceil((bw / 2 - ox) / sx)), ToInt(std::ceil((bh / 2 - oy) / sy))};
+    g_gui.visible = {GR_SaturateToInt(std::floor((-bw / 2 - ox) / sx)),
+                     GR_SaturateToInt(std::floor((-bh / 2 - oy) / sy)), GR_SaturateToInt(std::ceil((bw / 2 - ox) / sx)),
+                     GR_SaturateToInt(std::ceil((bh / 2 - oy) / sy))};
     GR_SetVisibleRect(g_gui.visible);
     GR_MarkMatrixChanged();
 }

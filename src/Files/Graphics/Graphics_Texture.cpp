@@ -523,37 +523,72 @@ bool GR_Texture_DrawGeneral(int32_t id, float left, float top, float width, floa
     return TexturePart(id, left, top, width, height, x, y, xscale, yscale, angle, c, kAngleEpsilonGeneral);
 }
 
+// ---- tiling bounds, shared by the two tiled drawers
+namespace {
+
+// A tiled draw makes at most one tile per pixel of the target (its
+// viewport): beyond that the tiles are smaller than a pixel, none of them can
+// be seen as itself, and covering a huge room or view with them would not end
+// the frame. Such a draw is skipped; the first one of a run is noted.
+bool WithinTileBudget(double columns, double rows) {
+    int32_t vx = 0, vy = 0, vw = 0, vh = 0;
+    GR_GetViewport(&vx, &vy, &vw, &vh);
+    const double budget = static_cast<double>(std::max(vw, 0)) * static_cast<double>(std::max(vh, 0));
+    if (columns * rows <= budget) return true;
+    static bool noted = false;
+    if (!noted && g_pDebugConsole)
+        g_pDebugConsole->Output("Tiled drawing skipped: %.0f x %.0f tiles are smaller than the %d x %d pixels shown\n",
+                                columns, rows, vw, vh);
+    noted = true;
+    return false;
+}
+
+// The whole-texture tiler's first tile edge on one axis: on the grid through
+// the position rounded to an integer (halves to even), the remainder taken
+// with the sign of the position and moved to or below 0, then stepped
+// forward while the area starts beyond the tile; computed at once, in double,
+// so a far area or a huge position costs nothing.
+double FirstTileEdge(double pos, double step, bool tiling, double areaStart) {
+    const double r = std::nearbyint(pos);
+    if (!tiling) return r;
+    double c = std::fmod(r, step);
+    if (c > 0) c -= step;
+    if (areaStart > c + step) c += step * std::ceil((areaStart - c - step) / step);
+    return c;
+}
+
+}  // namespace
+
 bool GR_Texture_DrawTiled(int32_t id, float xorig, float yorig, float x, float y, float xscale, float yscale,
                           bool tileAcross, bool tileDown, float areaLeft, float areaTop, float areaWidth,
                           float areaHeight, int32_t colour, float alpha) {
     TextureSlot* s = Live(id);
     if (s == nullptr) return false;
-    const int32_t stepX = static_cast<int32_t>(std::trunc(s->width * xscale));
-    const int32_t stepY = static_cast<int32_t>(std::trunc(s->height * yscale));
-    if (stepX <= 0 || stepY <= 0) return false;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(xscale) || !std::isfinite(yscale)) return false;
+    const double stepX = std::trunc(static_cast<double>(s->width * xscale));
+    const double stepY = std::trunc(static_cast<double>(s->height * yscale));
+    if (!(stepX > 0) || !(stepY > 0)) return false;
+    // The area as far as it can be seen (the view's bounds in room units).
+    GR_UpdateViewBounds();
+    const GR_Rect seen = GR_GetViewBounds();
+    const double areaRight = std::min(double{areaLeft} + areaWidth, static_cast<double>(seen.right));
+    const double areaBottom = std::min(double{areaTop} + areaHeight, static_cast<double>(seen.bottom));
+    const double c0 = FirstTileEdge(x, stepX, tileAcross, std::max(double{areaLeft}, static_cast<double>(seen.left)));
+    const double r0 = FirstTileEdge(y, stepY, tileDown, std::max(double{areaTop}, static_cast<double>(seen.top)));
+    const double columns = tileAcross ? std::max(0.0, std::ceil((areaRight - c0) / stepX)) : 1;
+    const double rows = tileDown ? std::max(0.0, std::ceil((areaBottom - r0) / stepY)) : 1;
+    if (!WithinTileBudget(columns, rows)) return false;
     const uint32_t col = WithAlpha(colour, AlphaRounded(alpha));
     const float left = -xscale * xorig, right = left + s->width * xscale;
     const float top = -yscale * yorig, bottom = top + s->height * yscale;
     const float uMax = s->uScale * s->width, vMax = s->vScale * s->height;
-    // The first tile edge at or before the area's start, on the grid through
-    // the (rounded, halves to even) position.
-    auto first = [](float pos, int32_t step, bool tiling, float areaStart) {
-        const int64_t r = std::llrint(pos);
-        if (!tiling) return r;
-        int64_t c = r % step;
-        if (c > 0) c -= step;
-        while (areaStart > static_cast<float>(c + step)) c += step;
-        return c;
-    };
-    const int64_t c0 = first(x, stepX, tileAcross, areaLeft);
-    const int64_t r0 = first(y, stepY, tileDown, areaTop);
     const float z = GR_3D_GetDepth();
-    const float areaRight = areaLeft + areaWidth, areaBottom = areaTop + areaHeight;
-    for (int64_t c = c0; tileAcross ? static_cast<float>(c) < areaRight : c == c0; c += stepX) {
-        for (int64_t r = r0; tileDown ? static_cast<float>(r) < areaBottom : r == r0; r += stepY) {
+    for (int64_t i = 0; i < static_cast<int64_t>(columns); ++i) {
+        const float fc = static_cast<float>(c0 + static_cast<double>(i) * stepX);
+        for (int64_t j = 0; j < static_cast<int64_t>(rows); ++j) {
             SVertexTex* v = static_cast<SVertexTex*>(GR_AllocVerts(PR_TRIANGLEFAN, s->texture, 24, 4));
             if (v == nullptr) return false;
-            const float fc = static_cast<float>(c), fr = static_cast<float>(r);
+            const float fr = static_cast<float>(r0 + static_cast<double>(j) * stepY);
             v[0] = {fc + left, fr + top, z, col, 0, 0};
             v[1] = {fc + right, fr + top, z, col, uMax, 0};
             v[2] = {fc + right, fr + bottom, z, col, uMax, vMax};
@@ -659,22 +694,27 @@ bool GR_TPE_DrawTiled(TPageEntry* e, float xorig, float yorig, float x, float y,
     if (xscale < 0.0001f || yscale < 0.0001f) return false;
     if (!tileAcross && !tileDown) return GR_TPE_DrawExt(e, xorig, yorig, x, y, xscale, yscale, 0, colour, alpha);
     const float sw = e->boundingWidth * xscale, sh = e->boundingHeight * yscale;
-    if (!(sw > 0) || !(sh > 0)) return false;
+    if (!(sw > 0) || !(sh > 0) || !std::isfinite(sw) || !std::isfinite(sh)) return false;
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
     const GR_Rect view = GR_GetVisibleRect();
+    // The rectangle's extents in float, never as an int32 difference (a huge
+    // view's saturated edges are 2^32 apart).
+    const float viewW = static_cast<float>(int64_t{view.right} - view.left);
+    const float viewH = static_cast<float>(int64_t{view.bottom} - view.top);
     float coverW = sw, coverH = sh;
     if (tileAcross) {
         const float l = static_cast<float>(view.left);
         x = l + std::fmod(x - l, sw) - sw;
-        coverW = ((static_cast<float>(view.right - view.left) + (sw - 1)) / sw + 2) * sw;
+        coverW = ((viewW + (sw - 1)) / sw + 2) * sw;
     }
     if (tileDown) {
         const float t = static_cast<float>(view.top);
         y = t + std::fmod(y - t, sh) - sh;
-        coverH = ((static_cast<float>(view.bottom - view.top) + (sh - 1)) / sh + 2) * sh;
+        coverH = ((viewH + (sh - 1)) / sh + 2) * sh;
     }
-    const int64_t columns = static_cast<int64_t>(std::trunc(coverW / sw));
-    const int64_t rows = static_cast<int64_t>(std::trunc(coverH / sh));
-    if (columns <= 0 || rows <= 0) return false;
+    const double across = std::trunc(double{coverW} / sw), down = std::trunc(double{coverH} / sh);
+    if (!(across > 0) || !(down > 0) || !WithinTileBudget(across, down)) return false;
+    const int64_t columns = static_cast<int64_t>(across), rows = static_cast<int64_t>(down);
     const uint32_t col = Colour_ToVertexColour(colour, alpha);
     const bool ids = g_cornerIds;
     const uint32_t cBL = ids ? Corner(col, 0) : col, cTL = ids ? Corner(col, 1) : col;

@@ -208,13 +208,14 @@ void IO_SetMousePositionSource(IOMousePositionFn fn) { g_mousePosition = fn; }
 
 // ---------------------------------------------------------------- life cycle
 
-void IO_Init() {
+bool IO_Init() {
     std::memset(g_KeyStatePrevious, 0, sizeof g_KeyStatePrevious);
     IO_Clear();
     IdentityKeyMap();
     g_firstCopy = true;
-    IO_OpenRecording();
+    const bool opened = IO_OpenRecording();
     IO_ResetVirtualKeys();
+    return opened;
 }
 
 void IO_Update() {

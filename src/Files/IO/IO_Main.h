@@ -72,8 +72,15 @@ void IO_SetMousePositionSource(IOMousePositionFn fn);
 
 // Start-up, after the window exists: clears the read pointer table, IO_Clear,
 // the identity key map, opens the -record or -playback file (playback wins),
-// and makes the 128 empty virtual-key slots.
-void IO_Init();
+// and makes the 128 empty virtual-key slots. False when that file is not a
+// regular file (a named pipe, a folder, a device): it is refused, nothing is
+// recorded or played back, and IO_RecordingRefusal says why in one line; the
+// run should not go on. A file that cannot be opened, or an odd one (empty,
+// cut, damaged), is reported on the debug console and standard error, and
+// the run goes on as the recording allows.
+bool IO_Init();
+// The reason the last IO_Init refused the recording file; "" when it did not.
+const char* IO_RecordingRefusal();
 // Once a step, before the event passes: the step copy from the event copy
 // (or from the playback file), the gamepads, the virtual keys; then the
 // record when recording.
@@ -195,23 +202,29 @@ void IO_SaveVirtualKeys(IOValueBuffer* buffer);
 bool IO_LoadVirtualKeys(IOValueBuffer* buffer);
 
 // Where IO_DrawVirtualKeys draws: 6 vertices a visible key, a triangle list
-// without texture (the layout of the batcher's textured vertex).
+// without texture (the layout of the batcher's textured vertex), in window
+// client pixels.
 struct IOVertex {
     float x, y, z;
     uint32_t colour;
     float u, v;
 };
 static_assert(sizeof(IOVertex) == 24, "the textured vertex is 24 bytes");
-struct IODrawSeam {
-    // The back-buffer size in pixels; null: nothing is drawn.
-    void (*backBufferSize)(int32_t* width, int32_t* height) = nullptr;
-    // Receives count vertices (primitive kind 4, no texture); null: nothing is
-    // drawn.
+struct IOWindowSeam {
+    // Fills m with the window-to-GUI matrix (window client pixels to GUI
+    // pixels, row vectors: gx = m[0]*x + m[4]*y + m[12], gy = m[1]*x +
+    // m[5]*y + m[13]), letterbox and GUI size included; false or null: the
+    // identity.
+    bool (*windowToGui)(float m[16]) = nullptr;
+    // Receives count vertices (primitive kind 4, no texture) in window client
+    // pixels; null: nothing is drawn.
     void (*draw)(const IOVertex* vertices, int32_t count) = nullptr;
 };
-void IO_SetDrawSeam(const IODrawSeam& seam);
+// Start-up installs the room renderer's mapping and the batcher.
+void IO_SetWindowSeam(const IOWindowSeam& seam);
 // Once a frame after the step: the visible keys as white rectangles over the
-// frame, mapped from GUI to back-buffer pixels.
+// frame, their GUI rectangles mapped to the window through the inverse of the
+// window-to-GUI matrix, so they show where a touch presses them.
 void IO_DrawVirtualKeys();
 
 // ---------------------------------------------------------------- gamepads

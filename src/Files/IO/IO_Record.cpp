@@ -2,8 +2,21 @@
 // written under -record and read back in place of live input under
 // -playback. The file is unbuffered; each record is written in one call and
 // flushed, so a run that ends abruptly keeps every whole step it recorded.
+//
+// The file is opened without waiting and its type taken from the opened
+// descriptor: a named pipe, a folder or a device is refused, never waited
+// on. What goes wrong later (a file that is empty, cut inside a record,
+// holds what no recording holds, or cannot be written) is said once on the
+// debug console and on standard error.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Files/Base/Console.h"
 #include "Files/Base/RunSettings.h"
@@ -15,6 +28,10 @@ namespace {
 std::FILE* g_file = nullptr;
 bool g_recording = false;
 bool g_playback = false;
+std::string g_name;            // the file's name as the command line gave it
+long long g_records = 0;       // whole records read or written so far
+bool g_playbackEnded = false;  // no further record is read
+std::string g_refusal;         // why the last open refused the file; empty when it did not
 
 // Field offsets of a record.
 constexpr int kLastChar = 0, kText = 2, kLastKey = 2052, kCurrentKey = 2056, kKeyDown = 2060, kKeyReleased = 2316,
@@ -70,6 +87,112 @@ void FromRecord(const uint8_t* r) {
     g_KeyStateBlock[0].word4 = 0;
 }
 
+// One line on the debug console and on standard error, which -headless
+// leaves open.
+void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Report(const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    g_pDebugConsole->Output("%s\n", text);
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+}
+
+const char* What() { return g_playback ? "Input playback" : "Input recording"; }
+
+const char* KindOfFile(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+void Refuse(mode_t mode) {
+    g_refusal =
+        std::string(What()) + ": \"" + g_name + "\" is " + KindOfFile(mode) + ", not a regular file, and is refused";
+}
+
+// True when the first n bytes of a record hold only what IO_GetStepRecord
+// writes: flags of 0 or 1, buttons 0-3, a current key 0-255. *at is the
+// offset of the first field that does not.
+bool Plausible(const uint8_t* r, size_t n, size_t* at) {
+    auto flags = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to && i < n; ++i) {
+            if (r[i] > 1) {
+                *at = i;
+                return false;
+            }
+        }
+        return true;
+    };
+    // A field the cut left out is not judged.
+    auto int32In = [&](size_t offset, int32_t lo, int32_t hi) {
+        if (offset + 4 > n) return true;
+        const int32_t v = Get32(r + offset);
+        if (v >= lo && v <= hi) return true;
+        *at = offset;
+        return false;
+    };
+    if (!int32In(kCurrentKey, 0, IO_KEYS - 1) || !flags(kKeyDown, kLastButton)) return false;
+    for (int d = 0; d < 2 * IO_DEVICES; ++d)
+        if (!int32In(kLastButton + 4 * d, 0, 3)) return false;
+    return flags(kButtonDown, kCursor);
+}
+
+// Opens the playback file for reading or the recording file for writing
+// (created, emptied), without waiting on it: a named pipe opens at once under
+// O_NONBLOCK, and the type is read from the descriptor, so a name swapped
+// after a check cannot slip one in. -1 when refused (g_refusal says why) or
+// when it cannot be opened (reported here).
+int OpenRegularFile() {
+    const int flags = (g_playback ? O_RDONLY : O_RDWR | O_CREAT) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = open(g_name.c_str(), flags, 0666);
+    struct stat st {};
+    if (fd < 0) {
+        const int error = errno;
+        // A folder refuses O_RDWR itself: it is refused here too.
+        if (stat(g_name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            Refuse(st.st_mode);
+        } else {
+            Report("%s: cannot open \"%s\" (%s); %s", What(), g_name.c_str(), std::strerror(error),
+                   g_playback ? "nothing is played back" : "nothing is recorded");
+        }
+        return -1;
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        Refuse(st.st_mode);
+        close(fd);
+        return -1;
+    }
+    if (!g_playback && ftruncate(fd, 0) != 0) {
+        Report("%s: cannot empty \"%s\" (%s); nothing is recorded", What(), g_name.c_str(), std::strerror(errno));
+        close(fd);
+        return -1;
+    }
+    // Reads and writes of a regular file never wait anyway; the flag goes so
+    // that nothing later depends on it.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (g_playback && st.st_size == 0) {
+        Report("Input playback: \"%s\" is empty: it holds no records", g_name.c_str());
+    } else if (g_playback && st.st_size % IO_RECORD_BYTES != 0) {
+        Report("Input playback: \"%s\" ends inside record %lld (%lld of its %d bytes)", g_name.c_str(),
+               static_cast<long long>(st.st_size / IO_RECORD_BYTES) + 1,
+               static_cast<long long>(st.st_size % IO_RECORD_BYTES), IO_RECORD_BYTES);
+    }
+    return fd;
+}
+
+// The playback reads nothing from this step on; the input state stays as the
+// last record left it.
+void EndPlayback(const char* why) {
+    Report("Input playback: %s; the playback ends at step %lld", why, g_records + 1);
+    g_playbackEnded = true;
+}
+
 }  // namespace
 
 void IO_GetStepRecord(uint8_t r[IO_RECORD_BYTES]) {
@@ -96,47 +219,90 @@ void IO_GetStepRecord(uint8_t r[IO_RECORD_BYTES]) {
     Put32(r + kMouseY, s.mouseY);
 }
 
-void IO_OpenRecording() {
+bool IO_OpenRecording() {
     IO_CloseRecording();
+    g_refusal.clear();
     const CommandLineOptions& o = g_CommandLineOptions;
     g_playback = o.inputPlayback && !o.playbackFile.empty();
     g_recording = !g_playback && o.inputRecording && !o.recordFile.empty();
-    if (!g_playback && !g_recording) return;
-    const char* name = g_playback ? o.playbackFile.c_str() : o.recordFile.c_str();
-    g_file = std::fopen(name, g_playback ? "rb" : "w+b");
+    if (!g_playback && !g_recording) return true;
+    g_name = g_playback ? o.playbackFile : o.recordFile;
+    const int fd = OpenRegularFile();
+    if (fd >= 0) g_file = fdopen(fd, g_playback ? "rb" : "w+b");
     if (g_file == nullptr) {
+        if (fd >= 0) close(fd);
         // Recording: nothing is recorded. Playback: nothing replays, and the
         // live input stays shut out, so the input state stays as it is.
-        g_pDebugConsole->Output("Input %s: cannot open \"%s\"\n", g_playback ? "playback" : "recording", name);
-        if (g_recording) g_recording = false;
-        return;
+        g_recording = false;
+        if (!g_refusal.empty()) g_playback = false;
+        return g_refusal.empty();
     }
     std::setvbuf(g_file, nullptr, _IONBF, 0);
+    return true;
 }
+
+const char* IO_RecordingRefusal() { return g_refusal.c_str(); }
 
 void IO_CloseRecording() {
     if (g_file != nullptr) std::fclose(g_file);
     g_file = nullptr;
     g_recording = g_playback = false;
+    g_records = 0;
+    g_playbackEnded = false;
 }
 
 bool IO_PlayingBack() { return g_playback; }
 bool IO_Recording() { return g_recording && g_file != nullptr; }
 
 void IO_PlaybackFrame() {
-    if (g_file == nullptr) return;
+    if (g_file == nullptr || g_playbackEnded) return;
     uint8_t record[IO_RECORD_BYTES];
     // A record cut short fills what it holds: the rest keeps the step's values.
     IO_GetStepRecord(record);
     const size_t got = std::fread(record, 1, sizeof record, g_file);
-    if (got == 0) return;
+    char why[160];
+    if (got == 0) {
+        if (std::ferror(g_file)) {
+            std::snprintf(why, sizeof why, "reading record %lld failed (%s)", g_records + 1, std::strerror(errno));
+        } else {
+            std::snprintf(why, sizeof why, "the recording holds no more records (%lld read)", g_records);
+        }
+        EndPlayback(why);
+        return;
+    }
+    size_t at = 0;
+    if (!Plausible(record, got, &at)) {
+        std::snprintf(why, sizeof why, "record %lld is not an input record (byte %zu holds what no record holds)",
+                      g_records + 1, at);
+        EndPlayback(why);
+        return;
+    }
     FromRecord(record);
+    ++g_records;
+    if (got < sizeof record) {
+        Report(
+            "Input playback: record %lld is cut after %zu of its %d bytes: it is read as far as it goes and the "
+            "playback ends with it",
+            g_records, got, IO_RECORD_BYTES);
+        g_playbackEnded = true;
+    }
 }
 
 void IO_RecordFrame() {
     if (g_file == nullptr) return;
     uint8_t record[IO_RECORD_BYTES];
     IO_GetStepRecord(record);
-    std::fwrite(record, 1, sizeof record, g_file);
-    std::fflush(g_file);
+    if (std::fwrite(record, 1, sizeof record, g_file) == sizeof record && std::fflush(g_file) == 0) {
+        ++g_records;
+        return;
+    }
+    const int error = errno;
+    // A record written in part is cut away, so the file stays a recording of
+    // the steps before this one.
+    const bool trimmed = ftruncate(fileno(g_file), static_cast<off_t>(g_records) * IO_RECORD_BYTES) == 0;
+    Report("Input recording: writing step %lld to \"%s\" failed (%s); the recording stops with %lld steps%s",
+           g_records + 1, g_name.c_str(), std::strerror(error), g_records, trimmed ? "" : " and a part of the next");
+    std::fclose(g_file);
+    g_file = nullptr;
+    g_recording = false;
 }

@@ -54,7 +54,9 @@ void IO_FreeVirtualKeys();
 void IO_ResetVirtualKeys();
 
 // The recording file (IO_Record): opened by IO_Init, closed by IO_Shutdown.
-void IO_OpenRecording();
+// False when the file named is not a regular file (IO_RecordingRefusal says
+// why); a file that cannot be opened is reported and gives true.
+bool IO_OpenRecording();
 void IO_CloseRecording();
 bool IO_PlayingBack();
 bool IO_Recording();

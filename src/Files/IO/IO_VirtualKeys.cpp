@@ -22,7 +22,7 @@ std::string g_texture;
 // slots 32-127 never register a touch.
 uint32_t g_previousMask = 0;
 IOConstantLookupFn g_constantLookup = nullptr;
-IODrawSeam g_drawSeam;
+IOWindowSeam g_seam;
 
 constexpr int32_t kSectionMarker = 851;
 constexpr int32_t kInt32 = 6, kInt16 = 4;
@@ -48,6 +48,17 @@ int32_t KeyFromText(const char* text) {
 int32_t ButtonFromText(const char* text) {
     if (text == nullptr || !StartsWith(text, "MB_")) return 0;
     return ConstantByte(text);
+}
+
+// The affine part of the window-to-GUI matrix, in row-vector form.
+struct GuiMapping {
+    double m11 = 1, m12 = 0, m21 = 0, m22 = 1, m41 = 0, m42 = 0;
+};
+
+GuiMapping WindowToGui() {
+    float m[16];
+    if (g_seam.windowToGui == nullptr || !g_seam.windowToGui(m)) return GuiMapping{};
+    return GuiMapping{m[0], m[1], m[4], m[5], m[12], m[13]};
 }
 
 void SetFlags(uint8_t* down, uint8_t* pressed, uint8_t* released, bool now, bool changed) {
@@ -132,12 +143,12 @@ void IO_UpdateVirtualKeys() {
     if (g_slots.empty()) return;
     const int32_t count = std::min<int32_t>(g_count, static_cast<int32_t>(g_slots.size()));
     uint32_t now = 0;
+    const GuiMapping g = WindowToGui();
     for (PointerSlot& p : g_KeyStatePrevious) {
         if ((p.flags & 0x80000000u) == 0) continue;
-        // The window-to-GUI mapping is the identity until the room renderer
-        // provides its inverse matrix.
-        const double gx = std::trunc(static_cast<double>(p.x));
-        const double gy = std::trunc(static_cast<double>(p.y));
+        const double x = p.x, y = p.y;
+        const double gx = std::trunc(g.m11 * x + g.m21 * y + g.m41);
+        const double gy = std::trunc(g.m12 * x + g.m22 * y + g.m42);
         for (int32_t n = 0; n < count && n < 32; ++n) {
             const VirtualKey& k = g_slots[n];
             if ((k.flags & 1) == 0) continue;
@@ -199,34 +210,36 @@ bool IO_LoadVirtualKeys(IOValueBuffer* buffer) {
     return true;
 }
 
-void IO_SetDrawSeam(const IODrawSeam& seam) { g_drawSeam = seam; }
+void IO_SetWindowSeam(const IOWindowSeam& seam) { g_seam = seam; }
 
 void IO_DrawVirtualKeys() {
-    if (g_drawSeam.draw == nullptr || g_drawSeam.backBufferSize == nullptr) return;
+    if (g_seam.draw == nullptr) return;
     const int32_t count = std::min<int32_t>(g_count, static_cast<int32_t>(g_slots.size()));
     int32_t visible = 0;
     for (int32_t n = 0; n < count; ++n)
         if (g_slots[n].flags & 2) ++visible;
     if (visible == 0) return;
-    int32_t bw = 0, bh = 0;
-    g_drawSeam.backBufferSize(&bw, &bh);
-    // The GUI size is the back buffer's until display_set_gui_size sets one,
-    // and the application surface sits at the origin until the letterbox is
-    // known.
-    const float gw = static_cast<float>(bw), gh = static_cast<float>(bh);
-    const float ox = 0, oy = 0;
-    const float sx = static_cast<float>(bw) - 2 * ox, sy = static_cast<float>(bh) - 2 * oy;
+    // GUI points back to the window: the inverse of the mapping a touch goes
+    // through. A mapping that flattens the window has none; nothing is drawn.
+    const GuiMapping g = WindowToGui();
+    const double det = g.m11 * g.m22 - g.m12 * g.m21;
+    if (det == 0 || !std::isfinite(det)) return;
+    auto window = [&](double gx, double gy, float* x, float* y) {
+        const double u = gx - g.m41, v = gy - g.m42;
+        *x = static_cast<float>((u * g.m22 - v * g.m21) / det);
+        *y = static_cast<float>((v * g.m11 - u * g.m12) / det);
+    };
     std::vector<IOVertex> v;
     v.reserve(static_cast<size_t>(visible) * 6);
     for (int32_t n = 0; n < count; ++n) {
         const VirtualKey& k = g_slots[n];
         if ((k.flags & 2) == 0) continue;
-        const float x1 = static_cast<float>(k.x) / gw * sx + ox;
-        const float x2 = static_cast<float>(k.right) / gw * sx + ox;
-        const float y1 = static_cast<float>(k.y) / gh * sy + oy;
-        const float y2 = static_cast<float>(k.bottom) / gh * sy + oy;
-        const float corners[6][2] = {{x1, y1}, {x2, y1}, {x2, y2}, {x2, y2}, {x1, y2}, {x1, y1}};
-        for (const auto& c : corners) v.push_back(IOVertex{c[0], c[1], 0.5f, 0xFFFFFFFFu, 0, 0});
+        float corners[4][2];  // top-left, top-right, bottom-right, bottom-left
+        window(k.x, k.y, &corners[0][0], &corners[0][1]);
+        window(k.right, k.y, &corners[1][0], &corners[1][1]);
+        window(k.right, k.bottom, &corners[2][0], &corners[2][1]);
+        window(k.x, k.bottom, &corners[3][0], &corners[3][1]);
+        for (int c : {0, 1, 2, 2, 3, 0}) v.push_back(IOVertex{corners[c][0], corners[c][1], 0.5f, 0xFFFFFFFFu, 0, 0});
     }
-    g_drawSeam.draw(v.data(), static_cast<int32_t>(v.size()));
+    g_seam.draw(v.data(), static_cast<int32_t>(v.size()));
 }

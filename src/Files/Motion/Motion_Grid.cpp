@@ -65,6 +65,9 @@ struct SearchQueue {
     }
 };
 SearchQueue g_queue;
+// The points of the path being built, kept like the queue so that a search
+// allocates nothing once both have grown.
+std::vector<CPathPoint> g_pathPoints;
 
 // The cell span [*first, *last] of the pixel span [a, b] over count cells of
 // size from origin; empty (first > last) when it misses the grid.
@@ -92,9 +95,7 @@ CGrid::CGrid(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t 
 
 CGrid::~CGrid() { MEM_FREE(m_cells); }
 
-void CGrid::ClearAll() {
-    std::memset(m_cells, 0, static_cast<size_t>(int64_t{m_hcells} * m_vcells) * sizeof(int32_t));
-}
+void CGrid::ClearAll() { std::memset(m_cells, 0, static_cast<size_t>(int64_t{m_hcells} * m_vcells) * sizeof(int32_t)); }
 
 void CGrid::ClearCell(int32_t h, int32_t v) {
     if (h >= 0 && h < m_hcells && v >= 0 && v < m_vcells) *At(h, v) = kFree;
@@ -155,7 +156,8 @@ bool CGrid::FindPath(CPath* path, double xstart, double ystart, double xgoal, do
     auto cellOf = [](double p, int32_t origin, int32_t size, int32_t count) {
         return std::min(static_cast<int32_t>((p - origin) / size), count - 1);
     };
-    const int32_t hs = cellOf(xstart, m_left, m_cellWidth, m_hcells), vs = cellOf(ystart, m_top, m_cellHeight, m_vcells);
+    const int32_t hs = cellOf(xstart, m_left, m_cellWidth, m_hcells),
+                  vs = cellOf(ystart, m_top, m_cellHeight, m_vcells);
     const int32_t hg = cellOf(xgoal, m_left, m_cellWidth, m_hcells), vg = cellOf(ygoal, m_top, m_cellHeight, m_vcells);
     if (*At(hs, vs) < 0 || *At(hg, vg) < 0) return false;
 
@@ -200,7 +202,12 @@ bool CGrid::FindPath(CPath* path, double xstart, double ystart, double xgoal, do
         // start. A diagonal step back needs both cells beside it open, as the
         // search needed them; the cell the search came from always qualifies,
         // so the walk never fails and never cuts a corner.
-        std::vector<double> points{xgoal, ygoal};
+        // The goal cell holds its distance from the start plus 1: with the
+        // two end points, that many points make the path.
+        std::vector<CPathPoint>& points = g_pathPoints;
+        points.clear();
+        points.reserve(static_cast<size_t>(*At(hg, vg)) + 1);
+        points.push_back({xgoal, ygoal, kPathSpeed});
         int32_t h = hg, v = vg;
         while (h != hs || v != vs) {
             const int32_t want = *At(h, v) - 1;
@@ -227,15 +234,15 @@ bool CGrid::FindPath(CPath* path, double xstart, double ystart, double xgoal, do
             }
             if (!moved) break;  // cannot happen: the search reached this cell from one of these
             if (h != hs || v != vs) {
-                points.push_back(m_left + static_cast<double>(h) * m_cellWidth + m_cellWidth / 2);
-                points.push_back(m_top + static_cast<double>(v) * m_cellHeight + m_cellHeight / 2);
+                points.push_back({m_left + static_cast<double>(h) * m_cellWidth + m_cellWidth / 2,
+                                  m_top + static_cast<double>(v) * m_cellHeight + m_cellHeight / 2, kPathSpeed});
             }
         }
-        points.push_back(xstart);
-        points.push_back(ystart);
-        path->Clear();
-        path->SetClosed(false);
-        for (size_t k = points.size(); k >= 2; k -= 2) path->AddPoint(points[k - 2], points[k - 1], kPathSpeed);
+        points.push_back({xstart, ystart, kPathSpeed});
+        // Start to goal, set in one go (a point at a time would recompute the
+        // path for each).
+        std::reverse(points.begin(), points.end());
+        path->SetPoints(points, false);
     }
 
     const int64_t total = int64_t{m_hcells} * m_vcells;
@@ -251,9 +258,8 @@ void CGrid::Draw() const {
             const int32_t colour = *At(h, v) < 0 ? 255 : 0x8000;
             const double x = m_left + static_cast<double>(h) * m_cellWidth;
             const double y = m_top + static_cast<double>(v) * m_cellHeight;
-            GR_Draw_RectangleColour(static_cast<float>(x), static_cast<float>(y),
-                                    static_cast<float>(x + m_cellWidth), static_cast<float>(y + m_cellHeight),
-                                    colour, colour, colour, colour, false);
+            GR_Draw_RectangleColour(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + m_cellWidth),
+                                    static_cast<float>(y + m_cellHeight), colour, colour, colour, colour, false);
         }
     }
 }
@@ -303,6 +309,8 @@ void MPGrid_FreeAll() {
     g_grids.clear();
     g_grids.shrink_to_fit();
     g_queue.Free();
+    g_pathPoints.clear();
+    g_pathPoints.shrink_to_fit();
 }
 
 void MPGrid_ToDSGrid(int32_t id, int32_t dsGrid) {

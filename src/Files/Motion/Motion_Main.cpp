@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "Files/Code/VM_Exec.h"
 #include "Files/Code/Code_Instance.h"
+#include "Files/Code/VM_Exec.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Run/Run_Command.h"
 
@@ -45,16 +45,8 @@ void Restore(CInstance* i, const Saved& s) {
     i->SetDirection(s.direction);
 }
 
-struct Point {
-    double x, y;
-};
-
-// The planner's path: an open straight polyline through the points.
-void WritePath(CPath* path, const std::vector<Point>& points) {
-    path->Clear();
-    path->SetClosed(false);
-    for (const Point& p : points) path->AddPoint(p.x, p.y, kPathSpeed);
-}
+// A planner point: every one carries the normal speed.
+CPathPoint At(double x, double y) { return {x, y, kPathSpeed}; }
 
 }  // namespace
 
@@ -98,14 +90,18 @@ bool Motion_LinearPath(CInstance* instance, CPath* path, double x, double y, dou
                        bool checkAll) {
     if (path == nullptr || !(stepSize > 0.0) || instance == nullptr) return false;
     const Saved saved = Save(instance);
-    std::vector<Point> points;
+    std::vector<CPathPoint> points;
+    // A free line takes one point a step and the two ends; room for up to
+    // 65536 of them is made at once (a blocked walk stops sooner).
+    const double steps = std::hypot(x - instance->x, y - instance->y) / stepSize + 2;
+    points.reserve(static_cast<size_t>(std::min(steps, 65536.0)));
     bool found = false;
     for (;;) {
         const float px = instance->x, py = instance->y;
-        points.push_back({px, py});
+        points.push_back(At(px, py));
         const double before = std::hypot(x - px, y - py);
         if (Motion_LinearStep(instance, x, y, stepSize, selector, checkAll)) {
-            points.push_back({x, y});
+            points.push_back(At(x, y));
             found = true;
             break;
         }
@@ -116,7 +112,9 @@ bool Motion_LinearPath(CInstance* instance, CPath* path, double x, double y, dou
             break;
         }
     }
-    WritePath(path, points);
+    // The planner's path: an open straight polyline, set in one go (a point
+    // at a time would recompute the path for each).
+    path->SetPoints(points, false);
     Restore(instance, saved);
     return found;
 }
@@ -169,7 +167,7 @@ bool Motion_PotentialPath(CInstance* instance, CPath* path, double x, double y, 
                           int32_t selector, bool checkAll) {
     if (path == nullptr || instance == nullptr || !(factor >= 1.0) || !(stepSize > 0.0)) return false;
     const Saved saved = Save(instance);
-    std::vector<Point> points{{instance->x, instance->y}};
+    std::vector<CPathPoint> points{At(instance->x, instance->y)};
     const double limit = std::hypot(x - instance->x, y - instance->y) * factor;
     // The path's length as the polyline through the points so far.
     double length = 0.0, lastLength = 0.0;
@@ -177,13 +175,13 @@ bool Motion_PotentialPath(CInstance* instance, CPath* path, double x, double y, 
     bool found = false;
     for (;;) {
         if (Motion_PotentialStep(instance, x, y, stepSize, selector, checkAll)) {
-            points.push_back({x, y});
+            points.push_back(At(x, y));
             found = true;
             break;
         }
-        const Point& last = points.back();
+        const CPathPoint& last = points.back();
         length += std::hypot(instance->x - last.x, instance->y - last.y);
-        points.push_back({instance->x, instance->y});
+        points.push_back(At(instance->x, instance->y));
         if (length > limit) break;
         if (length == lastLength) {
             if (++unchanged > kStuckSteps) break;
@@ -192,7 +190,7 @@ bool Motion_PotentialPath(CInstance* instance, CPath* path, double x, double y, 
             lastLength = length;
         }
     }
-    WritePath(path, points);
+    path->SetPoints(points, false);
     Restore(instance, saved);
     return found;
 }

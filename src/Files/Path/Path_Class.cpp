@@ -76,6 +76,14 @@ int32_t CPath::AddPoint(double x, double y, double speed) {
     return n;
 }
 
+void CPath::SetPoints(const std::vector<CPathPoint>& points, bool closed) {
+    m_points.clear();
+    m_points.reserve(points.size());
+    for (const CPathPoint& p : points) m_points.push_back(Point(p.x, p.y, p.speed));
+    m_closed = closed;
+    Recompute();
+}
+
 void CPath::InsertPoint(int32_t n, double x, double y, double speed) {
     if (n < 0 || n > GetCount()) return;
     m_points.insert(m_points.begin() + n, Point(x, y, speed));

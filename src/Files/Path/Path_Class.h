@@ -27,6 +27,12 @@ struct PathPoint {
     float x, y, speed;
 };
 
+// A control point as the motion planner hands its points over, in the
+// doubles it computes them in.
+struct CPathPoint {
+    double x, y, speed;
+};
+
 // A point of the computed polyline; distance is the polyline's length from
 // its first point up to this one.
 struct PathComputedPoint {
@@ -52,6 +58,9 @@ class CPath {
 
     // Appends a point; its index.
     int32_t AddPoint(double x, double y, double speed);
+    // Replaces every control point and the closed flag, recomputing once, so
+    // a path of n points costs O(n) however it is made.
+    void SetPoints(const std::vector<CPathPoint>& points, bool closed);
     // Nothing unless 0 <= n <= count; points n.. move up one place.
     void InsertPoint(int32_t n, double x, double y, double speed);
     // Nothing unless 0 <= n < count.

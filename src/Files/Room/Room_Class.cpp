@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Base/Console.h"
 #include "Files/Base/Runner_Block.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Object_Main.h"
@@ -95,16 +96,23 @@ class EntryReader {
         *out = offset == 0 ? nullptr : b_.String(offset);
         return offset == 0 || *out != nullptr || Fail("a text reference at %u does not hold", at);
     }
-    bool Background(int32_t index, const char* what) {
-        return BackgroundIndexValid(index) || Fail("%s names background %d, which does not exist", what, index);
+    // A background slot or tile naming a missing background is kept: it is
+    // simply not drawn (the renderer draws only backgrounds that exist). Each
+    // is noted once, as the room loads.
+    void Background(int32_t index, const char* what) {
+        if (BackgroundIndexValid(index) || g_pDebugConsole == nullptr) return;
+        g_pDebugConsole->Output("Room %s: %s names background %d, which does not exist; it is not drawn\n",
+                                room_ != nullptr ? room_ : "", what, index);
     }
+    void SetRoomName(const char* name) { room_ = name; }
     bool TileRecord(uint32_t at, RoomTileDef* t) {
         int32_t w[12];
         if (!Words(at, 12, w)) return false;
         *t = RoomTileDef{w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], 0.0f, 0.0f, uint32_t(w[11])};
         std::memcpy(&t->xscale, &w[9], 4);
         std::memcpy(&t->yscale, &w[10], 4);
-        return Background(t->background, "a tile");
+        Background(t->background, "a tile");
+        return true;
     }
     bool TileList(uint32_t at, std::vector<RoomTileDef>* out) {
         uint32_t count;
@@ -127,7 +135,7 @@ class EntryReader {
         r->vtiled = w[6] != 0;
         r->hspeed = static_cast<float>(w[7]);
         r->vspeed = static_cast<float>(w[8]);
-        if (!Background(r->index, "a room background")) return false;
+        Background(r->index, "a room background");
         if (w[9] != 0) StretchToRoom(r, roomWidth, roomHeight);
         return true;
     }
@@ -135,6 +143,7 @@ class EntryReader {
   private:
     const AssetBlock& b_;
     std::string* error_;
+    const char* room_ = nullptr;
 };
 
 // A float of the data truncated to int32; false for values no int32 holds.
@@ -260,6 +269,7 @@ bool CRoom::Load(const AssetBlock& block, uint32_t entry, int32_t version, std::
     int32_t w[14];
     if (!r.Text(entry, &name) || !r.Text(entry + 4, &caption) || !r.Words(entry + 8, 12, w)) return false;
     SetName(name);
+    r.SetRoomName(m_pName);
     ReplaceText(&m_pCaption, caption);
     m_width = w[0];
     m_height = w[1];
@@ -360,6 +370,7 @@ bool CRoom::Load(const AssetBlock& block, uint32_t entry, int32_t version, std::
 
 bool CRoom::LoadLayers(const AssetBlock& block, uint32_t list, std::string* error) {
     EntryReader r(block, error);
+    r.SetRoomName(m_pName);
     uint32_t count;
     if (!r.List(list, &count, "layer")) return false;
     for (uint32_t i = 0; i < count; ++i) {

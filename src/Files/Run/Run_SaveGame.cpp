@@ -23,6 +23,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_SaveStream.h"
+#include "Files/Runner/Runner_Form.h"
 #include "Files/Variable/Variable_Access.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Global.h"
@@ -74,15 +75,8 @@ bool AnyPhysicsRoom() {
     return false;
 }
 
-int32_t RunningCopySlots() {
-    int32_t n = 0;
-    for (int32_t i = 0; i < Room_Count(); ++i) {
-        if (Room_RunningCopy(i) != nullptr) n = i + 1;
-    }
-    // The table keeps at least a slot for the current room.
-    if (Room_CurrentIndex() >= n) n = Room_CurrentIndex() + 1;
-    return n;
-}
+// The running-copy table keeps one slot per room index.
+int32_t RunningCopySlots() { return Room_Count(); }
 
 const char* CaptionText(const RefCountedString* s) { return s != nullptr ? s->text : nullptr; }
 
@@ -95,11 +89,14 @@ void SetCaption(RefCountedString** slot, const char* text) {
 
 void SaveHeader(SaveStream& s) {
     s.S32(SAVE_GAME_VERSION);
-    s.S32(g_Run.gameId);
+    // The game header's id, its 32 bits as they are.
+    s.S32(static_cast<int32_t>(g_Game.gameId));
     s.S32(Room_CurrentIndex());
     s.S32(New_Room);
     s.S32(g_Run.transitionKind);
-    s.S32(static_cast<int32_t>(g_Run.score));
+    // The buffer's s32 rule: truncated, and a score beyond int32 gives its
+    // minimum (no undefined cast).
+    s.Write(buffer_s32, g_Run.score);
     s.Bool(g_Run.showScore);
     s.Bool(Variable_CaptionOverride());
     s.Text(CaptionText(g_Run.captionScore));
@@ -283,7 +280,8 @@ bool CheckKeys(SaveStream& s, Loaded* out, std::string* why) {
 }
 
 void ApplyHeader(Loaded& in) {
-    g_Run.gameId = in.gameId;
+    // The saved game's id replaces the running game's (game_id reads it).
+    g_Game.gameId = static_cast<uint32_t>(in.gameId);
     New_Room = in.newRoom;
     g_Run.transitionKind = in.transitionKind;
     g_Run.score = in.score;
@@ -309,11 +307,15 @@ void ApplyGlobals(Loaded& in) {
     }
     Variable_ResizeArrayFlags(0);
     Variable_ResizeArrayFlags(static_cast<int32_t>(in.arrayFlags.size()));
-    for (size_t i = 0; i < in.arrayFlags.size(); ++i) Variable_SetArrayFlag(static_cast<int32_t>(i), in.arrayFlags[i] != 0);
+    for (size_t i = 0; i < in.arrayFlags.size(); ++i)
+        Variable_SetArrayFlag(static_cast<int32_t>(i), in.arrayFlags[i] != 0);
 }
 
+// The room's layer list stays as it is: a load does not rebuild it (the
+// saved copies carry no definition layers). The old instances leave their
+// layers as they are deleted, and the loaded current room's instances join
+// them, an instance without a layer id the first layer.
 void ApplyRooms(Loaded& in) {
-    Layers_Clear();
     if (CRoom* current = Room_Current(); current != nullptr) {
         current->DeleteAllInstances();
         current->DeleteAllDeactivated();
@@ -335,11 +337,12 @@ void ApplyRooms(Loaded& in) {
     for (CInstance* p = current->m_active.first; p != nullptr; p = p->next) {
         if (model != nullptr && p->object != nullptr && !p->deactivated) model->AddInstance(p->object, p);
         if (p->id >= 0 && !Instance_InIdMap(p)) Instance_EnterIdMap(p);
+        Layer_AttachInstance(p);
     }
     for (CInstance* p = current->m_deactivated.first; p != nullptr; p = p->next) {
         if (p->id >= 0 && !Instance_InIdMap(p)) Instance_EnterIdMap(p);
+        Layer_AttachInstance(p);
     }
-    Layers_Build(current);
     GR_SetScreenSizeFromViews();
 }
 
@@ -565,8 +568,8 @@ bool Game_LoadSections(IBuffer* buffer) {
     Loaded in;
     std::string why;
     SaveStream s(buffer);
-    bool ok = ReadHeader(s, &in, &why) && ReadGlobals(s, &in, &why) && ReadRooms(s, &in, &why) &&
-              CheckKeys(s, &in, &why);
+    bool ok =
+        ReadHeader(s, &in, &why) && ReadGlobals(s, &in, &why) && ReadRooms(s, &in, &why) && CheckKeys(s, &in, &why);
     if (!ok) {
         g_pDebugConsole->Output("WARNING: Game load failed, %s; nothing was loaded\n", why.c_str());
         return false;

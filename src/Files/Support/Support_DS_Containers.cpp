@@ -37,19 +37,24 @@ void CopyStorage(RValue** values, int32_t* capacity, const RValue* source, int32
     for (int32_t i = 0; i < sourceCapacity; ++i) (*values)[i] = source[i];
 }
 
-// The growth step of the stacks, queues and priority queues: when `used`
-// reaches the capacity, the storage grows by half its capacity, and by at
-// least 16 slots (16, 32, 48, 72, 108, ...). A fixed step would copy the whole
-// block every 16 stores, so that filling one with n values cost n^2 / 32 slot
-// copies; half the capacity keeps a store's cost constant on average. Growth
-// stops at the most slots a block holds; the step of 16 past that goes to
-// the memory manager's out-of-memory report. Returns the new capacity, or 0
-// when no growth was needed.
+// The storage size after a growth from `slots` that must hold `needed`:
+// half as much again, and at least `needed`. A fixed step of 16 would copy
+// the whole block every 16 stores, so that filling one with n values cost
+// n^2 / 32 slot copies; half the size keeps a store's cost constant on
+// average. Growth stops at the most slots a block holds; a need past that
+// goes to the memory manager's out-of-memory report.
+int64_t GrownSlots(int32_t slots, int64_t needed) {
+    int64_t grown = int64_t{slots} + slots / 2;
+    if (grown > kDsMaxSlots) grown = kDsMaxSlots;
+    return grown < needed ? needed : grown;
+}
+
+// The growth step of the stacks and priority queues: when `used` reaches the
+// capacity, the storage grows (16, 32, 48, 72, 108, ...). Returns the new
+// capacity, or 0 when no growth was needed.
 int32_t GrowWhenFull(RValue** values, int32_t* capacity, int32_t used) {
     if (used < *capacity) return 0;
-    int64_t slots = int64_t{*capacity} + *capacity / 2;
-    if (slots > kDsMaxSlots) slots = kDsMaxSlots;
-    if (slots < int64_t{used} + 16) slots = int64_t{used} + 16;
+    const int64_t slots = GrownSlots(*capacity, int64_t{used} + 16);
     DsStorage_Grow(values, slots);
     *capacity = static_cast<int32_t>(slots);
     return *capacity;
@@ -103,12 +108,23 @@ void CDS_Stack::Copy(const CDS_Stack* source) {
 
 CDS_Queue::~CDS_Queue() {
     DsStorage_Free(&m_values);
-    m_start = m_end = m_capacity = 0;
+    m_start = m_end = m_capacity = m_slots = 0;
+}
+
+void CDS_Queue::Reserve(int32_t capacity) {
+    if (capacity <= m_slots) return;
+    const int64_t slots = GrownSlots(m_slots, capacity);
+    DsStorage_Grow(&m_values, slots);
+    m_slots = static_cast<int32_t>(slots);
 }
 
 void CDS_Queue::Enqueue(const RValue* value) {
     StableArg arg(value, m_values);
-    GrowWhenFull(&m_values, &m_capacity, m_end);
+    if (m_end >= m_capacity) {
+        // The stored capacity steps by 16, whatever the storage holds.
+        m_capacity = m_end + 16;
+        Reserve(m_capacity);
+    }
     m_values[m_end] = *arg.get();
     ++m_end;
 }
@@ -134,7 +150,7 @@ RValue* CDS_Queue::Tail() { return m_start == m_end ? nullptr : &m_values[m_end 
 void CDS_Queue::Clear() {
     m_start = 0;
     m_end = 0;
-    for (int32_t i = 0; i < m_capacity; ++i) m_values[i].Free();
+    for (int32_t i = 0; i < m_slots; ++i) m_values[i].Free();
 }
 
 void CDS_Queue::Copy(const CDS_Queue* source) {
@@ -145,6 +161,7 @@ void CDS_Queue::Copy(const CDS_Queue* source) {
     }
     m_end = source->m_end;
     m_start = source->m_start;
+    Reserve(source->m_capacity);
     CopyStorage(&m_values, &m_capacity, source->m_values, source->m_capacity);
 }
 

@@ -46,6 +46,11 @@ class CDS_Stack {
 
 // Slots m_start..m_end-1 hold the queue; dequeued values stay in their slots
 // until compaction or a later store overwrites them.
+//
+// The capacity is the stored one: it grows to end + 16 whenever an enqueue
+// finds end at it, and the text form and copies carry it. The storage under
+// it grows faster (by half its size), so filling a queue stays linear; slots
+// past the capacity are never written before the capacity covers them.
 class CDS_Queue {
   public:
     CDS_Queue() = default;
@@ -78,9 +83,13 @@ class CDS_Queue {
     int32_t Capacity() const { return m_capacity; }
 
   private:
+    // Makes the capacity slots (at least) storage.
+    void Reserve(int32_t capacity);
+
     int32_t m_end = 0;
     int32_t m_start = 0;
     int32_t m_capacity = 0;
+    int32_t m_slots = 0;  // slots of storage, never below m_capacity
     RValue* m_values = nullptr;
 };
 

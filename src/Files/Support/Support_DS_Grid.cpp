@@ -118,7 +118,7 @@ bool CDS_Grid::Resize(int32_t width, int32_t height) {
     RValue* fresh =
         cells > 0 ? static_cast<RValue*>(MEM_ALLOC_ZERO(cells * static_cast<int64_t>(sizeof(RValue)))) : nullptr;
     const int32_t keepW = std::min(width, m_width);
-    const int32_t keepH = std::min(height, m_height);
+    const int32_t keepH = keepW > 0 ? std::min(height, m_height) : 0;
     for (int32_t y = 0; y < keepH; ++y) {
         for (int32_t x = 0; x < keepW; ++x) fresh[x + int64_t{y} * width] = *Cell(x, y);
     }
@@ -139,6 +139,8 @@ void CDS_Grid::Copy(const CDS_Grid* source) {
 void CDS_Grid::SetCell(int32_t x, int32_t y, const RValue* value) { *Cell(x, y) = *value; }
 
 void CDS_Grid::ClearTo(const RValue* value) {
+    // A grid without rows (or columns) has no cells to walk, however wide.
+    if (m_width < 1 || m_height < 1) return;
     for (int32_t x = 0; x < m_width; ++x) {
         for (int32_t y = 0; y < m_height; ++y) *Cell(x, y) = *value;
     }
@@ -178,6 +180,8 @@ CDS_Grid::Area CDS_Grid::Disk(double xm, double ym, double r) const {
 
 template <typename Visit>
 void CDS_Grid::ForArea(const Area& area, Visit&& visit) {
+    // An area without rows holds no cell, however many columns it spans.
+    if (area.x0 > area.x1 || area.y0 > area.y1) return;
     for (int32_t x = area.x0; x <= area.x1; ++x) {
         for (int32_t y = area.y0; y <= area.y1; ++y) {
             if (area.disk) {

@@ -1,5 +1,6 @@
 #include "Files/Support/Support_DS_Map.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -51,16 +52,17 @@ bool WalkEquals(const RValue& stored, const RValue& key) {
 CDS_Map::CDS_Map(int32_t bucketCount) : m_tag(DsNested_NewTag()) {
     if (bucketCount < 1) bucketCount = kDefaultBuckets;
     if (bucketCount > kMaxBuckets) bucketCount = kMaxBuckets;
-    m_hash = new CHashMap<CDS_MapEntry>(bucketCount);
-    // The hash map rounds its bucket array up to a power of two; the bucket of
-    // a key stays hash & (count - 1), so a count that is not a power of two
-    // leaves some buckets unused, as stored maps and their order expect.
-    m_hash->mask = bucketCount - 1;
+    // The bucket of a key stays hash & (count - 1), so a count that is not a
+    // power of two leaves some buckets unused, as stored maps and their order
+    // expect.
+    m_mask = bucketCount - 1;
+    while (m_maxChains <= m_mask) m_maxChains <<= 1;
+    m_lowBucket = m_mask + 1;
 }
 
 CDS_Map::~CDS_Map() {
     Clear();
-    delete m_hash;
+    MEM_FREE(m_chainArray);
 }
 
 uint32_t CDS_Map::KeyHash(const RValue* key) {
@@ -69,8 +71,10 @@ uint32_t CDS_Map::KeyHash(const RValue* key) {
 }
 
 CDS_Map::Element* CDS_Map::FindElement(const RValue* key, uint32_t hash) const {
+    if (m_count == 0) return nullptr;
     const int32_t h = static_cast<int32_t>(hash);
-    for (Element* e = m_hash->buckets[h & m_hash->mask].head; e != nullptr; e = e->next) {
+    // The key's bucket is one run of its chain; equal hashes share a bucket.
+    for (Element* e = ChainOf(h & m_mask).head; e != nullptr; e = e->next) {
         if (e->key != h) continue;
         // A shared text record is the common case for script keys; Equals
         // gives the same answer, after a call.
@@ -88,7 +92,34 @@ CDS_MapEntry* CDS_Map::FindEntry(const RValue* key) const {
     return e != nullptr ? e->value : nullptr;
 }
 
+void CDS_Map::Grow() {
+    if (m_chains >= m_maxChains || (m_chains > 0 && m_count < m_chains)) return;
+    const int32_t grown = m_chains == 0 ? std::min(8, m_maxChains) : m_chains * 2;
+    auto* fresh = static_cast<Chain*>(MEM_ALLOC_ZERO(int64_t{grown} * int64_t(sizeof(Chain))));
+    // A new chain takes its elements from one old chain only, in the old
+    // chain's order, so it stays in bucket order.
+    for (int32_t c = 0; c < m_chains; ++c) {
+        for (Element* e = m_chainArray[c].head; e != nullptr;) {
+            Element* next = e->next;
+            Chain& to = fresh[BucketOf(e) & (grown - 1)];
+            e->previous = to.tail;
+            e->next = nullptr;
+            if (to.tail != nullptr) {
+                to.tail->next = e;
+            } else {
+                to.head = e;
+            }
+            to.tail = e;
+            e = next;
+        }
+    }
+    MEM_FREE(m_chainArray);
+    m_chainArray = fresh;
+    m_chains = grown;
+}
+
 void CDS_Map::Insert(const RValue* key, const RValue* value, uint32_t hash) {
+    Grow();
     auto* node = static_cast<MapNode*>(MEM_ALLOC(sizeof(MapNode)));
     std::memset(static_cast<void*>(&node->entry), 0, sizeof node->entry);
     node->entry.key = *key;
@@ -96,16 +127,27 @@ void CDS_Map::Insert(const RValue* key, const RValue* value, uint32_t hash) {
     Element* e = &node->element;
     e->key = static_cast<int32_t>(hash);
     e->value = &node->entry;
-    e->next = nullptr;
-    CHashMapBucket<CDS_MapEntry>& b = m_hash->buckets[e->key & m_hash->mask];
-    e->previous = b.tail;
-    if (b.tail != nullptr) {
-        b.tail->next = e;
+    const int32_t bucket = BucketOf(e);
+    // After the last element of a bucket at or below this one: the tail of
+    // this bucket's run.
+    Chain& chain = ChainOf(bucket);
+    Element* after = chain.tail;
+    while (after != nullptr && BucketOf(after) > bucket) after = after->previous;
+    e->previous = after;
+    e->next = after != nullptr ? after->next : chain.head;
+    if (e->next != nullptr) {
+        e->next->previous = e;
     } else {
-        b.head = e;
+        chain.tail = e;
     }
-    b.tail = e;
-    ++m_hash->count;
+    if (after != nullptr) {
+        after->next = e;
+    } else {
+        chain.head = e;
+    }
+    ++m_count;
+    m_lowBucket = std::min(m_lowBucket, bucket);
+    m_highBucket = std::max(m_highBucket, bucket);
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value) {
@@ -154,18 +196,21 @@ bool CDS_Map::Replace(const RValue* key, const RValue* value) {
 }
 
 void CDS_Map::Unlink(Element* e) {
-    CHashMapBucket<CDS_MapEntry>& b = m_hash->buckets[e->key & m_hash->mask];
+    Chain& chain = ChainOf(BucketOf(e));
     if (e->previous != nullptr) {
         e->previous->next = e->next;
     } else {
-        b.head = e->next;
+        chain.head = e->next;
     }
     if (e->next != nullptr) {
         e->next->previous = e->previous;
     } else {
-        b.tail = e->previous;
+        chain.tail = e->previous;
     }
-    --m_hash->count;
+    if (--m_count == 0) {
+        m_lowBucket = m_mask + 1;
+        m_highBucket = -1;
+    }
 }
 
 bool CDS_Map::Delete(const RValue* key) {
@@ -176,19 +221,39 @@ bool CDS_Map::Delete(const RValue* key) {
     return true;
 }
 
-CDS_Map::Element* CDS_Map::FirstElement() const {
-    for (int32_t b = 0; b <= m_hash->mask; ++b) {
-        if (m_hash->buckets[b].head != nullptr) return m_hash->buckets[b].head;
+CDS_Map::Element* CDS_Map::FirstFrom(int32_t bucket) const {
+    if (m_count == 0) return nullptr;
+    int64_t b = std::max(bucket, m_lowBucket);
+    // Bucket by bucket, for as many buckets as there are chains: consecutive
+    // buckets lie in distinct chains, so the walk costs at most a look at
+    // each chain however far apart the entries are.
+    const int64_t window = std::min<int64_t>(m_highBucket, b + m_chains - 1);
+    for (; b <= window; ++b) {
+        for (Element* e = ChainOf(static_cast<int32_t>(b)).head; e != nullptr; e = e->next) {
+            const int32_t at = BucketOf(e);
+            if (at == b) return e;
+            if (at > b) break;
+        }
     }
-    return nullptr;
+    if (b > m_highBucket) return nullptr;
+    // Further on (a sparse map over many buckets): the lowest bucket at or
+    // after b that any chain holds, and its first entry.
+    Element* best = nullptr;
+    for (int32_t c = 0; c < m_chains; ++c) {
+        for (Element* e = m_chainArray[c].head; e != nullptr; e = e->next) {
+            if (BucketOf(e) < b) continue;
+            if (best == nullptr || BucketOf(e) < BucketOf(best)) best = e;
+            break;
+        }
+    }
+    return best;
 }
 
+CDS_Map::Element* CDS_Map::FirstElement() const { return FirstFrom(0); }
+
 CDS_Map::Element* CDS_Map::NextElement(const Element* e) const {
-    if (e->next != nullptr) return e->next;
-    for (int32_t b = (e->key & m_hash->mask) + 1; b <= m_hash->mask; ++b) {
-        if (m_hash->buckets[b].head != nullptr) return m_hash->buckets[b].head;
-    }
-    return nullptr;
+    if (e->next != nullptr && BucketOf(e->next) == BucketOf(e)) return e->next;
+    return FirstFrom(BucketOf(e) + 1);
 }
 
 CDS_MapEntry* CDS_Map::FindFirst() const {
@@ -197,10 +262,14 @@ CDS_MapEntry* CDS_Map::FindFirst() const {
 }
 
 CDS_MapEntry* CDS_Map::FindLast() const {
-    for (int32_t b = m_hash->mask; b >= 0; --b) {
-        if (m_hash->buckets[b].tail != nullptr) return m_hash->buckets[b].tail->value;
+    if (m_count == 0) return nullptr;
+    // Each chain's tail holds its highest bucket, and no two chains share one.
+    const Element* last = nullptr;
+    for (int32_t c = 0; c < m_chains; ++c) {
+        const Element* tail = m_chainArray[c].tail;
+        if (tail != nullptr && (last == nullptr || BucketOf(tail) > BucketOf(last))) last = tail;
     }
-    return nullptr;
+    return last != nullptr ? last->value : nullptr;
 }
 
 CDS_MapEntry* CDS_Map::FindNext(const RValue* key) const {
@@ -223,18 +292,20 @@ CDS_MapEntry* CDS_Map::FindPrevious(const RValue* key) const {
 }
 
 void CDS_Map::RemoveAll() {
-    if (m_hash->count == 0) return;
-    for (int32_t b = 0; b <= m_hash->mask; ++b) {
-        Element* e = m_hash->buckets[b].head;
-        m_hash->buckets[b].head = nullptr;
-        m_hash->buckets[b].tail = nullptr;
+    if (m_count == 0) return;
+    for (int32_t c = 0; c < m_chains; ++c) {
+        Element* e = m_chainArray[c].head;
+        m_chainArray[c].head = nullptr;
+        m_chainArray[c].tail = nullptr;
         while (e != nullptr) {
             Element* next = e->next;
             FreeNode(e);
             e = next;
         }
     }
-    m_hash->count = 0;
+    m_count = 0;
+    m_lowBucket = m_mask + 1;
+    m_highBucket = -1;
 }
 
 void CDS_Map::Clear() {

@@ -7,6 +7,12 @@
 // the hashes and the bucket count; the text form and every walk follow it.
 // Keys match when the stored hash is equal and RValue::Equals holds.
 //
+// Memory follows the entries, not the bucket count: the buckets are a
+// promise of order, kept by chains over a smaller array that is allocated at
+// the first entry and doubles as entries come (up to one chain per bucket).
+// A chain holds the buckets that share its low bits, in bucket order, each
+// bucket's entries in insertion order.
+//
 // Entries returned by the find operations stay valid until they are removed.
 // Thread: main thread only.
 #pragma once
@@ -46,8 +52,8 @@ class CDS_Map {
     bool Replace(const RValue* key, const RValue* value);
     // Removes the matching entry; nested containers its value names stay.
     bool Delete(const RValue* key);
-    int32_t Size() const { return m_hash->count; }
-    bool Empty() const { return m_hash->count == 0; }
+    int32_t Size() const { return m_count; }
+    bool Empty() const { return m_count == 0; }
 
     CDS_MapEntry* FindFirst() const;
     CDS_MapEntry* FindLast() const;
@@ -70,7 +76,9 @@ class CDS_Map {
     // without key tests. Never fails and never reads past the text's NUL.
     bool ReadText(const char* text);
 
-    int32_t BucketCount() const { return m_hash->mask + 1; }
+    int32_t BucketCount() const { return m_mask + 1; }
+    // Chains allocated (0 before the first entry); for tests and benchmarks.
+    int32_t ChainCount() const { return m_chains; }
     uint32_t NestedTag() const { return m_tag; }
     bool IsClearing() const { return m_clearing; }
 
@@ -80,12 +88,29 @@ class CDS_Map {
     Element* NextElement(const Element* e) const;
 
   private:
+    using Chain = CHashMapBucket<CDS_MapEntry>;
+
+    int32_t BucketOf(const Element* e) const { return e->key & m_mask; }
+    Chain& ChainOf(int32_t bucket) const { return m_chainArray[bucket & (m_chains - 1)]; }
+    // The first entry of the first non-empty bucket at or after `bucket`,
+    // or null.
+    Element* FirstFrom(int32_t bucket) const;
     Element* FindElement(const RValue* key, uint32_t hash) const;
+    // Doubles the chains (8 at first) while the entries outnumber them.
+    void Grow();
     void Insert(const RValue* key, const RValue* value, uint32_t hash);
     void RemoveAll();
     void Unlink(Element* e);
 
-    CHashMap<CDS_MapEntry>* m_hash;
+    Chain* m_chainArray = nullptr;  // MemoryManager block of m_chains chains
+    int32_t m_chains = 0;           // a power of two, or 0
+    int32_t m_maxChains = 1;        // one chain per bucket: the power of two above m_mask
+    int32_t m_mask = 0;             // bucket count - 1
+    int32_t m_count = 0;
+    // The lowest and highest bucket an entry was put in since the map was
+    // last empty: bounds of every walk.
+    int32_t m_lowBucket = 0;
+    int32_t m_highBucket = -1;
     uint32_t m_tag;
     bool m_clearing = false;
 };

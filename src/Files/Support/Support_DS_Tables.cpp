@@ -1,5 +1,7 @@
 #include "Files/Support/Support_DS_Tables.h"
 
+#include <algorithm>
+
 #include "Files/Code/Code_Error.h"
 #include "Files/Support/Support_DS_Containers.h"
 #include "Files/Support/Support_DS_Grid.h"
@@ -15,13 +17,19 @@ DsIndexTable<CDS_Priority> g_DsPriorities;
 
 template <typename T>
 int32_t DsIndexTable<T>::NewIndex() {
-    for (int32_t i = 0; i < count; ++i) {
-        if (objects[i] == nullptr) return i;
+    for (int32_t i = firstFree; i < count; ++i) {
+        if (objects[i] == nullptr) {
+            firstFree = i;
+            return i;
+        }
     }
     if (count >= capacity) {
-        MEM_SETLENGTH(&objects, (int64_t{count} + 16) * int64_t(sizeof(T*)));
-        capacity = count + 16;
+        // A step of 16 slots would copy the whole array every 16 creations.
+        const int64_t grown = std::max<int64_t>(int64_t{count} + 16, int64_t{capacity} + capacity / 2);
+        MEM_SETLENGTH(&objects, grown * int64_t(sizeof(T*)));
+        capacity = static_cast<int32_t>(grown);
     }
+    firstFree = count;
     return count++;
 }
 
@@ -30,6 +38,7 @@ void DsIndexTable<T>::Destroy(int32_t index) {
     T* object = Get(index);
     if (object == nullptr) return;
     objects[index] = nullptr;
+    if (index < firstFree) firstFree = index;
     delete object;
 }
 
@@ -40,6 +49,7 @@ void DsIndexTable<T>::FreeAll() {
     objects = nullptr;
     capacity = 0;
     count = 0;
+    firstFree = 0;
 }
 
 template struct DsIndexTable<CDS_Map>;

@@ -26,15 +26,16 @@ struct DsIndexTable {
     int32_t capacity = 0;   // slots allocated
     T** objects = nullptr;  // slot i: the container with index i, or null
     int32_t count = 0;      // slots ever handed out
+    // No slot below this one is free: the search for the lowest free index
+    // starts here, so handing out n indices in a row costs O(n), not O(n^2).
+    int32_t firstFree = 0;
 
-    // The lowest free index; a new slot at the end (the array growing by 16)
-    // when none is free. The slot stays null until the caller stores its
-    // container there.
+    // The lowest free index; a new slot at the end (the array growing by half,
+    // and by 16 at least) when none is free. The slot stays null until the
+    // caller stores its container there.
     int32_t NewIndex();
     // The container at index; null outside [0, count) or for a free slot.
-    T* Get(int32_t index) const {
-        return index >= 0 && index < count ? objects[index] : nullptr;
-    }
+    T* Get(int32_t index) const { return index >= 0 && index < count ? objects[index] : nullptr; }
     bool InRange(int32_t index) const { return index >= 0 && index < count; }
     // Empties the slot first, then deletes what it held (its destructor
     // destroys the containers it owns, which may reach this table again).

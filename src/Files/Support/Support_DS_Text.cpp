@@ -280,9 +280,7 @@ bool CDS_Queue::ReadText(const char* text, bool legacy) {
     if (!CheckValues(&s, slots, legacy)) return false;
     s.SetPosition(values);
     Clear();
-    if (slots > 0) DsStorage_Grow(&m_values, slots);
-    // Clear released the slots it knew; the block may hold more than that.
-    for (int32_t i = 0; i < slots; ++i) m_values[i].Free();
+    Reserve(slots);
     m_end = end;
     m_start = start;
     m_capacity = slots;

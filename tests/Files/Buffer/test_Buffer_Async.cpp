@@ -216,6 +216,24 @@ TEST_F(BufferAsyncTest, SingleCallsUseTheDefaultFolderAndLoadsFallBackToTheBareN
     EXPECT_EQ(BytesOf(into), "bare");
 }
 
+// Started requests join the head of the request list and posted results its
+// tail; the pass delivers from the head.
+TEST_F(BufferAsyncTest, RequestsStartedInOneStepArriveNewestFirst) {
+    const int32_t buf = BufferOf("data");
+    const double first = N("buffer_save_async", {Real(buf), Str("1.bin"), Real(0), Real(4)});
+    const double second = N("buffer_load_async", {Real(BufferOf("")), Str("nowhere.bin"), Real(0), Real(-1)});
+    Call("buffer_async_group_begin", {Str("g")}).Free();
+    N("buffer_save_async", {Real(buf), Str("3.bin"), Real(0), Real(4)});
+    const double third = N("buffer_async_group_end", {});
+    Async_PostMapEvent(DsMap_CreateFromEntries(1, "id", 99.0, static_cast<const char*>(nullptr)), BUFFER_ASYNC_EVENT);
+    const std::vector<Seen> seen = Frame();
+    ASSERT_EQ(seen.size(), 4u);
+    const double order[] = {third, second, first, 99};
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(seen[i].id, order[i]) << i;
+    EXPECT_EQ(seen[1].status, 0) << "the load found no file";
+    EXPECT_EQ(ReadFile(save + "/g/3.bin"), "data");
+}
+
 TEST_F(BufferAsyncTest, AMissingFileFailsItsGroupAndLeavesTheBufferAlone) {
     const int32_t good = BufferOf("....");
     const int32_t other = BufferOf("keep");

@@ -11,3 +11,7 @@ quill_add_test(test_buffer_functions LABEL sub3
 quill_add_test(test_buffer_async LABEL sub3
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Buffer_Async.cpp
   LIBS assetwriter)
+# The buffer built-ins over the program's start-up.
+quill_add_test(test_buffer_boot LABEL sub3
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Buffer_Boot.cpp
+  LIBS assetwriter)

@@ -92,7 +92,8 @@ def point_direction(x1, y1, x2, y2):
     if dx == 0:
         return 270.0 if dy > 0 else (90.0 if dy < 0 else 0.0)
     a = f(f(math.atan2(dy, dx)) * 180.0 / PI)
-    return -a if a <= 0 else f(360.0 - a)
+    r = -a if a <= 0 else f(360.0 - a)
+    return 0.0 if r == 360.0 else r  # [0, 360): a float rounded up to 360 is 0
 
 
 def lengthdir_snap(v):

@@ -6,11 +6,14 @@ Texts travel as hex digits of their UTF-8 bytes ("-" for the empty text).
 
 Modes:
   texts               -> one line per document below: its JSON text as
-                         Python's json writes it (ensure_ascii alternating)
+                         Python's json writes it (ensure_ascii alternating),
+                         then one line per raw text below as it stands
   expect  "i hex"     -> "ok" when the text parses with Python's json to what
-                         document i becomes in ds maps and lists (null members
-                         left out, null elements 0, booleans 1 and 0, numbers
-                         as reals); else "diff <python's view of both>"
+                         text i of the texts mode becomes in ds maps and lists
+                         (null members left out, of equal keys the first
+                         other member kept, null elements 0, booleans 1 and 0,
+                         numbers as the nearest reals, integers of any
+                         length included); else "diff <python's view of both>"
   same    "hexa hexb" -> "ok" when both texts parse to equal structures, else
                          "diff"; a text that does not parse gives "bad"
 """
@@ -27,6 +30,27 @@ DOCUMENTS = [
     {"flags": [True, False], "t": True, "f": False},
     {"empty_obj": {}, "empty_list": [], "empty_text": ""},
 ]
+
+
+# Texts Python's json would not write: repeated keys, and integers beyond 64
+# bits (Python reads them exactly; float() gives the nearest real).
+RAW = [
+    '{"a": 1, "a": 2}',
+    '{"a": {"x": 1}, "b": 2, "a": [3], "b": {"y": 4}}',
+    '{"k": null, "k": 5, "k": 6}',
+    '{"o": {"d": "first", "d": "second"}, "l": [{"e": 1, "e": 2}]}',
+    '{"big": 123456789012345678901234567890, "neg": -98765432109876543210987654321,'
+    ' "u64": 18446744073709551615, "over": 18446744073709551616, "edge": 9223372036854775808,'
+    ' "negedge": -9223372036854775809, "zero": -0, "long": 1' + '0' * 300 + '7}',
+]
+
+
+def first_wins(pairs):
+    out = {}
+    for key, value in pairs:
+        if value is not None and key not in out:
+            out[key] = value
+    return out
 
 
 def unhex(h):
@@ -54,15 +78,20 @@ def main():
         for i, d in enumerate(DOCUMENTS):
             text = json.dumps(d, ensure_ascii=(i % 2 == 0))
             print(text.encode("utf-8").hex())
+        for text in RAW:
+            print(text.encode("utf-8").hex())
         return
     for line in sys.stdin:
         parts = line.split()
         if not parts:
             continue
         if mode == "expect":
-            want = as_ds(DOCUMENTS[int(parts[0])])
+            i = int(parts[0])
+            source = DOCUMENTS[i] if i < len(DOCUMENTS) else json.loads(RAW[i - len(DOCUMENTS)],
+                                                                          object_pairs_hook=first_wins)
+            want = as_ds(source)
             try:
-                got = json.loads(unhex(parts[1]).decode("utf-8"))
+                got = json.loads(unhex(parts[1]).decode("utf-8"), object_pairs_hook=first_wins)
             except ValueError:
                 print("bad")
                 continue

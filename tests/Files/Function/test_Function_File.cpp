@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Function/FileTestSupport.h"
+#include "Files/IO/Win32/BootedSandbox.h"
 
 using namespace filetest;
 
@@ -395,6 +396,45 @@ TEST_F(FileTest, IniBuiltInsWithoutAFileReportAndGiveDefaults) {
         }
         r.Free();
     }
+}
+
+// ------------------------------------------------- INI over the start-up
+
+class IniBootTest : public BootedSandbox {
+  protected:
+    void SetUp() override {
+        BootedSandbox::SetUp();
+        Start();
+    }
+};
+
+// Every value ini_write_string takes reads back the same from the file
+// written to the save area: quotes of one kind, the INI grammar's own
+// characters, spaces inside and in front. A value holding both quote kinds
+// cannot be written so that it reads back whole: it is refused with a line on
+// the debug console and the key keeps its value.
+TEST_F(IniBootTest, EveryAcceptedValueReadsBackFromTheFile) {
+    const std::vector<std::string> values = {
+        "plain",       "say \"hi\"", "\"",          "it's", "'",           "\"\"",
+        "a;b#c=d [e]", "  leading",  "in  side\tx", "",     "caf\xC3\xA9", "'single' inside",
+    };
+    Do("ini_open", {Str("round.ini")});
+    for (size_t i = 0; i < values.size(); ++i)
+        Do("ini_write_string", {Str("s"), Str("k" + std::to_string(i)), Str(values[i])});
+    Do("ini_write_string", {Str("s"), Str("both"), Str("kept")});
+    std::string& log = miniworld::g_Log;
+    log.clear();
+    Do("ini_write_string", {Str("s"), Str("both"), Str("it's \"both\"")});
+    EXPECT_NE(log.find("INI write refused in 'round.ini': a value may not hold both ' and \""), std::string::npos)
+        << log;
+    Do("ini_close", {});
+    ASSERT_TRUE(Exists(save + "/round.ini"));
+    Do("ini_open", {Str("round.ini")});
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(T("ini_read_string", {Str("s"), Str("k" + std::to_string(i)), Str("<absent>")}), values[i]) << i;
+    EXPECT_EQ(T("ini_read_string", {Str("s"), Str("both"), Str("<absent>")}), "kept");
+    Do("ini_close", {});
+    EXPECT_TRUE(Reports().empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Function/FileTestSupport.h"
+#include "Files/IO/Win32/BootedSandbox.h"
 #include "Files/Support/Support_DS_Builder.h"
 #include "Files/Support/Support_DS_Containers.h"
 #include "Files/Support/Support_DS_Map.h"
@@ -94,7 +95,10 @@ std::string Render(const RValue& v) {
 
 class JsonTest : public FileTest {};
 
-TEST_F(JsonTest, TextsMadeByPythonDecodeIntoMapsAndLists) {
+// Decodes every text of the oracle's texts mode with json_decode and checks
+// each tree against Python's reading of the text; then every root is
+// destroyed, taking its nested maps and lists with it.
+void DecodeTheOracleTexts() {
     const std::vector<std::string> texts = JsonOracle("texts", {});
     ASSERT_FALSE(texts.empty());
     std::vector<std::string> cases;
@@ -107,10 +111,11 @@ TEST_F(JsonTest, TextsMadeByPythonDecodeIntoMapsAndLists) {
     const std::vector<std::string> answers = JsonOracle("expect", cases);
     ASSERT_EQ(answers.size(), texts.size());
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "ok") << Unhex(texts[i]);
-    // Destroying each root took every nested map and list with it.
     for (int32_t i = 0; i < g_DsMaps.count; ++i) EXPECT_EQ(g_DsMaps.Get(i), nullptr) << i;
     for (int32_t i = 0; i < g_DsLists.count; ++i) EXPECT_EQ(g_DsLists.Get(i), nullptr) << i;
 }
+
+TEST_F(JsonTest, TextsMadeByPythonDecodeIntoMapsAndLists) { DecodeTheOracleTexts(); }
 
 // The rendering of a map whose one member "default" holds text.
 std::string Default(const std::string& text) { return "{\"default\":" + Quoted(text) + "}"; }
@@ -241,6 +246,78 @@ TEST_F(JsonTest, DecodingIntoAnExistingMapAddsMembersAndKeepsPresentOnes) {
     ASSERT_GE(made, 0);
     EXPECT_EQ(RenderMap(made), "{\"a\":{\"b\":1}}");
     EXPECT_EQ(Json_DecodeToDsMap("[1]", -1), -1) << "the entry point takes objects only";
+}
+
+// ----------------------------------------------------- over the start-up
+
+class JsonBootTest : public BootedSandbox {
+  protected:
+    void SetUp() override {
+        BootedSandbox::SetUp();
+        Start();
+    }
+};
+
+// As the game reaches json_decode: of equal keys the first stays (a later
+// one's containers are never made), integers of any length are the nearest
+// real, checked against Python's json.
+TEST_F(JsonBootTest, TheFirstOfEqualKeysStaysAndLongIntegersKeepTheirValue) {
+    DecodeTheOracleTexts();
+    const double map = N("json_decode", {Str("{\"a\": {\"x\": 1}, \"a\": {\"y\": 2}, \"b\": [3], \"b\": [4]}")});
+    EXPECT_EQ(
+        JsonOracle("same", {Hex(RenderMap(static_cast<int32_t>(map))) + " " + Hex("{\"a\": {\"x\": 1}, \"b\": [3]}")}),
+        std::vector<std::string>{"ok"});
+    auto live = [](const auto& table) {
+        int32_t n = 0;
+        for (int32_t i = 0; i < table.count; ++i) n += table.Get(i) != nullptr;
+        return n;
+    };
+    EXPECT_EQ(live(g_DsMaps), 2) << "the losing object took a map";
+    EXPECT_EQ(live(g_DsLists), 1) << "the losing array took a list";
+    Do("ds_map_destroy", {Real(map)});
+    EXPECT_TRUE(Reports().empty());
+}
+
+// Texts outside the JSON grammar that json-c has always taken still decode.
+TEST_F(JsonBootTest, LenientTextsStillDecode) {
+    const struct {
+        const char* text;
+        const char* rendered;
+    } rows[] = {
+        {"{'a': 1}", "{\"a\":1}"},
+        {"{\"a\": 1,}", "{\"a\":1}"},
+        {"{\"a\": 1 /* note */}", "{\"a\":1}"},
+        {"{\"a\": [1, 2,], \"b\": TRUE}", "{\"a\":[1,2],\"b\":1}"},
+        {"{\"a\": \"\\u0041\\u00e9\"}", "{\"a\":\"A\xC3\xA9\"}"},
+    };
+    std::vector<std::string> cases;
+    for (const auto& row : rows) {
+        const double map = N("json_decode", {Str(row.text)});
+        ASSERT_GE(map, 0) << row.text;
+        cases.push_back(Hex(RenderMap(static_cast<int32_t>(map))) + " " + Hex(row.rendered));
+        Do("ds_map_destroy", {Real(map)});
+    }
+    EXPECT_EQ(JsonOracle("same", cases), std::vector<std::string>(std::size(rows), "ok"));
+}
+
+// A decoded map holds chains for its entries only: none for an empty object.
+TEST_F(JsonBootTest, DecodedMapsHoldChainsForTheirEntriesOnly) {
+    const double root = N("json_decode", {Str("[{}, {\"k\": 1}, {}]")});
+    CDS_Map* map = DsMap_Get(static_cast<int32_t>(root));
+    ASSERT_NE(map, nullptr);
+    RValue key = Str("default");
+    CDS_List* list = g_DsLists.Get(static_cast<int32_t>(map->FindEntry(&key)->value.val));
+    key.Free();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Size(), 3);
+    const int32_t chains[] = {0, 8, 0};
+    for (int32_t i = 0; i < 3; ++i) {
+        CDS_Map* element = DsMap_Get(static_cast<int32_t>(list->GetValue(i)->val));
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->BucketCount(), 4096);
+        EXPECT_EQ(element->ChainCount(), chains[i]) << i;
+    }
+    Do("ds_map_destroy", {Real(root)});
 }
 
 }  // namespace

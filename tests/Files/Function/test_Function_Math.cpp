@@ -2,8 +2,10 @@
 // max, and a grid of arguments against the Python float model.
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "FunctionTestSupport.h"
 
@@ -65,6 +67,31 @@ TEST_F(MathBuiltins, DirectionsAndDifferences) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// Vectors a hair below the +x axis (y grows downwards) give an angle whose
+// 360 - a rounds to 360 in float: the result folds to 0 and stays in [0, 360),
+// through the built-in and the plain entry alike.
+TEST_F(MathBuiltins, PointDirectionNeverReaches360) {
+    const double cases[][4] = {{100, 100, 200, 100.00001}, {0, 0, 1e6, 1},   {0, 0, 1, 1e-7},
+                               {-5, 3, 1e4, 3.0001},       {0, 0, 1, -1e-7}, {0, 0, 1, 1e-2}};
+    std::vector<std::string> lines;
+    for (const auto& c : cases)
+        lines.push_back("point_direction " + HexReal(c[0]) + " " + HexReal(c[1]) + " " + HexReal(c[2]) + " " +
+                        HexReal(c[3]));
+    const std::vector<std::string> answers = Oracle("maths", lines);
+    ASSERT_EQ(answers.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const double got = CallReal("point_direction", {Real(c[0]), Real(c[1]), Real(c[2]), Real(c[3])});
+        const float plain = Math_PointDirection(static_cast<float>(c[0]), static_cast<float>(c[1]),
+                                                static_cast<float>(c[2]), static_cast<float>(c[3]));
+        EXPECT_GE(got, 0.0) << lines[i];
+        EXPECT_LT(got, 360.0) << lines[i];
+        EXPECT_EQ(HexReal(got), HexReal(std::strtod(answers[i].c_str(), nullptr))) << lines[i];
+        EXPECT_EQ(static_cast<double>(plain), got) << lines[i];
+    }
+    EXPECT_EQ(CallReal("point_direction", {Real(100), Real(100), Real(200), Real(100.00001)}), 0.0);
+}
+
 TEST_F(MathBuiltins, DomainErrorsReportAndGiveZero) {
     struct Case {
         const char* name;
@@ -111,6 +138,43 @@ TEST_F(MathBuiltins, MinMaxCopyTheWinningValue) {
     EXPECT_EQ(r.Kind(), static_cast<uint32_t>(KIND_ARRAY));
     r.Free();
     arr.Free();
+}
+
+// A wrong-kind argument is named by its own position, for the built-ins and
+// for the plain entries that compiled scripts call with value pointers.
+TEST_F(MathBuiltins, MinMaxNameTheWrongArgumentsPosition) {
+    struct Case {
+        const char* name;
+        int count, bad;  // bad: 0-based position of the array argument
+    };
+    const Case cases[] = {{"min", 2, 1}, {"max", 3, 2}, {"min", 5, 4}, {"max", 4, 0}, {"min3", 3, 2}, {"max3", 3, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " bad " + std::to_string(c.bad));
+        std::vector<RValue> args;
+        for (int i = 0; i < c.count; ++i) args.push_back(i == c.bad ? Array({7}) : Real(i + 1));
+        Errors().clear();
+        RValue r = Call(c.name, std::move(args));
+        r.Free();
+        ASSERT_EQ(Errors().size(), 1u);
+        const std::string expected = std::string(c.name) + " argument " + std::to_string(c.bad + 1) + " incorrect type";
+        EXPECT_EQ(Errors()[0].rfind(expected, 0), 0u) << Errors()[0];
+    }
+    for (bool wantMax : {false, true}) {
+        RValue a = Real(4), b = Real(-1), arr = Array({1}), result;
+        RValue* pointers[] = {&a, &b, &arr};
+        Errors().clear();
+        ZZSetCurrentFunctionName(wantMax ? "max" : "min");
+        if (wantMax) {
+            Math_Max(&result, 3, pointers);
+        } else {
+            Math_Min(&result, 3, pointers);
+        }
+        ASSERT_EQ(Errors().size(), 1u);
+        EXPECT_NE(Errors()[0].find(" argument 3 incorrect type"), std::string::npos) << Errors()[0];
+        EXPECT_EQ(result.val, wantMax ? 4 : -1);
+        result.Free();
+        arr.Free();
+    }
 }
 
 TEST_F(MathBuiltins, MeanMedianClampLerp) {

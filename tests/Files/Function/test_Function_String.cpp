@@ -215,12 +215,23 @@ TEST_F(StringBuiltins, HugeResultsFailAsAllocations) {
             r.Free();
         },
         ::testing::ExitedWithCode(255), "");
-    EXPECT_EXIT(
-        {
-            RValue r = Call("string_format", {Real(1), Real(2147483647), Real(2147483647)});
-            r.Free();
-        },
-        ::testing::ExitedWithCode(255), "");
+}
+
+// A field or precision longer than any text can be is the built-in's own
+// error: an empty text, and the game goes on.
+TEST_F(StringBuiltins, FormatBeyondAnyTextIsAnArgumentError) {
+    const double cases[][3] = {{1, 2147483647, 2147483647}, {1, 0, 2147483647},     {-2.5, 2147483647, 0},
+                               {1, -2147483648.0, 0},       {1e300, 2147483584, 3}, {1, -2147483648.0, 2147483647}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c[1]) + " " + std::to_string(c[2]));
+        ClearLastError();
+        EXPECT_EQ(CallText("string_format", {Real(c[0]), Real(c[1]), Real(c[2])}), "");
+        EXPECT_NE(LastReport().find("string_format : "), std::string::npos) << LastReport();
+    }
+    // A long field that a text can hold is still built, without a report.
+    ClearLastError();
+    EXPECT_EQ(CallText("string_format", {Real(1), Real(100000), Real(3)}).size(), 100003u);
+    EXPECT_EQ(LastReport(), "");
 }
 
 // ------------------------------------------------------------ generated tables

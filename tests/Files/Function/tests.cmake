@@ -24,9 +24,11 @@ quill_add_test(test_function_instance LABEL sub2
 # The file built-ins over a throw-away sandbox; JSON against Python's json,
 # HTTP against a fake client; game end over the real start-up.
 quill_add_test(test_function_file LABEL sub3
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_File.cpp)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_File.cpp
+  LIBS assetwriter)
 quill_add_test(test_function_file_json LABEL sub3
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_File_Json.cpp)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_File_Json.cpp
+  LIBS assetwriter)
 quill_add_test(test_function_file_http LABEL sub3
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_File_Http.cpp)
 quill_add_test(test_function_file_game_end LABEL sub3
@@ -39,3 +41,11 @@ quill_add_test(test_function_ds_map_secure LABEL sub3
 # textures, on the recording device.
 quill_add_test(test_function_graphics LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Graphics.cpp)
+# The maths and string built-ins called from a game booted through start-up.
+quill_add_test(test_function_math_game LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Math_Game.cpp
+  LIBS assetwriter)
+# The ds built-ins over the program's start-up, queue texts against Python's struct.
+quill_add_test(test_function_data_structures_boot LABEL sub3
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Data_Structures_Boot.cpp
+  LIBS assetwriter)

@@ -26,11 +26,13 @@
 #include <vector>
 
 #include "AssetWriter.h"
-#include "RealBoot.h"
 #include "Files/Graphics/Graphics_Room.h"
 #include "Files/Run/Run_Main.h"
 #include "Platform/Graphics/Graphics.h"
+#include "ProgramWindow.h"
+#include "RealBoot.h"
 #include "SpriteChunk.h"
+#include "Window/Xvfb.h"
 
 namespace {
 
@@ -38,61 +40,10 @@ constexpr int32_t W = 320, H = 240;
 constexpr int kPageW = 64, kPageH = 64;
 constexpr uint8_t kRoomColour[3] = {40, 60, 80};
 
-// ---------------------------------------------------------------- the server
-
-// Xvfb on a display it picks (-displayfd), with its screen kept in a file
-// under a private folder (-fbdir) that outside readers can open, without a
-// pointer drawn into it (-nocursor).
-class FramebufferXvfb : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        char pattern[] = "/tmp/quill-fbdir-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            std::freopen("/dev/null", "w", stderr);
-            std::freopen("/dev/null", "w", stdout);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-fbdir", dir_.c_str(), "-nocursor",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb could not be started";
-        pid_ = pid;
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
-    }
-    void TearDown() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        std::filesystem::remove_all(dir_);
-    }
-    static std::string ScreenFile() { return dir_ + "/Xvfb_screen0"; }
-
-  private:
-    pid_t pid_ = -1;
-    static inline std::string dir_;
-};
-
 // ---------------------------------------------------------------- the game
 
-std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
-std::string SourceDir() {
-    const char* s = std::getenv("QUILL_TEST_SOURCE_DIR");
-    return s ? s : ".";
-}
+using support::Python;
+using support::SourceDir;
 
 // Page regions: three sprite frames on the top row, two background images
 // below them.
@@ -328,65 +279,17 @@ TEST_F(RoomRenderGLTest, AFrameReadBackFromTheDeviceEqualsTheModel) {
     EXPECT_EQ(Differences(got, want_), 0);
 }
 
-// The output of a shell command, read whole.
-std::string Capture(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-// The top-left corner of the viewable top-level window with this title, as
-// an outside client sees it; false until it is mapped.
-bool WindowCorner(const std::string& title, int* x, int* y) {
-    const std::string info = Capture("xwininfo -name '" + title + "' 2>/dev/null");
-    if (info.find("Map State: IsViewable") == std::string::npos) return false;
-    const auto field = [&](const char* name) {
-        const size_t at = info.find(name);
-        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + std::strlen(name));
-    };
-    *x = field("Absolute upper-left X:");
-    *y = field("Absolute upper-left Y:");
-    return *x >= 0 && *y >= 0;
-}
-
 TEST_F(RoomRenderGLTest, TheDataFileProgramShowsTheSamePictureOnTheScreen) {
     const std::string game = dir_ + "/room.win";
     Game(png_).WriteFile(game);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const std::string cmd = "exec " + std::string(QUILLRUN_DATA) + " -game " + game + " >" + dir_ + "/log 2>&1";
-        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int x = -1, y = -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    bool shown = false;
-    while (!shown && std::chrono::steady_clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0) {
-        shown = WindowCorner("Room render check", &x, &y);
-        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    programwindow::Program program(game, dir_ + "/log");
+    const bool shown = program.WaitForWindow("Room render check");
     // Some frames after the first: the picture does not change from frame to
     // frame.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    const std::string raw = dir_ + "/screen.raw";
-    const std::string cmd = Python() + " " + SourceDir() + "/tests/Files/Graphics/xvfb_screen_crop.py " +
-                            FramebufferXvfb::ScreenFile() + " " + std::to_string(x) + " " + std::to_string(y) + " " +
-                            std::to_string(W) + " " + std::to_string(H) + " >" + raw;
-    const int cropped = shown ? std::system(cmd.c_str()) : -1;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    ASSERT_TRUE(shown) << Capture("cat " + dir_ + "/log");
-    ASSERT_EQ(cropped, 0) << cmd;
-    std::vector<uint8_t> got(size_t(W) * H * 3);
-    FILE* f = std::fopen(raw.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fread(got.data(), 1, got.size(), f), got.size());
-    std::fclose(f);
+    const std::vector<uint8_t> got = shown ? program.Screen(0, 0, W, H, dir_ + "/screen.raw") : std::vector<uint8_t>{};
+    ASSERT_TRUE(shown) << program.Log();
+    ASSERT_EQ(got.size(), size_t(W) * H * 3);
     WritePng("room_render_program_actual.png", got);
     EXPECT_EQ(Differences(got, want_), 0);
 }
@@ -395,6 +298,6 @@ TEST_F(RoomRenderGLTest, TheDataFileProgramShowsTheSamePictureOnTheScreen) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new FramebufferXvfb);
+    ::testing::AddGlobalTestEnvironment(new XvfbEnvironment("1024x768x24", true));
     return RUN_ALL_TESTS();
 }

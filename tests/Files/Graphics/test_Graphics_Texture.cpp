@@ -2,11 +2,13 @@
 // quad drawers, read from the draws the recording device keeps.
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AssetWriter.h"
+#include "Files/Base/Console.h"
 #include "Files/Base/Runner_Block.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Primitive.h"
@@ -302,6 +304,61 @@ TEST_F(TextureTest, WholeTextureTilingStartsAtTheGridLineAtOrBeforeTheArea) {
     for (const Draw& x : d) fans += x.v.size() / 4;
     EXPECT_EQ(fans, 3u);  // columns -10, 22, 54
     EXPECT_FALSE(GR_Texture_DrawTiled(id, 0, 0, 0, 0, 0.01f, 1, true, false, 0, 0, 64, 32, 0, 1));
+}
+
+// Both tilers on odd input: a frame always ends. Non-finite positions and
+// scales draw nothing; a far area or a huge position costs no more than a
+// near one; tiles smaller than a pixel of the target (more tiles than the
+// viewport has pixels) are skipped, and the first skip is noted.
+TEST_F(TextureTest, TiledDrawersBoundTheirTilesAndRefuseNonFiniteInput) {
+    const int32_t id = Page(32, 32);
+    TPageEntry e{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, static_cast<int16_t>(id)};
+    GR_SetViewport(0, 0, 320, 240);
+    GR_ComputeVisibleRect(0, 0, 320, 240, 0);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    struct Refused {
+        const char* name;
+        float x, y, xscale, yscale;
+    };
+    const Refused refused[] = {{"NaN x", nan, 0, 1, 1},
+                               {"infinite y", 0, -inf, 1, 1},
+                               {"NaN x scale", 0, 0, nan, 1},
+                               {"infinite y scale", 0, 0, 1, inf}};
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        EXPECT_FALSE(GR_TPE_DrawTiled(&e, 0, 0, r.x, r.y, r.xscale, r.yscale, true, true, 0, 0, 0, 0, 0, 1));
+        EXPECT_FALSE(GR_Texture_DrawTiled(id, 0, 0, r.x, r.y, r.xscale, r.yscale, true, true, 0, 0, 320, 240, 0, 1));
+        EXPECT_TRUE(Take().empty());
+    }
+    // The whole-texture tiler over a far view from a position at 0, and from a
+    // huge position: the same 11 x 8 tiles of 32 the view needs, from the
+    // grid line before it.
+    GR_ComputeVisibleRect(1e9f, 0, 320, 240, 0);
+    GR_MarkMatrixChanged();
+    for (float x : {0.0f, 3e37f}) {
+        SCOPED_TRACE(x);
+        ASSERT_TRUE(GR_Texture_DrawTiled(id, 0, 0, x, 0, 1, 1, true, true, 0, 0, 2e9f, 240, 0xFFFFFF, 1));
+        const std::vector<Draw> d = Take();
+        size_t fans = 0;
+        for (const Draw& f : d) fans += f.v.size() / 4;
+        EXPECT_EQ(fans, 11u * 8u);
+        ASSERT_FALSE(d.empty());
+        EXPECT_LE(d[0].v[0].x, 1e9f);
+        EXPECT_GT(d[0].v[0].x, 1e9f - 33);
+    }
+    // A room 2e9 wide in a 320 x 240 viewport: some 2.5e8 tiles, none of them
+    // a pixel wide.
+    GR_ComputeVisibleRect(0, 0, 2e9f, 240, 0);
+    GR_MarkMatrixChanged();
+    static std::string log;
+    Console_SetDebugSink([](const char* text) { log += text; });
+    EXPECT_FALSE(GR_TPE_DrawTiled(&e, 0, 0, 0, 0, 1, 1, true, true, 0, 0, 0, 0, 0, 1));
+    EXPECT_FALSE(GR_Texture_DrawTiled(id, 0, 0, 0, 0, 1, 1, true, true, 0, 0, 2e9f, 240, 0, 1));
+    Console_SetDebugSink(nullptr);
+    EXPECT_TRUE(Take().empty());
+    const size_t at = log.find("Tiled drawing skipped");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("Tiled drawing skipped", at + 1), std::string::npos) << log;
 }
 
 TEST_F(TextureTest, CornerIdsMarkRedAndBlueLowBits) {

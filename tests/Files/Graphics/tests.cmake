@@ -54,15 +54,22 @@ if(TARGET test_graphics_room)
   target_include_directories(test_graphics_room PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()
 
-# A written room drawn by the renderer on the real gl back end under a private
-# Xvfb, in this process and by the data-file program.
-quill_add_gl_test(test_graphics_room_gl LABEL sub4
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Room_GL.cpp
-  LIBS assetwriter PNG::PNG)
-if(TARGET test_graphics_room_gl)
-  target_compile_definitions(test_graphics_room_gl PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>")
-  add_dependencies(test_graphics_room_gl quillrun-data)
-endif()
+# On the real gl back end under a private framebuffer Xvfb, in this process
+# and by the data-file program: a written room drawn by the renderer
+# (room_gl), and the frame under odd windows and odd data (room_frame_gl).
+foreach(_room IN ITEMS Room RoomFrame)
+  string(TOLOWER "${_room}" _name)
+  if(_name STREQUAL "roomframe")
+    set(_name room_frame)
+  endif()
+  quill_add_gl_test(test_graphics_${_name}_gl LABEL sub4
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_${_room}_GL.cpp
+    LIBS assetwriter PNG::PNG)
+  if(TARGET test_graphics_${_name}_gl)
+    target_compile_definitions(test_graphics_${_name}_gl PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>")
+    add_dependencies(test_graphics_${_name}_gl quillrun-data)
+  endif()
+endforeach()
 
 quill_add_test(test_graphics_window_services_boot LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_WindowServices_Boot.cpp

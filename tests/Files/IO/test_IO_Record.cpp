@@ -1,6 +1,7 @@
 // The input recording file: its layout checked with a Python reader of the
 // record table, a golden run replayed with and without other live input,
 // and the ends of a recording (end of file, a cut record, no file).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -8,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "../Function/FunctionTestSupport.h"
 #include "Files/Base/RunSettings.h"
+#include "Files/Variable/Variable_Access.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "IOWorld.h"
 #include "support/StateHash.h"
 
@@ -95,22 +99,71 @@ TEST_F(Recording, NStepsGiveNRecordsThatAPythonReaderOfTheTableReads) {
                      }));
 }
 
-// A game that reads keys, text, buttons and the mouse.
+// A built-in variable read as compiled code reads it: by id, through the
+// variable module.
+RValue Builtin(CInstance* self, const char* name) {
+    RValue v;
+    Variable_GetValue(self, Variable_BuiltIn_Find(name), ARRAY_INDEX_NONE, &v);
+    return v;
+}
+double BuiltinReal(CInstance* self, const char* name) {
+    RValue v = Builtin(self, name);
+    const double d = v.Kind() == KIND_REAL ? v.val : -1.0;
+    v.Free();
+    return d;
+}
+
+// The events that ran, in order: the code index of each input event, and
+// "|" for each step event.
+std::string g_EventTrace;
+
+// A game that reads its input the way game code does: keyboard, key press,
+// key release and mouse events, and the built-in variables and built-ins
+// its step event calls.
 void InputGame(AssetWriter* w) {
-    miniworld::g_Code[1] = [](CInstance* self, CInstance*) {
-        float x = self->x, y = self->y;
-        if (IO_KeyDown(37)) x -= 2;
-        if (IO_KeyDown(39)) x += 2;
-        if (IO_KeyPressed(32)) y -= 10;
-        if (IO_KeyReleased(32)) y += 3;
-        if (IO_MouseButtonPressed(1, 0)) x = static_cast<float>(IO_GetPointerX(0));
-        if (IO_MouseButtonDown(2, 0)) y = static_cast<float>(IO_GetPointerY(0));
-        if (IO_WheelUp(0)) y += 1;
-        x += static_cast<float>(std::strlen(IO_GetKeyboardString())) * 0.25f;
-        self->SetPosition(x, y);
-        self->SetAlarm(0, IO_GetLastKey() + static_cast<int32_t>(IO_GetLastChar()));
+    g_EventTrace.clear();
+    auto move = [](char code, float dx, float dy) {
+        return [=](CInstance* self, CInstance*) {
+            g_EventTrace += code;
+            self->SetPosition(self->x + dx, self->y + dy);
+        };
     };
-    w->AddObject({.name = "obj_reader", .events = {{.type = 3, .subtype = 0, .codeIndex = 1}}});
+    miniworld::g_Code[1] = [](CInstance* self, CInstance*) {
+        g_EventTrace += '|';
+        RValue text = Builtin(self, "keyboard_string");
+        const double length = fntest::CallReal("string_length", {text});
+        RValue last = Builtin(self, "keyboard_lastchar");
+        const double lastChar = fntest::CallReal("ord", {last});
+        text.Free();
+        last.Free();
+        self->SetPosition(self->x + static_cast<float>(length) * 0.25f, self->y);
+        self->SetAlarm(0, static_cast<int32_t>(BuiltinReal(self, "keyboard_lastkey") + lastChar));
+        self->SetAlarm(1, static_cast<int32_t>(BuiltinReal(self, "keyboard_key")));
+        self->SetAlarm(
+            2, static_cast<int32_t>(BuiltinReal(self, "mouse_button") * 10 + BuiltinReal(self, "mouse_lastbutton")));
+    };
+    miniworld::g_Code[2] = move('2', -2, 0);                  // vk_left held
+    miniworld::g_Code[3] = move('3', 2, 0);                   // vk_right held
+    miniworld::g_Code[4] = move('4', 0, -10);                 // vk_space pressed
+    miniworld::g_Code[5] = move('5', 0, 3);                   // vk_space released
+    miniworld::g_Code[6] = [](CInstance* self, CInstance*) {  // global left pressed
+        g_EventTrace += '6';
+        self->SetPosition(static_cast<float>(BuiltinReal(self, "mouse_x")), self->y);
+    };
+    miniworld::g_Code[7] = [](CInstance* self, CInstance*) {  // global right held
+        g_EventTrace += '7';
+        self->SetPosition(self->x, static_cast<float>(BuiltinReal(self, "mouse_y")));
+    };
+    miniworld::g_Code[8] = move('8', 0, 1);  // wheel up
+    w->AddObject({.name = "obj_reader",
+                  .events = {{.type = 3, .subtype = 0, .codeIndex = 1},
+                             {.type = 5, .subtype = 37, .codeIndex = 2},
+                             {.type = 5, .subtype = 39, .codeIndex = 3},
+                             {.type = 9, .subtype = 32, .codeIndex = 4},
+                             {.type = 10, .subtype = 32, .codeIndex = 5},
+                             {.type = 6, .subtype = 53, .codeIndex = 6},
+                             {.type = 6, .subtype = 51, .codeIndex = 7},
+                             {.type = 6, .subtype = 60, .codeIndex = 8}}});
     assetwriter::Room room = miniworld::EmptyRoom();
     room.instances = {{.x = 100, .y = 100, .object = 0}};
     w->AddRoom(room);
@@ -140,6 +193,7 @@ void Script(int n, bool other) {
 struct Frame {
     std::vector<uint8_t> record;
     uint64_t hash;
+    std::string events;  // the event trace so far
 };
 
 TEST_F(Recording, AGoldenRunReplaysBitForBitWithAndWithoutOtherLiveInput) {
@@ -154,7 +208,7 @@ TEST_F(Recording, AGoldenRunReplaysBitForBitWithAndWithoutOtherLiveInput) {
             if (live >= 0) Script(n, live == 1);
             ProcessMessages();
             world_.Frames(1);
-            frames.push_back({StepRecord(), miniworld::StateHash()});
+            frames.push_back({StepRecord(), miniworld::StateHash(), g_EventTrace});
         }
         world_.Stop();
         return frames;
@@ -170,7 +224,13 @@ TEST_F(Recording, AGoldenRunReplaysBitForBitWithAndWithoutOtherLiveInput) {
         EXPECT_TRUE(noisy[n].record == recorded[n].record);
         EXPECT_EQ(quiet[n].hash, recorded[n].hash);
         EXPECT_EQ(noisy[n].hash, recorded[n].hash);
+        EXPECT_EQ(quiet[n].events, recorded[n].events);
+        EXPECT_EQ(noisy[n].events, recorded[n].events);
     }
+    // Every input event of the game ran, and each step once.
+    const std::string& events = recorded.back().events;
+    for (char code : std::string("2345678")) EXPECT_NE(events.find(code), std::string::npos) << code << " " << events;
+    EXPECT_EQ(std::count(events.begin(), events.end(), '|'), kFrames);
     // The input did something: the instance moved and the state changed.
     EXPECT_NE(recorded.front().hash, recorded.back().hash);
     EXPECT_NE(recorded[6].record, recorded[7].record);
@@ -230,7 +290,8 @@ TEST_F(Recording, ACutRecordFillsWhatItHolds) {
 }
 
 TEST_F(Recording, ADamagedRecordCannotRunTheTextOnPastItsEnd) {
-    std::vector<uint8_t> r(3034, 'a');  // no terminator anywhere in the text
+    std::vector<uint8_t> r(3034, 0);
+    std::fill(r.begin(), r.begin() + 2052, 'a');  // no terminator anywhere in the text
     const std::string file = Dir() + "/damaged.rec";
     {
         std::ofstream f(file, std::ios::binary);
@@ -239,6 +300,32 @@ TEST_F(Recording, ADamagedRecordCannotRunTheTextOnPastItsEnd) {
     Start(OneRoom(), [&] { Play(file); });
     Step();
     EXPECT_EQ(std::strlen(IO_GetKeyboardString()), 1024u * 3);  // 1,024 units of U+6161
+}
+
+// A record holding what no recording holds (a flag of 7) is not applied,
+// and no record after it is read: the playback ends there and says so.
+TEST_F(Recording, ARecordNoRecordingHoldsEndsThePlaybackThere) {
+    std::vector<uint8_t> good(3034, 0), bad(3034, 0), later(3034, 0);
+    good[2572 + 65] = good[2060 + 65] = 1;
+    bad[2060 + 66] = 7;
+    later[2060 + 67] = 1;
+    const std::string file = Dir() + "/bad.rec";
+    {
+        std::ofstream f(file, std::ios::binary);
+        for (const auto* r : {&good, &bad, &later}) f.write(reinterpret_cast<const char*>(r->data()), 3034);
+    }
+    Start(OneRoom(), [&] { Play(file); });
+    Step();
+    EXPECT_TRUE(IO_KeyPressed(65));
+    for (int i = 0; i < 2; ++i) {
+        Step();
+        EXPECT_TRUE(IO_KeyDown(65));
+        EXPECT_FALSE(IO_KeyDown(66) || IO_KeyDown(67));
+    }
+    EXPECT_NE(miniworld::g_Log.find("Input playback: record 2 is not an input record (byte 2126 holds what no "
+                                    "record holds); the playback ends at step 2\n"),
+              std::string::npos)
+        << miniworld::g_Log;
 }
 
 TEST_F(Recording, AnUnopenableFileChangesNothing) {

@@ -1,6 +1,7 @@
 // Virtual keys: the buttons of "options.ini", touches turning into keys and
 // buttons, the drawn rectangles against a Python model of the mapping, and
 // the saved-game section against Python's struct.pack.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +10,10 @@
 #include <vector>
 
 #include "Files/Base/IniFile.h"
+#include "Files/Graphics/Graphics_DisplayM.h"
+#include "Files/Graphics/Graphics_Room.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "IOWorld.h"
 #include "Platform/Graphics/test/GraphicsFake.h"
 
@@ -41,7 +45,7 @@ class VirtualKeys : public IOWorld {
     }
     void TearDown() override {
         IO_SetConstantLookup(nullptr);
-        IO_SetDrawSeam(IODrawSeam{});
+        IO_SetWindowSeam(IOWindowSeam{});
         IOWorld::TearDown();
     }
     // Start-up installs the engine's constant table; these tests read their own.
@@ -163,15 +167,21 @@ TEST_F(VirtualKeys, Slot32NeverRespondsAndKeyZeroPressesItsButton) {
     EXPECT_EQ(b->index, 33);
 }
 
-// The drawn vertices against Python's single-precision model of X1..Y2.
+// The drawn vertices against Python's exact inverse of the window-to-GUI
+// mapping (rational arithmetic, rounded once to float), for a mapping that
+// scales, shears and moves.
 std::vector<IOVertex> g_Drawn;
 
-TEST_F(VirtualKeys, DrawnVerticesMatchAPythonModel) {
+TEST_F(VirtualKeys, DrawnVerticesAreTheExactInverseOfTheMapping) {
     Start(OneRoom());
-    IODrawSeam seam;
-    seam.backBufferSize = [](int32_t* w, int32_t* h) { *w = 803, *h = 601; };
+    IOWindowSeam seam;
+    seam.windowToGui = [](float m[16]) {
+        std::fill(m, m + 16, 0.0f);
+        m[0] = 0.5f, m[1] = 0.125f, m[4] = -0.25f, m[5] = 0.4f, m[12] = -40.0f, m[13] = -12.5f, m[15] = 1;
+        return true;
+    };
     seam.draw = [](const IOVertex* v, int32_t n) { g_Drawn.assign(v, v + n); };
-    IO_SetDrawSeam(seam);
+    IO_SetWindowSeam(seam);
     g_Drawn.clear();
     IO_AddVirtualKey(7, 11, 333, 97, 'A');
     IO_DrawVirtualKeys();
@@ -195,20 +205,112 @@ TEST_F(VirtualKeys, DrawnVerticesMatchAPythonModel) {
     }
     const char* model = R"PY(
 import struct
-def f(x): return struct.unpack('<f', struct.pack('<f', x))[0]
-def bits(x): return struct.unpack('<I', struct.pack('<f', x))[0]
-bw, bh = 803, 601
-gw, gh, ox, oy = f(bw), f(bh), f(0), f(0)
-sx, sy = f(bw - 2 * ox), f(bh - 2 * oy)
+from fractions import Fraction as Q
+def bits(x): return struct.unpack('<I', struct.pack('<f', float(x)))[0]
+m11, m12, m21, m22, m41, m42 = Q(1, 2), Q(1, 8), Q(-1, 4), Q(2, 5), Q(-40), Q(-25, 2)
+m22 = Q(struct.unpack('<f', struct.pack('<f', 0.4))[0])  # 0.4 as the float the matrix holds
+det = m11 * m22 - m12 * m21
+def window(gx, gy):
+    u, v = gx - m41, gy - m42
+    return (u * m22 - v * m21) / det, (v * m11 - u * m12) / det
 out = []
 for x, y, w, h in [(7, 11, 333, 97), (-5, 590, 17, 3), (400, 300, 401, 299)]:
-    X1 = f(f(f(f(x) / gw) * sx) + ox); X2 = f(f(f(f(x + w) / gw) * sx) + ox)
-    Y1 = f(f(f(f(y) / gh) * sy) + oy); Y2 = f(f(f(f(y + h) / gh) * sy) + oy)
-    for cx, cy in [(X1, Y1), (X2, Y1), (X2, Y2), (X2, Y2), (X1, Y2), (X1, Y1)]:
-        out.append('%08x %08x %08x ffffffff 0 0' % (bits(cx), bits(cy), bits(0.5)))
+    c = [window(x, y), window(x + w, y), window(x + w, y + h), window(x, y + h)]
+    for i in [0, 1, 2, 2, 3, 0]:
+        out.append('%08x %08x %08x ffffffff 0 0' % (bits(c[i][0]), bits(c[i][1]), bits(0.5)))
 print('\n'.join(out))
 )PY";
     EXPECT_EQ(mine.str(), Python(Dir(), model, ""));
+    // A mapping that flattens the window has no inverse: nothing is drawn.
+    seam.windowToGui = [](float m[16]) {
+        std::fill(m, m + 16, 0.0f);
+        m[0] = 1, m[4] = 2, m[1] = 0.5f, m[5] = 1;
+        return true;
+    };
+    IO_SetWindowSeam(seam);
+    g_Drawn.clear();
+    IO_DrawVirtualKeys();
+    EXPECT_TRUE(g_Drawn.empty());
+}
+
+// A press inside a key of a window the player has scaled, or one whose
+// surface is letterboxed, reaches the game as that key: the pointer goes
+// through the room renderer's window-to-GUI mapping. A press where the key
+// would be without the mapping presses nothing, and the key is drawn over
+// the window rectangle that the mapping gives.
+int32_t g_SpacePresses = 0;
+
+TEST_F(VirtualKeys, APressMapsThroughTheGuiMappingOfAScaledOrLetterboxedWindow) {
+    struct Case {
+        const char* what;
+        int32_t width, height;
+        bool keepAspect;
+        int32_t hitX, hitY, missX, missY;
+        float left, top, right, bottom;  // the key in window pixels
+    };
+    // The key is GUI (100, 80) to (160, 120) in a 320 x 240 GUI over a
+    // 320 x 240 surface. Scaled 2x: window = 2 GUI. Letterboxed in 800 x 480:
+    // the surface shows 640 x 480 from window x 80, so window = 2 GUI + (80, 0).
+    const Case cases[] = {{"scaled 2x", 640, 480, false, 260, 200, 110, 90, 200, 160, 320, 240},
+                          {"letterboxed", 800, 480, true, 340, 200, 260, 200, 280, 160, 400, 240}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        miniworld::g_Code[0] = [](CInstance*, CInstance*) {
+            GR_GUI_SetSize(320, 240);
+            const int32_t key = IO_AddVirtualKey(100, 80, 60, 40, 32);
+            IO_VirtualKeys()[key - 1].flags |= 2;
+        };
+        miniworld::g_Code[1] = [](CInstance*, CInstance*) { ++g_SpacePresses; };
+        AssetWriter w;
+        w.header().windowWidth = 320;
+        w.header().windowHeight = 240;
+        w.AddObject(
+            {.name = "obj_pad",
+             .events = {{.type = 0, .subtype = 0, .codeIndex = 0}, {.type = 9, .subtype = 32, .codeIndex = 1}}});
+        w.AddRoom({.name = "rm_pad", .width = 320, .height = 240, .speed = 30, .instances = {{.object = 0}}});
+        Start(w);
+        GR_Window_SetKeepAspect(c.keepAspect);
+        // window_set_size: the device takes the new size some frames later.
+        GR_Window_SetSize(c.width, c.height);
+        world_.Frames(12);
+        ASSERT_EQ(GR_DeviceState().backWidth, c.width);
+        ASSERT_EQ(GR_DeviceState().backHeight, c.height);
+        g_SpacePresses = 0;
+        MouseMove(c.missX, c.missY), ButtonDown(1, c.missX, c.missY);
+        world_.Frames(3);
+        ButtonUp(1, c.missX, c.missY);
+        world_.Frames(2);
+        EXPECT_EQ(g_SpacePresses, 0);
+        MouseMove(c.hitX, c.hitY), ButtonDown(1, c.hitX, c.hitY);
+        world_.Frames(3);
+        EXPECT_EQ(g_SpacePresses, 1);
+        EXPECT_TRUE(IO_KeyDown(32));
+        // Messages are pumped after a frame's step: the release shows in the
+        // second frame.
+        ButtonUp(1, c.hitX, c.hitY);
+        world_.Frames(2);
+        EXPECT_TRUE(IO_KeyReleased(32));
+
+        Graphics_ClearRecording();
+        world_.Frames(1);
+        std::vector<float> xy;
+        for (const GraphicsCall& call : Graphics_Recording()) {
+            if (call.kind != GraphicsCall::kDraw || call.vertices != 6 || call.bytes.size() != 6 * 24) continue;
+            // The keys' vertices are white with texture coordinates 0.
+            std::vector<float> corners;
+            bool keys = true;
+            for (int v = 0; v < 6 && keys; ++v) {
+                IOVertex p;
+                std::memcpy(&p, call.bytes.data() + 24 * v, 24);
+                keys = p.colour == 0xFFFFFFFFu && p.u == 0 && p.v == 0;
+                corners.insert(corners.end(), {p.x, p.y});
+            }
+            if (keys) xy.insert(xy.end(), corners.begin(), corners.end());
+        }
+        EXPECT_EQ(xy, (std::vector<float>{c.left, c.top, c.right, c.top, c.right, c.bottom, c.right, c.bottom, c.left,
+                                          c.bottom, c.left, c.top}));
+        world_.Stop();
+    }
 }
 
 // A value buffer over bytes, little-endian, as the save buffer writes them.

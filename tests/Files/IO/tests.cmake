@@ -16,3 +16,16 @@ quill_add_test(test_gamepad LABEL sub6
 include(${CMAKE_CURRENT_LIST_DIR}/../../Platform/Input/tests.cmake)
 quill_add_test(test_fopen LABEL sub3
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_FOpen.cpp)
+# Odd files named by -record and -playback, through the demo program's start-up.
+quill_add_test(test_io_record_files LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_IO_RecordFiles.cpp
+  LIBS assetwriter)
+if(TARGET test_io_record_files)
+  target_compile_definitions(test_io_record_files PRIVATE QUILLRUN_DEMO="$<TARGET_FILE:quillrun-demo>")
+  add_dependencies(test_io_record_files quillrun-demo)
+endif()
+# Virtual keys of a scaled window on the real window and gl back ends under a
+# private Xvfb, pressed by xdotool.
+quill_add_gl_test(test_io_virtual_keys_x11 LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_IO_VirtualKeys_X11.cpp
+  LIBS assetwriter PNG::PNG)

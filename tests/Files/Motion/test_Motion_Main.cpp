@@ -40,8 +40,8 @@ TEST(MotionDirection, PointDirectionTable) {
     struct Case {
         double x2, y2, expected;
     };
-    for (Case c : {Case{1, 0, 0}, Case{0, 1, 270}, Case{0, -1, 90}, Case{-1, 0, 180}, Case{1, -1, 45},
-                   Case{1, 1, 315}, Case{-1, 1, 225}, Case{0, 0, 0}}) {
+    for (Case c : {Case{1, 0, 0}, Case{0, 1, 270}, Case{0, -1, 90}, Case{-1, 0, 180}, Case{1, -1, 45}, Case{1, 1, 315},
+                   Case{-1, 1, 225}, Case{0, 0, 0}}) {
         EXPECT_NEAR(Motion_PointDirection(0, 0, c.x2, c.y2), c.expected, 1e-9) << c.x2 << "," << c.y2;
     }
 }
@@ -127,7 +127,7 @@ TEST_F(MotionTest, TryDirectionNeedsASmallTurnAndBothPointsFree) {
     CInstance* ball = Make(kBall, 0, 100);
     ball->SetDirection(0);
     EXPECT_FALSE(Motion_TryDirection(45, ball, 5, TARGET_ALL, false));  // a turn of 45 > 30
-    EXPECT_TRUE(Motion_TryDirection(-20, ball, 5, TARGET_ALL, false));   // 340, a turn of 20
+    EXPECT_TRUE(Motion_TryDirection(-20, ball, 5, TARGET_ALL, false));  // 340, a turn of 20
     EXPECT_FLOAT_EQ(ball->direction, 340);
     EXPECT_NEAR(ball->x, 5 * std::cos(20 * M_PI / 180), 1e-4);
     EXPECT_NEAR(ball->y, 100 + 5 * std::sin(20 * M_PI / 180), 1e-4);
@@ -226,6 +226,22 @@ TEST_F(MotionTest, NativesCheckThePathAndPlanForSelf) {
     const double path = NewPath();
     EXPECT_EQ(Real(Call("mp_linear_path_object", ball, ball, {path, 30, 0, 10, kWall})), 1.0);
     EXPECT_EQ(Points(static_cast<int32_t>(path)).back(), (std::pair<double, double>{30, 0}));
+    EXPECT_TRUE(g_Reports.empty());
+}
+
+// A long path through the natives: 45,301 points a pixel apart, every one
+// where the walk put it, and the instance given back.
+TEST_F(MotionTest, ALongLinearPathHasEveryPointOfTheWalk) {
+    CInstance* ball = Make(kBall, 0, 0);
+    const double path = NewPath();
+    EXPECT_EQ(Real(Call("mp_linear_path", ball, ball, {path, 45300, 0, 1, 0})), 1.0);
+    const auto points = Points(static_cast<int32_t>(path));
+    ASSERT_EQ(points.size(), 45301u);
+    for (size_t k = 0; k < points.size(); ++k) {
+        ASSERT_EQ(points[k], (std::pair<double, double>{double(k), 0})) << k;
+    }
+    EXPECT_EQ(Path_Data(static_cast<int32_t>(path))->GetLength(), 45300.0);
+    EXPECT_FLOAT_EQ(ball->x, 0);
     EXPECT_TRUE(g_Reports.empty());
 }
 

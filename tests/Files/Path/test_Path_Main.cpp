@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "Files/Path/Path_Main.h"
 
@@ -48,6 +49,37 @@ TEST(Path, PositionAtFractionOfLength) {
     path.Clear();
     EXPECT_EQ(path.GetLength(), 0.0);
     EXPECT_EQ(path.PointCount(), 0);
+}
+
+// Setting the points at once gives the path that adding them one by one
+// gives, open or closed, and replaces whatever the path held.
+TEST(Path, SetPointsMatchesAddingThemOneByOne) {
+    const std::vector<CPathPoint> points{{0, 0, 100}, {30, 40, 50}, {30, 100, 25}, {-10, 100, 100}};
+    for (bool closed : {false, true}) {
+        CPath added;
+        for (const CPathPoint& p : points) added.AddPoint(p.x, p.y, p.speed);
+        added.SetClosed(closed);
+        CPath set;
+        set.AddPoint(999, 999, 1);
+        set.SetClosed(!closed);
+        set.SetPoints(points, closed);
+        EXPECT_EQ(set.IsClosed(), closed);
+        ASSERT_EQ(set.PointCount(), added.PointCount());
+        EXPECT_EQ(set.GetLength(), added.GetLength());
+        for (double t : {0.0, 0.1, 0.37, 0.5, 0.8, 1.0}) {
+            double x1, y1, s1, x2, y2, s2;
+            set.GetPosition(t, &x1, &y1, &s1);
+            added.GetPosition(t, &x2, &y2, &s2);
+            EXPECT_EQ(x1, x2) << t << (closed ? " closed" : " open");
+            EXPECT_EQ(y1, y2) << t;
+            EXPECT_EQ(s1, s2) << t;
+        }
+    }
+    CPath path;
+    path.AddPoint(1, 2, 3);
+    path.SetPoints({}, false);
+    EXPECT_EQ(path.PointCount(), 0);
+    EXPECT_EQ(path.GetLength(), 0.0);
 }
 
 TEST(Path, RepeatedPointsAndASinglePoint) {

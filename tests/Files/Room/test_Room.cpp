@@ -378,8 +378,6 @@ TEST_F(RoomTest, DamagedDataFailsTheLoadWithAMessage) {
          "runs past the block"},
         {"instance of a missing object", [](auto& b, uint32_t e) { PutU32(b, U32At(b, U32At(b, e + 48) + 4) + 8, 7); },
          "object 7"},
-        {"tile of a missing background", [](auto& b, uint32_t e) { PutU32(b, U32At(b, U32At(b, e + 52) + 4) + 8, 3); },
-         "background 3"},
         {"view of a missing object", [](auto& b, uint32_t e) { PutU32(b, U32At(b, U32At(b, e + 44) + 4) + 52, 4); },
          "object 4"},
         {"name reference", [](auto& b, uint32_t e) { PutU32(b, e, uint32_t(b.size() + 10)); }, "text reference"},
@@ -411,6 +409,39 @@ TEST_F(RoomTest, DamagedDataFailsTheLoadWithAMessage) {
         EXPECT_FALSE(Room_Exists(0));
         Room_Free();
     }
+}
+
+// A background slot or a tile naming a background the game does not have
+// keeps the room: the load goes on, each is noted once in the debug console,
+// and the records keep their index (the renderer draws only backgrounds that
+// exist). Indices below -1 are missing as well.
+TEST_F(RoomTest, MissingBackgroundsInSlotsAndTilesAreNotedAndKept) {
+    g_RoomHooks.backgroundSize = TwoBackgrounds;
+    AssetWriter w;
+    w.AddBackground({.name = "bg_0"});
+    w.AddBackground({.name = "bg_1"});
+    Room r{.name = "rm_gaps"};
+    r.backgrounds = {{.visible = true, .background = 5}, {.visible = true, .background = 0}, {.background = -7}};
+    r.tiles = {{.background = 3, .id = 10000001}, {.background = 1, .id = 10000002}};
+    w.AddRoom(r);
+    ASSERT_TRUE(Load(w.Build())) << g_Log;
+    ASSERT_TRUE(Room_Exists(0));
+    const CRoom* room = Room_Get(0);
+    EXPECT_EQ(room->m_backgrounds[0].index, 5);
+    EXPECT_EQ(room->m_backgrounds[1].index, 0);
+    EXPECT_EQ(room->m_backgrounds[2].index, -7);
+    const struct {
+        const char* line;
+    } noted[] = {{"Room rm_gaps: a room background names background 5, which does not exist; it is not drawn\n"},
+                 {"Room rm_gaps: a room background names background -7, which does not exist; it is not drawn\n"},
+                 {"Room rm_gaps: a tile names background 3, which does not exist; it is not drawn\n"}};
+    for (const auto& n : noted) {
+        const size_t at = g_Log.find(n.line);
+        ASSERT_NE(at, std::string::npos) << n.line << g_Log;
+        EXPECT_EQ(g_Log.find(n.line, at + 1), std::string::npos) << "noted twice: " << n.line;
+    }
+    EXPECT_EQ(g_Log.find("names background 0"), std::string::npos);
+    EXPECT_EQ(g_Log.find("names background 1"), std::string::npos);
 }
 
 // Without the seam, create events go through event dispatch to the object's

@@ -2,6 +2,7 @@
 // objects (a walker that moves one pixel a step and counts its steps in its
 // first slot, and a wall), a persistent first room with both, a view and two
 // tiles, and a second room with a walker. Three globals, two instance slots.
+// The game header's id is 0x9ABCDEF0 (above the int32 range).
 #pragma once
 
 #include "AssetWriter.h"
@@ -29,21 +30,26 @@ inline void SetLink() {
     };
 }
 
-inline assetwriter::AssetWriter World(bool physics = false) {
+// With layers, the first room has one background layer (id 7, depth 100), on
+// which its instances stand.
+inline assetwriter::AssetWriter World(bool physics = false, bool layers = false) {
     assetwriter::AssetWriter w;
     w.header().projectName = "SaveGame";
+    w.header().gameId = 0x9ABCDEF0u;
     w.AddObject({.name = "obj_walker", .depth = 3, .events = {{.type = 3, .subtype = 0, .codeIndex = 0}}});
     w.AddObject({.name = "obj_wall", .depth = -2});
     w.AddBackground({.name = "bg_tiles"});  // the tiles' background 0
-    w.AddRoom({.name = "rm_field",
-               .speed = 60,
-               .persistent = true,
-               .viewsEnabled = true,
-               .physicsWorld = physics,
-               .views = {{.visible = true, .xview = 10, .wview = 320, .hview = 240}},
-               .instances = {{.x = 10, .y = 20, .object = 0}, {.x = 50, .y = 60, .object = 1}},
-               .tiles = {{.x = 0, .y = 0, .width = 16, .height = 16, .depth = 100},
-                         {.x = 16, .y = 0, .width = 16, .height = 16, .depth = 100}}});
+    assetwriter::Room field{.name = "rm_field",
+                            .speed = 60,
+                            .persistent = true,
+                            .viewsEnabled = true,
+                            .physicsWorld = physics,
+                            .views = {{.visible = true, .xview = 10, .wview = 320, .hview = 240}},
+                            .instances = {{.x = 10, .y = 20, .object = 0}, {.x = 50, .y = 60, .object = 1}},
+                            .tiles = {{.x = 0, .y = 0, .width = 16, .height = 16, .depth = 100},
+                                      {.x = 16, .y = 0, .width = 16, .height = 16, .depth = 100}}};
+    if (layers) field.layers = {{.id = 7, .kind = assetwriter::RoomLayer::kBackground, .order = 0}};
+    w.AddRoom(field);
     w.AddRoom({.name = "rm_town", .speed = 60, .instances = {{.x = 5, .y = 5, .object = 0}}});
     return w;
 }

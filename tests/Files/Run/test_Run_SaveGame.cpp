@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,13 +16,17 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/VM_Exec.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Code/VM_Exec.h"
 #include "Files/IO/Win32/LoadSave.h"
+#include "Files/Room/Room_Layers.h"
 #include "Files/Run/Run_SaveGame.h"
-#include "support/MiniWorld.h"
-#include "support/StateHash.h"
 #include "Files/Run/SaveGameWorld.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Variable/Variable_Access.h"
+#include "support/MiniWorld.h"
+#include "support/RunProgram.h"
+#include "support/StateHash.h"
 
 namespace {
 
@@ -55,8 +61,8 @@ class SaveGameTest : public ::testing::Test {
         EXPECT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0);
     }
 
-    bool StartGame(bool physics = false) {
-        const assetwriter::AssetWriter w = savegame::World(physics);
+    bool StartGame(bool physics = false, bool layers = false) {
+        const assetwriter::AssetWriter w = savegame::World(physics, layers);
         if (!world_.Start(w)) return false;
         g_Errors.clear();
         Error_SetReportSink([](const char* text, bool) { g_Errors += text; });
@@ -134,6 +140,127 @@ TEST_F(SaveGameTest, SaveThenLoadRestoresTheRunAtTheNextStep) {
     EXPECT_EQ(Room_InstanceIdCounter(), instanceCounter);
     EXPECT_EQ(Room_TileIdCounter(), tileCounter);
     EXPECT_EQ(InstanceIdMap().Find(firstId), Room_Current()->m_active.first);
+}
+
+// The first `count` words of each saved game as Python's struct reads them
+// (little-endian s32), one row per saved game.
+std::vector<std::vector<int64_t>> HeaderWords(const std::vector<std::vector<uint8_t>>& saves, int count) {
+    std::string hexes;
+    char digits[3];
+    for (const std::vector<uint8_t>& bytes : saves) {
+        hexes += " ";
+        for (size_t i = 0; i < size_t(count) * 4 && i < bytes.size(); ++i) {
+            std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
+            hexes += digits;
+        }
+    }
+    const RunResult run =
+        RunProgram("python3", "-c 'import struct,sys\nfor h in sys.argv[1:]: print(*struct.unpack_from(\"<" +
+                                  std::to_string(count) + "i\", bytes.fromhex(h)))'" + hexes);
+    EXPECT_EQ(run.code, 0) << run.out;
+    std::vector<std::vector<int64_t>> rows;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        rows.emplace_back();
+        for (int64_t w; in >> w;) rows.back().push_back(w);
+    }
+    return rows;
+}
+
+double GameIdVariable() {
+    RValue out;
+    EXPECT_TRUE(Variable_GetValue(nullptr, Code_Variable_Lookup("game_id"), ARRAY_INDEX_NONE, &out));
+    const double d = out.val;
+    out.Free();
+    return d;
+}
+
+// The header carries the game header's id (its 32 bits) and the score by the
+// buffer's s32 rule: truncated toward zero, and the int32 minimum for a score
+// outside the int32 range.
+TEST_F(SaveGameTest, TheHeaderCarriesTheGameIdAndTheScoreByTheS32Rule) {
+    ASSERT_TRUE(StartGame()) << g_Log;
+    const struct {
+        double score;
+        int64_t saved;
+    } rows[] = {{123.6, 123},     {-7.9, -7},        {2147483647, 2147483647},
+                {3e9, INT32_MIN}, {-3e9, INT32_MIN}, {NAN, INT32_MIN}};
+    std::vector<std::vector<uint8_t>> saves;
+    for (const auto& row : rows) {
+        g_Run.score = row.score;
+        saves.push_back(SaveBytes());
+    }
+    const std::vector<std::vector<int64_t>> words = HeaderWords(saves, 6);
+    ASSERT_EQ(words.size(), std::size(rows));
+    for (size_t i = 0; i < words.size(); ++i) {
+        ASSERT_EQ(words[i].size(), 6u);
+        EXPECT_EQ(words[i][0], 851);
+        EXPECT_EQ(words[i][1], int32_t(0x9ABCDEF0u)) << "the game id";
+        EXPECT_EQ(words[i][2], 0) << "the current room";
+        EXPECT_EQ(words[i][5], rows[i].saved) << "a score of " << rows[i].score;
+    }
+}
+
+// A load replaces the running game's id with the saved one, which game_id
+// then reads.
+TEST_F(SaveGameTest, ALoadTakesTheSavedGameId) {
+    ASSERT_TRUE(StartGame()) << g_Log;
+    EXPECT_EQ(GameIdVariable(), 0x9ABCDEF0u);
+    std::vector<uint8_t> bytes = SaveBytes();
+    const int32_t other = 4321;
+    std::memcpy(&bytes[4], &other, 4);
+    ASSERT_TRUE(LoadBytes(bytes)) << g_Log;
+    EXPECT_EQ(GameIdVariable(), 4321);
+    EXPECT_EQ(g_Game.gameId, 4321u);
+}
+
+// The rooms section starts with one slot per room index, whether or not a
+// room has a running copy: the game's two rooms, of which only the first has
+// been entered.
+TEST_F(SaveGameTest, TheRoomsSectionHasASlotPerRoom) {
+    ASSERT_TRUE(StartGame()) << g_Log;
+    ASSERT_EQ(Room_Count(), 2);
+    ASSERT_EQ(Room_RunningCopy(1), nullptr);
+    const std::vector<uint8_t> bytes = SaveBytes();
+    // The section's first words: the slot count and the two id counters,
+    // then slot 0's present flag.
+    const int32_t want[] = {2, Room_InstanceIdCounter(), Room_TileIdCounter(), 1};
+    size_t found = 0;
+    for (size_t i = 0; i + sizeof want <= bytes.size() && found == 0; ++i) {
+        if (std::memcmp(&bytes[i], want, sizeof want) == 0) found = i;
+    }
+    ASSERT_NE(found, 0u) << "no slot count of 2 before the counters";
+    ASSERT_TRUE(LoadBytes(bytes)) << g_Log;
+    EXPECT_EQ(Room_CurrentIndex(), 0);
+    EXPECT_EQ(Room_RunningCopy(1), nullptr);
+}
+
+// A load keeps the room's layer list: the loaded instances stand on its
+// first layer, each once, and the deleted ones have left it.
+TEST_F(SaveGameTest, ALoadKeepsTheLayerListAndPutsTheInstancesOnIt) {
+    ASSERT_TRUE(StartGame(false, true)) << g_Log;
+    ASSERT_EQ(Layers_Count(), 1);
+    const std::vector<uint8_t> bytes = SaveBytes();
+    Room_Current()->AddInstance(300, 300, 1);
+    ASSERT_TRUE(LoadBytes(bytes)) << g_Log;
+    ASSERT_EQ(Layers_Count(), 1);
+    CLayer* layer = Layers_First();
+    EXPECT_EQ(layer->m_id, 7);
+    std::vector<CInstance*> onLayer;
+    for (CLayerElement* e = layer->m_pFirst; e != nullptr; e = e->next) {
+        if (e->kind == LAYER_KIND_INSTANCES) onLayer.push_back(e->instance);
+    }
+    std::vector<CInstance*> active;
+    for (CInstance* p = Room_Current()->m_active.first; p != nullptr; p = p->next) {
+        active.push_back(p);
+        EXPECT_TRUE(p->onLayer);
+        EXPECT_EQ(p->layerId, 7);
+    }
+    ASSERT_EQ(active.size(), 2u);
+    std::sort(onLayer.begin(), onLayer.end());
+    std::sort(active.begin(), active.end());
+    EXPECT_EQ(onLayer, active);
 }
 
 TEST_F(SaveGameTest, AKeptRoomComesBackOutsideTheIdMapUntilEntered) {

@@ -23,14 +23,23 @@ cos(a) py):
 Reads JSON on stdin: {"page": png path, "width", "height", "background":
 [r, g, b], "draws": [{"op", "rect": [sx, sy, fw, fh], "origin": [ox, oy],
 ...operation arguments}]}. Writes width * height * 4 bytes: R, G, B and a
-class (0 outside every drawing, 1 surely inside one, 2 within a pixel of an
-edge or a tile seam, where rasterisation or sampling may go either way)."""
+class (0 outside every drawing, 1 inside one, 2 a tie: a pixel centre on an
+edge of a drawing, or a sample on the boundary between two texels or on a
+tile seam, where rasterisation or sampling may go either way). Ties are
+exact up to the device's precision: EDGE_TIE pixels for an edge (vertex
+positions are snapped to a sub-pixel grid) and TEXEL_TIE texels for a
+sample. Every other pixel, edge pixels included, has one right value."""
 import json
 import math
 import sys
 
 import numpy as np
 from PIL import Image
+
+# How close to an edge (screen pixels) or a texel boundary (texels) a sample
+# must be for the device's rounding to decide it either way.
+EDGE_TIE = 1.0 / 64
+TEXEL_TIE = 1.0 / 256
 
 
 def turn_back(X, Y, x, y, degrees):
@@ -45,25 +54,32 @@ def colour_of(c):
 
 
 def place(d, X, Y):
-    """Frame coordinates (fx, fy), an inside mask, a cell id (tiles) and the
-    vertex colour (RGB, 0..1, per pixel) for one drawing."""
+    """Frame coordinates (fx, fy), an inside mask, a tie mask and the vertex
+    colour (RGB, 0..1, per pixel) for one drawing."""
     fw, fh = d["rect"][2], d["rect"][3]
     ox, oy = d["origin"]
     op = d["op"]
-    cell = np.zeros(X.shape)
     lo_x, lo_y, hi_x, hi_y = 0.0, 0.0, fw, fh
+    # Screen pixels per frame unit across the edges of each axis (the maps
+    # have no shear, except pos, whose edges are measured along its normals);
+    # a tiled axis has no edges.
+    kx, ky = 1.0, 1.0
+    edges_x, edges_y = True, True
     if op == "draw":
         px, py = turn_back(X, Y, d["x"], d["y"], d["angle"])
         fx, fy = px / d["xscale"] + ox, py / d["yscale"] + oy
+        kx, ky = abs(d["xscale"]), abs(d["yscale"])
     elif op == "simple":
         fx, fy = X - (d["x"] - ox), Y - (d["y"] - oy)
     elif op == "stretched":
         fx, fy = (X - d["x"]) * fw / d["w"], (Y - d["y"]) * fh / d["h"]
+        kx, ky = d["w"] / fw, d["h"] / fh
     elif op in ("part", "general"):
         px, py = turn_back(X, Y, d["x"], d["y"], d.get("angle", 0.0))
         fx, fy = d["left"] + px / d["xscale"], d["top"] + py / d["yscale"]
         lo_x, lo_y = d["left"], d["top"]
         hi_x, hi_y = min(fw, d["left"] + d["w"]), min(fh, d["top"] + d["h"])
+        kx, ky = abs(d["xscale"]), abs(d["yscale"])
     elif op == "pos":
         p = np.array(d["points"], np.float64).reshape(4, 2)
         e1, e2 = p[1] - p[0], p[3] - p[0]
@@ -72,18 +88,29 @@ def place(d, X, Y):
         u = (rx * e2[1] - ry * e2[0]) / det
         v = (e1[0] * ry - e1[1] * rx) / det
         fx, fy = u * fw, v * fh
+        kx, ky = abs(det) / math.hypot(*e2) / fw, abs(det) / math.hypot(*e1) / fh
     elif op == "tiled":
         # The page-entry tiler places tiles from (x, y) itself: no origin.
         fx, fy = (X - d["x"]) / d["xscale"], (Y - d["y"]) / d["yscale"]
+        kx, ky = d["xscale"], d["yscale"]
         if d["across"]:
-            cell = cell + np.floor(fx / fw)
             fx = np.mod(fx, fw)
+            edges_x = False
         if d["down"]:
-            cell = cell + 1000 * np.floor(fy / fh)
             fy = np.mod(fy, fh)
+            edges_y = False
     else:
         raise ValueError(op)
     inside = (fx >= lo_x) & (fx < hi_x) & (fy >= lo_y) & (fy < hi_y)
+    # A pixel centre on an edge (the edge's own span, reached from either
+    # side), or a sample on a texel boundary or tile seam inside.
+    near_x = np.minimum(abs(fx - lo_x), abs(fx - hi_x)) * kx < EDGE_TIE
+    near_y = np.minimum(abs(fy - lo_y), abs(fy - hi_y)) * ky < EDGE_TIE
+    span_x = (fx > lo_x - EDGE_TIE / kx) & (fx < hi_x + EDGE_TIE / kx)
+    span_y = (fy > lo_y - EDGE_TIE / ky) & (fy < hi_y + EDGE_TIE / ky)
+    tie = (edges_x & near_x & span_y) | (edges_y & near_y & span_x)
+    texel = lambda f: np.abs(f - np.round(f)) < TEXEL_TIE
+    tie |= inside & (texel(fx) | texel(fy))
     if op == "general":
         u = np.clip((fx - lo_x) / (hi_x - lo_x), 0, 1)[..., None]
         v = np.clip((fy - lo_y) / (hi_y - lo_y), 0, 1)[..., None]
@@ -93,7 +120,7 @@ def place(d, X, Y):
         col = np.where(u >= v, upper, lower)
     else:
         col = np.broadcast_to(colour_of(d.get("colour", 0xFFFFFF)), X.shape + (3,))
-    return fx, fy, inside, cell, col
+    return fx, fy, inside, tie, col
 
 
 def main():
@@ -106,17 +133,7 @@ def main():
     Y, X = np.mgrid[0:h, 0:w].astype(np.float64) + 0.5
     for d in job["draws"]:
         sx, sy, fw, fh = d["rect"]
-        fx, fy, inside, cell, col = place(d, X, Y)
-        # A pixel is sure when every neighbour one pixel away agrees on being
-        # inside and on the tile it falls in.
-        sure_in, any_in, same_cell = inside.copy(), inside.copy(), np.ones_like(inside)
-        for ddx in (-1.0, 0.0, 1.0):
-            for ddy in (-1.0, 0.0, 1.0):
-                _, _, n_in, n_cell, _ = place(d, X + ddx, Y + ddy)
-                sure_in &= n_in
-                any_in |= n_in
-                same_cell &= n_cell == cell
-        sure = sure_in & same_cell
+        fx, fy, inside, tie, col = place(d, X, Y)
         tu = np.clip(np.floor(fx), 0, fw - 1).astype(int) + sx
         tv = np.clip(np.floor(fy), 0, fh - 1).astype(int) + sy
         texel = page[tv, tu]
@@ -127,7 +144,7 @@ def main():
         src = texel[..., :3] * col
         blended = src * alpha + out * (1 - alpha)
         out = np.where(inside[..., None], blended, out)
-        cls = np.where(sure, 1, np.where(any_in | (inside & ~sure), 2, cls)).astype(np.uint8)
+        cls = np.where(tie, 2, np.where(inside, 1, cls)).astype(np.uint8)
     img = np.concatenate([np.clip(np.round(out), 0, 255).astype(np.uint8), cls[..., None]], axis=2)
     sys.stdout.buffer.write(img.tobytes())
 

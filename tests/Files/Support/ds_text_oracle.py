@@ -69,6 +69,11 @@ cases = {
     # enqueue 1, 2, 3, dequeue once: end 3, start 1, 16 slots written whole
     # (the dequeued 1 stays in slot 0, the unused slots are the real 0).
     'queue_3': i32(201) + i32(3) + i32(1) + i32(16) + real(1.0) + real(2.0) + real(3.0) + real(0.0) * 13,
+    # 49 and 65 values enqueued into a new queue: the capacity steps by 16
+    # slots (16, 32, 48, 64, 80), so the texts carry 64 and 80 slots, the
+    # unused ones the real 0.
+    'queue_49': i32(201) + i32(49) + i32(0) + i32(64) + b''.join(real(float(v)) for v in range(1, 50)) + real(0.0) * 15,
+    'queue_65': i32(201) + i32(65) + i32(0) + i32(80) + b''.join(real(float(v)) for v in range(1, 66)) + real(0.0) * 15,
     # entries ("a", 5) and (2, 1): priorities first, then values.
     'priority_2': i32(501) + i32(2) + real(5.0) + real(1.0) + string('a') + real(2.0),
     # 2 x 2 with cell (x, y) = 1 + x + 2y, written column by column.

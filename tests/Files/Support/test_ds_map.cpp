@@ -119,6 +119,73 @@ TEST_F(MapTest, EntryOrderFollowsTheCrcBucketsWhateverTheOrderOfAdditions) {
     }
 }
 
+// The chains under the buckets come with the entries: none for an empty
+// map, doubling as entries are added, never more than one per bucket; and
+// through adds, deletes and re-adds the walk stays in bucket order, each
+// bucket in the order its entries were added (zlib's CRC as the oracle).
+TEST_F(MapTest, ChainsFollowTheEntriesAndTheWalkKeepsTheBucketOrder) {
+    const struct {
+        int32_t buckets;
+        int32_t maxChains;
+    } rows[] = {{4096, 4096}, {100, 128}, {1, 1}, {1 << 30, 1 << 30}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.buckets);
+        CDS_Map m(row.buckets);
+        EXPECT_EQ(m.ChainCount(), 0);
+        struct Live {
+            uint32_t bucket;
+            int serial;
+            std::string key;
+        };
+        std::vector<Live> live;
+        int serial = 0;
+        auto add = [&](const std::string& text) {
+            RValue k = Str(text.c_str());
+            if (m.Add(&k, &k))
+                live.push_back({ZlibRaw(text.data(), text.size()) & uint32_t(row.buckets - 1), serial++, "s:" + text});
+            k.Free();
+        };
+        auto check = [&] {
+            std::vector<Live> want = live;
+            std::stable_sort(want.begin(), want.end(), [](const Live& a, const Live& b) {
+                return a.bucket != b.bucket ? a.bucket < b.bucket : a.serial < b.serial;
+            });
+            std::vector<std::string> keys;
+            for (const Live& l : want) keys.push_back(l.key);
+            std::vector<std::string> walked;
+            for (auto* e = m.FirstElement(); e != nullptr; e = m.NextElement(e))
+                walked.push_back(TextOf(&e->value->key));
+            EXPECT_EQ(walked, keys);
+            if (!keys.empty()) {
+                EXPECT_EQ(TextOf(&m.FindLast()->key), keys.back());
+            }
+            EXPECT_EQ(m.Size(), static_cast<int32_t>(live.size()));
+        };
+        add("first");
+        EXPECT_EQ(m.ChainCount(), std::min(8, row.maxChains));
+        for (int i = 0; i < 1500; ++i) add("k" + std::to_string(i * 7919 % 3000));
+        EXPECT_LE(m.ChainCount(), std::min(2 * m.Size(), row.maxChains));
+        EXPECT_GE(m.ChainCount(), std::min(m.Size(), row.maxChains));
+        check();
+        // Every third one out, then new keys and some of the old ones back.
+        for (size_t i = 0; i < live.size(); i += 2) {
+            RValue k = Str(live[i].key.substr(2).c_str());
+            EXPECT_TRUE(m.Delete(&k));
+            k.Free();
+            live.erase(live.begin() + long(i));
+        }
+        for (int i = 0; i < 400; ++i) add("n" + std::to_string(i) + (i % 3 == 0 ? "" : "x"));
+        for (int i = 0; i < 300; ++i) add("k" + std::to_string(i * 7919 % 3000));
+        check();
+        m.Clear();
+        EXPECT_EQ(m.FindFirst(), nullptr);
+        EXPECT_EQ(m.FindLast(), nullptr);
+        live.clear();
+        add("again");
+        check();
+    }
+}
+
 TEST_F(MapTest, WalksEndAtTheEdgesAndMatchKindsAsWholeWords) {
     CDS_Map m;
     EXPECT_EQ(m.FindFirst(), nullptr);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../../support/RunProgram.h"
 #include "Files/Support/DsTestSupport.h"
+#include "Files/Support/DsTextGolden.h"
 #include "Files/Support/Support_DS_Grid.h"
 #include "Files/Support/Support_DS_Tables.h"
 #include "Files/Support/Support_DS_Text.h"
@@ -19,27 +19,6 @@
 using namespace dstest;
 
 namespace {
-
-// name -> expected text, from the oracle.
-const std::map<std::string, std::string>& Golden() {
-    static const std::map<std::string, std::string> golden = [] {
-        std::map<std::string, std::string> out;
-        const char* root = std::getenv("QUILL_TEST_SOURCE_DIR");
-        if (root == nullptr) return out;
-        const RunResult run = RunProgram("python3", std::string(root) + "/tests/Files/Support/ds_text_oracle.py");
-        std::istringstream lines(run.out);
-        std::string name, text;
-        while (lines >> name >> text) out[name] = text == "-" ? "" : text;
-        return out;
-    }();
-    return golden;
-}
-
-std::string Expected(const std::string& name) {
-    auto it = Golden().find(name);
-    EXPECT_NE(it, Golden().end()) << "the oracle gave no " << name << " (is QUILL_TEST_SOURCE_DIR set?)";
-    return it != Golden().end() ? it->second : "?";
-}
 
 // Takes a written text (MemoryManager block).
 std::string Take(char* text) {
@@ -270,11 +249,21 @@ TEST_F(TextTest, AStreamTextOfOneKindLeavesEveryOtherKindAsItWas) {
     ASSERT_TRUE(g.ReadText(texts[4].c_str(), false));
     for (int i = 0; i < 5; ++i) {
         const char* t = texts[i].c_str();
-        if (i != 0) { EXPECT_FALSE(s.ReadText(t, false)) << i; }
-        if (i != 1) { EXPECT_FALSE(l.ReadText(t, false)) << i; }
-        if (i != 2) { EXPECT_FALSE(q.ReadText(t, false)) << i; }
-        if (i != 3) { EXPECT_FALSE(p.ReadText(t, false)) << i; }
-        if (i != 4) { EXPECT_FALSE(g.ReadText(t, false)) << i; }
+        if (i != 0) {
+            EXPECT_FALSE(s.ReadText(t, false)) << i;
+        }
+        if (i != 1) {
+            EXPECT_FALSE(l.ReadText(t, false)) << i;
+        }
+        if (i != 2) {
+            EXPECT_FALSE(q.ReadText(t, false)) << i;
+        }
+        if (i != 3) {
+            EXPECT_FALSE(p.ReadText(t, false)) << i;
+        }
+        if (i != 4) {
+            EXPECT_FALSE(g.ReadText(t, false)) << i;
+        }
     }
     EXPECT_EQ(Write(s), texts[0]);
     EXPECT_EQ(Write(l), texts[1]);
@@ -332,11 +321,21 @@ TEST_F(TextTest, DamagedStreamTextsAreRefusedBeforeAnythingChanges) {
         ASSERT_TRUE(p.ReadText(Expected("priority_2").c_str(), false));
         ASSERT_TRUE(g.ReadText(Expected("grid_2x2").c_str(), false));
         switch (c.kind) {
-            case 0: EXPECT_FALSE(s.ReadText(text.c_str(), false)) << c.what; break;
-            case 1: EXPECT_FALSE(l.ReadText(text.c_str(), false)) << c.what; break;
-            case 2: EXPECT_FALSE(q.ReadText(text.c_str(), false)) << c.what; break;
-            case 3: EXPECT_FALSE(p.ReadText(text.c_str(), false)) << c.what; break;
-            default: EXPECT_FALSE(g.ReadText(text.c_str(), false)) << c.what; break;
+            case 0:
+                EXPECT_FALSE(s.ReadText(text.c_str(), false)) << c.what;
+                break;
+            case 1:
+                EXPECT_FALSE(l.ReadText(text.c_str(), false)) << c.what;
+                break;
+            case 2:
+                EXPECT_FALSE(q.ReadText(text.c_str(), false)) << c.what;
+                break;
+            case 3:
+                EXPECT_FALSE(p.ReadText(text.c_str(), false)) << c.what;
+                break;
+            default:
+                EXPECT_FALSE(g.ReadText(text.c_str(), false)) << c.what;
+                break;
         }
         EXPECT_EQ(Write(s), Expected("stack_real1")) << c.what;
         EXPECT_EQ(Write(l), Expected("list_ab")) << c.what;
@@ -388,10 +387,10 @@ TEST_F(TextTest, LowerCaseHexReads) {
 }
 
 TEST_F(TextTest, TheLegacyLayoutGivesOrdinaryRealsAndStrings) {
-    const std::string text = HexOf(I32(301) + I32(3) +                                        //
-                                   I32(0) + F64(2.5) + I32(3) + "zzz" +                       // a real
-                                   I32(1) + F64(9) + I32(2) + "hi" +                          // a string
-                                   I32(int32_t(DS_MARK_LIST)) + F64(4) + I32(0));             // a marked real
+    const std::string text = HexOf(I32(301) + I32(3) +                             //
+                                   I32(0) + F64(2.5) + I32(3) + "zzz" +            // a real
+                                   I32(1) + F64(9) + I32(2) + "hi" +               // a string
+                                   I32(int32_t(DS_MARK_LIST)) + F64(4) + I32(0));  // a marked real
     CDS_List l;
     ASSERT_TRUE(l.ReadText(text.c_str(), true));
     ASSERT_EQ(l.Size(), 3);
@@ -429,8 +428,8 @@ std::string Field(const RValue& v) {
 TEST_F(TextTest, MapTextsTheWriterNeverMakesStayWithinTheirBounds) {
     struct Case {
         const char* text;
-        int size;           // entries read
-        const char* key;    // the first entry
+        int size;         // entries read
+        const char* key;  // the first entry
         const char* value;
     };
     const Case cases[] = {

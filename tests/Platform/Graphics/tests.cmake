@@ -9,7 +9,7 @@ if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
   foreach(t IN ITEMS graphics_gl window_sdl)
     if(t STREQUAL graphics_gl)
       set(_src ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_GL.cpp ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Program.cpp
-               ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Shapes_GL.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Shapes_GL.cpp ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Stream_GL.cpp
                ${PROJECT_SOURCE_DIR}/tests/Files/Graphics_API/Win32/test_TexturesM_GL.cpp)
     else()
       set(_src ${CMAKE_CURRENT_LIST_DIR}/../Window/test_Window_SDL.cpp)
@@ -29,4 +29,14 @@ if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
       PROPERTIES LABELS sub4 ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL TRUE
       TEST_PREFIX "test_${t}.")
   endforeach()
+endif()
+
+# The gl back end's stream where the driver offers no buffer storage (maps
+# for each lock instead of once): the streaming and drawing tests again with
+# Mesa told to offer GL 3.3 without ARB_buffer_storage.
+if(TARGET test_graphics_gl)
+  add_test(NAME test_graphics_gl.WithoutBufferStorage
+           COMMAND test_graphics_gl --gtest_filter=StreamGLTest.*:ShapesGLTest.*:GLTest.*)
+  set_tests_properties(test_graphics_gl.WithoutBufferStorage PROPERTIES LABELS sub4 RUN_SERIAL TRUE
+    ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};MESA_GL_VERSION_OVERRIDE=3.3;MESA_EXTENSION_OVERRIDE=-GL_ARB_buffer_storage")
 endif()

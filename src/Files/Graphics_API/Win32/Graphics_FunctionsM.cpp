@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 
+#include "Files/Base/Console.h"
 #include "Files/Graphics_API/Win32/Graphics_FunctionsM_Internal.h"
 #include "Files/Graphics_API/Win32/TexturesM.h"
 #include "Platform/Graphics/Graphics.h"
@@ -47,6 +48,7 @@ struct Module {
     DeviceTexture* current[kRenderTargetSlots] = {};
     void (*guiBegin)() = nullptr;
     bool drawingGUI = false;
+    bool limitReported = false;  // a surface was cut to the texture limit
 };
 Module g_S;
 
@@ -76,6 +78,20 @@ void PushSaved() {
 const int32_t* PopSaved() {
     g_S.savedIndex -= kSavedViewWords;
     return g_S.saved + g_S.savedIndex;
+}
+
+// The size the device made a surface's texture at: a request beyond the
+// device's texture limit is cut to it, and the record must say what is drawn.
+// Reported once a run.
+void TakeMadeSize(int32_t texture, int32_t* width, int32_t* height) {
+    const DeviceTexture* t = g_S.host.textureDevice ? g_S.host.textureDevice(texture) : nullptr;
+    if (!t || (t->Width() >= *width && t->Height() >= *height)) return;
+    if (!g_S.limitReported && g_pDebugConsole)
+        g_pDebugConsole->Output("Surface of %d x %d is beyond the texture limit: made %d x %d\n", *width, *height,
+                                std::min(*width, t->Width()), std::min(*height, t->Height()));
+    g_S.limitReported = true;
+    *width = std::min(*width, t->Width());
+    *height = std::min(*height, t->Height());
 }
 
 bool IsAnyTarget(int32_t id) {
@@ -111,7 +127,12 @@ void GR_Surface_SetGUICamera(void (*guiBegin)()) { g_S.guiBegin = guiBegin; }
 void GR_Surface_SetDrawingGUI(bool drawing) { g_S.drawingGUI = drawing; }
 bool GR_Surface_DrawingGUI() { return g_S.drawingGUI; }
 
-void GR_Surface_SetApplicationSurface(int32_t id) { g_S.application = id; }
+void GR_Surface_SetApplicationSurface(int32_t id) {
+    g_S.application = id;
+    // The renderer names the surface after making it: its size is recorded
+    // now, as a creation or resize of that id records it later.
+    if (const Surface* s = GR_Surface_Find(id)) g_S.appWidth = s->width, g_S.appHeight = s->height;
+}
 int32_t GR_Surface_GetApplicationSurface() { return g_S.application; }
 void GR_Surface_GetApplicationSurfaceSize(int32_t* width, int32_t* height) {
     *width = g_S.appWidth;
@@ -140,6 +161,7 @@ int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id) {
         if (id == g_S.application) g_S.appWidth = g_S.appHeight = 1;
         return -1;
     }
+    TakeMadeSize(texture, &width, &height);
     s->textureId = texture;
     s->width = width;
     s->height = height;

@@ -98,7 +98,8 @@ bool GR_Surface_DrawingGUI();
 
 // ---- the application surface
 // Set by the room renderer when it creates that surface; kNoApplicationSurface
-// at start and after GR_Surface_FreeAll.
+// at start and after GR_Surface_FreeAll. Naming an existing surface records
+// its size as the application surface's.
 void GR_Surface_SetApplicationSurface(int32_t id);
 int32_t GR_Surface_GetApplicationSurface();
 // Its size: -1 x -1 at start, 1 x 1 after a failed creation or while resized.
@@ -107,7 +108,9 @@ void GR_Surface_GetApplicationSurfaceSize(int32_t* width, int32_t* height);
 // ---- the surface map
 // id < 0: a new surface (the first free id at or above the counter); id >= 0:
 // that existing record re-created (-1 when there is none). -1 when the
-// texture cannot be made (the record is removed).
+// texture cannot be made (the record is removed). A size beyond the device's
+// texture limit is cut to the size the texture was made at, in the record
+// too (the debug console notes the first such cut of a run).
 int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id);
 Surface* GR_Surface_Find(int32_t id);
 bool GR_Surface_Exists(int32_t id);

@@ -17,7 +17,6 @@
 // - alpha test, fog and flat shading, which the core profile lacks, in the
 //   device's own shader.
 #include "Platform/Graphics/Graphics.h"
-#include "Platform/Graphics/gl/GraphicsDevice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +26,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Platform/Graphics/gl/GraphicsDevice.h"
+
 namespace glgraphics {
 Device g;
 }  // namespace glgraphics
@@ -34,142 +35,14 @@ using namespace glgraphics;
 
 namespace {
 
-const char* kVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec4 aColour;
-layout(location = 2) in vec4 aTex;
-uniform mat4 uWVP;
-uniform mat4 uWV;
-uniform vec2 uPixel;     // one pixel in clip units: (2 / width, 2 / height)
-uniform bool uFixDepth;  // no clip control: map D3D's 0..w to GL's -w..w
-out vec4 vColour;
-flat out vec4 vFlat;
-out float vEyeZ;
-out float vEyeDist;
-out vec2 vTex;
-void main() {
-    vTex = aTex.xy;
-    vec4 p = uWVP * vec4(aPos, 1.0);
-    p.y = -p.y;
-    // D3D9 samples pixels at whole coordinates, GL at their centres.
-    p.xy += 0.5 * uPixel * p.w;
-    if (uFixDepth) p.z = 2.0 * p.z - p.w;
-    gl_Position = p;
-    vec4 e = uWV * vec4(aPos, 1.0);
-    vEyeZ = e.z;
-    vEyeDist = length(e.xyz);
-    vColour = aColour;
-    vFlat = aColour;
-}
-)";
-
-const char* kFragment = R"(#version 330 core
-in vec4 vColour;
-flat in vec4 vFlat;
-in float vEyeZ;
-in float vEyeDist;
-in vec2 vTex;
-uniform bool uFlat;
-uniform bool uTextured;   // a texture is bound on stage 0
-uniform sampler2D uTex;
-uniform int uColourOp, uColourArg1, uColourArg2, uAlphaOp, uAlphaArg1, uAlphaArg2;  // D3D9 stage 0
-uniform bool uAlphaTest;
-uniform int uAlphaFunc;  // D3D9 compare 1-8
-uniform float uAlphaRef;  // 0-255
-uniform int uFog;         // 0 off, 1 table (depth or eye z), 2 vertex, 3 vertex by range
-uniform vec4 uFogColour;
-uniform vec2 uFogRange;   // start, end
-uniform bool uFogDepth;   // table fog of an orthographic projection: by depth
-layout(location = 0, index = 0) out vec4 oColour;
-layout(location = 0, index = 1) out vec4 oColour2;
-bool Compare(int f, float a, float r) {
-    if (f == 1) return false;
-    if (f == 2) return a < r;
-    if (f == 3) return a == r;
-    if (f == 4) return a <= r;
-    if (f == 5) return a > r;
-    if (f == 6) return a != r;
-    if (f == 7) return a >= r;
-    return true;
-}
-// D3D9's stage arguments: 2 the texture, anything else the diffuse colour.
-vec4 Arg(int a, vec4 t, vec4 d) { return a == 2 ? t : d; }
-vec4 Op(int op, vec4 a1, vec4 a2) {
-    if (op == 2) return a1;
-    if (op == 3) return a2;
-    if (op == 7) return min(a1 + a2, vec4(1.0));
-    if (op == 1) return a2;
-    return a1 * a2;
-}
-void main() {
-    vec4 c = uFlat ? vFlat : vColour;
-    if (uTextured) {
-        vec4 t = texture(uTex, vTex);
-        vec3 rgb = Op(uColourOp, Arg(uColourArg1, t, c), Arg(uColourArg2, t, c)).rgb;
-        float a = Op(uAlphaOp, Arg(uAlphaArg1, t, c), Arg(uAlphaArg2, t, c)).a;
-        c = vec4(rgb, a);
-    }
-    if (uAlphaTest && !Compare(uAlphaFunc, floor(c.a * 255.0 + 0.5), uAlphaRef)) discard;
-    if (uFog != 0) {
-        float d = uFog == 1 ? (uFogDepth ? gl_FragCoord.z : vEyeZ) : (uFog == 3 ? vEyeDist : vEyeZ);
-        float f = clamp((uFogRange.y - d) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
-        c.rgb = mix(uFogColour.rgb, c.rgb, f);
-    }
-    oColour = c;
-    oColour2 = c;
-}
-)";
-
-GLuint Compile(GLenum kind, const char* src) {
-    GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        std::fprintf(stderr, "The device's shader does not compile: %s\n", log);
-    }
-    return s;
-}
-
-bool MakeProgram() {
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertex), fs = Compile(GL_FRAGMENT_SHADER, kFragment);
-    g.program = glCreateProgram();
-    glAttachShader(g.program, vs);
-    glAttachShader(g.program, fs);
-    glLinkProgram(g.program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(g.program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(g.program, sizeof log, nullptr, log);
-        std::fprintf(stderr, "The device's shader does not link: %s\n", log);
-        return false;
-    }
-    glUseProgram(g.program);
-    auto u = [](const char* n) { return glGetUniformLocation(g.program, n); };
-    g.uWVP = u("uWVP"), g.uWV = u("uWV"), g.uPixel = u("uPixel"), g.uFixDepth = u("uFixDepth");
-    g.uFlat = u("uFlat"), g.uAlphaTest = u("uAlphaTest"), g.uAlphaFunc = u("uAlphaFunc"), g.uAlphaRef = u("uAlphaRef");
-    g.uFog = u("uFog"), g.uFogColour = u("uFogColour"), g.uFogRange = u("uFogRange"), g.uFogDepth = u("uFogDepth");
-    g.uTextured = u("uTextured"), g.uTex = u("uTex"), g.uColourOp = u("uColourOp"), g.uColourArg1 = u("uColourArg1");
-    g.uColourArg2 = u("uColourArg2"), g.uAlphaOp = u("uAlphaOp"), g.uAlphaArg1 = u("uAlphaArg1");
-    g.uAlphaArg2 = u("uAlphaArg2");
-    glUniform1i(g.uTex, 0);
+// The vertex array that every draw sets its attributes in, and the
+// device's first program.
+bool MakeDrawState() {
+    if (!MakeDefaultProgram()) return false;
     glGenSamplers(8, g.samplers);
     for (GLuint i = 0; i < 8; ++i) glBindSampler(i, g.samplers[i]);
     glGenVertexArrays(1, &g.vao);
     glBindVertexArray(g.vao);
-    glGenBuffers(1, &g.vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GraphicsVertex), nullptr);
-    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GraphicsVertex),
-                          reinterpret_cast<const void*>(offsetof(GraphicsVertex, colour)));
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(1);
     return true;
 }
 
@@ -251,12 +124,24 @@ bool Attributes(GLuint buffer, uint64_t offset, uint32_t stride, uint32_t fvf, u
 }
 bool Mode(uint32_t primitive, GLenum* mode) {
     switch (primitive) {
-        case GPT_LINELIST: *mode = GL_LINES; return true;
-        case GPT_LINESTRIP: *mode = GL_LINE_STRIP; return true;
-        case GPT_TRIANGLELIST: *mode = GL_TRIANGLES; return true;
-        case GPT_TRIANGLESTRIP: *mode = GL_TRIANGLE_STRIP; return true;
-        case GPT_TRIANGLEFAN: *mode = GL_TRIANGLE_FAN; return true;
-        default: *mode = GL_POINTS; return true;
+        case GPT_LINELIST:
+            *mode = GL_LINES;
+            return true;
+        case GPT_LINESTRIP:
+            *mode = GL_LINE_STRIP;
+            return true;
+        case GPT_TRIANGLELIST:
+            *mode = GL_TRIANGLES;
+            return true;
+        case GPT_TRIANGLESTRIP:
+            *mode = GL_TRIANGLE_STRIP;
+            return true;
+        case GPT_TRIANGLEFAN:
+            *mode = GL_TRIANGLE_FAN;
+            return true;
+        default:
+            *mode = GL_POINTS;
+            return true;
     }
 }
 
@@ -268,35 +153,55 @@ void Multiply(float* out, const float* a, const float* b) {
     float r[16];
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            r[i * 4 + j] = a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] + a[i * 4 + 3] * b[12 + j];
+            r[i * 4 + j] =
+                a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] + a[i * 4 + 3] * b[12 + j];
     std::memcpy(out, r, sizeof r);
 }
 
 GLenum Compare(uint32_t v) { return v >= 1 && v <= 8 ? GL_NEVER + (v - 1) : GL_ALWAYS; }
 GLenum StencilOp(uint32_t v) {
-    static const GLenum k[] = {GL_KEEP, GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    static const GLenum k[] = {GL_KEEP, GL_KEEP,   GL_ZERO,      GL_REPLACE,  GL_INCR,
+                               GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
     return v <= 8 ? k[v] : GL_KEEP;
 }
 GLenum Blend(uint32_t v) {
     switch (v) {
-        case 1: return GL_ZERO;
-        case 2: return GL_ONE;
-        case 3: return GL_SRC_COLOR;
-        case 4: return GL_ONE_MINUS_SRC_COLOR;
-        case 5: return GL_SRC_ALPHA;
-        case 6: return GL_ONE_MINUS_SRC_ALPHA;
-        case 7: return GL_DST_ALPHA;
-        case 8: return GL_ONE_MINUS_DST_ALPHA;
-        case 9: return GL_DST_COLOR;
-        case 10: return GL_ONE_MINUS_DST_COLOR;
-        case 11: return GL_SRC_ALPHA_SATURATE;
-        case 12: return GL_SRC_ALPHA;            // both source alpha: the source's half
-        case 13: return GL_ONE_MINUS_SRC_ALPHA;  // both inverse source alpha
-        case 14: return GL_CONSTANT_COLOR;       // blend factor: white, D3D9's default
-        case 15: return GL_ONE_MINUS_CONSTANT_COLOR;
-        case 16: return GL_SRC1_COLOR;
-        case 17: return GL_ONE_MINUS_SRC1_COLOR;
-        default: return GL_ZERO;
+        case 1:
+            return GL_ZERO;
+        case 2:
+            return GL_ONE;
+        case 3:
+            return GL_SRC_COLOR;
+        case 4:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case 5:
+            return GL_SRC_ALPHA;
+        case 6:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case 7:
+            return GL_DST_ALPHA;
+        case 8:
+            return GL_ONE_MINUS_DST_ALPHA;
+        case 9:
+            return GL_DST_COLOR;
+        case 10:
+            return GL_ONE_MINUS_DST_COLOR;
+        case 11:
+            return GL_SRC_ALPHA_SATURATE;
+        case 12:
+            return GL_SRC_ALPHA;  // both source alpha: the source's half
+        case 13:
+            return GL_ONE_MINUS_SRC_ALPHA;  // both inverse source alpha
+        case 14:
+            return GL_CONSTANT_COLOR;  // blend factor: white, D3D9's default
+        case 15:
+            return GL_ONE_MINUS_CONSTANT_COLOR;
+        case 16:
+            return GL_SRC1_COLOR;
+        case 17:
+            return GL_ONE_MINUS_SRC1_COLOR;
+        default:
+            return GL_ZERO;
     }
 }
 
@@ -338,44 +243,66 @@ float AsFloat(uint32_t bits) {
     std::memcpy(&f, &bits, 4);
     return f;
 }
+// The fog mode is part of the program; its colour and range are uniforms.
 void ApplyFog() {
-    int mode = 0;
-    if (g.rs[GRS_FOGENABLE]) {
-        if (g.rs[GRS_FOGTABLEMODE] == 3)
-            mode = 1;
-        else if (g.rs[GRS_FOGVERTEXMODE] == 3)
-            mode = g.rs[GRS_RANGEFOGENABLE] ? 3 : 2;
-    }
-    glUniform1i(g.uFog, mode);
+    g.programDirty = true;
     const uint32_t c = g.rs[GRS_FOGCOLOR];
-    glUniform4f(g.uFogColour, ((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
-                (c >> 24) / 255.0f);
-    glUniform2f(g.uFogRange, AsFloat(g.rs[GRS_FOGSTART]), AsFloat(g.rs[GRS_FOGEND]));
+    float* colour = g.uniforms.fogColour;
+    colour[0] = ((c >> 16) & 0xFF) / 255.0f, colour[1] = ((c >> 8) & 0xFF) / 255.0f, colour[2] = (c & 0xFF) / 255.0f;
+    colour[3] = (c >> 24) / 255.0f;
+    g.uniforms.fogRange[0] = AsFloat(g.rs[GRS_FOGSTART]), g.uniforms.fogRange[1] = AsFloat(g.rs[GRS_FOGEND]);
+    UniformsChanged(kUniformFog);
 }
 
 void ApplyState(uint32_t state) {
     const uint32_t v = g.rs[state];
     switch (state) {
-        case GRS_ZENABLE: v ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST); break;
-        case GRS_FILLMODE: glPolygonMode(GL_FRONT_AND_BACK, v == 1 ? GL_POINT : v == 2 ? GL_LINE : GL_FILL); break;
-        case GRS_SHADEMODE: glUniform1i(g.uFlat, v == 1); break;
-        case GRS_ZWRITEENABLE: glDepthMask(v ? GL_TRUE : GL_FALSE); break;
-        case GRS_ALPHATESTENABLE: glUniform1i(g.uAlphaTest, v != 0); break;
-        case GRS_ALPHAREF: glUniform1f(g.uAlphaRef, static_cast<float>(v & 0xFF)); break;
-        case GRS_ALPHAFUNC: glUniform1i(g.uAlphaFunc, static_cast<GLint>(v)); break;
+        case GRS_ZENABLE:
+            v ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+            break;
+        case GRS_FILLMODE:
+            glPolygonMode(GL_FRONT_AND_BACK, v == 1 ? GL_POINT : v == 2 ? GL_LINE : GL_FILL);
+            break;
+        case GRS_SHADEMODE:
+            g.programDirty = true;
+            break;
+        case GRS_ZWRITEENABLE:
+            glDepthMask(v ? GL_TRUE : GL_FALSE);
+            break;
+        case GRS_ALPHATESTENABLE:
+        case GRS_ALPHAFUNC:
+            g.programDirty = true;
+            break;
+        case GRS_ALPHAREF:
+            g.uniforms.alphaRef = static_cast<float>(v & 0xFF);
+            UniformsChanged(kUniformAlphaRef);
+            break;
         case GRS_SRCBLEND:
-        case GRS_DESTBLEND: ApplyBlend(); break;
-        case GRS_CULLMODE: ApplyCull(); break;
-        case GRS_ZFUNC: glDepthFunc(Compare(v)); break;
-        case GRS_ALPHABLENDENABLE: v ? glEnable(GL_BLEND) : glDisable(GL_BLEND); break;
-        case GRS_COLORWRITEENABLE: ApplyColourMask(); break;
+        case GRS_DESTBLEND:
+            ApplyBlend();
+            g.programDirty = true;  // the second source colour is written only when blending reads it
+            break;
+        case GRS_CULLMODE:
+            ApplyCull();
+            break;
+        case GRS_ZFUNC:
+            glDepthFunc(Compare(v));
+            break;
+        case GRS_ALPHABLENDENABLE:
+            v ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+            break;
+        case GRS_COLORWRITEENABLE:
+            ApplyColourMask();
+            break;
         case GRS_FOGENABLE:
         case GRS_FOGCOLOR:
         case GRS_FOGTABLEMODE:
         case GRS_FOGSTART:
         case GRS_FOGEND:
         case GRS_RANGEFOGENABLE:
-        case GRS_FOGVERTEXMODE: ApplyFog(); break;
+        case GRS_FOGVERTEXMODE:
+            ApplyFog();
+            break;
         case GRS_STENCILENABLE:
         case GRS_STENCILFAIL:
         case GRS_STENCILZFAIL:
@@ -383,19 +310,16 @@ void ApplyState(uint32_t state) {
         case GRS_STENCILFUNC:
         case GRS_STENCILREF:
         case GRS_STENCILMASK:
-        case GRS_STENCILWRITEMASK: ApplyStencil(); break;
-        default: break;  // lighting has no lights here
+        case GRS_STENCILWRITEMASK:
+            ApplyStencil();
+            break;
+        default:
+            break;  // lighting has no lights here
     }
 }
 
-void ApplyStage() {
-    glUniform1i(g.uColourOp, static_cast<GLint>(g.tss[GTSS_COLOROP]));
-    glUniform1i(g.uColourArg1, static_cast<GLint>(g.tss[GTSS_COLORARG1]));
-    glUniform1i(g.uColourArg2, static_cast<GLint>(g.tss[GTSS_COLORARG2]));
-    glUniform1i(g.uAlphaOp, static_cast<GLint>(g.tss[GTSS_ALPHAOP]));
-    glUniform1i(g.uAlphaArg1, static_cast<GLint>(g.tss[GTSS_ALPHAARG1]));
-    glUniform1i(g.uAlphaArg2, static_cast<GLint>(g.tss[GTSS_ALPHAARG2]));
-}
+// Stage 0's operations are part of the program.
+void ApplyStage() { g.programDirty = true; }
 
 // D3D9's defaults, which a new or reset device starts from.
 void DefaultStates() {
@@ -479,13 +403,9 @@ void SetInterval(uint32_t interval) {
 }
 
 void UploadMatrices() {
-    float wv[16], wvp[16];
-    Multiply(wv, g.world, g.view);
-    Multiply(wvp, wv, g.projection);
-    // Row-major D3D data read as GLSL's column-major is the transpose, which
-    // turns row-vector products into the shader's column-vector ones.
-    glUniformMatrix4fv(g.uWVP, 1, GL_FALSE, wvp);
-    glUniformMatrix4fv(g.uWV, 1, GL_FALSE, wv);
+    Multiply(g.uniforms.wv, g.world, g.view);
+    Multiply(g.uniforms.wvp, g.uniforms.wv, g.projection);
+    UniformsChanged(kUniformMatrices);
 }
 
 bool MakeContext() {
@@ -522,7 +442,8 @@ bool MakeContext() {
     glGetIntegerv(GL_MAX_DRAW_BUFFERS, &g.maxDrawBuffers);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &g.maxTextureSize);
     g.s3tc = SDL_GL_ExtensionSupported("GL_EXT_texture_compression_s3tc") == SDL_TRUE;
-    return MakeProgram();
+    g.persistent = major * 10 + minor >= 44 || SDL_GL_ExtensionSupported("GL_ARB_buffer_storage") == SDL_TRUE;
+    return MakeDrawState();
 }
 
 }  // namespace
@@ -539,8 +460,9 @@ bool Graphics_CreateInterface(void* window) {
 void Graphics_ReleaseInterface() {
     if (g.context) {
         for (auto& b : g.buffers) glDeleteBuffers(1, &b.first);
-        glDeleteProgram(g.program);
-        glDeleteBuffers(1, &g.vbo);
+        StreamRelease();
+        ReleasePrograms();
+        glDeleteSamplers(8, g.samplers);
         glDeleteVertexArrays(1, &g.vao);
         SDL_GL_DeleteContext(g.context);
     }
@@ -579,7 +501,6 @@ int32_t Graphics_CreateDevice(void*, uint32_t, const GraphicsPresentParams& para
     if (params.multisample > 0 && !Graphics_CheckMultisample(params.multisample)) return GRAPHICS_ERR_NOTAVAILABLE;
     if (!MakeTargets()) return GRAPHICS_ERR_NOTAVAILABLE;
     if (g.clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-    glUniform1i(g.uFixDepth, g.clipControl ? 0 : 1);
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);  // D3D9's flat shading takes the first vertex
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     DefaultStates();
@@ -704,9 +625,10 @@ void Graphics_SetSamplerState(uint32_t stage, uint32_t type, uint32_t value) {
     if (!g.context || stage > 7) return;
     const GLuint s = g.samplers[stage];
     if (type == GSAMP_ADDRESSU || type == GSAMP_ADDRESSV) {
-        const GLint mode = value == 2 ? GL_MIRRORED_REPEAT : value == 3 ? GL_CLAMP_TO_EDGE
-                           : value == 4                      ? GL_CLAMP_TO_BORDER
-                                                             : GL_REPEAT;
+        const GLint mode = value == 2   ? GL_MIRRORED_REPEAT
+                           : value == 3 ? GL_CLAMP_TO_EDGE
+                           : value == 4 ? GL_CLAMP_TO_BORDER
+                                        : GL_REPEAT;
         glSamplerParameteri(s, type == GSAMP_ADDRESSU ? GL_TEXTURE_WRAP_S : GL_TEXTURE_WRAP_T, mode);
     } else if (type == GSAMP_MAGFILTER || type == GSAMP_MINFILTER) {
         // The mip filter stays none, as D3D9's default: levels below 0 are
@@ -727,8 +649,9 @@ void Graphics_SetTransform(uint32_t kind, const float matrix[16]) {
     else
         return;
     UploadMatrices();
-    // Table fog by depth when the projection is orthographic (no w divide).
-    glUniform1i(g.uFogDepth, g.projection[11] == 0.0f);
+    // Table fog goes by depth when the projection is orthographic (no w
+    // divide), which the program's key reads.
+    if (kind == GTS_PROJECTION) g.programDirty = true;
 }
 
 void Graphics_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, float minZ, float maxZ) {
@@ -737,40 +660,51 @@ void Graphics_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, f
     g.minZ = minZ, g.maxZ = maxZ;
     glViewport(x, y, width, height);
     glDepthRange(minZ, maxZ);
-    glUniform2f(g.uPixel, 2.0f / static_cast<float>(std::max(width, 1)), 2.0f / static_cast<float>(std::max(height, 1)));
+    g.uniforms.pixel[0] = 2.0f / static_cast<float>(std::max(width, 1));
+    g.uniforms.pixel[1] = 2.0f / static_cast<float>(std::max(height, 1));
+    UniformsChanged(kUniformPixel);
 }
 
+namespace {
+// Draws n vertices that start at a byte offset of a buffer. The attributes
+// point at the offset's remainder by the stride and the draw starts at the
+// whole vertices before it, so draws that follow each other through one
+// buffer in one layout set up no attributes again.
+void DrawFrom(GLuint buffer, uint64_t offset, uint32_t stride, uint32_t fvf, uint32_t decl, GLenum mode, uint64_t n) {
+    if (!UseProgram()) return;
+    if (!Attributes(buffer, offset % stride, stride, fvf, decl)) return;
+    glDrawArrays(mode, static_cast<GLint>(offset / stride), static_cast<GLsizei>(n));
+}
+// Memory vertices through the stream.
+void DrawMemory(GLenum mode, uint64_t n, const void* vertices, uint32_t stride, uint32_t fvf, uint32_t decl) {
+    GLuint buffer = 0;
+    uint64_t offset = 0;
+    if (!StreamUpload(vertices, n * stride, stride, &buffer, &offset)) return;
+    DrawFrom(buffer, offset, stride, fvf, decl, mode, n);
+}
+}  // namespace
+
 void Graphics_DrawPrimitiveUP(uint32_t primitive, uint32_t count, const GraphicsVertex* vertices) {
-    if (!g.device || !vertices || count == 0) return;
+    // Unknown kinds draw nothing here (DrawPrimitive draws them as points).
+    if (!g.device || !vertices || count == 0 || primitive < GPT_POINTLIST || primitive > GPT_TRIANGLEFAN) return;
     GLenum mode;
-    uint32_t n;
-    switch (primitive) {
-        case GPT_POINTLIST: mode = GL_POINTS, n = count; break;
-        case GPT_LINELIST: mode = GL_LINES, n = count * 2; break;
-        case GPT_LINESTRIP: mode = GL_LINE_STRIP, n = count + 1; break;
-        case GPT_TRIANGLELIST: mode = GL_TRIANGLES, n = count * 3; break;
-        case GPT_TRIANGLESTRIP: mode = GL_TRIANGLE_STRIP, n = count + 2; break;
-        case GPT_TRIANGLEFAN: mode = GL_TRIANGLE_FAN, n = count + 2; break;
-        default: return;
-    }
-    g.attribBuffer = ~0u;  // the scratch buffer's contents change
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(GraphicsVertex)), vertices, GL_STREAM_DRAW);
-    if (!Attributes(g.vbo, 0, sizeof(GraphicsVertex), GFVF_XYZ | GFVF_DIFFUSE, 0)) return;
-    glDrawArrays(mode, 0, static_cast<GLsizei>(n));
+    Mode(primitive, &mode);
+    DrawMemory(mode, Graphics_VertexCount(primitive, count), vertices, sizeof(GraphicsVertex), GFVF_XYZ | GFVF_DIFFUSE,
+               0);
 }
 
 uint32_t Graphics_CreateVertexBuffer(uint64_t bytes, bool dynamic) {
     GraphicsCaps caps;
     Graphics_GetCaps(&caps);
     if (!g.device || bytes == 0 || bytes > caps.maxVertexBufferBytes) return 0;
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    ClearErrors();
     GLuint b = 0;
     glGenBuffers(1, &b);
-    glBindBuffer(GL_ARRAY_BUFFER, b);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
-    g.attribBuffer = ~0u;
+    if (b != 0 && !dynamic) {
+        glBindBuffer(GL_ARRAY_BUFFER, b);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
+        g.attribBuffer = ~0u;
+    }
     if (b == 0 || glGetError() != GL_NO_ERROR) {
         if (b) glDeleteBuffers(1, &b);
         return 0;
@@ -778,18 +712,20 @@ uint32_t Graphics_CreateVertexBuffer(uint64_t bytes, bool dynamic) {
     Device::Buffer record;
     record.size = static_cast<GLsizeiptr>(bytes);
     record.dynamic = dynamic;
-    g.buffers[b] = std::move(record);
+    g.buffers[b] = record;
     return b;
 }
 void Graphics_ReleaseVertexBuffer(uint32_t buffer) {
     auto it = g.buffers.find(buffer);
     if (it == g.buffers.end()) return;
-    if (it->second.mapped && !it->second.dynamic) {
+    Device::Buffer& b = it->second;
+    if (b.dynamic) {
+        if (b.mapped) StreamUnmap(b.chunk, 0);
+        StreamReleaseWindow(b.chunk);
+    } else if (b.mapped) {
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
         glUnmapBuffer(GL_ARRAY_BUFFER);
     }
-    if (it->second.small != 0) glDeleteBuffers(1, &it->second.small);
-    glDeleteBuffers(4, it->second.large);
     glDeleteBuffers(1, &buffer);
     g.buffers.erase(it);
     if (g.stream == buffer) g.stream = 0;
@@ -802,12 +738,25 @@ void* Graphics_LockVertexBuffer(uint32_t buffer, uint64_t offset, uint64_t size,
     const uint64_t total = static_cast<uint64_t>(b.size);
     if (offset > total || size > total - offset || size == 0) return nullptr;
     if (b.dynamic) {
-        // DISCARD and NOOVERWRITE need nothing more: no draw reads the copy.
-        if (b.shadow.size() != total) b.shadow.resize(static_cast<size_t>(total));
-        b.lockOffset = offset;
+        // DISCARD gives the buffer a fresh window (the draws issued keep the
+        // old one); NOOVERWRITE writes the window in place. A plain lock
+        // waits for the issued draws first, as D3D9's does.
+        const bool fresh = (flags & GLOCK_DISCARD) != 0 || b.chunk < 0;
+        if (fresh) {
+            StreamReleaseWindow(b.chunk);
+            b.chunk = -1;
+            if (!StreamReserve(total, 256, true, &b.chunk, &b.base)) {
+                b.chunk = -1;
+                return nullptr;
+            }
+        } else if (!(flags & GLOCK_NOOVERWRITE)) {
+            glFinish();
+        }
+        void* p = StreamMap(b.chunk, b.base + offset, size, fresh);
+        if (!p) return nullptr;
         b.lockSize = size;
         b.mapped = true;
-        return b.shadow.data() + offset;
+        return p;
     }
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     GLbitfield access = GL_MAP_WRITE_BIT;
@@ -823,34 +772,15 @@ void* Graphics_LockVertexBuffer(uint32_t buffer, uint64_t offset, uint64_t size,
     b.mapped = true;
     return p;
 }
-constexpr uint64_t kCompanionBytes = 65536;
 bool Graphics_UnlockVertexBuffer(uint32_t buffer) { return Graphics_UnlockVertexBufferWritten(buffer, UINT64_MAX); }
 bool Graphics_UnlockVertexBufferWritten(uint32_t buffer, uint64_t written) {
     auto it = g.buffers.find(buffer);
     if (it == g.buffers.end() || !it->second.mapped) return false;
     Device::Buffer& b = it->second;
     b.mapped = false;
-    if (!b.dynamic) {
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        return glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
-    }
-    b.stale = true;
-    const uint64_t n = std::min(written, b.lockSize);
-    b.recentSize = 0;
-    if (n == 0) return true;
-    // A long run takes the next of several companions: re-specifying the
-    // storage of one that a queued draw still reads costs the driver far more
-    // for long runs than for short ones.
-    GLuint& companion = n > kCompanionBytes ? b.large[b.turn++ % 4] : b.small;
-    if (companion == 0) glGenBuffers(1, &companion);
-    if (companion == 0) return true;  // draws then take the whole copy
-    b.recent = companion;
-    glBindBuffer(GL_ARRAY_BUFFER, b.recent);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n), b.shadow.data() + b.lockOffset, GL_STREAM_DRAW);
-    if (g.attribBuffer == b.recent) g.attribBuffer = ~0u;
-    b.recentOffset = b.lockOffset;
-    b.recentSize = n;
-    return true;
+    if (b.dynamic) return StreamUnmap(b.chunk, std::min(written, b.lockSize));
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    return glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
 }
 uint32_t Graphics_CreateVertexDeclaration(const GraphicsVertexElement* elements, int32_t count) {
     if (!g.context || !elements || count < 1) return 0;
@@ -885,12 +815,16 @@ void Graphics_SetTexture(uint32_t stage, uint64_t texture) {
     // stand-in identities) binds none.
     if (stage > 7) return;
     const bool known = texture != 0 && texture <= 0xFFFFFFFFu && g.textureObjects.count(static_cast<GLuint>(texture));
-    g.textures[stage] = known ? texture : 0;
-    if (!g.context) return;
+    const uint64_t bound = known ? texture : 0;
+    if (!g.context || bound == g.textures[stage]) {
+        g.textures[stage] = bound;
+        return;
+    }
+    if (stage == 0 && (bound == 0) != (g.textures[0] == 0)) g.programDirty = true;  // sampling or not
+    g.textures[stage] = bound;
     glActiveTexture(GL_TEXTURE0 + stage);
-    glBindTexture(GL_TEXTURE_2D, known ? static_cast<GLuint>(texture) : 0);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     glActiveTexture(GL_TEXTURE0);
-    if (stage == 0) glUniform1i(g.uTextured, known ? 1 : 0);
 }
 void Graphics_DrawPrimitive(uint32_t primitive, uint32_t start, uint32_t count) {
     if (!g.device || count == 0) return;
@@ -899,36 +833,21 @@ void Graphics_DrawPrimitive(uint32_t primitive, uint32_t start, uint32_t count) 
     GLenum mode;
     Mode(primitive, &mode);
     const uint64_t n = Graphics_VertexCount(primitive, count);
-    Device::Buffer& b = it->second;
-    const uint64_t from = g.streamOffset + uint64_t{start} * g.streamStride, to = g.streamOffset + (start + n) * g.streamStride;
-    if (to > static_cast<uint64_t>(b.size)) return;
-    GLuint source = g.stream;
-    uint64_t offset = g.streamOffset;
+    const Device::Buffer& b = it->second;
+    const uint64_t from = g.streamOffset + uint64_t{start} * g.streamStride;
+    if (from + n * g.streamStride > static_cast<uint64_t>(b.size)) return;
     if (b.dynamic) {
-        if (b.recent != 0 && from >= b.recentOffset && to <= b.recentOffset + b.recentSize &&
-            g.streamOffset >= b.recentOffset) {
-            source = b.recent;
-            offset = g.streamOffset - b.recentOffset;
-        } else if (b.stale) {
-            glBindBuffer(GL_ARRAY_BUFFER, g.stream);
-            glBufferData(GL_ARRAY_BUFFER, b.size, b.shadow.data(), GL_STREAM_DRAW);
-            if (g.attribBuffer == g.stream) g.attribBuffer = ~0u;
-            b.stale = false;
-        }
+        if (b.chunk < 0) return;  // never written
+        DrawFrom(StreamName(b.chunk), b.base + from, g.streamStride, g.fvf, g.decl, mode, n);
+    } else {
+        DrawFrom(g.stream, from, g.streamStride, g.fvf, g.decl, mode, n);
     }
-    if (!Attributes(source, offset, g.streamStride, g.fvf, g.decl)) return;
-    glDrawArrays(mode, static_cast<GLint>(start), static_cast<GLsizei>(n));
 }
 void Graphics_DrawPrimitiveUPStride(uint32_t primitive, uint32_t count, const void* vertices, uint32_t stride) {
     if (!g.device || !vertices || count == 0 || stride == 0) return;
     GLenum mode;
     Mode(primitive, &mode);
-    const uint64_t n = Graphics_VertexCount(primitive, count);
-    g.attribBuffer = ~0u;  // the scratch buffer's contents change
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * stride), vertices, GL_STREAM_DRAW);
-    if (!Attributes(g.vbo, 0, stride, g.fvf, g.decl)) return;
-    glDrawArrays(mode, 0, static_cast<GLsizei>(n));
+    DrawMemory(mode, Graphics_VertexCount(primitive, count), vertices, stride, g.fvf, g.decl);
 }
 
 bool Graphics_ReadBackBuffer(int32_t x, int32_t y, int32_t* width, int32_t* height, std::vector<uint32_t>* pixels) {
@@ -956,7 +875,6 @@ bool Graphics_ReadDepth(int32_t x, int32_t y, float* depth) {
 
 void Graphics_DrawSprite(int32_t, float, float, float) {}
 
-
 // ---------------------------------------------------------------- textures
 namespace {
 constexpr GLenum kDxt1 = 0x83F1, kDxt3 = 0x83F2, kDxt5 = 0x83F3;  // the S3TC extension's RGBA formats
@@ -968,18 +886,37 @@ struct GlFormat {
 bool FormatOf(uint32_t f, GlFormat* out) {
     switch (f) {
         case GFMT_A8R8G8B8:
-        case GFMT_X8R8G8B8: *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false}; return true;
-        case GFMT_A4R4G4B4: *out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false}; return true;
-        case GFMT_R16F: *out = {GL_R16F, GL_RED, GL_FLOAT, false}; return true;
-        case GFMT_R32F: *out = {GL_R32F, GL_RED, GL_FLOAT, false}; return true;
-        case GFMT_D32: *out = {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false}; return true;
-        case GFMT_D24S8: *out = {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, false}; return true;
-        case GFMT_DXT1: *out = {static_cast<GLint>(kDxt1), 0, 0, true}; return g.s3tc;
+        case GFMT_X8R8G8B8:
+            *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false};
+            return true;
+        case GFMT_A4R4G4B4:
+            *out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false};
+            return true;
+        case GFMT_R16F:
+            *out = {GL_R16F, GL_RED, GL_FLOAT, false};
+            return true;
+        case GFMT_R32F:
+            *out = {GL_R32F, GL_RED, GL_FLOAT, false};
+            return true;
+        case GFMT_D32:
+            *out = {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false};
+            return true;
+        case GFMT_D24S8:
+            *out = {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, false};
+            return true;
+        case GFMT_DXT1:
+            *out = {static_cast<GLint>(kDxt1), 0, 0, true};
+            return g.s3tc;
         case GFMT_DXT2:
-        case GFMT_DXT3: *out = {static_cast<GLint>(kDxt3), 0, 0, true}; return g.s3tc;
+        case GFMT_DXT3:
+            *out = {static_cast<GLint>(kDxt3), 0, 0, true};
+            return g.s3tc;
         case GFMT_DXT4:
-        case GFMT_DXT5: *out = {static_cast<GLint>(kDxt5), 0, 0, true}; return g.s3tc;
-        default: return false;
+        case GFMT_DXT5:
+            *out = {static_cast<GLint>(kDxt5), 0, 0, true};
+            return g.s3tc;
+        default:
+            return false;
     }
 }
 int32_t PixelBytes(uint32_t f) { return f == GFMT_A4R4G4B4 ? 2 : 4; }
@@ -1104,7 +1041,7 @@ void Graphics_ReleaseTexture(uint64_t texture) {
     g.textureObjects.erase(name);
     for (uint64_t& t : g.textures)
         if (t == texture) t = 0;
-    glUniform1i(g.uTextured, g.textures[0] != 0);
+    g.programDirty = true;
 }
 
 void Graphics_SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {

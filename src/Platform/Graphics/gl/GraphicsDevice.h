@@ -17,6 +17,9 @@ namespace glgraphics {
 
 constexpr uint64_t kNoDepth = GSURFACE_NONE;
 
+// Groups of the device program's uniforms, each with a version number.
+enum : uint32_t { kUniformMatrices, kUniformPixel, kUniformAlphaRef, kUniformFog, kUniformGroups };
+
 struct Device {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
@@ -25,35 +28,58 @@ struct Device {
     GLint maxDrawBuffers = 1;
     bool device = false;
     GraphicsPresentParams params;
-    GLuint fbo = 0, colour = 0, depth = 0;         // what draws render into
+    GLuint fbo = 0, colour = 0, depth = 0;                       // what draws render into
     GLuint resolveFbo = 0, resolveColour = 0, resolveDepth = 0;  // multisampled only
-    GLuint program = 0, vao = 0, vbo = 0;
-    GLint uWVP = -1, uWV = -1, uPixel = -1, uFixDepth = -1, uFlat = -1, uAlphaTest = -1, uAlphaFunc = -1,
-          uAlphaRef = -1, uFog = -1, uFogColour = -1, uFogRange = -1, uFogDepth = -1;
+    GLuint vao = 0;
+    // The device's programs by the key of the fixed-function states they
+    // were made for (Graphics_Programs.cpp); name 0 for a key the driver
+    // refused. Node addresses are stable, so the current one is a pointer.
+    struct Program {
+        GLuint name = 0;
+        GLint uWVP = -1, uWV = -1, uPixel = -1, uAlphaRef = -1, uFogColour = -1, uFogRange = -1;
+        uint32_t seen[kUniformGroups] = {};  // the versions last sent
+    };
+    std::unordered_map<uint32_t, Program> programs;
+    Program* currentProgram = nullptr;
+    bool programDirty = true;  // a state the key reads changed
+    // The uniforms' current values.
+    struct Uniforms {
+        float wvp[16] = {}, wv[16] = {};
+        float pixel[2] = {};
+        float alphaRef = 0;
+        float fogColour[4] = {}, fogRange[2] = {};
+        uint32_t version[kUniformGroups] = {};
+    } uniforms;
     // D3D9 state as last set.
     uint32_t rs[256] = {};
     float world[16], view[16], projection[16];
     int32_t viewport[4] = {0, 0, 0, 0};
     float minZ = 0, maxZ = 1;
     bool inScene = false;
-    // Vertex buffers by GL name; declarations by handle.
+    // The stream (Graphics_Stream.cpp): chunks handed out front to back.
+    struct StreamChunk {
+        GLuint name = 0;
+        uint64_t size = 0;
+        uint8_t* memory = nullptr;  // the persistent mapping; null without buffer storage
+        bool mapped = false;        // mapped for a lock (without buffer storage)
+        bool retired = false;       // reservations have moved past it
+        int32_t windows = 0;        // dynamic buffers whose storage lies here
+        GLsync fence = nullptr;     // after the last draw that may read it
+    };
+    std::vector<StreamChunk> chunks;
+    int32_t streamChunk = -1;  // where reservations come from; -1 none
+    uint64_t streamPos = 0;
+    bool persistent = false;  // chunks are mapped once (buffer storage)
+    // Vertex buffers by GL name (a dynamic buffer's name only reserves its
+    // handle: its bytes live in the stream) and declarations by handle.
     struct Buffer {
         GLsizeiptr size = 0;
         bool dynamic = false, mapped = false;
-        // A dynamic buffer is written through a copy in memory. The bytes
-        // written under the last lock go, at its unlock, into fresh storage
-        // of a small companion buffer (the orphaning pattern drivers stream
-        // fastest); a draw of that range reads the companion, any other draw
-        // first brings the whole copy into the buffer itself. Writing into
-        // storage that issued draws still read would make the driver wait.
-        std::vector<uint8_t> shadow;
-        uint64_t lockOffset = 0, lockSize = 0;
-        GLuint small = 0;     // companion for short runs
-        GLuint large[4] = {};  // companions for long runs, taken in turn
-        uint32_t turn = 0;
-        GLuint recent = 0;     // the companion holding the last run
-        uint64_t recentOffset = 0, recentSize = 0;
-        bool stale = false;  // the buffer's storage lags the copy
+        // A dynamic buffer's storage: a window of its size in a stream chunk
+        // (-1 none yet), and the range of the lock in progress.
+        int32_t chunk = -1;
+        uint64_t base = 0;
+        uint64_t lockSize = 0;
     };
     std::unordered_map<GLuint, Buffer> buffers;
     std::unordered_map<uint32_t, std::vector<GraphicsVertexElement>> decls;
@@ -98,8 +124,6 @@ struct Device {
     GLuint samplers[8] = {};
     bool s3tc = false;
     GLint maxTextureSize = 0;
-    GLint uTextured = -1, uTex = -1, uColourOp = -1, uColourArg1 = -1, uColourArg2 = -1, uAlphaOp = -1,
-          uAlphaArg1 = -1, uAlphaArg2 = -1;
     uint32_t tss[8] = {};
     // The attribute setup last made, so repeated draws of one layout from
     // one buffer set nothing.
@@ -127,5 +151,30 @@ void ResetTargets();
 void ForgetTarget(uint64_t surface);
 // glClear over every bound slot (draws write slot 0 only).
 void ClearTargets(GLbitfield bits);
+
+// ---- programs (Graphics_Programs.cpp)
+// Makes the plain textured program; false (said on stderr) when the driver
+// refuses the device's shader.
+bool MakeDefaultProgram();
+// Binds the program for the current states and sends it the uniforms it
+// lacks; false when that program cannot be made (the draw is skipped).
+bool UseProgram();
+void ReleasePrograms();
+// A uniform group's value changed.
+inline void UniformsChanged(uint32_t group) { ++g.uniforms.version[group]; }
+
+// ---- the stream (Graphics_Stream.cpp)
+// bytes at an offset that is a multiple of align in a chunk; a window is
+// counted until StreamReleaseWindow. False when no storage can be had.
+bool StreamReserve(uint64_t bytes, uint64_t align, bool window, int32_t* chunk, uint64_t* offset);
+void StreamReleaseWindow(int32_t chunk);
+GLuint StreamName(int32_t chunk);
+// Where [offset, offset + size) of a chunk is written (fresh: nothing there
+// is kept); StreamUnmap ends the write of its first written bytes.
+void* StreamMap(int32_t chunk, uint64_t offset, uint64_t size, bool fresh);
+bool StreamUnmap(int32_t chunk, uint64_t written);
+// Copies vertices into the stream at a multiple of their stride.
+bool StreamUpload(const void* data, uint64_t bytes, uint32_t stride, GLuint* name, uint64_t* offset);
+void StreamRelease();
 
 }  // namespace glgraphics

@@ -1,0 +1,11 @@
+-- The peer's window: the room's size, no vertical sync, no sound.
+function love.conf(t)
+    t.window.title = "sprites"
+    t.window.width = 640
+    t.window.height = 480
+    t.window.vsync = 0
+    t.modules.audio = false
+    t.modules.sound = false
+    t.modules.joystick = false
+    t.modules.physics = false
+end
