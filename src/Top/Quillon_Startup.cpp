@@ -248,7 +248,6 @@ void ReportEmptySeams() {
         {s.pumpWindowMessages == nullptr, "window event pump: no window messages are read"},
         {s.postQuitToWindow == nullptr, "window quit message: nothing is posted"},
         {s.createTexture == nullptr, "texture creation: texture pages keep their page index"},
-        {s.pathFind == nullptr, "path lookup: asset_get_index finds no path by name"},
         {s.shaderFind == nullptr, "shader lookup: asset_get_index finds no shader by name"},
         {s.dateUsesUtc == nullptr, "date time-zone setting: current_year to current_second read local time"},
     };
