@@ -17,6 +17,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
+#include "Files/Graphics/RenderStateCache.h"
 #include "Files/Graphics_API/Win32/TexturesM.h"
 #include "Files/Particle/Particle_Main.h"
 #include "ParticleGame.h"
@@ -37,10 +38,10 @@ struct DrawnQuad {
     bool additive;
 };
 
-// The quads of the recording since its last clear, in drawing order.
-inline std::vector<DrawnQuad> RecordedQuads() {
+// The quads of the recording since its last clear, in drawing order; the
+// device's destination blend factor was destination (D3D9 numbers) then.
+inline std::vector<DrawnQuad> RecordedQuads(uint32_t destination = 6) {
     std::vector<DrawnQuad> out;
-    uint32_t destination = 6;
     for (const GraphicsCall& c : Graphics_Recording()) {
         if (c.kind == GraphicsCall::kRenderState && c.a == GRS_DESTBLEND) destination = c.b;
         if (c.kind != GraphicsCall::kDraw || c.stride != sizeof(SVertexTex)) continue;
@@ -59,14 +60,16 @@ inline uint64_t ShapeHandle(int32_t shape) {
     return t != nullptr ? t->texture : 0;
 }
 
-// Draws the system in a frame of its own and gives the quads it drew.
-inline std::vector<DrawnQuad> DrawSystem(int32_t id) {
+// Draws the system in a frame of its own, after the blend mode given (1
+// additive, 0 normal), and gives the quads it drew.
+inline std::vector<DrawnQuad> DrawSystem(int32_t id, int32_t blendBefore = 0) {
     Start_Frame();
+    GR_SetBlendMode(blendBefore);
     GraphicsFlush();
     Graphics_ClearRecording();
     ParticleSystem_Draw(id);
     GraphicsFlush();
-    std::vector<DrawnQuad> quads = RecordedQuads();
+    std::vector<DrawnQuad> quads = RecordedQuads(blendBefore == 1 ? 2 : 6);
     End_Frame(false);
     return quads;
 }
