@@ -6,6 +6,7 @@ quill_add_test(test_particle LABEL sub10
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Particle_Type.cpp
           ${CMAKE_CURRENT_LIST_DIR}/test_Particle_System.cpp
           ${CMAKE_CURRENT_LIST_DIR}/test_Particle_Motion.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/test_Particle_Boot.cpp
   LIBS assetwriter PNG::PNG)
 if(TARGET test_particle)
   target_include_directories(test_particle PRIVATE ${PROJECT_SOURCE_DIR}/tests)
