@@ -333,8 +333,11 @@ TEST_F(SystemTest, EmittersReuseDestroyedSlotsAndStreamEveryUpdate) {
         ASSERT_TRUE(made == 3 || made == 4) << u;
         chance += made - 3;
         if (u == 100) {
-            for (const CParticle& p : Particles(s))
-                if (p.age == 0 && p.x >= 10) EXPECT_TRUE(p.x < 20 && p.y >= 30 && p.y < 40);
+            for (const CParticle& p : Particles(s)) {
+                if (p.age == 0 && p.x >= 10) {
+                    EXPECT_TRUE(p.x < 20 && p.y >= 30 && p.y < 40);
+                }
+            }
             ParticleSystem_ClearParticles(s);
         }
     }

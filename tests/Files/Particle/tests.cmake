@@ -11,3 +11,9 @@ quill_add_test(test_particle LABEL sub10
 if(TARGET test_particle)
   target_include_directories(test_particle PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()
+
+# The room renderer's particles on the real gl back end under a private Xvfb,
+# against particle_draw_model.py's picture.
+quill_add_gl_test(test_particle_gl LABEL sub10
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Particle_GL.cpp
+  LIBS assetwriter PNG::PNG)
