@@ -240,7 +240,15 @@ void Age(CParticleSystem& s) {
     ps.erase(std::remove_if(ps.begin(), ps.end(), [](const CParticle& p) { return !p.alive; }), ps.end());
 }
 
-void Move(CParticle& p, const CParticleType& t) {
+// Gravity's pull of a type per step, split into screen axes (y down).
+struct Pull {
+    float x, y;
+};
+Pull GravityPull(const CParticleType& t) {
+    return {t.gravityAmount * Cos(t.gravityDirection), t.gravityAmount * Sin(t.gravityDirection)};
+}
+
+void Move(CParticle& p, const CParticleType& t, Pull pull) {
     p.xprevious = p.x;
     p.yprevious = p.y;
     p.speed += t.speedIncrement;
@@ -248,9 +256,8 @@ void Move(CParticle& p, const CParticleType& t) {
     p.direction += t.directionIncrement;
     p.angle += t.orientationIncrement;
     if (t.gravityAmount != 0) {
-        const float g = t.gravityAmount;
-        const float vx = p.speed * Cos(p.direction) + g * Cos(t.gravityDirection);
-        const float vy = -p.speed * Sin(p.direction) - g * Sin(t.gravityDirection);
+        const float vx = p.speed * Cos(p.direction) + pull.x;
+        const float vy = -p.speed * Sin(p.direction) - pull.y;
         p.speed = std::sqrt(vx * vx + vy * vy);
         if (vx != 0) {
             const float a = static_cast<float>(std::atan2(static_cast<double>(vy), static_cast<double>(vx)) /
@@ -282,11 +289,15 @@ void Look(CParticle& p, const CParticleType& t) {
 void UpdateSystem(CParticleSystem& s) {
     Age(s);
     // Motion and look touch one particle each and draw nothing random (every
-    // particle is past its birth here), so one walk does both passes.
+    // particle is past its birth here), so one walk does both passes. Runs of
+    // particles share a type, whose pull is worked out once per run.
+    const CParticleType* last = nullptr;
+    Pull pull{};
     for (CParticle& p : s.particles) {
         const CParticleType* t = Type(p.type);
         if (t == nullptr) continue;
-        Move(p, *t);
+        if (t != last) last = t, pull = GravityPull(*t);
+        Move(p, *t, pull);
         Look(p, *t);
     }
     for (size_t e = 0; e < s.emitters.size(); ++e) {
