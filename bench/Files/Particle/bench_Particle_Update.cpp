@@ -64,7 +64,8 @@ uint32_t Merge(uint32_t a, uint32_t b, float t) {
 }
 
 void PlainUpdate(std::vector<Plain>& ps) {
-    const float gx = kGravity * float(std::cos(kGravityDir * kRad)), gy = kGravity * float(std::sin(kGravityDir * kRad));
+    const float gx = kGravity * float(std::cos(kGravityDir * kRad)),
+                gy = kGravity * float(std::sin(kGravityDir * kRad));
     for (Plain& p : ps) {
         if (++p.age >= p.life) continue;
         p.speed = std::fmax(p.speed + kSpeedInc, 0.0f);

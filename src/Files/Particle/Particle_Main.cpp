@@ -134,8 +134,8 @@ void InitParticle(CParticle* p, const CParticleType& t, int32_t type, float x, f
     p->speed = Particle_Random(t.speedMin, t.speedMax, 0);
     p->direction = Particle_Random(t.directionMin, t.directionMax, 0);
     p->angle = Particle_Random(t.orientationMin, t.orientationMax, 0);
-    p->life = TruncInt32(
-        Particle_Random(static_cast<float>(t.lifeMin), static_cast<float>(t.lifeMax), PS_DISTR_LINEAR));
+    p->life =
+        TruncInt32(Particle_Random(static_cast<float>(t.lifeMin), static_cast<float>(t.lifeMax), PS_DISTR_LINEAR));
     p->age = 0;
     ComputeColour(p, t);
     p->alpha = t.alpha1;
@@ -154,7 +154,8 @@ bool MakeRoom(CParticleSystem& s, int64_t n) {
     if (needed > kMost) return false;
     const int64_t capacity = static_cast<int64_t>(s.particles.capacity());
     if (capacity < needed)
-        s.particles.reserve(static_cast<size_t>(std::min(kMost, std::max({needed, count + 100, capacity + capacity / 2}))));
+        s.particles.reserve(
+            static_cast<size_t>(std::min(kMost, std::max({needed, count + 100, capacity + capacity / 2}))));
     return true;
 }
 
@@ -260,8 +261,8 @@ void Move(CParticle& p, const CParticleType& t, Pull pull) {
         const float vy = -p.speed * Sin(p.direction) - pull.y;
         p.speed = std::sqrt(vx * vx + vy * vy);
         if (vx != 0) {
-            const float a = static_cast<float>(std::atan2(static_cast<double>(vy), static_cast<double>(vx)) /
-                                               kRadiansPerDegree);
+            const float a =
+                static_cast<float>(std::atan2(static_cast<double>(vy), static_cast<double>(vx)) / kRadiansPerDegree);
             float d = a <= 0 ? -a : 360 - a;
             d -= std::floor(d / 360) * 360;
             p.direction = d;
@@ -307,8 +308,7 @@ void UpdateSystem(CParticleSystem& s) {
 }
 
 // One quad of two triangles on the shape's texture, at the drawing depth z.
-void DrawShape(const CParticle& p, const CParticleType& t, const CParticleSystem& s, float angle, float size,
-               float z) {
+void DrawShape(const CParticle& p, const CParticleType& t, const CParticleSystem& s, float angle, float size, float z) {
     const float px = std::trunc(p.x + s.x), py = std::trunc(p.y + s.y);
     const float hx = 32.0f * t.xscale * size, hy = 32.0f * t.yscale * size;
     const float dx[4] = {-hx, hx, hx, -hx}, dy[4] = {-hy, -hy, hy, hy};
@@ -408,7 +408,8 @@ void ParticleType_Sprite(int32_t id, int32_t sprite, bool animate, bool stretch,
     if (CParticleType* t = Type(id)) t->sprite = sprite, t->animate = animate, t->stretch = stretch, t->random = random;
 }
 void ParticleType_Size(int32_t id, float min, float max, float increment, float wiggle) {
-    if (CParticleType* t = Type(id)) t->sizeMin = min, t->sizeMax = max, t->sizeIncrement = increment, t->sizeWiggle = wiggle;
+    if (CParticleType* t = Type(id))
+        t->sizeMin = min, t->sizeMax = max, t->sizeIncrement = increment, t->sizeWiggle = wiggle;
 }
 void ParticleType_Scale(int32_t id, float xscale, float yscale) {
     if (CParticleType* t = Type(id)) t->xscale = xscale, t->yscale = yscale;

@@ -62,9 +62,9 @@ struct CParticleType {
     float directionMin, directionMax, directionIncrement, directionWiggle;
     float gravityAmount, gravityDirection;
     float orientationMin, orientationMax, orientationIncrement, orientationWiggle;
-    bool orientationRelative;  // the direction of motion is added to the angle at drawing
-    int32_t colourMode;        // PT_COLOUR_*
-    int32_t colour[6];         // read as unsigned when turned into reals
+    bool orientationRelative;      // the direction of motion is added to the angle at drawing
+    int32_t colourMode;            // PT_COLOUR_*
+    int32_t colour[6];             // read as unsigned when turned into reals
     float alpha1, alpha2, alpha3;  // at birth, half life and death
     bool additive;
 };

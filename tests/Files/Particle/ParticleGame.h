@@ -61,9 +61,15 @@ inline assetwriter::AssetWriter Game(int32_t w, int32_t h, uint32_t roomColour,
     sprite.xOrigin = kOriginX;
     sprite.yOrigin = kOriginY;
     for (int f = 0; f < kFrames; ++f) {
-        entries.push_back({.x = uint16_t(f * kFrameW), .y = 0, .width = kFrameW, .height = kFrameH,
-                           .cropWidth = kFrameW, .cropHeight = kFrameH, .fullWidth = kFrameW,
-                           .fullHeight = kFrameH, .page = 0});
+        entries.push_back({.x = uint16_t(f * kFrameW),
+                           .y = 0,
+                           .width = kFrameW,
+                           .height = kFrameH,
+                           .cropWidth = kFrameW,
+                           .cropHeight = kFrameH,
+                           .fullWidth = kFrameW,
+                           .fullHeight = kFrameH,
+                           .page = 0});
         sprite.frames.push_back(f);
     }
     assetwriter::SetSpriteChunks(writer, {sprite}, entries);
@@ -77,7 +83,8 @@ inline assetwriter::AssetWriter Game(int32_t w, int32_t h, uint32_t roomColour,
         room.instances.push_back({.x = i.x, .y = i.y, .object = object});
     }
     if (!events.empty())
-        room.instances.push_back({.x = 0, .y = 0, .object = writer.AddObject({.name = "obj_control", .events = events})});
+        room.instances.push_back(
+            {.x = 0, .y = 0, .object = writer.AddObject({.name = "obj_control", .events = events})});
     writer.AddRoom(room);
     return writer;
 }

@@ -16,8 +16,8 @@ namespace particletest {
 // input; its standard output, or "" when it fails.
 inline std::string RunPython(const std::string& script, const std::string& input) {
     const std::string out = input + ".out";
-    const std::string cmd = support::Python() + " " + support::SourceDir() + "/tests/Files/Particle/" + script +
-                            " <" + input + " >" + out;
+    const std::string cmd =
+        support::Python() + " " + support::SourceDir() + "/tests/Files/Particle/" + script + " <" + input + " >" + out;
     if (std::system(cmd.c_str()) != 0) return "";
     std::string text;
     if (FILE* f = std::fopen(out.c_str(), "rb")) {

@@ -118,16 +118,16 @@ std::string SceneJson(const std::string& page, const std::string& pack) {
                     "\", \"origin\": [" + std::to_string(kOriginX) + ", " + std::to_string(kOriginY) +
                     "], \"frames\": [";
     for (int f = 0; f < kFrames; ++f)
-        s += std::string(f ? ", " : "") + "[" + std::to_string(f * kFrameW) + ", 0, " + std::to_string(kFrameW) +
-             ", " + std::to_string(kFrameH) + "]";
+        s += std::string(f ? ", " : "") + "[" + std::to_string(f * kFrameW) + ", 0, " + std::to_string(kFrameW) + ", " +
+             std::to_string(kFrameH) + "]";
     s += "], \"instances\": [";
     for (size_t n = 0; n < kInstances.size(); ++n) {
         const CInstance* i = Command_InstanceNearest(float(kInstances[n].x), float(kInstances[n].y), int32_t(n));
         if (i == nullptr) continue;
-        s += std::string(n ? ", " : "") + "{\"x\": " + Num(i->x) + ", \"y\": " + Num(i->y) + ", \"xscale\": " +
-             Num(i->imageXScale) + ", \"yscale\": " + Num(i->imageYScale) + ", \"frame\": " +
-             std::to_string(int32_t(std::floor(i->imageIndex))) + ", \"depth\": " +
-             std::to_string(kInstances[n].depth) + "}";
+        s += std::string(n ? ", " : "") + "{\"x\": " + Num(i->x) + ", \"y\": " + Num(i->y) +
+             ", \"xscale\": " + Num(i->imageXScale) + ", \"yscale\": " + Num(i->imageYScale) +
+             ", \"frame\": " + std::to_string(int32_t(std::floor(i->imageIndex))) +
+             ", \"depth\": " + std::to_string(kInstances[n].depth) + "}";
     }
     s += "], \"types\": [";
     for (int32_t id = 0; id < kTypeCount; ++id) {
@@ -138,9 +138,9 @@ std::string SceneJson(const std::string& page, const std::string& pack) {
             continue;
         }
         s += "{\"shape\": " + std::to_string(t->shape) + ", \"sprite\": " + Bool(t->sprite == 0) +
-             ", \"animate\": " + Bool(t->animate) + ", \"stretch\": " + Bool(t->stretch) + ", \"xscale\": " +
-             Num(t->xscale) + ", \"yscale\": " + Num(t->yscale) + ", \"additive\": " + Bool(t->additive) +
-             ", \"relative\": " + Bool(t->orientationRelative) + "}";
+             ", \"animate\": " + Bool(t->animate) + ", \"stretch\": " + Bool(t->stretch) +
+             ", \"xscale\": " + Num(t->xscale) + ", \"yscale\": " + Num(t->yscale) +
+             ", \"additive\": " + Bool(t->additive) + ", \"relative\": " + Bool(t->orientationRelative) + "}";
     }
     s += "], \"systems\": [";
     for (int32_t id = 0; ParticleSystem_Exists(id); ++id) {

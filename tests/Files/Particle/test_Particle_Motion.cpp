@@ -32,6 +32,9 @@ struct TypeSettings {
     int32_t shape;
 };
 
+// One row a type: speed, direction, orientation and size {min, max,
+// increment, wiggle}, relative, gravity, scale, life, colours, alphas, shape.
+// clang-format off
 const TypeSettings kTypes[] = {
     {{1, 2, -0.005f, 0.4f}, {0, 360, 1.2f, 15}, {0, 90, 3, 20}, {0.3f, 0.6f, 0.001f, 0.1f}, false, {0.02f, 250},
      {1, 0.5f}, {150, 250}, PT_COLOUR_TWO, {0x2040F0, 0xF08010, 0}, {1, 0.3f, 0}, 1},
@@ -42,6 +45,7 @@ const TypeSettings kTypes[] = {
     {{1, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0.005f, 0}, {0.5f, 0.5f, 0, 0}, true, {0.01f, 180},
      {2, 0.25f}, {180, 220}, PT_COLOUR_THREE, {0x000000, 0xFFFFFF, 0x336699}, {1, 0.5f, 0.25f}, 2},
 };
+// clang-format on
 
 std::string Num(double v) {
     char buf[40];
@@ -79,8 +83,7 @@ TEST_F(MotionTest, TwoHundredUpdatesAndTheirQuadsEqualTheSinglePrecisionModel) {
         ParticleType_Shape(t, k.shape);
         ParticleType_Speed(t, k.speed[0], k.speed[1], k.speed[2], k.speed[3]);
         ParticleType_Direction(t, k.direction[0], k.direction[1], k.direction[2], k.direction[3]);
-        ParticleType_Orientation(t, k.orientation[0], k.orientation[1], k.orientation[2], k.orientation[3],
-                                 k.relative);
+        ParticleType_Orientation(t, k.orientation[0], k.orientation[1], k.orientation[2], k.orientation[3], k.relative);
         ParticleType_Size(t, k.size[0], k.size[1], k.size[2], k.size[3]);
         ParticleType_Gravity(t, k.gravity[0], k.gravity[1]);
         ParticleType_Scale(t, k.scale[0], k.scale[1]);
@@ -96,11 +99,10 @@ TEST_F(MotionTest, TwoHundredUpdatesAndTheirQuadsEqualTheSinglePrecisionModel) {
                  ", \"direction\": " + List({k.direction[2], k.direction[3]}) +
                  ", \"orientation\": " + List({k.orientation[2], k.orientation[3]}) +
                  ", \"relative\": " + (k.relative ? "true" : "false") + ", \"size\": " + List({k.size[2], k.size[3]}) +
-                 ", \"gravity\": " + List({k.gravity[0], k.gravity[1]}) + ", \"scale\": " +
-                 List({k.scale[0], k.scale[1]}) + ", \"mode\": " + std::to_string(k.mode) + ", \"colours\": [" +
-                 std::to_string(k.colours[0]) + ", " + std::to_string(k.colours[1]) + ", " +
-                 std::to_string(k.colours[2]) + "], \"alphas\": " + List({k.alphas[0], k.alphas[1], k.alphas[2]}) +
-                 "}";
+                 ", \"gravity\": " + List({k.gravity[0], k.gravity[1]}) +
+                 ", \"scale\": " + List({k.scale[0], k.scale[1]}) + ", \"mode\": " + std::to_string(k.mode) +
+                 ", \"colours\": [" + std::to_string(k.colours[0]) + ", " + std::to_string(k.colours[1]) + ", " +
+                 std::to_string(k.colours[2]) + "], \"alphas\": " + List({k.alphas[0], k.alphas[1], k.alphas[2]}) + "}";
         ParticleSystem_CreateParticles(s, 150.0f + 10 * float(i), 120.5f - 5 * float(i), t, 6);
     }
     std::string particles;

@@ -84,8 +84,11 @@ TEST_F(SystemTest, NegativeSpawnNumbersAndBurstsMakeOneWithAChanceOfOneInTheirMa
         int32_t number;
         bool burst;
         int32_t trials;
-    } cases[] = {{"death -1", -1, false, 4000}, {"death -4", -4, false, 4000}, {"burst -3", -3, true, 3000},
-                 {"burst -1", -1, true, 500},   {"death 3", 3, false, 100}};
+    } cases[] = {{"death -1", -1, false, 4000},
+                 {"death -4", -4, false, 4000},
+                 {"burst -3", -3, true, 3000},
+                 {"burst -1", -1, true, 500},
+                 {"death 3", 3, false, 100}};
     for (const Case& k : cases) {
         const int32_t s = ParticleSystem_Create();
         int32_t made = 0;
@@ -119,7 +122,8 @@ TEST_F(SystemTest, AStepSpawnOfTheParticlesOwnTypeMakesNothingAndIsReportedOnceP
         EXPECT_EQ(ParticleSystem_ParticleCount(s), 5);
         EXPECT_EQ(g_Reports.size(), size_t(5 * step));
     }
-    for (const std::string& r : g_Reports) EXPECT_NE(r.find("a particle cannot spawn another of the same type"), std::string::npos) << r;
+    for (const std::string& r : g_Reports)
+        EXPECT_NE(r.find("a particle cannot spawn another of the same type"), std::string::npos) << r;
     // A death spawn of its own type is allowed.
     ParticleType_Step(t, 0, t);
     ParticleType_Death(t, 2, t);
@@ -174,7 +178,8 @@ TEST_F(SystemTest, EmitterRegionsHoldTheirPointsForEveryDistribution) {
         int32_t shape;
         bool (*inside)(float u, float v);
     } cases[] = {
-        {PS_SHAPE_ELLIPSE, [](float u, float v) { return (u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f) <= 0.2501f; }},
+        {PS_SHAPE_ELLIPSE,
+         [](float u, float v) { return (u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f) <= 0.2501f; }},
         {PS_SHAPE_DIAMOND, [](float u, float v) { return std::fabs(u - 0.5f) + std::fabs(v - 0.5f) <= 0.5001f; }},
         {PS_SHAPE_LINE, [](float u, float v) { return std::fabs(u - v) < 1e-5f; }},
         {PS_SHAPE_RECTANGLE, [](float u, float v) { return u >= 0 && u <= 1 && v >= 0 && v <= 1; }},
@@ -189,8 +194,8 @@ TEST_F(SystemTest, EmitterRegionsHoldTheirPointsForEveryDistribution) {
             float umin = 1, umax = 0;
             for (const CParticle& p : Particles(s)) {
                 const float u = p.x / 100, v = p.y / 50;
-                EXPECT_TRUE(k.inside(u, v)) << "shape " << k.shape << " distribution " << d << " at " << p.x << ","
-                                            << p.y;
+                EXPECT_TRUE(k.inside(u, v))
+                    << "shape " << k.shape << " distribution " << d << " at " << p.x << "," << p.y;
                 umin = std::min(umin, u), umax = std::max(umax, u);
             }
             EXPECT_LT(umin, d == PS_DISTR_GAUSSIAN ? 0.3f : 0.05f) << "shape " << k.shape << " distribution " << d;
