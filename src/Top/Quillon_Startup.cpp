@@ -675,9 +675,8 @@ void InstallInput() {
     Gamepad_SetEventPoster(PostGamepadEvent);
 }
 
-// What the room renderer draws with: sprites, backgrounds, the cursor, the
-// step counter and pointer 0. Particle systems are added with their module;
-// until then rooms show none.
+// What the room renderer draws with: sprites, backgrounds, the particle
+// systems among the instances, the cursor, the step counter and pointer 0.
 void InstallRoomRenderer() {
     RoomRendererHooks h;
     h.spriteExists = Sprite_Exists;
@@ -699,6 +698,9 @@ void InstallRoomRenderer() {
         if (const CBackground* b = Background_Data(index))
             b->DrawPart(left, top, width, height, x, y, xscale, yscale, colour, alpha);
     };
+    h.particleMaxDepth = ParticleSystem_GetMaxDepth;
+    h.particleNextDepth = ParticleSystem_GetNextDepth;
+    h.particleDrawAtDepth = ParticleSystem_DrawAtDepth;
     h.cursorSprite = [] { return g_Run.cursorSprite; };
     h.stepCounter = [] { return g_Run.stepCounter; };
     h.pointerPosition = [](int32_t* x, int32_t* y) {
