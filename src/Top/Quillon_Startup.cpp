@@ -87,6 +87,7 @@
 #include "Platform/Window/Window.h"
 #include "Files/Base/Console.h"
 #include "Top/Quillon.h"
+#include "Top/Quillon_Network.h"
 #include "Win32/QuillonM.h"
 
 namespace {
@@ -609,6 +610,7 @@ bool HookInit() {
     ZZError_SetReturnGame(Runner_GetExitPath() != nullptr ? Command_GameEnd : nullptr);
     Audio_SetRunSettings({.audioOff = o.audioOff, .audioDebug = (o.debugOverlayFlags & 0x10) != 0});
     Audio_SetDebugOutput(DebugOut);
+    Quillon_InstallNetwork(o);
     return InitSubsystems();
 }
 

@@ -51,6 +51,9 @@ inline std::string g_Log;             // the debug console since the last boot
 inline std::vector<uint8_t> g_Block;  // the linked block; the loaders write into it
 inline uint64_t g_Now = 0;            // the fake clock, microseconds
 inline int64_t g_Slept = 0;           // microseconds spent in timer waits and message pumps
+// The command line each boot parses, as the program's entry parses its own
+// before the start-up runs (empty: none).
+inline std::vector<std::string> g_CommandLine;
 
 template <int N>
 void Native(CInstance* self, CInstance* other, RValue& result, int32_t, RValue**) {
@@ -102,6 +105,7 @@ class MiniWorld {
     bool Boot() {
         Stop();
         Runner_ResetForTests();
+        if (!g_CommandLine.empty()) ParseCommandLine(g_CommandLine);
         g_Log.clear();
         g_Now = 0;
         g_Slept = 0;
