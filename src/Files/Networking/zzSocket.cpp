@@ -139,11 +139,13 @@ int32_t zzSocket::SendTo(const char* host, int32_t toPort, const void* data, int
 
 // ---------------------------------------------------------------- receiving
 
-bool zzSocket::Malformed(int64_t announced) {
+bool zzSocket::Malformed(zzServer* owner, int64_t announced) {
     g_pDebugConsole->Output("Packet header from %s:%d announces %lld bytes (at most %lld): connection dropped\n",
                             ipText, port, static_cast<long long>(announced), static_cast<long long>(NET_MAX_PACKET));
     expectedLength = heldBytes = 0;
     dropped = true;
+    // A server's client is dropped by its server, which tells the script.
+    if (owner == nullptr) Close();
     return false;
 }
 
@@ -179,10 +181,10 @@ bool zzSocket::ReadPackets(zzServer* owner) {
                 const int64_t third = WordAt(receiveBuffer, 8);
                 if (magic == NET_PACKET_MAGIC && second == NET_PACKET_HEADER_SIZE) {
                     expectedLength = third + NET_PACKET_HEADER_SIZE;
-                    if (expectedLength > NET_MAX_PACKET) return Malformed(expectedLength);
+                    if (expectedLength > NET_MAX_PACKET) return Malformed(owner, expectedLength);
                 } else if (magic == NET_DEBUG_MAGIC && second == NET_DEBUG_HEADER_WORD) {
                     if (third < static_cast<int64_t>(NET_PACKET_HEADER_SIZE) || third > NET_MAX_PACKET)
-                        return Malformed(third);
+                        return Malformed(owner, third);
                     expectedLength = third;
                 } else {
                     expectedLength = -1;

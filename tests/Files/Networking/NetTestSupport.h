@@ -27,6 +27,7 @@
 #include "Files/Networking/Network_Main.h"
 #include "Files/Networking/Network_Protocol.h"
 #include "Files/Networking/Winsock/zzSocketM.h"
+#include "Files/Networking/zzServer.h"
 #include "Files/Object/Object_Async.h"
 #include "Files/Support/Support_DS_Builder.h"
 #include "Files/Support/Support_DS_Map.h"
@@ -276,6 +277,31 @@ inline zzSocket* NewTableSocket(int32_t type) {
     if (type == NET_TYPE_UDP) s->OpenHandle();
     Network_Slot(slot)->socket = s;
     return s;
+}
+
+// A server of the table, as network_create_server (raw: _raw) makes it: the
+// slot's index as its id; null (and the slot free again) when it does not
+// start.
+inline zzServer* NewTableServer(int32_t type, int32_t port, int32_t maximum, bool raw = false,
+                                bool debugger = false) {
+    const int32_t slot = Network_AllocSlot();
+    if (slot < 0) return nullptr;
+    auto* server = new zzServer(raw);
+    if (server->Start(type, port, maximum, debugger) < 0) {
+        delete server;
+        Network_FreeSocketSlot(slot);
+        return nullptr;
+    }
+    server->SetId(slot);
+    Network_Slot(slot)->server = server;
+    return server;
+}
+
+// The types of the events so far, in order.
+inline std::vector<int32_t> EventTypes() {
+    std::vector<int32_t> out;
+    for (const NetEvent& e : g_Events) out.push_back(e.type);
+    return out;
 }
 
 }  // namespace nettest

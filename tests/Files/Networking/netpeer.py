@@ -55,6 +55,24 @@ def connect(port):
     return c
 
 
+def check(ok, what):
+    """Ends the peer with a line naming what was wrong."""
+    if not ok:
+        say('BAD', what)
+        sys.exit(1)
+
+
+def login(port, proto):
+    """A client of an engine server through the whole handshake."""
+    c = connect(port)
+    greeting = recv_exactly(c, 18)
+    check(greeting == proto.greeting, 'greeting ' + greeting.hex())
+    c.sendall(proto.reply)
+    answer = recv_exactly(c, 12)
+    check(answer == proto.answer, 'answer ' + answer.hex())
+    return c
+
+
 def recv_exactly(conn, n):
     data = b''
     while len(data) < n:

@@ -159,8 +159,9 @@ class zzSocket {
     // False when the delivery destroyed this socket (nothing of it may be
     // touched then).
     bool Deliver(zzServer* owner);
-    // Stops reading a stream whose header is beyond the limits.
-    bool Malformed(int64_t announced);
+    // Stops reading a stream whose header is beyond the limits: the debug
+    // line, then a standalone socket closes its handle. False, always.
+    bool Malformed(zzServer* owner, int64_t announced);
 };
 
 // ---- free functions
