@@ -154,12 +154,15 @@ bool zzSocket::Deliver(zzServer* owner) {
     // A new packet starts before the handler runs: it may read this socket.
     expectedLength = heldBytes = 0;
     NetWatch self(this);
+    // A handler may destroy the server too (its clients then stay, as
+    // standalone sockets the pump reads): nothing more goes to it.
+    NetWatch server(owner);
     if (owner != nullptr) {
         owner->OnPacket(this, receiveBuffer, n);
     } else {
         PostPacket(n, nullptr);
     }
-    return !self.gone;
+    return !self.gone && !server.gone;
 }
 
 bool zzSocket::ReadPackets(zzServer* owner) {

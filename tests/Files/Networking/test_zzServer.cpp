@@ -316,4 +316,149 @@ TEST_F(Server, TheDebuggersServerListensOnLoopbackOnly) {
     }
 }
 
+// ---------------------------------------------------------------- failures
+
+// A client of this engine on a raw connect (no handshake), blocking.
+zzSocket* RawClient(int32_t port) {
+    zzSocket* s = NewTableSocket(NET_TYPE_TCP);
+    EXPECT_EQ(s->ConnectTCP("127.0.0.1", port), 0);
+    return s;
+}
+
+// An accept that fails builds no client and takes no slot; the connection
+// waits and is accepted by the next poll.
+TEST_F(Server, AFailedAcceptBuildsNoClient) {
+    const int32_t port = FreePort();
+    zzServer* server = NewTableServer(NET_TYPE_TCP, port, 4, true);
+    ASSERT_NE(server, nullptr);
+    RawClient(port);
+    SockFake_Fail(SockCall::Accept, WSAEMFILE);
+    server->Process();
+    EXPECT_NE(miniworld::g_Log.find("Error (WSAEMFILE): too many open files\n"), std::string::npos)
+        << miniworld::g_Log;
+    EXPECT_EQ(server->clientCount, 0);
+    EXPECT_TRUE(g_Events.empty());
+    EXPECT_FALSE(Network_Slot(2)->inUse);
+    server->Process();
+    EXPECT_EQ(server->clientCount, 1);
+    ASSERT_EQ(EventTypes(), std::vector<int32_t>{1});
+    EXPECT_EQ(g_Events[0].socket, 2);
+}
+
+// A greeting that does not go out whole: "send error", and the client is no
+// longer watched (nor counted).
+TEST_F(Server, AShortGreetingTakesTheClientOutOfTheSet) {
+    const int32_t port = FreePort();
+    zzServer* server = NewTableServer(NET_TYPE_TCP, port, 4);
+    ASSERT_NE(server, nullptr);
+    RawClient(port);
+    SockFake_ShortSend(5);
+    server->Process();
+    EXPECT_NE(miniworld::g_Log.find("send error"), std::string::npos) << miniworld::g_Log;
+    EXPECT_EQ(server->clientCount, 0);
+    EXPECT_EQ(server->master->set.count, 1u) << "only the listening handle is watched";
+    EXPECT_TRUE(g_Events.empty());
+}
+
+// A select that fails is written to the debug console, and the poll goes on
+// with nothing ready; the next one finds the client.
+TEST_F(Server, AFailedSelectIsReportedAndThePollGoesOn) {
+    const int32_t port = FreePort();
+    zzServer* server = NewTableServer(NET_TYPE_TCP, port, 4, true);
+    ASSERT_NE(server, nullptr);
+    RawClient(port);
+    SockFake_Fail(SockCall::Select, WSAEINVAL);
+    server->Process();
+    EXPECT_NE(miniworld::g_Log.find("Error (WSAEINVAL): invalid argument\n"), std::string::npos);
+    EXPECT_EQ(server->clientCount, 0);
+    server->Process();
+    EXPECT_EQ(server->clientCount, 1);
+}
+
+// A logged-in client that announces a packet beyond the limit is dropped as
+// gone: the debug line, its disconnect event, the end of its stream.
+TEST_F(Server, AClientAnnouncingAPacketBeyondTheLimitIsDropped) {
+    const int32_t port = FreePort();
+    zzServer* server = NewTableServer(NET_TYPE_TCP, port, 4);
+    ASSERT_NE(server, nullptr);
+    zzSocket* client = NewTableSocket(NET_TYPE_TCP);
+    ASSERT_EQ(client->Connect("127.0.0.1", port), 0);
+    const uint32_t header[3] = {NET_PACKET_MAGIC, NET_PACKET_HEADER_SIZE, 0xFFFFFFF0u};
+    ASSERT_EQ(client->Write(header, 12), 12);
+    ASSERT_TRUE(PumpUntil([] { return g_Events.size() == 2; }, Poll)) << miniworld::g_Log;
+    EXPECT_EQ(EventTypes(), (std::vector<int32_t>{1, 2}));
+    EXPECT_NE(miniworld::g_Log.find("announces 4294967292 bytes (at most 67108864): connection dropped\n"),
+              std::string::npos)
+        << miniworld::g_Log;
+    EXPECT_EQ(server->clientCount, 0);
+    ASSERT_TRUE(PumpUntil([client] { return client->ReadableNow(); }, [] {}));
+    char byte;
+    EXPECT_EQ(client->Receive(&byte, 1, 0), 0) << "the server closed the connection";
+}
+
+// Handlers that destroy what is being read: the server itself (while more
+// clients wait to be accepted, and while a client has more packets), or the
+// client whose data it is. Reading stops at once; what is left stays.
+TEST_F(Server, AConnectHandlerThatDestroysItsServerEndsThePoll) {
+    const int32_t port = FreePort();
+    zzServer* server = NewTableServer(NET_TYPE_TCP, port, 4, true);
+    ASSERT_NE(server, nullptr);
+    const int32_t serverId = server->id;
+    RawClient(port);
+    RawClient(port);
+    g_OnEvent = [](const NetEvent& e) { Network_FreeSocketSlot(e.id); };
+    Poll();
+    ASSERT_EQ(EventTypes(), std::vector<int32_t>{1});
+    EXPECT_FALSE(Network_Slot(serverId)->inUse);
+    const NetworkSocketSlot* client = Network_Slot(g_Events[0].socket);
+    EXPECT_TRUE(client->inUse);
+    EXPECT_FALSE(client->ownedByServer) << "the accepted client stays, standalone";
+}
+
+TEST_F(Server, ADataHandlerThatDestroysItsServerLeavesTheRestForThePump) {
+    const int32_t port = FreePort();
+    zzServer* server = NewTableServer(NET_TYPE_TCP, port, 4, true);
+    ASSERT_NE(server, nullptr);
+    zzSocket* sender = RawClient(port);
+    Poll();
+    ASSERT_EQ(EventTypes(), std::vector<int32_t>{1});
+    const int32_t clientId = g_Events[0].socket;
+    ASSERT_EQ(sender->SendPacket("one", 3), 15);
+    ASSERT_EQ(sender->SendPacket("two", 3), 15);
+    ASSERT_TRUE(PumpUntil([clientId] { return Network_SocketOf(clientId)->Available() == 30; }, [] {}));
+    const int32_t serverId = server->id;
+    g_OnEvent = [serverId](const NetEvent&) { Network_FreeSocketSlot(serverId); };
+    Poll();
+    ASSERT_EQ(EventTypes(), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(g_Events[1].bytes, Bytes("one"));
+    g_OnEvent = nullptr;
+    zzSocket* client = Network_SocketOf(clientId);
+    ASSERT_NE(client, nullptr);
+    EXPECT_FALSE(Network_Slot(clientId)->ownedByServer);
+    client->ReadPackets(nullptr);
+    ASSERT_EQ(EventTypes(), (std::vector<int32_t>{1, 3, 3}));
+    EXPECT_EQ(g_Events[2].bytes, Bytes("two"));
+    EXPECT_EQ(g_Events[2].id, clientId);
+}
+
+TEST_F(Server, ADataHandlerThatDestroysItsClientStopsReadingIt) {
+    const int32_t port = FreePort();
+    zzServer* server = NewTableServer(NET_TYPE_TCP, port, 4, true);
+    ASSERT_NE(server, nullptr);
+    zzSocket* sender = RawClient(port);
+    Poll();
+    const int32_t clientId = g_Events.at(0).socket;
+    ASSERT_EQ(sender->SendPacket("one", 3), 15);
+    ASSERT_EQ(sender->SendPacket("two", 3), 15);
+    ASSERT_TRUE(PumpUntil([clientId] { return Network_SocketOf(clientId)->Available() == 30; }, [] {}));
+    g_OnEvent = [](const NetEvent& e) { Network_FreeSocketSlot(e.id); };
+    Poll();
+    EXPECT_EQ(EventTypes(), (std::vector<int32_t>{1, 3}));
+    EXPECT_FALSE(Network_Slot(clientId)->inUse);
+    EXPECT_EQ(server->clientCount, 0) << "a destroyed client leaves its server";
+    g_OnEvent = nullptr;
+    Settle();
+    EXPECT_EQ(EventTypes(), (std::vector<int32_t>{1, 3})) << "no disconnect for a destroyed client";
+}
+
 }  // namespace

@@ -96,7 +96,9 @@ class zzSocket {
     // Reads what the stream holds, delivering each packet to owner (a server)
     // or to scripts. Whether anything was read; false too when the peer
     // announced a packet beyond NET_MAX_PACKET (a standalone socket then
-    // closes its handle; an owner treats the client as gone).
+    // closes its handle; an owner treats the client as gone). Reading stops
+    // when a handler destroys this socket or owner; the caller watches both
+    // (NetWatch) before it touches them again.
     bool ReadPackets(zzServer* owner);
     // Reads every waiting datagram and posts each (through the reliable
     // layer when it is on).
@@ -157,7 +159,7 @@ class zzSocket {
     static bool Grow(uint8_t** block, int64_t* capacity, int64_t size);
     // Delivers the held bytes to owner or scripts and starts a new packet.
     // False when the delivery destroyed this socket (nothing of it may be
-    // touched then).
+    // touched then) or the owner (reading stops).
     bool Deliver(zzServer* owner);
     // Stops reading a stream whose header is beyond the limits: the debug
     // line, then a standalone socket closes its handle. False, always.
