@@ -237,3 +237,39 @@ TEST(FramingTrace, IsOffWithoutTheOption) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace nettest;
+
+// Linux counts a waiting empty datagram as 0 bytes: it is received and
+// dropped, and the datagrams behind it still arrive, in the same read.
+TEST(FramingDatagrams, AnEmptyDatagramIsDroppedAndHoldsUpNothing) {
+    NetWorld net;
+    ASSERT_TRUE(net.Start());
+    const int32_t port = FreePort(SOCK_DGRAM);
+    zzSocket* s = NewTableSocket(NET_TYPE_UDP);
+    NetSockAddrIn here;
+    here.address = Sock_InetAddr("127.0.0.1");
+    here.port = static_cast<uint16_t>(htons(static_cast<uint16_t>(port)));
+    ASSERT_EQ(s->Bind(here), 0);
+    PythonPeer peer(R"(port = int(sys.argv[6])
+u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+u.sendto(b'', ('127.0.0.1', port))
+u.sendto(framed(b'after'), ('127.0.0.1', port))
+u.sendto(b'', ('127.0.0.1', port))
+u.sendto(b'last', ('127.0.0.1', port))
+say('SENT', u.getsockname()[1])
+)",
+                    {std::to_string(port)});
+    const std::string sent = peer.ReadLine();
+    ASSERT_EQ(sent.rfind("SENT ", 0), 0u);
+    s->ReadDatagrams();
+    ASSERT_EQ(g_Events.size(), 2u);
+    EXPECT_EQ(g_Events[0].bytes, Bytes("after"));
+    EXPECT_EQ(g_Events[1].bytes, Bytes("last"));
+    EXPECT_EQ(g_Events[1].port, std::atoi(sent.c_str() + 5));
+    EXPECT_EQ(peer.Wait(), 0);
+}
+
+}  // namespace
