@@ -76,6 +76,10 @@ void Zuzu_Functions_Register() {}
 
 void Function_Network_Register() {
     for (int32_t id = 0; id < NETWORK_MAX_SOCKETS; ++id) Network_FreeSocketSlot(id);
+    // Every run starts from the connect settings' start values, whatever an
+    // earlier run in this process set.
+    Net_SetConnectTimeout(50000);
+    Net_SetNonBlockingConnect(false);
 }
 
 void Network_FreeAll() {

@@ -27,7 +27,9 @@ void Steam_StoreStatsTick();
 void Steam_Shutdown();
 void Zuzu_Functions_Tick();
 void Zuzu_Functions_Quit();
-// Clears the socket table; the network built-ins register here.
+// Clears the socket table and puts the connect time-out and the
+// non-blocking-connect flag back to their start values; the network
+// built-ins register here.
 void Function_Network_Register();
 void Function_Steam_Register();
 void Zuzu_Functions_Register();

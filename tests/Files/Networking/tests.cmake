@@ -12,3 +12,6 @@ quill_add_test(test_net_server LABEL sub8
 quill_add_test(test_net_packets LABEL sub8
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_zzSocket_Packets.cpp
   LIBS assetwriter)
+quill_add_test(test_net_boot LABEL sub8
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Network_Boot.cpp
+  LIBS assetwriter)
