@@ -15,3 +15,4 @@ quill_add_test(test_net_packets LABEL sub8
 quill_add_test(test_net_boot LABEL sub8
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Network_Boot.cpp
   LIBS assetwriter)
+include(${CMAKE_CURRENT_LIST_DIR}/../../Platform/Sockets/tests.cmake)
