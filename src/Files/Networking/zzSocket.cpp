@@ -168,14 +168,26 @@ bool zzSocket::Deliver(zzServer* owner) {
 bool zzSocket::ReadPackets(zzServer* owner) {
     bool read = false;
     if (receiveCapacity < static_cast<int64_t>(NET_PACKET_HEADER_SIZE)) AllocReceiveBuffer(4096);
+    // Bytes known to be waiting: what the last count showed, less what was
+    // received since. Only this loop takes bytes from the socket, so the
+    // count is asked again only when it has run out, or after a delivery
+    // (whose handler may have read the socket itself).
+    int64_t known = 0;
+    const auto waiting = [this, &known] {
+        if (known <= 0) known = Available();
+        return known;
+    };
+    const auto receive = [this, &known, &read](int64_t wanted) {
+        const int32_t r = Receive(receiveBuffer + heldBytes, ToInt32(std::min(wanted, known)), 0);
+        if (r <= 0) return false;
+        heldBytes += r;
+        known -= r;
+        read = true;
+        return true;
+    };
     for (;;) {
         if (expectedLength == 0) {
-            if (Available() == 0) break;
-            const int32_t r =
-                Receive(receiveBuffer + heldBytes, static_cast<int32_t>(NET_PACKET_HEADER_SIZE - heldBytes), 0);
-            if (r <= 0) break;
-            heldBytes += r;
-            read = true;
+            if (waiting() == 0 || !receive(NET_PACKET_HEADER_SIZE - heldBytes)) break;
             if (heldBytes < static_cast<int64_t>(NET_PACKET_HEADER_SIZE)) {
                 if (HeaderPrefix(receiveBuffer, heldBytes)) continue;
                 expectedLength = -1;
@@ -197,18 +209,16 @@ bool zzSocket::ReadPackets(zzServer* owner) {
         }
         if (expectedLength < 0 || heldBytes < expectedLength) {
             const int64_t wanted = expectedLength > 0 ? expectedLength - heldBytes : receiveCapacity - heldBytes;
-            if (Available() == 0) break;
-            const int32_t r = Receive(receiveBuffer + heldBytes, ToInt32(wanted), 0);
-            if (r <= 0) break;
-            heldBytes += r;
-            read = true;
+            if (waiting() == 0 || !receive(wanted)) break;
         }
         if (expectedLength > 0 && heldBytes >= expectedLength) {
+            known = 0;
             if (!Deliver(owner)) return true;
             continue;
         }
         if (heldBytes >= receiveCapacity) {
             if (receiveCapacity >= NET_MAX_PACKET) {
+                known = 0;
                 if (!Deliver(owner)) return true;
             } else {
                 Grow(&receiveBuffer, &receiveCapacity, std::min(receiveCapacity * 2, NET_MAX_PACKET));
