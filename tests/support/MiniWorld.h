@@ -51,9 +51,6 @@ inline std::string g_Log;             // the debug console since the last boot
 inline std::vector<uint8_t> g_Block;  // the linked block; the loaders write into it
 inline uint64_t g_Now = 0;            // the fake clock, microseconds
 inline int64_t g_Slept = 0;           // microseconds spent in timer waits and message pumps
-// The command line each boot parses, as the program's entry parses its own
-// before the start-up runs (empty: none).
-inline std::vector<std::string> g_CommandLine;
 
 template <int N>
 void Native(CInstance* self, CInstance* other, RValue& result, int32_t, RValue**) {
@@ -101,11 +98,13 @@ class MiniWorld {
     // The options and seams a pass starts from, the program's hooks, the fake
     // clock and the initialisers (the program's initSubsystems hook: the
     // consoles, error report and stream seams, then InitSubsystems). Keeps
-    // g_Code and g_Link as the caller set them.
-    bool Boot() {
+    // g_Code and g_Link as the caller set them. commandLine, when given, is
+    // parsed as the entry parses the program's (program name first), so the
+    // pass starts with its options (-headless, -noerrors ...).
+    bool Boot(const std::vector<std::string>& commandLine = {}) {
         Stop();
         Runner_ResetForTests();
-        if (!g_CommandLine.empty()) ParseCommandLine(g_CommandLine);
+        if (!commandLine.empty() && !ParseCommandLine(commandLine)) return false;
         g_Log.clear();
         g_Now = 0;
         g_Slept = 0;

@@ -240,7 +240,6 @@ class NetWorld {
         SockFake_Reset();
         g_Events.clear();
         g_OnEvent = nullptr;
-        miniworld::g_CommandLine = trace ? std::vector<std::string>{"-networkdebug"} : std::vector<std::string>{};
         miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);
         miniworld::g_Link = miniworld::Link{};
         miniworld::g_Code[kNetworkingCode] = [](CInstance*, CInstance*) {
@@ -252,11 +251,13 @@ class NetWorld {
         assetwriter::Room room = miniworld::EmptyRoom();
         room.instances = {{.x = 0, .y = 0, .object = 0}};
         w.AddRoom(room);
+        // -networkdebug on the command line the start-up parses.
+        if (!world.Boot(trace ? std::vector<std::string>{"quillrun", "-networkdebug"} : std::vector<std::string>{}))
+            return false;
         return world.Start(w);
     }
     ~NetWorld() {
         world.Stop();
-        miniworld::g_CommandLine.clear();
         Net_SetConnectTimeout(50000);
         Net_SetNonBlockingConnect(false);
         g_OnEvent = nullptr;
