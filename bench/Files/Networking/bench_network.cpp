@@ -4,7 +4,6 @@
 // iteration sends kBatch packets in one write and polls the server until the
 // handler has seen all of them.
 #include <benchmark/benchmark.h>
-
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>

@@ -33,7 +33,7 @@ inline std::vector<std::vector<uint8_t>> Pieces(const uint8_t* data, size_t size
 }
 
 // Mode bits of the first byte.
-constexpr uint8_t kTrace = 0x01;            // -networkdebug: every packet dumped
+constexpr uint8_t kTrace = 0x01;             // -networkdebug: every packet dumped
 constexpr uint8_t kDestroyInHandler = 0x02;  // each data handler destroys its socket
 constexpr uint8_t kOwned = 0x04;             // a server's client (stream fuzzer)
 constexpr uint8_t kRaw = 0x08;               // ... of a raw server

@@ -97,9 +97,7 @@ const NetworkDebuggerHooks& Network_DebuggerHooks() { return g_debugger; }
 
 // ---------------------------------------------------------------- the table
 
-NetworkSocketSlot* Network_Slot(int32_t id) {
-    return id >= 0 && id < NETWORK_MAX_SOCKETS ? &g_slots[id] : nullptr;
-}
+NetworkSocketSlot* Network_Slot(int32_t id) { return id >= 0 && id < NETWORK_MAX_SOCKETS ? &g_slots[id] : nullptr; }
 
 int32_t Network_AllocSlot() {
     for (int32_t id = 0; id < NETWORK_MAX_SOCKETS; ++id) {

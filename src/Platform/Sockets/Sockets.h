@@ -164,8 +164,7 @@ int32_t Sock_Send(NetSocket s, const void* data, int32_t length, int32_t flags);
 int32_t Sock_Recv(NetSocket s, void* data, int32_t length, int32_t flags);
 int32_t Sock_SendTo(NetSocket s, const void* data, int32_t length, int32_t flags, const NetSockAddrIn* to);
 // The sender in *from when both pointers are given.
-int32_t Sock_RecvFrom(NetSocket s, void* data, int32_t length, int32_t flags, NetSockAddrIn* from,
-                      int32_t* fromLength);
+int32_t Sock_RecvFrom(NetSocket s, void* data, int32_t length, int32_t flags, NetSockAddrIn* from, int32_t* fromLength);
 int32_t Sock_GetPeerName(NetSocket s, NetSockAddrIn* address, int32_t* length);
 int32_t Sock_Shutdown(NetSocket s, int32_t how);
 int32_t Sock_CloseSocket(NetSocket s);

@@ -51,8 +51,13 @@ class PythonPeer {
         const std::string path = std::string(root != nullptr ? root : ".") + "/tests/Files/Networking";
         const std::string program = "import sys\nsys.path.insert(0, " + Quoted(path) +
                                     ")\nfrom netpeer import *\nproto = Protocol(sys.argv)\n" + body;
-        std::vector<std::string> argv = {"python3", "-c", program, NET_GREETING, std::to_string(NET_REPLY_WORD1),
-                                         std::to_string(NET_REPLY_WORD2), std::to_string(NET_ANSWER_WORD1),
+        std::vector<std::string> argv = {"python3",
+                                         "-c",
+                                         program,
+                                         NET_GREETING,
+                                         std::to_string(NET_REPLY_WORD1),
+                                         std::to_string(NET_REPLY_WORD2),
+                                         std::to_string(NET_ANSWER_WORD1),
                                          std::to_string(NET_ANSWER_WORD2)};
         argv.insert(argv.end(), args.begin(), args.end());
         pid_ = fork();
@@ -159,7 +164,8 @@ inline std::string Hex(const std::vector<uint8_t>& bytes) {
 inline std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 inline std::vector<uint8_t> FromHex(const std::string& hex) {
     std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
 
@@ -283,8 +289,7 @@ inline zzSocket* NewTableSocket(int32_t type) {
 // A server of the table, as network_create_server (raw: _raw) makes it: the
 // slot's index as its id; null (and the slot free again) when it does not
 // start.
-inline zzServer* NewTableServer(int32_t type, int32_t port, int32_t maximum, bool raw = false,
-                                bool debugger = false) {
+inline zzServer* NewTableServer(int32_t type, int32_t port, int32_t maximum, bool raw = false, bool debugger = false) {
     const int32_t slot = Network_AllocSlot();
     if (slot < 0) return nullptr;
     auto* server = new zzServer(raw);

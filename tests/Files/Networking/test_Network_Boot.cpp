@@ -3,9 +3,8 @@
 // connects to its own server through the blocking handshake, and shutdown
 // closes every socket; a second boot starts from a clear table and the
 // connect settings' start values.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <vector>

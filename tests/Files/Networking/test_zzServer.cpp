@@ -108,30 +108,44 @@ struct LoginCase {
     bool raw;
     const char* python;  // ends by closing its client
     std::vector<int32_t> events;
-    const char* log;  // a line the debug console shows
+    const char* log;   // a line the debug console shows
     const char* data;  // the payload of the data event, if any
 };
 void PrintTo(const LoginCase& c, std::ostream* os) { *os << c.name; }
 
 const LoginCase kLogins[] = {
-    {"AClientThatClosesBeforeItsLoginPostsNoDisconnect", false, R"(c = connect(port)
+    {"AClientThatClosesBeforeItsLoginPostsNoDisconnect",
+     false,
+     R"(c = connect(port)
 check(recv_exactly(c, 18) == proto.greeting, 'greeting')
 c.close()
 )",
-     {}, "Disconnected: 127.0.0.1\n", nullptr},
-    {"AClientThatClosesAfterItsLoginPostsExactlyOne", false, R"(c = login(port, proto)
+     {},
+     "Disconnected: 127.0.0.1\n",
+     nullptr},
+    {"AClientThatClosesAfterItsLoginPostsExactlyOne",
+     false,
+     R"(c = login(port, proto)
 c.sendall(framed(b'logged in'))
 time.sleep(0.05)
 c.close()
 )",
-     {1, 3, 2}, "Disconnected: 127.0.0.1\n", "logged in"},
-    {"AWrongReplyFailsTheLoginAndClosesTheClient", false, R"(c = connect(port)
+     {1, 3, 2},
+     "Disconnected: 127.0.0.1\n",
+     "logged in"},
+    {"AWrongReplyFailsTheLoginAndClosesTheClient",
+     false,
+     R"(c = connect(port)
 check(recv_exactly(c, 18) == proto.greeting, 'greeting')
 c.sendall(proto.reply[4:8] + proto.reply[0:4] + proto.reply[8:])
 check(recv_to_end(c) == b'', 'an answer to a wrong reply')
 )",
-     {}, "ERROR: login failed\n", nullptr},
-    {"ARawServerPostsConnectAtAcceptWithoutAGreeting", true, R"(c = connect(port)
+     {},
+     "ERROR: login failed\n",
+     nullptr},
+    {"ARawServerPostsConnectAtAcceptWithoutAGreeting",
+     true,
+     R"(c = connect(port)
 c.settimeout(0.3)
 try:
     got = c.recv(100)
@@ -142,7 +156,9 @@ c.sendall(b'raw hello')
 time.sleep(0.05)
 c.close()
 )",
-     {1, 3, 2}, "Connected: 127.0.0.1\n", "raw hello"},
+     {1, 3, 2},
+     "Connected: 127.0.0.1\n",
+     "raw hello"},
 };
 
 class Logins : public Server, public ::testing::WithParamInterface<LoginCase> {};
@@ -267,9 +283,11 @@ TEST_F(Server, ClientsTakeTheLowestFreeIdsAndEveryEventFillsTheOneMap) {
     EXPECT_EQ(EventTypes(), (std::vector<int32_t>{1, 1, 4, 3, 2}));
 
     const std::vector<std::string> connectKeys = {"id", "ip", "port", "socket", "type"};
-    const std::vector<std::vector<std::string>> keys = {
-        connectKeys, connectKeys, {"id", "ip", "port", "socket", "succeeded", "type"},
-        {"buffer", "id", "ip", "port", "size", "type"}, connectKeys};
+    const std::vector<std::vector<std::string>> keys = {connectKeys,
+                                                        connectKeys,
+                                                        {"id", "ip", "port", "socket", "succeeded", "type"},
+                                                        {"buffer", "id", "ip", "port", "size", "type"},
+                                                        connectKeys};
     for (size_t k = 0; k < g_Events.size(); ++k) {
         EXPECT_EQ(Sorted(g_Events[k].keys), keys[k]) << "event " << k;
         EXPECT_EQ(g_Events[k].map, g_Events[0].map) << "event " << k;
@@ -334,8 +352,7 @@ TEST_F(Server, AFailedAcceptBuildsNoClient) {
     RawClient(port);
     SockFake_Fail(SockCall::Accept, WSAEMFILE);
     server->Process();
-    EXPECT_NE(miniworld::g_Log.find("Error (WSAEMFILE): too many open files\n"), std::string::npos)
-        << miniworld::g_Log;
+    EXPECT_NE(miniworld::g_Log.find("Error (WSAEMFILE): too many open files\n"), std::string::npos) << miniworld::g_Log;
     EXPECT_EQ(server->clientCount, 0);
     EXPECT_TRUE(g_Events.empty());
     EXPECT_FALSE(Network_Slot(2)->inUse);

@@ -208,11 +208,11 @@ hear()
 
 struct NameCase {
     const char* host;
-    const char* table;    // the resolver table's answer (null: none)
-    int32_t tableError;   // ... or its error
-    const char* text;     // what Net_ResolveText gives (null: does not resolve)
-    bool looksUp;         // the resolver is asked
-    int32_t lastError;    // when it does not resolve
+    const char* table;   // the resolver table's answer (null: none)
+    int32_t tableError;  // ... or its error
+    const char* text;    // what Net_ResolveText gives (null: does not resolve)
+    bool looksUp;        // the resolver is asked
+    int32_t lastError;   // when it does not resolve
 };
 void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.host << '"'; }
 

@@ -79,29 +79,36 @@ void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 const uint32_t kMax = static_cast<uint32_t>(NET_MAX_PACKET);
 
 const StreamCase kStreams[] = {
-    {"AFramedTotalAboveTheLimitDropsTheConnection",
-     {{Words(NET_PACKET_MAGIC, 12, kMax - 11) + "more"}}, {}, true},
+    {"AFramedTotalAboveTheLimitDropsTheConnection", {{Words(NET_PACKET_MAGIC, 12, kMax - 11) + "more"}}, {}, true},
     {"AFramedTotalAtTheLimitIsCollected", {{Words(NET_PACKET_MAGIC, 12, kMax - 12) + "start"}}, {}, false},
     {"ADebuggerTotalBelowTwelveDropsTheConnection", {{Words(NET_DEBUG_MAGIC, 44, 11)}}, {}, true},
     {"ADebuggerTotalAboveTheLimitDropsTheConnection", {{Words(NET_DEBUG_MAGIC, 44, kMax + 1)}}, {}, true},
     {"ADebuggerPacketIsDeliveredWholeHeaderIncluded",
      {{Words(NET_DEBUG_MAGIC, 44, 16) + "abcd" + "next"}},
-     {Payload(Words(NET_DEBUG_MAGIC, 44, 16) + "abcd"), Payload("next")}, false},
-    {"ADebuggerPacketOfItsHeaderAlone", {{Words(NET_DEBUG_MAGIC, 44, 12)}},
-     {Payload(Words(NET_DEBUG_MAGIC, 44, 12))}, false},
+     {Payload(Words(NET_DEBUG_MAGIC, 44, 16) + "abcd"), Payload("next")},
+     false},
+    {"ADebuggerPacketOfItsHeaderAlone",
+     {{Words(NET_DEBUG_MAGIC, 44, 12)}},
+     {Payload(Words(NET_DEBUG_MAGIC, 44, 12))},
+     false},
     {"AnEmptyFramedPayloadPostsNoBuffer", {{Framed("") + Framed("x")}}, {kNoBuffer, Payload("x")}, false},
     {"AHeaderCutInsideItsMagicWaitsForTheRest",
-     {{{0xDE, 0xC0}}, {Bytes_{0xAD, 0xDE, 12, 0, 0, 0, 2, 0, 0, 0}, Bytes("hi")}}, {Payload("hi")}, false},
-    {"APayloadOverThreePolls", {{Words(NET_PACKET_MAGIC, 12, 6) + "ab"},
-                                {Bytes("cd")},
-                                {Bytes("ef") + Framed("z")}},
-     {Payload("abcdef"), Payload("z")}, false},
-    {"BytesThatCannotStartAHeaderAreRawAtOnce", {{Bytes("abc")}, {Bytes("de")}}, {Payload("abc"), Payload("de")},
+     {{{0xDE, 0xC0}}, {Bytes_{0xAD, 0xDE, 12, 0, 0, 0, 2, 0, 0, 0}, Bytes("hi")}},
+     {Payload("hi")},
      false},
-    {"AFramedPacketThenRawBytesInOneChunk", {{Framed("x") + "raw tail"}}, {Payload("x"), Payload("raw tail")},
+    {"APayloadOverThreePolls",
+     {{Words(NET_PACKET_MAGIC, 12, 6) + "ab"}, {Bytes("cd")}, {Bytes("ef") + Framed("z")}},
+     {Payload("abcdef"), Payload("z")},
      false},
-    {"AnotherHeaderWordMakesTheBytesRaw", {{Words(NET_PACKET_MAGIC, 13, 1) + "y"}},
-     {Payload(Words(NET_PACKET_MAGIC, 13, 1) + "y")}, false},
+    {"BytesThatCannotStartAHeaderAreRawAtOnce",
+     {{Bytes("abc")}, {Bytes("de")}},
+     {Payload("abc"), Payload("de")},
+     false},
+    {"AFramedPacketThenRawBytesInOneChunk", {{Framed("x") + "raw tail"}}, {Payload("x"), Payload("raw tail")}, false},
+    {"AnotherHeaderWordMakesTheBytesRaw",
+     {{Words(NET_PACKET_MAGIC, 13, 1) + "y"}},
+     {Payload(Words(NET_PACKET_MAGIC, 13, 1) + "y")},
+     false},
 };
 
 class Streams : public Packets, public ::testing::WithParamInterface<StreamCase> {};
@@ -138,12 +145,13 @@ struct DatagramCase {
 void PrintTo(const DatagramCase& c, std::ostream* os) { *os << c.name; }
 
 const DatagramCase kDatagrams[] = {
-    {"AHeaderClaimingMoreThanItCarriesPostsWhatCame", Words(NET_PACKET_MAGIC, 12, 100) + "five!",
-     {Payload("five!")}, 65536},
+    {"AHeaderClaimingMoreThanItCarriesPostsWhatCame",
+     Words(NET_PACKET_MAGIC, 12, 100) + "five!",
+     {Payload("five!")},
+     65536},
     {"AHeaderClaimingLessPostsWhatItClaims", Words(NET_PACKET_MAGIC, 12, 2) + "five!", {Payload("fi")}, 65536},
     {"AnEmptyFramedPayloadPostsNoBuffer", Framed(""), {kNoBuffer}, 65536},
-    {"ElevenBytesOfAHeaderAreRaw", Prefix(Framed(""), 11),
-     {Payload(Prefix(Framed(""), 11))}, 65536},
+    {"ElevenBytesOfAHeaderAreRaw", Prefix(Framed(""), 11), {Payload(Prefix(Framed(""), 11))}, 65536},
     {"ABigDatagramGrowsTheBufferInSteps", Bytes_(70000, 0x5A), {Payload(Bytes_(70000, 0x5A))}, 65536 + 32768},
 };
 
@@ -176,10 +184,10 @@ struct StepCase {
     int32_t state;  // the step it is at
     Bytes_ waiting;
     bool expired;
-    int32_t result;      // of HandshakeStep
-    size_t left;         // bytes still waiting afterwards
-    bool replied;        // the 16-byte reply went out
-    const char* log;     // a line of the debug console, if any
+    int32_t result;   // of HandshakeStep
+    size_t left;      // bytes still waiting afterwards
+    bool replied;     // the 16-byte reply went out
+    const char* log;  // a line of the debug console, if any
 };
 void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
@@ -189,23 +197,22 @@ Bytes_ Answer() { return Words(NET_ANSWER_WORD1, NET_ANSWER_WORD2, NET_ANSWER_SI
 const StepCase kSteps[] = {
     {"GreetingNothingYet", NET_HANDSHAKE_GREETING, {}, false, 1, 0, false, "handshake wait1 0 < 18\n"},
     {"GreetingNothingByTheTimeOut", NET_HANDSHAKE_GREETING, {}, true, 0, 0, false, "handshake wait1 time_expired"},
-    {"GreetingPartOfItYet", NET_HANDSHAKE_GREETING, Prefix(Greeting(), 10), false, 1,
-     10, false, "handshake wait1 10 < 18\n"},
-    {"GreetingPartOfItByTheTimeOut", NET_HANDSHAKE_GREETING, Prefix(Greeting(), 10),
-     true, 0, 10, false, "handshake wait1 peek 10\n"},
+    {"GreetingPartOfItYet", NET_HANDSHAKE_GREETING, Prefix(Greeting(), 10), false, 1, 10, false,
+     "handshake wait1 10 < 18\n"},
+    {"GreetingPartOfItByTheTimeOut", NET_HANDSHAKE_GREETING, Prefix(Greeting(), 10), true, 0, 10, false,
+     "handshake wait1 peek 10\n"},
     {"GreetingWhole", NET_HANDSHAKE_GREETING, Greeting(), false, 1, 0, true, "handshake wait1 read 18\n"},
     {"GreetingWrong", NET_HANDSHAKE_GREETING, Bytes(std::string("Not the greeting!\0", 18)), false, 0, 0, false,
      "handshake wait1 read 18\n"},
     {"GreetingWithMoreBehindIt", NET_HANDSHAKE_GREETING, Greeting() + "x", false, 0, 19, false,
      "handshake wait1 peek 19\n"},
-    {"AnswerPartOfItYet", NET_HANDSHAKE_ANSWER, Prefix(Answer(), 11), false, 1, 11, false,
+    {"AnswerPartOfItYet", NET_HANDSHAKE_ANSWER, Prefix(Answer(), 11), false, 1, 11, false, "handshake wait2 peek 11\n"},
+    {"AnswerPartOfItByTheTimeOut", NET_HANDSHAKE_ANSWER, Prefix(Answer(), 11), true, 0, 11, false,
      "handshake wait2 peek 11\n"},
-    {"AnswerPartOfItByTheTimeOut", NET_HANDSHAKE_ANSWER, Prefix(Answer(), 11), true, 0,
-     11, false, "handshake wait2 peek 11\n"},
     {"AnswerNothingByTheTimeOut", NET_HANDSHAKE_ANSWER, {}, true, 0, 0, false, "handshake wait2 peek 0\n"},
     {"AnswerWhole", NET_HANDSHAKE_ANSWER, Answer(), false, 2, 0, false, "Socket Connected.\n"},
-    {"AnswerWithAPacketBehindItLeavesThePacket", NET_HANDSHAKE_ANSWER, Answer() + Framed("after"), false, 2, 17,
-     false, "Socket Connected.\n"},
+    {"AnswerWithAPacketBehindItLeavesThePacket", NET_HANDSHAKE_ANSWER, Answer() + Framed("after"), false, 2, 17, false,
+     "Socket Connected.\n"},
     {"AnswerAfterTheTimeOutStillCounts", NET_HANDSHAKE_ANSWER, Answer(), true, 2, 0, false, "Socket Connected.\n"},
     {"AnswerWrong", NET_HANDSHAKE_ANSWER, Words(NET_ANSWER_WORD2, NET_ANSWER_WORD1, 12), false, 0, 0, false,
      "handshake wait2 peek 12\n"},

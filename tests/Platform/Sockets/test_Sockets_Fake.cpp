@@ -1,9 +1,8 @@
 // The Sockets layer's test back end, which every networking test stands on:
 // real handles held to 127.0.0.0/8, in-memory stream and datagram peers,
 // the table resolver and injected failures.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>

@@ -3,10 +3,9 @@
 // FIONBIO and FIONREAD, millisecond time-outs as a timeval, sends that never
 // raise SIGPIPE, select over poll for any handle value, accepted handles,
 // binding a port twice, names, and the last error kept per thread.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>

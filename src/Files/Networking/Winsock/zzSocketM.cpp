@@ -283,24 +283,42 @@ bool Net_Started() { return g_started; }
 
 const char* Net_ErrorText(int32_t error) {
     switch (error) {
-        case WSAEINTR: return "Error (WSAEINTR): interrupted system call\n";
-        case WSAEBADF: return "Error (WSAEBADF): bad file number\n";
-        case WSAEACCES: return "Error (WSAEACCES): permission denied\n";
-        case WSAEFAULT: return "Error (WSAEFAULT): bad address\n";
-        case WSAEINVAL: return "Error (WSAEINVAL): invalid argument\n";
-        case WSAEMFILE: return "Error (WSAEMFILE): too many open files\n";
-        case WSAEWOULDBLOCK: return "Error (WSAEWOULDBLOCK): operation would block\n";
-        case WSAEINPROGRESS: return "Error (WSAEINPROGRESS): operation now in progress\n";
-        case WSAEALREADY: return "Error (WSAEALREADY): operation already in progress\n";
-        case WSAENOTSOCK: return "Error (WSAENOTSOCK): socket operation on non-socket\n";
-        case WSAEDESTADDRREQ: return "Error (WSAEDESTADDRREQ): destination address required\n";
-        case WSAEPROTOTYPE: return "Error (WSAEPROTOTYPE): protocol wrong type for socket\n";
-        case WSAEPROTONOSUPPORT: return "Error (WSAEPROTONOSUPPORT): protocol not suppported\n";
-        case WSAEOPNOTSUPP: return "Error (WSAEOPNOTSUPP): operation not supported on socket\n";
-        case WSAETIMEDOUT: return "Error (WSAETIMEDOUT): Connection timed out.\n";
-        case WSAECONNREFUSED: return "Error (WSAECONNREFUSED): Connection refused.\n";
-        case WSASERVICE_NOT_FOUND: return "Error (WSASERVICE_NOT_FOUND): (Winsock2)\n";
-        default: return nullptr;
+        case WSAEINTR:
+            return "Error (WSAEINTR): interrupted system call\n";
+        case WSAEBADF:
+            return "Error (WSAEBADF): bad file number\n";
+        case WSAEACCES:
+            return "Error (WSAEACCES): permission denied\n";
+        case WSAEFAULT:
+            return "Error (WSAEFAULT): bad address\n";
+        case WSAEINVAL:
+            return "Error (WSAEINVAL): invalid argument\n";
+        case WSAEMFILE:
+            return "Error (WSAEMFILE): too many open files\n";
+        case WSAEWOULDBLOCK:
+            return "Error (WSAEWOULDBLOCK): operation would block\n";
+        case WSAEINPROGRESS:
+            return "Error (WSAEINPROGRESS): operation now in progress\n";
+        case WSAEALREADY:
+            return "Error (WSAEALREADY): operation already in progress\n";
+        case WSAENOTSOCK:
+            return "Error (WSAENOTSOCK): socket operation on non-socket\n";
+        case WSAEDESTADDRREQ:
+            return "Error (WSAEDESTADDRREQ): destination address required\n";
+        case WSAEPROTOTYPE:
+            return "Error (WSAEPROTOTYPE): protocol wrong type for socket\n";
+        case WSAEPROTONOSUPPORT:
+            return "Error (WSAEPROTONOSUPPORT): protocol not suppported\n";
+        case WSAEOPNOTSUPP:
+            return "Error (WSAEOPNOTSUPP): operation not supported on socket\n";
+        case WSAETIMEDOUT:
+            return "Error (WSAETIMEDOUT): Connection timed out.\n";
+        case WSAECONNREFUSED:
+            return "Error (WSAECONNREFUSED): Connection refused.\n";
+        case WSASERVICE_NOT_FOUND:
+            return "Error (WSASERVICE_NOT_FOUND): (Winsock2)\n";
+        default:
+            return nullptr;
     }
 }
 

@@ -131,8 +131,8 @@ class zzSocket {
     bool handshaking = false;
     bool reliable = false;
     int32_t handshakeState = NET_HANDSHAKE_START;
-    int64_t handshakeStart = 0;  // microseconds, Timing_Time
-    int64_t connectStart = 0;    // microseconds, Timing_Time
+    int64_t handshakeStart = 0;         // microseconds, Timing_Time
+    int64_t connectStart = 0;           // microseconds, Timing_Time
     IBuffer* debuggerBuffer = nullptr;  // owned; debugger sockets only
     uint8_t* receiveBuffer = nullptr;   // MemoryManager blocks, owned
     int64_t receiveCapacity = 0;
@@ -140,9 +140,9 @@ class zzSocket {
     int64_t sendCapacity = 0;
     uint8_t* postBuffer = nullptr;
     int64_t postCapacity = 0;
-    int32_t id = -1;       // the socket table's index; -1 for debugger clients
-    char ipText[16] = {};  // peer or last sender, dotted
-    int32_t port = 0;      // peer port, last sender's, or (server clients) the server's own
+    int32_t id = -1;               // the socket table's index; -1 for debugger clients
+    char ipText[16] = {};          // peer or last sender, dotted
+    int32_t port = 0;              // peer port, last sender's, or (server clients) the server's own
     int32_t receiveTimeout = 120;  // milliseconds
     int32_t sendTimeout = 120;
     // Packet reading: 0 a header (held < 12 of it), -1 raw, above 0 the

@@ -79,68 +79,114 @@ bool IsStream(int fd) {
 
 int32_t WsaOfErrno(int error) {
     switch (error) {
-        case 0: return 0;
-        case EINTR: return WSAEINTR;
+        case 0:
+            return 0;
+        case EINTR:
+            return WSAEINTR;
         // A handle that is not open is "not a socket" to Winsock.
-        case EBADF: return WSAENOTSOCK;
+        case EBADF:
+            return WSAENOTSOCK;
         case EACCES:
-        case EPERM: return WSAEACCES;
-        case EFAULT: return WSAEFAULT;
-        case EINVAL: return WSAEINVAL;
+        case EPERM:
+            return WSAEACCES;
+        case EFAULT:
+            return WSAEFAULT;
+        case EINVAL:
+            return WSAEINVAL;
         case EMFILE:
-        case ENFILE: return WSAEMFILE;
-        case EAGAIN: return WSAEWOULDBLOCK;
-        case EINPROGRESS: return WSAEINPROGRESS;
-        case EALREADY: return WSAEALREADY;
-        case ENOTSOCK: return WSAENOTSOCK;
-        case EDESTADDRREQ: return WSAEDESTADDRREQ;
-        case EMSGSIZE: return WSAEMSGSIZE;
-        case EPROTOTYPE: return WSAEPROTOTYPE;
-        case ENOPROTOOPT: return WSAENOPROTOOPT;
-        case EPROTONOSUPPORT: return WSAEPROTONOSUPPORT;
-        case ESOCKTNOSUPPORT: return WSAESOCKTNOSUPPORT;
-        case EOPNOTSUPP: return WSAEOPNOTSUPP;
-        case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
-        case EADDRINUSE: return WSAEADDRINUSE;
-        case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
-        case ENETDOWN: return WSAENETDOWN;
-        case ENETUNREACH: return WSAENETUNREACH;
-        case ECONNABORTED: return WSAECONNABORTED;
+        case ENFILE:
+            return WSAEMFILE;
+        case EAGAIN:
+            return WSAEWOULDBLOCK;
+        case EINPROGRESS:
+            return WSAEINPROGRESS;
+        case EALREADY:
+            return WSAEALREADY;
+        case ENOTSOCK:
+            return WSAENOTSOCK;
+        case EDESTADDRREQ:
+            return WSAEDESTADDRREQ;
+        case EMSGSIZE:
+            return WSAEMSGSIZE;
+        case EPROTOTYPE:
+            return WSAEPROTOTYPE;
+        case ENOPROTOOPT:
+            return WSAENOPROTOOPT;
+        case EPROTONOSUPPORT:
+            return WSAEPROTONOSUPPORT;
+        case ESOCKTNOSUPPORT:
+            return WSAESOCKTNOSUPPORT;
+        case EOPNOTSUPP:
+            return WSAEOPNOTSUPP;
+        case EAFNOSUPPORT:
+            return WSAEAFNOSUPPORT;
+        case EADDRINUSE:
+            return WSAEADDRINUSE;
+        case EADDRNOTAVAIL:
+            return WSAEADDRNOTAVAIL;
+        case ENETDOWN:
+            return WSAENETDOWN;
+        case ENETUNREACH:
+            return WSAENETUNREACH;
+        case ECONNABORTED:
+            return WSAECONNABORTED;
         // A send to a peer that has gone: Winsock reports the reset.
         case ECONNRESET:
-        case EPIPE: return WSAECONNRESET;
+        case EPIPE:
+            return WSAECONNRESET;
         case ENOBUFS:
-        case ENOMEM: return WSAENOBUFS;
-        case EISCONN: return WSAEISCONN;
-        case ENOTCONN: return WSAENOTCONN;
-        case ESHUTDOWN: return WSAESHUTDOWN;
-        case ETIMEDOUT: return WSAETIMEDOUT;
-        case ECONNREFUSED: return WSAECONNREFUSED;
+        case ENOMEM:
+            return WSAENOBUFS;
+        case EISCONN:
+            return WSAEISCONN;
+        case ENOTCONN:
+            return WSAENOTCONN;
+        case ESHUTDOWN:
+            return WSAESHUTDOWN;
+        case ETIMEDOUT:
+            return WSAETIMEDOUT;
+        case ECONNREFUSED:
+            return WSAECONNREFUSED;
         case EHOSTDOWN:
-        case EHOSTUNREACH: return WSAEHOSTUNREACH;
-        default: return WSASYSCALLFAILURE;
+        case EHOSTUNREACH:
+            return WSAEHOSTUNREACH;
+        default:
+            return WSASYSCALLFAILURE;
     }
 }
 
 int32_t WsaOfAddrInfoError(int error) {
     switch (error) {
-        case 0: return 0;
-        case EAI_NONAME: return WSAHOST_NOT_FOUND;
-        case EAI_AGAIN: return WSATRY_AGAIN;
-        case EAI_FAIL: return WSANO_RECOVERY;
+        case 0:
+            return 0;
+        case EAI_NONAME:
+            return WSAHOST_NOT_FOUND;
+        case EAI_AGAIN:
+            return WSATRY_AGAIN;
+        case EAI_FAIL:
+            return WSANO_RECOVERY;
 #ifdef EAI_NODATA
-        case EAI_NODATA: return WSANO_DATA;
+        case EAI_NODATA:
+            return WSANO_DATA;
 #endif
 #ifdef EAI_ADDRFAMILY
-        case EAI_ADDRFAMILY: return WSANO_DATA;
+        case EAI_ADDRFAMILY:
+            return WSANO_DATA;
 #endif
-        case EAI_FAMILY: return WSAEAFNOSUPPORT;
-        case EAI_MEMORY: return WSA_NOT_ENOUGH_MEMORY;
-        case EAI_SERVICE: return WSATYPE_NOT_FOUND;
-        case EAI_SOCKTYPE: return WSAESOCKTNOSUPPORT;
-        case EAI_BADFLAGS: return WSAEINVAL;
-        case EAI_SYSTEM: return WsaOfErrno(errno);
-        default: return WSANO_RECOVERY;
+        case EAI_FAMILY:
+            return WSAEAFNOSUPPORT;
+        case EAI_MEMORY:
+            return WSA_NOT_ENOUGH_MEMORY;
+        case EAI_SERVICE:
+            return WSATYPE_NOT_FOUND;
+        case EAI_SOCKTYPE:
+            return WSAESOCKTNOSUPPORT;
+        case EAI_BADFLAGS:
+            return WSAEINVAL;
+        case EAI_SYSTEM:
+            return WsaOfErrno(errno);
+        default:
+            return WSANO_RECOVERY;
     }
 }
 
@@ -265,8 +311,8 @@ NetSocket Accept(NetSocket s, NetSockAddrIn* address, int32_t* length) {
     if (flags < 0) return Fail();
     sockaddr_in peer{};
     socklen_t n = sizeof peer;
-    const int fd =
-        accept4(s, reinterpret_cast<sockaddr*>(&peer), &n, SOCK_CLOEXEC | ((flags & O_NONBLOCK) != 0 ? SOCK_NONBLOCK : 0));
+    const int fd = accept4(s, reinterpret_cast<sockaddr*>(&peer), &n,
+                           SOCK_CLOEXEC | ((flags & O_NONBLOCK) != 0 ? SOCK_NONBLOCK : 0));
     if (fd < 0) return Fail();
     FromPosix(peer, address, length);
     return fd;

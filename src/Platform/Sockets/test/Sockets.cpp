@@ -146,13 +146,12 @@ void SockFake_Feed(NetSocket peer, const void* data, size_t length) {
     const auto* b = static_cast<const uint8_t*>(data);
     p->incoming.push_back(Chunk{std::vector<uint8_t>(b, b + length), 0, {}, 0});
 }
-void SockFake_FeedDatagram(NetSocket peer, const void* data, size_t length, const char* senderIp,
-                           uint16_t senderPort) {
+void SockFake_FeedDatagram(NetSocket peer, const void* data, size_t length, const char* senderIp, uint16_t senderPort) {
     Peer* p = Find(peer);
     if (p == nullptr) return;
     const auto* b = static_cast<const uint8_t*>(data);
-    p->incoming.push_back(Chunk{std::vector<uint8_t>(b, b + length), 0, senderIp != nullptr ? senderIp : "",
-                                senderPort});
+    p->incoming.push_back(
+        Chunk{std::vector<uint8_t>(b, b + length), 0, senderIp != nullptr ? senderIp : "", senderPort});
 }
 void SockFake_EndStream(NetSocket peer) {
     if (Peer* p = Find(peer)) p->ended = true;
@@ -286,7 +285,8 @@ int32_t Sock_Send(NetSocket s, const void* data, int32_t length, int32_t flags) 
 
 int32_t Sock_Recv(NetSocket s, void* data, int32_t length, int32_t flags) {
     if (Injected(SockCall::Recv)) return SOCKET_ERROR;
-    if (Peer* p = Find(s)) return p->open ? PeerReceive(*p, data, length, flags, nullptr, nullptr) : FailWith(WSAENOTSOCK);
+    if (Peer* p = Find(s))
+        return p->open ? PeerReceive(*p, data, length, flags, nullptr, nullptr) : FailWith(WSAENOTSOCK);
     return posix_net::Recv(s, data, length, flags);
 }
 
@@ -312,7 +312,8 @@ int32_t Sock_SendTo(NetSocket s, const void* data, int32_t length, int32_t flags
 int32_t Sock_RecvFrom(NetSocket s, void* data, int32_t length, int32_t flags, NetSockAddrIn* from,
                       int32_t* fromLength) {
     if (Injected(SockCall::RecvFrom)) return SOCKET_ERROR;
-    if (Peer* p = Find(s)) return p->open ? PeerReceive(*p, data, length, flags, from, fromLength) : FailWith(WSAENOTSOCK);
+    if (Peer* p = Find(s))
+        return p->open ? PeerReceive(*p, data, length, flags, from, fromLength) : FailWith(WSAENOTSOCK);
     return posix_net::RecvFrom(s, data, length, flags, from, fromLength);
 }
 

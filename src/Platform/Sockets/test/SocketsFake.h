@@ -34,8 +34,7 @@ NetSocket SockFake_NewStream(uint16_t peerPort = 40000);
 NetSocket SockFake_NewDatagram();
 // Bytes the engine can receive next, after what was fed before: one chunk.
 void SockFake_Feed(NetSocket peer, const void* data, size_t length);
-void SockFake_FeedDatagram(NetSocket peer, const void* data, size_t length, const char* senderIp,
-                           uint16_t senderPort);
+void SockFake_FeedDatagram(NetSocket peer, const void* data, size_t length, const char* senderIp, uint16_t senderPort);
 // The stream ends after what was fed: receives then give 0.
 void SockFake_EndStream(NetSocket peer);
 // Everything the engine sent on a stream peer, in order.
