@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 // ---- framed packets: {magic, 12, payload length} then the payload
 constexpr uint32_t NET_PACKET_MAGIC = 0xDEADC0DE;
@@ -43,3 +44,15 @@ constexpr int32_t NET_ANSWER_SIZE = 12;
 // What a server sends a client it has no room for, before closing.
 constexpr char NET_REFUSAL[] = "RW:RQP";
 constexpr int32_t NET_REFUSAL_SIZE = 6;
+
+// The word at offset of a packet's bytes (the wire's order is this
+// machine's).
+inline uint32_t Net_WordAt(const uint8_t* bytes, int64_t offset) {
+    uint32_t w = 0;
+    std::memcpy(&w, bytes + offset, 4);
+    return w;
+}
+// Whether the first 12 bytes are the words a, b and c.
+inline bool Net_StartsWith(const uint8_t* bytes, uint32_t a, uint32_t b, uint32_t c) {
+    return Net_WordAt(bytes, 0) == a && Net_WordAt(bytes, 4) == b && Net_WordAt(bytes, 8) == c;
+}

@@ -14,12 +14,6 @@ namespace {
 constexpr int64_t kUdpBufferSize = 65536;
 constexpr int64_t kUdpBufferStep = 32768;
 
-uint32_t WordAt(const uint8_t* data, int64_t offset) {
-    uint32_t w = 0;
-    std::memcpy(&w, data + offset, 4);
-    return w;
-}
-
 // The peer's address as dotted text into the socket's ip text (empty when
 // the peer cannot be named).
 void NamePeer(zzSocket* client) {
@@ -161,14 +155,18 @@ void zzServer::Shutdown() {
     udpCapacity = 0;
 }
 
+int32_t zzServer::SelectReadable(int32_t microseconds) {
+    working->set.count = master->set.count;
+    std::memcpy(working->set.handles, master->set.handles, master->set.count * sizeof master->set.handles[0]);
+    const NetTimeval wait{0, microseconds};
+    return Sock_Select(NET_FD_SETSIZE, &working->set, nullptr, nullptr, &wait);
+}
+
 // ---------------------------------------------------------------- TCP
 
 void zzServer::ProcessTCP() {
     NetWatch self(this);
-    working->set.count = master->set.count;
-    std::memcpy(working->set.handles, master->set.handles, master->set.count * sizeof master->set.handles[0]);
-    const NetTimeval zero{0, 0};
-    const int32_t ready = Sock_Select(NET_FD_SETSIZE, &working->set, nullptr, nullptr, &zero);
+    const int32_t ready = SelectReadable(0);
     if (ready == 0) return;
     if (ready < 0) {
         Net_ReportLastError();
@@ -272,8 +270,7 @@ bool zzServer::ClientGone(zzSocket* client) {
 
 void zzServer::OnPacket(zzSocket* client, const uint8_t* data, int64_t length) {
     if (client->serverState == NET_SERVER_GREETED) {
-        const bool login = length >= 12 && WordAt(data, 0) == NET_REPLY_WORD1 && WordAt(data, 4) == NET_REPLY_WORD2 &&
-                           WordAt(data, 8) == static_cast<uint32_t>(NET_REPLY_SIZE);
+        const bool login = length >= 12 && Net_StartsWith(data, NET_REPLY_WORD1, NET_REPLY_WORD2, NET_REPLY_SIZE);
         if (!login) {
             g_pDebugConsole->Output("ERROR: login failed\n");
             RemoveClient(client);
@@ -299,8 +296,8 @@ void zzServer::OnPacket(zzSocket* client, const uint8_t* data, int64_t length) {
         return;
     }
     if (type == NET_TYPE_TCP && client->serverState != NET_SERVER_CONNECTED) return;
-    if (client->isDebugger && length >= 8 && WordAt(data, 0) == NET_DEBUG_MAGIC &&
-        WordAt(data, 4) == NET_DEBUG_HEADER_WORD) {
+    if (client->isDebugger && length >= 8 && Net_WordAt(data, 0) == NET_DEBUG_MAGIC &&
+        Net_WordAt(data, 4) == NET_DEBUG_HEADER_WORD) {
         const NetworkDebuggerHooks& debugger = Network_DebuggerHooks();
         if (client->debuggerBuffer != nullptr) client->debuggerBuffer->Seek(buffer_seek_start, 0);
         if (debugger.processDebugPacket != nullptr)
@@ -314,10 +311,7 @@ void zzServer::OnPacket(zzSocket* client, const uint8_t* data, int64_t length) {
 
 void zzServer::ProcessUDP() {
     NetWatch self(this);
-    working->set.count = master->set.count;
-    std::memcpy(working->set.handles, master->set.handles, master->set.count * sizeof master->set.handles[0]);
-    const NetTimeval wait{0, 100};
-    const int32_t ready = Sock_Select(NET_FD_SETSIZE, &working->set, nullptr, nullptr, &wait);
+    const int32_t ready = SelectReadable(100);
     if (ready < 0) Net_ReportLastError();
     if (ready <= 0 || !NetFd_IsSet(listening->handle, &working->set)) return;
     for (;;) {

@@ -74,6 +74,9 @@ class zzServer {
     int32_t clientCount = 0;
 
   private:
+    // The master set copied into the working set and selected for
+    // readability, waiting at most microseconds: select's result.
+    int32_t SelectReadable(int32_t microseconds);
     void AcceptClient();
     void Refuse(zzSocket* client);
     // A client whose stream ended; false when an event handler it ran

@@ -30,12 +30,6 @@ namespace {
 constexpr int32_t kHandshakeWaitMs = 5000;
 constexpr int64_t kDatagramBufferStep = 32768;
 
-uint32_t WordAt(const uint8_t* data, int64_t offset) {
-    uint32_t w = 0;
-    std::memcpy(&w, data + offset, 4);
-    return w;
-}
-
 // Whether the first n (< 12) bytes can still become a framed or a debugger
 // header: such a start waits for the rest of its header.
 bool HeaderPrefix(const uint8_t* bytes, int64_t n) {
@@ -57,8 +51,7 @@ bool IsGreeting(const uint8_t* bytes) {
 }
 
 bool IsAnswer(const uint8_t* bytes) {
-    return WordAt(bytes, 0) == NET_ANSWER_WORD1 && WordAt(bytes, 4) == NET_ANSWER_WORD2 &&
-           WordAt(bytes, 8) == static_cast<uint32_t>(NET_ANSWER_SIZE);
+    return Net_StartsWith(bytes, NET_ANSWER_WORD1, NET_ANSWER_WORD2, NET_ANSWER_SIZE);
 }
 
 constexpr uint32_t kReply[4] = {NET_REPLY_WORD1, NET_REPLY_WORD2, static_cast<uint32_t>(NET_REPLY_SIZE), 0};
@@ -192,8 +185,8 @@ bool zzSocket::ReadPackets(zzServer* owner) {
                 if (HeaderPrefix(receiveBuffer, heldBytes)) continue;
                 expectedLength = -1;
             } else {
-                const uint32_t magic = WordAt(receiveBuffer, 0), second = WordAt(receiveBuffer, 4);
-                const int64_t third = WordAt(receiveBuffer, 8);
+                const uint32_t magic = Net_WordAt(receiveBuffer, 0), second = Net_WordAt(receiveBuffer, 4);
+                const int64_t third = Net_WordAt(receiveBuffer, 8);
                 if (magic == NET_PACKET_MAGIC && second == NET_PACKET_HEADER_SIZE) {
                     expectedLength = third + NET_PACKET_HEADER_SIZE;
                     if (expectedLength > NET_MAX_PACKET) return Malformed(owner, expectedLength);
@@ -266,11 +259,11 @@ void zzSocket::PostPacket(int64_t length, const uint8_t* data) {
     if (!Grow(&postBuffer, &postCapacity, std::max<int64_t>(length, 1))) return;
     if (length > 0) std::memmove(postBuffer, bytes, static_cast<size_t>(length));
     int64_t offset = 0, payload = length;
-    if (length >= static_cast<int64_t>(NET_PACKET_HEADER_SIZE) && WordAt(postBuffer, 0) == NET_PACKET_MAGIC &&
-        WordAt(postBuffer, 4) == NET_PACKET_HEADER_SIZE) {
+    if (length >= static_cast<int64_t>(NET_PACKET_HEADER_SIZE) && Net_WordAt(postBuffer, 0) == NET_PACKET_MAGIC &&
+        Net_WordAt(postBuffer, 4) == NET_PACKET_HEADER_SIZE) {
         offset = NET_PACKET_HEADER_SIZE;
         // Only bytes that arrived are posted, whatever the header claims.
-        payload = std::min<int64_t>(WordAt(postBuffer, 8), length - offset);
+        payload = std::min<int64_t>(Net_WordAt(postBuffer, 8), length - offset);
     }
     const int32_t socketId = id;
     if (payload <= 0) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -336,61 +337,86 @@ TEST_F(Server, TheDebuggersServerListensOnLoopbackOnly) {
 
 // ---------------------------------------------------------------- failures
 
-// A client of this engine on a raw connect (no handshake), blocking.
-zzSocket* RawClient(int32_t port) {
-    zzSocket* s = NewTableSocket(NET_TYPE_TCP);
-    EXPECT_EQ(s->ConnectTCP("127.0.0.1", port), 0);
-    return s;
+// A server (raw or with the login) on a free port with a client of this
+// engine connected raw (no handshake, blocking) and waiting to be accepted.
+struct Waiting {
+    zzServer* server = nullptr;
+    zzSocket* sender = nullptr;
+    int32_t port = 0;
+};
+Waiting AServerWithAWaitingClient(bool raw) {
+    Waiting w;
+    w.port = FreePort();
+    w.server = NewTableServer(NET_TYPE_TCP, w.port, 4, raw);
+    if (w.server == nullptr) return w;
+    w.sender = NewTableSocket(NET_TYPE_TCP);
+    EXPECT_EQ(w.sender->ConnectTCP("127.0.0.1", w.port), 0);
+    return w;
 }
 
-// An accept that fails builds no client and takes no slot; the connection
-// waits and is accepted by the next poll.
-TEST_F(Server, AFailedAcceptBuildsNoClient) {
-    const int32_t port = FreePort();
-    zzServer* server = NewTableServer(NET_TYPE_TCP, port, 4, true);
-    ASSERT_NE(server, nullptr);
-    RawClient(port);
-    SockFake_Fail(SockCall::Accept, WSAEMFILE);
-    server->Process();
-    EXPECT_NE(miniworld::g_Log.find("Error (WSAEMFILE): too many open files\n"), std::string::npos) << miniworld::g_Log;
-    EXPECT_EQ(server->clientCount, 0);
+// Accepts the waiting client of a raw server and has it send two framed
+// packets, "one" and "two", both waiting when this returns: the accepted
+// client's id.
+int32_t AcceptedWithTwoPackets(const Waiting& w) {
+    Poll();
+    EXPECT_EQ(EventTypes(), std::vector<int32_t>{1});
+    if (g_Events.empty()) return -1;
+    const int32_t clientId = g_Events[0].socket;
+    EXPECT_EQ(w.sender->SendPacket("one", 3), 15);
+    EXPECT_EQ(w.sender->SendPacket("two", 3), 15);
+    EXPECT_TRUE(PumpUntil([clientId] { return Network_SocketOf(clientId)->Available() == 30; }, [] {}));
+    return clientId;
+}
+
+// Failures of the server's own calls: the first poll meets the failure and
+// goes on; the client waits, and the second poll accepts it (unless the
+// failure already did).
+struct CallFailureCase {
+    const char* name;
+    bool raw;
+    std::function<void()> inject;
+    const char* log;
+    int32_t countAfterFirst, countAfterSecond;
+    bool slotAfterFirst;  // the first poll gave the client a slot
+};
+void PrintTo(const CallFailureCase& c, std::ostream* os) { *os << c.name; }
+
+const CallFailureCase kCallFailures[] = {
+    // An accept that fails builds no client and takes no slot.
+    {"AFailedAcceptBuildsNoClient", true, [] { SockFake_Fail(SockCall::Accept, WSAEMFILE); },
+     "Error (WSAEMFILE): too many open files\n", 0, 1, false},
+    // A select that fails is reported; the poll goes on with nothing ready.
+    {"AFailedSelectIsReportedAndThePollGoesOn", true, [] { SockFake_Fail(SockCall::Select, WSAEINVAL); },
+     "Error (WSAEINVAL): invalid argument\n", 0, 1, false},
+    // A greeting that does not go out whole: the client is accepted but no
+    // longer watched, nor counted.
+    {"AShortGreetingTakesTheClientOutOfTheSet", false, [] { SockFake_ShortSend(5); }, "send error", 0, 0, true},
+};
+
+class CallFailures : public Server, public ::testing::WithParamInterface<CallFailureCase> {};
+
+TEST_P(CallFailures, LeaveTheServerServing) {
+    const CallFailureCase& c = GetParam();
+    const Waiting w = AServerWithAWaitingClient(c.raw);
+    ASSERT_NE(w.server, nullptr);
+    c.inject();
+    w.server->Process();
+    EXPECT_NE(miniworld::g_Log.find(c.log), std::string::npos) << miniworld::g_Log;
+    EXPECT_EQ(w.server->clientCount, c.countAfterFirst);
+    EXPECT_EQ(Network_Slot(2)->inUse, c.slotAfterFirst);
     EXPECT_TRUE(g_Events.empty());
-    EXPECT_FALSE(Network_Slot(2)->inUse);
-    server->Process();
-    EXPECT_EQ(server->clientCount, 1);
-    ASSERT_EQ(EventTypes(), std::vector<int32_t>{1});
-    EXPECT_EQ(g_Events[0].socket, 2);
+    w.server->Process();
+    EXPECT_EQ(w.server->clientCount, c.countAfterSecond);
+    EXPECT_EQ(w.server->master->set.count, static_cast<uint32_t>(1 + c.countAfterSecond))
+        << "the listening handle and the counted clients are watched";
+    if (c.raw) {
+        ASSERT_EQ(EventTypes(), std::vector<int32_t>{1});
+        EXPECT_EQ(g_Events[0].socket, 2) << "the first slot after the server's and its dialer's";
+    }
 }
 
-// A greeting that does not go out whole: "send error", and the client is no
-// longer watched (nor counted).
-TEST_F(Server, AShortGreetingTakesTheClientOutOfTheSet) {
-    const int32_t port = FreePort();
-    zzServer* server = NewTableServer(NET_TYPE_TCP, port, 4);
-    ASSERT_NE(server, nullptr);
-    RawClient(port);
-    SockFake_ShortSend(5);
-    server->Process();
-    EXPECT_NE(miniworld::g_Log.find("send error"), std::string::npos) << miniworld::g_Log;
-    EXPECT_EQ(server->clientCount, 0);
-    EXPECT_EQ(server->master->set.count, 1u) << "only the listening handle is watched";
-    EXPECT_TRUE(g_Events.empty());
-}
-
-// A select that fails is written to the debug console, and the poll goes on
-// with nothing ready; the next one finds the client.
-TEST_F(Server, AFailedSelectIsReportedAndThePollGoesOn) {
-    const int32_t port = FreePort();
-    zzServer* server = NewTableServer(NET_TYPE_TCP, port, 4, true);
-    ASSERT_NE(server, nullptr);
-    RawClient(port);
-    SockFake_Fail(SockCall::Select, WSAEINVAL);
-    server->Process();
-    EXPECT_NE(miniworld::g_Log.find("Error (WSAEINVAL): invalid argument\n"), std::string::npos);
-    EXPECT_EQ(server->clientCount, 0);
-    server->Process();
-    EXPECT_EQ(server->clientCount, 1);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, CallFailures, ::testing::ValuesIn(kCallFailures),
+                         [](const ::testing::TestParamInfo<CallFailureCase>& info) { return info.param.name; });
 
 // A logged-in client that announces a packet beyond the limit is dropped as
 // gone: the debug line, its disconnect event, the end of its stream.
@@ -417,12 +443,10 @@ TEST_F(Server, AClientAnnouncingAPacketBeyondTheLimitIsDropped) {
 // clients wait to be accepted, and while a client has more packets), or the
 // client whose data it is. Reading stops at once; what is left stays.
 TEST_F(Server, AConnectHandlerThatDestroysItsServerEndsThePoll) {
-    const int32_t port = FreePort();
-    zzServer* server = NewTableServer(NET_TYPE_TCP, port, 4, true);
-    ASSERT_NE(server, nullptr);
-    const int32_t serverId = server->id;
-    RawClient(port);
-    RawClient(port);
+    const Waiting w = AServerWithAWaitingClient(true);
+    ASSERT_NE(w.server, nullptr);
+    const int32_t serverId = w.server->id;
+    ASSERT_EQ(NewTableSocket(NET_TYPE_TCP)->ConnectTCP("127.0.0.1", w.port), 0);
     g_OnEvent = [](const NetEvent& e) { Network_FreeSocketSlot(e.id); };
     Poll();
     ASSERT_EQ(EventTypes(), std::vector<int32_t>{1});
@@ -433,17 +457,11 @@ TEST_F(Server, AConnectHandlerThatDestroysItsServerEndsThePoll) {
 }
 
 TEST_F(Server, ADataHandlerThatDestroysItsServerLeavesTheRestForThePump) {
-    const int32_t port = FreePort();
-    zzServer* server = NewTableServer(NET_TYPE_TCP, port, 4, true);
-    ASSERT_NE(server, nullptr);
-    zzSocket* sender = RawClient(port);
-    Poll();
-    ASSERT_EQ(EventTypes(), std::vector<int32_t>{1});
-    const int32_t clientId = g_Events[0].socket;
-    ASSERT_EQ(sender->SendPacket("one", 3), 15);
-    ASSERT_EQ(sender->SendPacket("two", 3), 15);
-    ASSERT_TRUE(PumpUntil([clientId] { return Network_SocketOf(clientId)->Available() == 30; }, [] {}));
-    const int32_t serverId = server->id;
+    const Waiting w = AServerWithAWaitingClient(true);
+    ASSERT_NE(w.server, nullptr);
+    const int32_t clientId = AcceptedWithTwoPackets(w);
+    ASSERT_GE(clientId, 0);
+    const int32_t serverId = w.server->id;
     g_OnEvent = [serverId](const NetEvent&) { Network_FreeSocketSlot(serverId); };
     Poll();
     ASSERT_EQ(EventTypes(), (std::vector<int32_t>{1, 3}));
@@ -459,20 +477,15 @@ TEST_F(Server, ADataHandlerThatDestroysItsServerLeavesTheRestForThePump) {
 }
 
 TEST_F(Server, ADataHandlerThatDestroysItsClientStopsReadingIt) {
-    const int32_t port = FreePort();
-    zzServer* server = NewTableServer(NET_TYPE_TCP, port, 4, true);
-    ASSERT_NE(server, nullptr);
-    zzSocket* sender = RawClient(port);
-    Poll();
-    const int32_t clientId = g_Events.at(0).socket;
-    ASSERT_EQ(sender->SendPacket("one", 3), 15);
-    ASSERT_EQ(sender->SendPacket("two", 3), 15);
-    ASSERT_TRUE(PumpUntil([clientId] { return Network_SocketOf(clientId)->Available() == 30; }, [] {}));
+    const Waiting w = AServerWithAWaitingClient(true);
+    ASSERT_NE(w.server, nullptr);
+    const int32_t clientId = AcceptedWithTwoPackets(w);
+    ASSERT_GE(clientId, 0);
     g_OnEvent = [](const NetEvent& e) { Network_FreeSocketSlot(e.id); };
     Poll();
     EXPECT_EQ(EventTypes(), (std::vector<int32_t>{1, 3}));
     EXPECT_FALSE(Network_Slot(clientId)->inUse);
-    EXPECT_EQ(server->clientCount, 0) << "a destroyed client leaves its server";
+    EXPECT_EQ(w.server->clientCount, 0) << "a destroyed client leaves its server";
     g_OnEvent = nullptr;
     Settle();
     EXPECT_EQ(EventTypes(), (std::vector<int32_t>{1, 3})) << "no disconnect for a destroyed client";
