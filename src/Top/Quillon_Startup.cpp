@@ -249,7 +249,6 @@ void ReportEmptySeams() {
         {s.pumpWindowMessages == nullptr, "window event pump: no window messages are read"},
         {s.postQuitToWindow == nullptr, "window quit message: nothing is posted"},
         {s.createTexture == nullptr, "texture creation: texture pages keep their page index"},
-        {s.pathFind == nullptr, "path lookup: asset_get_index finds no path by name"},
         {s.shaderFind == nullptr, "shader lookup: asset_get_index finds no shader by name"},
         {s.dateUsesUtc == nullptr, "date time-zone setting: current_year to current_second read local time"},
     };
@@ -678,9 +677,8 @@ void InstallInput() {
     Gamepad_SetEventPoster(PostGamepadEvent);
 }
 
-// What the room renderer draws with: sprites, backgrounds, the cursor, the
-// step counter and pointer 0. Particle systems are added with their module;
-// until then rooms show none.
+// What the room renderer draws with: sprites, backgrounds, the particle
+// systems among the instances, the cursor, the step counter and pointer 0.
 void InstallRoomRenderer() {
     RoomRendererHooks h;
     h.spriteExists = Sprite_Exists;
@@ -702,6 +700,9 @@ void InstallRoomRenderer() {
         if (const CBackground* b = Background_Data(index))
             b->DrawPart(left, top, width, height, x, y, xscale, yscale, colour, alpha);
     };
+    h.particleMaxDepth = ParticleSystem_GetMaxDepth;
+    h.particleNextDepth = ParticleSystem_GetNextDepth;
+    h.particleDrawAtDepth = ParticleSystem_DrawAtDepth;
     h.cursorSprite = [] { return g_Run.cursorSprite; };
     h.stepCounter = [] { return g_Run.stepCounter; };
     h.pointerPosition = [](int32_t* x, int32_t* y) {
