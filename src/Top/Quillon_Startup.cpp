@@ -88,6 +88,7 @@
 #include "Top/Quillon.h"
 #include "Top/Quillon_Http.h"
 #include "Top/Quillon_Installs.h"
+#include "Top/Quillon_Network.h"
 #include "Win32/QuillonM.h"
 
 namespace {
@@ -570,6 +571,7 @@ bool HookInit() {
     ZZError_SetReturnGame(Runner_GetExitPath() != nullptr ? Command_GameEnd : nullptr);
     Audio_SetRunSettings({.audioOff = o.audioOff, .audioDebug = (o.debugOverlayFlags & 0x10) != 0});
     Audio_SetDebugOutput(DebugOut);
+    Quillon_InstallNetwork(o);
     return InitSubsystems();
 }
 
