@@ -4,9 +4,8 @@
 // then prints each ratio with its goal, "meets" or "MISSES". A ratio names
 // two benchmarks by their names and arguments (e.g. "BM_Delete/100000",
 // without the iteration or repetition settings the console adds), or two
-// counters of benchmarks as "name:counter" (the
-// smallest value over repetitions); one that did not run is reported as
-// missing.
+// counters of benchmarks as "name:counter" (the smallest value over
+// repetitions); one that did not run is reported as missing.
 //
 // On a shared machine two runs apart see different loads; a benchmark that
 // times its figure and its baseline in alternation within one run, keeping
