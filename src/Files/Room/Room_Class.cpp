@@ -483,7 +483,8 @@ void CRoom::CopyFrom(const CRoom* s, bool createInstances) {
         m_views[i] = s->m_views[i];
         m_views[i].surfaceId = surface;
     }
-    if (s->m_pPhysicsWorld != nullptr) SetPhysicsWorld(s->m_pPhysicsWorld->pixelToMetres);
+    // A copy world: the definition's settings and gravity, none of its bodies.
+    if (s->m_pPhysicsWorld != nullptr) m_pPhysicsWorld = new CPhysicsWorld(*s->m_pPhysicsWorld);
     m_hasDefinition = s->m_hasDefinition;
     if (m_isDuplicate) {
         m_hasDefinition = true;
