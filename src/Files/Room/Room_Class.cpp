@@ -298,6 +298,8 @@ bool CRoom::Load(const AssetBlock& block, uint32_t entry, int32_t version, std::
         if (!Truncate(gx, &m_gravityX) || !Truncate(gy, &m_gravityY)) return r.Fail("its gravity is not a number");
         m_physicsWorld = on != 0;
         m_pixelsToMetres = ptm;
+        if (m_physicsWorld && !(ptm > 0.0f && std::isfinite(ptm)))
+            return r.Fail("its physics scale %g is not a positive number", double(ptm));
         if (m_physicsWorld) SetPhysicsWorld(ptm);
     }
 
