@@ -32,6 +32,7 @@ struct Kind {
     float restitution = 0.0f;
     float linearDamping = 0.0f, angularDamping = 0.0f;
     bool sensor = false;
+    bool kinematic = false;  // a static kind's bodies are kinematic
     std::vector<int32_t> collidesWith{};  // kinds this kind has collision events with
     int32_t eventCode = 0;                // code index of those events
     uint8_t rgb[3] = {255, 255, 255};     // the sprite's colour when drawn
@@ -126,7 +127,8 @@ inline assetwriter::AssetWriter Write(const Scene& s, const std::vector<uint8_t>
         o.events = k.events;
         o.physics = {.enabled = k.physics, .sensor = k.sensor, .shape = 1, .density = k.density,
                      .restitution = k.restitution, .linearDamping = k.linearDamping,
-                     .angularDamping = k.angularDamping, .friction = k.friction, .points = Corners(k)};
+                     .angularDamping = k.angularDamping, .friction = k.friction, .kinematic = k.kinematic,
+                     .points = Corners(k)};
         for (int32_t other : k.collidesWith) o.events.push_back({.type = 4, .subtype = other, .codeIndex = k.eventCode});
         w.AddObject(o);
     }

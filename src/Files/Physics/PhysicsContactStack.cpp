@@ -28,6 +28,7 @@ PhysicsContactStack::~PhysicsContactStack() { MEM_FREE(records); }
 void PhysicsContactStack::Push(b2Contact* contact) {
     b2Fixture* a = contact->GetFixtureA();
     b2Fixture* b = contact->GetFixtureB();
+    popped = nullptr;
     // A manifold without points (a sensor's) leaves the world form at zero.
     b2WorldManifold world;
     world.normal.SetZero();
@@ -70,11 +71,13 @@ PhysicsContactRecord* PhysicsContactStack::Pop() {
     // The index serves the pushes of one frame's steps; the pops that follow
     // empty the stack before the next push.
     if (!index.empty()) index.clear();
-    return &records[--count];
+    popped = &records[--count];
+    return popped;
 }
 
 void PhysicsContactStack::ForgetFixture(const b2Fixture* fixture) {
-    for (int32_t i = 0; i < count; ++i) {
+    const int32_t held = popped != nullptr ? count + 1 : count;
+    for (int32_t i = 0; i < held; ++i) {
         if (records[i].fixtureA == fixture) records[i].fixtureA = nullptr;
         if (records[i].fixtureB == fixture) records[i].fixtureB = nullptr;
     }

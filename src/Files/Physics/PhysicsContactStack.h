@@ -48,8 +48,10 @@ class PhysicsContactStack {
     void Push(b2Contact* contact);
     // The last record, removed; null when empty. Valid until the next Push.
     PhysicsContactRecord* Pop();
-    // Clears every reference to fixture, which is about to be destroyed;
-    // records that lose a fixture are skipped by the dispatch.
+    // Clears every reference to fixture, which is about to be destroyed, in
+    // the records still held and in the one last popped (whose events may be
+    // running): records that lose a fixture are skipped by the dispatch, and
+    // the current contact then names no instance through it.
     void ForgetFixture(const b2Fixture* fixture);
 
     int32_t Count() const { return count; }
@@ -62,6 +64,7 @@ class PhysicsContactStack {
 
     PhysicsContactRecord* records;  // MemoryManager block of capacity records
     int32_t count = 0;
+    PhysicsContactRecord* popped = nullptr;  // the last Pop's record, until the next Push
     int32_t capacity;
     // (lower, higher fixture address) -> record index, for the records pushed
     // since the stack was last empty.

@@ -13,8 +13,10 @@
 //
 // Output, bodies indexed in input order, floats as the hex of their bits:
 //   bodies:   every k frames, "body frame index x y angle awake" per body;
-//   contacts: per frame, "contact frame a b n nx ny x0 y0 x1 y1" per solved
-//             contact of the frame's last sub-step (world manifold, metres);
+//   contacts: per frame, "contact frame a b n nx ny x0 y0 x1 y1" per solve
+//             of a contact in the frame's last sub-step, in the order of the
+//             library's PostSolve calls (a time-of-impact solve adds a
+//             second line for its pair; world manifold, metres);
 //   rest:     the frames until every body sleeps (at most n), then the
 //             "body" lines of that frame.
 #include <box2d/box2d.h>
