@@ -37,6 +37,7 @@ struct Kind {
     int32_t eventCode = 0;                // code index of those events
     uint8_t rgb[3] = {255, 255, 255};     // the sprite's colour when drawn
     bool physics = true;                  // false: an object without physics
+    bool persistent = false;
     int32_t parent = -100;                // a kind, or none
     std::vector<assetwriter::Event> events{};  // further events
 };
@@ -122,7 +123,8 @@ inline assetwriter::AssetWriter Write(const Scene& s, const std::vector<uint8_t>
                                               .bboxRight = w2 - 1, .bboxBottom = h2 - 1, .bboxTop = 0,
                                               .precise = 0, .xOrigin = k.halfWidth, .yOrigin = k.halfHeight,
                                               .frames = {int32_t(i)}});
-        assetwriter::Object o{.name = k.name, .sprite = int32_t(i), .visible = !pagePng.empty()};
+        assetwriter::Object o{.name = k.name, .sprite = int32_t(i), .visible = !pagePng.empty(),
+                              .persistent = k.persistent};
         o.parent = k.parent;
         o.events = k.events;
         o.physics = {.enabled = k.physics, .sensor = k.sensor, .shape = 1, .density = k.density,
