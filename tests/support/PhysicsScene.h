@@ -54,6 +54,7 @@ struct Scene {
     int32_t roomSpeed = 30;
     int32_t gravityX = 0, gravityY = 10;
     float scale = 0.1f;  // metres per pixel
+    bool physicsRoom = true;  // false: the room has no world (and its bodies none)
     std::vector<Kind> kinds;
     std::vector<Placed> bodies;
 };
@@ -137,7 +138,7 @@ inline assetwriter::AssetWriter Write(const Scene& s, const std::vector<uint8_t>
     if (!pagePng.empty()) w.AddTexture({.flags = 0, .png = pagePng});
     assetwriter::SetSpriteChunks(w, sprites, entries);
     assetwriter::Room room{.name = "rm_physics", .width = s.width, .height = s.height, .speed = s.roomSpeed};
-    room.physicsWorld = true;
+    room.physicsWorld = s.physicsRoom;
     room.gravityX = float(s.gravityX);
     room.gravityY = float(s.gravityY);
     room.pixelsToMetres = s.scale;

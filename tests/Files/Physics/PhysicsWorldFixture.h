@@ -93,10 +93,10 @@ class PhysicsWorldTest : public ::testing::Test {
         miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);
         miniworld::g_Link = miniworld::Link{};
         miniworld::g_Code[kLogCollision] = [](CInstance* self, CInstance* other) {
-            const CPhysicsWorld* w = World();
-            g_Collisions.push_back({g_Frame, self->id, other->id,
-                                    w->currentContact != nullptr ? w->currentContact->manifoldCount : 0u,
-                                    Read(self, "phy_collision_points")});
+            const CPhysicsWorld* w = Room_Current()->m_pPhysicsWorld;
+            const PhysicsContactRecord* r = w != nullptr ? w->currentContact : nullptr;
+            g_Collisions.push_back(
+                {g_Frame, self->id, other->id, r != nullptr ? r->manifoldCount : 0u, Read(self, "phy_collision_points")});
         };
         g_Reports.clear();
         g_Steps.clear();
