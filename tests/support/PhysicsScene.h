@@ -4,8 +4,9 @@
 // builds the same world with plain Box2D calls from the documented
 // conversions (metres = pixels x scale, body angle = -degrees x pi / 180).
 //
-// Every kind is a box centred on its instances' positions, drawn by a sprite
-// of its own; bodies are placed in the order given, with ids from 100001.
+// Every kind is a box centred on its instances' positions (unless it gives
+// its own polygon), drawn by a sprite of its own; bodies are placed in the
+// order given, with ids from 100001.
 // No GoogleTest here: benchmark and fuzz programs use it too.
 #pragma once
 
@@ -40,6 +41,8 @@ struct Kind {
     bool persistent = false;
     int32_t parent = -100;                // a kind, or none
     std::vector<assetwriter::Event> events{};  // further events
+    // The shape's points in pixels; empty: the box's corners.
+    std::vector<std::pair<float, float>> points{};
 };
 
 struct Placed {
@@ -131,7 +134,7 @@ inline assetwriter::AssetWriter Write(const Scene& s, const std::vector<uint8_t>
         o.physics = {.enabled = k.physics, .sensor = k.sensor, .shape = 1, .density = k.density,
                      .restitution = k.restitution, .linearDamping = k.linearDamping,
                      .angularDamping = k.angularDamping, .friction = k.friction, .kinematic = k.kinematic,
-                     .points = Corners(k)};
+                     .points = k.points.empty() ? Corners(k) : k.points};
         for (int32_t other : k.collidesWith) o.events.push_back({.type = 4, .subtype = other, .codeIndex = k.eventCode});
         w.AddObject(o);
     }
@@ -179,8 +182,10 @@ inline std::string ReferenceInput(const Scene& s, int32_t updateSpeed, int32_t f
         in += "body " + std::to_string(b.x) + " " + std::to_string(b.y) + " " + Exact(b.angle) + " " +
               Exact(k.density) + " " + Exact(k.friction) + " " + Exact(k.restitution) + " " +
               Exact(k.linearDamping) + " " + Exact(k.angularDamping) + " " + (k.sensor ? "1" : "0") + " " +
-              std::to_string(category) + " " + std::to_string(mask[size_t(b.kind)]) + " 4";
-        for (const auto& [x, y] : Corners(k)) in += " " + Exact(x) + " " + Exact(y);
+              std::to_string(category) + " " + std::to_string(mask[size_t(b.kind)]);
+        const auto points = k.points.empty() ? Corners(k) : k.points;
+        in += " " + std::to_string(points.size());
+        for (const auto& [x, y] : points) in += " " + Exact(x) + " " + Exact(y);
         in += "\n";
     }
     return in;
