@@ -34,6 +34,7 @@ struct Kind {
     float linearDamping = 0.0f, angularDamping = 0.0f;
     bool sensor = false;
     bool kinematic = false;  // a static kind's bodies are kinematic
+    int32_t group = 0;       // collision group: kinds of one positive group collide without events
     std::vector<int32_t> collidesWith{};  // kinds this kind has collision events with
     int32_t eventCode = 0;                // code index of those events
     uint8_t rgb[3] = {255, 255, 255};     // the sprite's colour when drawn
@@ -132,7 +133,7 @@ inline assetwriter::AssetWriter Write(const Scene& s, const std::vector<uint8_t>
         o.parent = k.parent;
         o.events = k.events;
         o.physics = {.enabled = k.physics, .sensor = k.sensor, .shape = 1, .density = k.density,
-                     .restitution = k.restitution, .linearDamping = k.linearDamping,
+                     .restitution = k.restitution, .group = k.group, .linearDamping = k.linearDamping,
                      .angularDamping = k.angularDamping, .friction = k.friction, .kinematic = k.kinematic,
                      .points = k.points.empty() ? Corners(k) : k.points};
         for (int32_t other : k.collidesWith) o.events.push_back({.type = 4, .subtype = other, .codeIndex = k.eventCode});
@@ -162,8 +163,9 @@ inline std::string Exact(float f) {
 }
 
 // The reference program's input: the world, then one line per body with
-// the kind's material and its collision bits (category 1 << kind, mask the
-// kinds it pairs with either way; none for a kind without partners).
+// the kind's material and its collision filter (category 1 << kind, mask the
+// kinds it pairs with either way, none for a kind without partners; and the
+// kind's group).
 inline std::string ReferenceInput(const Scene& s, int32_t updateSpeed, int32_t frames, const std::string& mode,
                                   int32_t every = 1) {
     std::vector<uint32_t> mask(s.kinds.size(), 0);
@@ -182,7 +184,7 @@ inline std::string ReferenceInput(const Scene& s, int32_t updateSpeed, int32_t f
         in += "body " + std::to_string(b.x) + " " + std::to_string(b.y) + " " + Exact(b.angle) + " " +
               Exact(k.density) + " " + Exact(k.friction) + " " + Exact(k.restitution) + " " +
               Exact(k.linearDamping) + " " + Exact(k.angularDamping) + " " + (k.sensor ? "1" : "0") + " " +
-              std::to_string(category) + " " + std::to_string(mask[size_t(b.kind)]);
+              std::to_string(category) + " " + std::to_string(mask[size_t(b.kind)]) + " " + std::to_string(k.group);
         const auto points = k.points.empty() ? Corners(k) : k.points;
         in += " " + std::to_string(points.size());
         for (const auto& [x, y] : points) in += " " + Exact(x) + " " + Exact(y);

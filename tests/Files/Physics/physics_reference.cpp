@@ -9,7 +9,7 @@
 // Input lines: "scale s", "gravity x y", "speeds update room", "frames n",
 // "every k", "mode bodies|contacts|rest", then one "body x y angle density
 // friction restitution linear-damping angular-damping sensor category mask
-// n x0 y0 ..." per body (floats may be hex floats; points in pixels).
+// group n x0 y0 ..." per body (floats may be hex floats; points in pixels).
 //
 // Output, bodies indexed in input order, floats as the hex of their bits:
 //   bodies:   every k frames, "body frame index x y angle awake" per body;
@@ -121,12 +121,13 @@ int main() {
         b2BodyDef bd;
         bd.linearDamping = Read(in);
         bd.angularDamping = Read(in);
-        int sensor = 0, n = 0;
+        int sensor = 0, n = 0, group = 0;
         uint32_t category = 0, mask = 0;
-        in >> sensor >> category >> mask >> n;
+        in >> sensor >> category >> mask >> group >> n;
         fd.isSensor = sensor != 0;
         fd.filter.categoryBits = uint16(category);
         fd.filter.maskBits = uint16(mask);
+        fd.filter.groupIndex = int16(group);
         std::vector<b2Vec2> points;
         for (int i = 0; i < n; ++i) {
             const float px = Read(in), py = Read(in);

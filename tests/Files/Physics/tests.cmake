@@ -15,3 +15,15 @@ foreach(_area IN ITEMS World Contacts Fixtures Bodies Checks Startup Load Refere
     add_dependencies(test_physics_${_name} physics_reference)
   endif()
 endforeach()
+
+# Under a private framebuffer Xvfb: the data-file program's picture of boxes
+# resting on a floor, against the reference's resting places.
+find_package(PNG REQUIRED)
+quill_add_gl_test(test_physics_screen_gl LABEL sub9
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Physics_Screen_GL.cpp
+  LIBS assetwriter PNG::PNG)
+if(TARGET test_physics_screen_gl)
+  target_compile_definitions(test_physics_screen_gl PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>"
+    PHYSICS_REFERENCE="$<TARGET_FILE:physics_reference>")
+  add_dependencies(test_physics_screen_gl quillrun-data physics_reference)
+endif()
