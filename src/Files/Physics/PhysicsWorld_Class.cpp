@@ -33,26 +33,32 @@ void Rotate(float angle, float* x, float* y) {
     *y = ry;
 }
 
-// The objects the object has collision events with, or that have collision
-// events with it, in pair-list order.
-int32_t CollectPartners(int32_t objectIndex, std::vector<int32_t>* out) {
+// Calls partner(other) for each object the object has collision events
+// with, or that has collision events with it, in pair-list order; returns
+// their number.
+template <typename Fn>
+int32_t ForEachPartner(int32_t objectIndex, Fn partner) {
     int32_t count = 0;
     const CollisionPair* pairs = ObjectLists_Pairs(&count);
     int32_t found = 0;
     for (int32_t i = 0; i < count; ++i) {
-        int32_t partner = -1;
+        int32_t other = -1;
         if (pairs[i].first == objectIndex) {
-            partner = pairs[i].second;
+            other = pairs[i].second;
         } else if (pairs[i].second == objectIndex) {
-            partner = pairs[i].first;
+            other = pairs[i].first;
         } else {
             continue;
         }
-        if (partner == -1) continue;
-        if (out != nullptr) out->push_back(partner);
+        if (other == -1) continue;
+        partner(other);
         ++found;
     }
     return found;
+}
+
+int32_t PartnerCount(int32_t objectIndex) {
+    return ForEachPartner(objectIndex, [](int32_t) {});
 }
 
 int32_t ParentOf(int32_t objectIndex) {
@@ -257,17 +263,16 @@ bool CPhysicsWorld::GetCurrentContactNormal(const CInstance* instance, int32_t i
 // -------------------------------------------------------------- categories
 
 int32_t CPhysicsWorld::CategoryFor(int32_t objectIndex) {
-    std::vector<int32_t> partners;
-    const int32_t count = CollectPartners(objectIndex, &partners);
+    const int32_t count = PartnerCount(objectIndex);
     if (count == 0) return -1;
     int32_t owner = objectIndex;
     for (int32_t parent = ParentOf(owner); parent >= 0 && Object_Exists(parent); parent = ParentOf(owner)) {
-        if (CollectPartners(parent, nullptr) != count) break;
+        if (PartnerCount(parent) != count) break;
         owner = parent;
     }
     const int32_t c = AssignCategory(owner);
     if (c < 0) return -1;
-    for (int32_t partner : partners) {
+    ForEachPartner(objectIndex, [this, c](int32_t partner) {
         for (PhysicsCollisionCategory& other : categories) {
             if (other.objectIndex != partner) continue;
             const uint32_t mask = categories[c].mask | other.bit;
@@ -276,7 +281,7 @@ int32_t CPhysicsWorld::CategoryFor(int32_t objectIndex) {
             categories[c].mask = mask;
             other.mask = otherMask;
         }
-    }
+    });
     return c;
 }
 
