@@ -5,3 +5,9 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Startup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Physics.cpp
 )
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Quillon_Constants.cpp
+)
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Quillon_GlobalVariables.cpp
+)
