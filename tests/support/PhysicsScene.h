@@ -10,12 +10,13 @@
 // No GoogleTest here: benchmark and fuzz programs use it too.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "AssetWriter.h"
@@ -33,14 +34,14 @@ struct Kind {
     float restitution = 0.0f;
     float linearDamping = 0.0f, angularDamping = 0.0f;
     bool sensor = false;
-    bool kinematic = false;  // a static kind's bodies are kinematic
-    int32_t group = 0;       // collision group: kinds of one positive group collide without events
+    bool kinematic = false;               // a static kind's bodies are kinematic
+    int32_t group = 0;                    // collision group: kinds of one positive group collide without events
     std::vector<int32_t> collidesWith{};  // kinds this kind has collision events with
     int32_t eventCode = 0;                // code index of those events
     uint8_t rgb[3] = {255, 255, 255};     // the sprite's colour when drawn
     bool physics = true;                  // false: an object without physics
     bool persistent = false;
-    int32_t parent = -100;                // a kind, or none
+    int32_t parent = -100;                     // a kind, or none
     std::vector<assetwriter::Event> events{};  // further events
     // The shape's points in pixels; empty: the box's corners.
     std::vector<std::pair<float, float>> points{};
@@ -57,7 +58,7 @@ struct Scene {
     int32_t width = 640, height = 480;
     int32_t roomSpeed = 30;
     int32_t gravityX = 0, gravityY = 10;
-    float scale = 0.1f;  // metres per pixel
+    float scale = 0.1f;       // metres per pixel
     bool physicsRoom = true;  // false: the room has no world (and its bodies none)
     std::vector<Kind> kinds;
     std::vector<Placed> bodies;
@@ -68,10 +69,14 @@ struct Scene {
 inline Scene Pile(int32_t boxes, int32_t width = 640) {
     Scene s;
     s.width = width;
-    s.kinds.push_back({.name = "obj_floor", .halfWidth = width / 2, .halfHeight = 8, .density = 0.0f,
-                       .friction = 0.6f, .rgb = {90, 90, 90}});
-    s.kinds.push_back({.name = "obj_box", .friction = 0.4f, .restitution = 0.1f, .collidesWith = {0, 1},
-                       .rgb = {220, 160, 40}});
+    s.kinds.push_back({.name = "obj_floor",
+                       .halfWidth = width / 2,
+                       .halfHeight = 8,
+                       .density = 0.0f,
+                       .friction = 0.6f,
+                       .rgb = {90, 90, 90}});
+    s.kinds.push_back(
+        {.name = "obj_box", .friction = 0.4f, .restitution = 0.1f, .collidesWith = {0, 1}, .rgb = {220, 160, 40}});
     s.bodies.push_back({0, width / 2, s.height - 8});
     const int32_t perRow = width / 24 - 1;
     for (int32_t i = 0; i < boxes; ++i) {
@@ -121,22 +126,44 @@ inline assetwriter::AssetWriter Write(const Scene& s, const std::vector<uint8_t>
     for (size_t i = 0; i < s.kinds.size(); ++i) {
         const Kind& k = s.kinds[i];
         const auto w2 = uint16_t(2 * k.halfWidth), h2 = uint16_t(2 * k.halfHeight);
-        entries.push_back({.x = uint16_t(left), .y = 0, .width = w2, .height = h2, .cropWidth = w2,
-                           .cropHeight = h2, .fullWidth = w2, .fullHeight = h2, .page = 0});
+        entries.push_back({.x = uint16_t(left),
+                           .y = 0,
+                           .width = w2,
+                           .height = h2,
+                           .cropWidth = w2,
+                           .cropHeight = h2,
+                           .fullWidth = w2,
+                           .fullHeight = h2,
+                           .page = 0});
         left += w2;
-        sprites.push_back(assetwriter::Sprite{.name = "spr_" + k.name, .width = w2, .height = h2, .bboxLeft = 0,
-                                              .bboxRight = w2 - 1, .bboxBottom = h2 - 1, .bboxTop = 0,
-                                              .precise = 0, .xOrigin = k.halfWidth, .yOrigin = k.halfHeight,
+        sprites.push_back(assetwriter::Sprite{.name = "spr_" + k.name,
+                                              .width = w2,
+                                              .height = h2,
+                                              .bboxLeft = 0,
+                                              .bboxRight = w2 - 1,
+                                              .bboxBottom = h2 - 1,
+                                              .bboxTop = 0,
+                                              .precise = 0,
+                                              .xOrigin = k.halfWidth,
+                                              .yOrigin = k.halfHeight,
                                               .frames = {int32_t(i)}});
-        assetwriter::Object o{.name = k.name, .sprite = int32_t(i), .visible = !pagePng.empty(),
-                              .persistent = k.persistent};
+        assetwriter::Object o{
+            .name = k.name, .sprite = int32_t(i), .visible = !pagePng.empty(), .persistent = k.persistent};
         o.parent = k.parent;
         o.events = k.events;
-        o.physics = {.enabled = k.physics, .sensor = k.sensor, .shape = 1, .density = k.density,
-                     .restitution = k.restitution, .group = k.group, .linearDamping = k.linearDamping,
-                     .angularDamping = k.angularDamping, .friction = k.friction, .kinematic = k.kinematic,
+        o.physics = {.enabled = k.physics,
+                     .sensor = k.sensor,
+                     .shape = 1,
+                     .density = k.density,
+                     .restitution = k.restitution,
+                     .group = k.group,
+                     .linearDamping = k.linearDamping,
+                     .angularDamping = k.angularDamping,
+                     .friction = k.friction,
+                     .kinematic = k.kinematic,
                      .points = k.points.empty() ? Corners(k) : k.points};
-        for (int32_t other : k.collidesWith) o.events.push_back({.type = 4, .subtype = other, .codeIndex = k.eventCode});
+        for (int32_t other : k.collidesWith)
+            o.events.push_back({.type = 4, .subtype = other, .codeIndex = k.eventCode});
         w.AddObject(o);
     }
     if (!pagePng.empty()) w.AddTexture({.flags = 0, .png = pagePng});
@@ -148,8 +175,7 @@ inline assetwriter::AssetWriter Write(const Scene& s, const std::vector<uint8_t>
     room.pixelsToMetres = s.scale;
     for (size_t i = 0; i < s.bodies.size(); ++i) {
         const Placed& b = s.bodies[i];
-        room.instances.push_back(
-            {.x = b.x, .y = b.y, .object = b.kind, .id = kFirstId + int32_t(i), .angle = b.angle});
+        room.instances.push_back({.x = b.x, .y = b.y, .object = b.kind, .id = kFirstId + int32_t(i), .angle = b.angle});
     }
     w.AddRoom(room);
     return w;
@@ -182,9 +208,9 @@ inline std::string ReferenceInput(const Scene& s, int32_t updateSpeed, int32_t f
         const Kind& k = s.kinds[size_t(b.kind)];
         const uint32_t category = mask[size_t(b.kind)] != 0 ? 1u << b.kind : 0u;
         in += "body " + std::to_string(b.x) + " " + std::to_string(b.y) + " " + Exact(b.angle) + " " +
-              Exact(k.density) + " " + Exact(k.friction) + " " + Exact(k.restitution) + " " +
-              Exact(k.linearDamping) + " " + Exact(k.angularDamping) + " " + (k.sensor ? "1" : "0") + " " +
-              std::to_string(category) + " " + std::to_string(mask[size_t(b.kind)]) + " " + std::to_string(k.group);
+              Exact(k.density) + " " + Exact(k.friction) + " " + Exact(k.restitution) + " " + Exact(k.linearDamping) +
+              " " + Exact(k.angularDamping) + " " + (k.sensor ? "1" : "0") + " " + std::to_string(category) + " " +
+              std::to_string(mask[size_t(b.kind)]) + " " + std::to_string(k.group);
         const auto points = k.points.empty() ? Corners(k) : k.points;
         in += " " + std::to_string(points.size());
         for (const auto& [x, y] : points) in += " " + Exact(x) + " " + Exact(y);

@@ -176,9 +176,10 @@ double Best(double (*run)()) {
 int main() {
     const PileRates engine = EnginePile();
     const double raw = Best(RawPileFps);
-    std::printf("pile of %d boxes, %d frames: engine world update %.1f frames/s, raw Box2D %.1f frames/s, ratio %.3f"
-                " (whole engine frames on the memory device: %.1f/s)\n",
-                kBoxes, kFrames, engine.world, raw, engine.world / raw, engine.frames);
+    std::printf(
+        "pile of %d boxes, %d frames: engine world update %.1f frames/s, raw Box2D %.1f frames/s, ratio %.3f"
+        " (whole engine frames on the memory device: %.1f/s)\n",
+        kBoxes, kFrames, engine.world, raw, engine.world / raw, engine.frames);
     BindingRates bind{0, 0};
     for (int32_t r = 0; r < kRounds; ++r) {
         const BindingRates round = Bindings();

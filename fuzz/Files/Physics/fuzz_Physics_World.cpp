@@ -48,9 +48,16 @@ class Bytes {
 // What a kind's collision event does, by the decoded action.
 uint8_t g_Actions[8];
 double g_Value = 0.0;
-const char* const kWrites[] = {"phy_position_x", "phy_rotation",     "phy_linear_velocity_y", "phy_angular_velocity",
-                               "phy_speed_x",    "phy_linear_damping", "phy_fixed_rotation",   "phy_active",
-                               "phy_bullet",     "x"};
+const char* const kWrites[] = {"phy_position_x",
+                               "phy_rotation",
+                               "phy_linear_velocity_y",
+                               "phy_angular_velocity",
+                               "phy_speed_x",
+                               "phy_linear_damping",
+                               "phy_fixed_rotation",
+                               "phy_active",
+                               "phy_bullet",
+                               "x"};
 
 double Read(CInstance* self, const char* name, int32_t index) {
     const int32_t id = Variable_BuiltIn_Find(name);

@@ -139,7 +139,8 @@ bool CPhysicsFixture::ValidatePolygon() {
             if (cross <= 0.0f) {
                 char message[128];
                 std::snprintf(message, sizeof message,
-                              "ERROR: The polygon shape for fixture %d is concave or ordered anti-clockwise", fixtureId);
+                              "ERROR: The polygon shape for fixture %d is concave or ordered anti-clockwise",
+                              fixtureId);
                 Error_ReportNonFatal(message);
                 return false;
             }

@@ -561,8 +561,8 @@ void CPhysicsObject::SetDensity(int32_t id, float value) {
     PhysicsBinding* b = FindBinding(id);
     if (b == nullptr || !PhysicsCheck_Density(value)) return;
     // The reversed chain has no mass, so one prediction covers both fixtures.
-    const PhysicsMassChange change{.changed = b->fixtures[0], .changedDensity = value,
-                                   .fixedRotation = body->IsFixedRotation()};
+    const PhysicsMassChange change{
+        .changed = b->fixtures[0], .changedDensity = value, .fixedRotation = body->IsFixedRotation()};
     if (!PhysicsCheck_MassReset(body, body->GetType(), change)) return;
     for (b2Fixture* f : b->fixtures) {
         if (f != nullptr) f->SetDensity(value);

@@ -110,9 +110,9 @@ class CPhysicsObject {
     // and forgets the id; the body stays. False when the id is not bound.
     bool RemoveFixture(int32_t id);
 
-    CPhysicsWorld* world;  // the world that made the body
-    b2Body* body;          // null once the world took it
-    float offsetX, offsetY;  // pixels, body frame: body origin to instance
+    CPhysicsWorld* world;        // the world that made the body
+    b2Body* body;                // null once the world took it
+    float offsetX, offsetY;      // pixels, body frame: body origin to instance
     float previousX, previousY;  // metres, before the last step
     int32_t category;            // the object's at binding, -1 for none
     int32_t nextBindingId = 0;

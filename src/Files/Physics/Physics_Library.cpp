@@ -155,7 +155,8 @@ bool PhysicsCheck_BodyDef(const b2BodyDef& def) {
            Physics_Assert(b2IsValid(def.angularVelocity), L"b2Body: b2IsValid(bd->angularVelocity)") &&
            PhysicsCheck_Damping(def.angularDamping,
                                 L"b2Body: b2IsValid(bd->angularDamping) && bd->angularDamping >= 0.0f") &&
-           PhysicsCheck_Damping(def.linearDamping, L"b2Body: b2IsValid(bd->linearDamping) && bd->linearDamping >= 0.0f");
+           PhysicsCheck_Damping(def.linearDamping,
+                                L"b2Body: b2IsValid(bd->linearDamping) && bd->linearDamping >= 0.0f");
 }
 
 bool PhysicsCheck_Polygon(const b2Vec2* points, int32 count) {

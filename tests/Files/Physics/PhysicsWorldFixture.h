@@ -68,9 +68,8 @@ inline void RecordStep(b2World* world, float dt, int32 velocityIterations, int32
     g_Steps.push_back(dt);
     world->Step(dt, velocityIterations, positionIterations);
     const CRoom* room = Room_Current();
-    g_RecordsAfterStep.push_back(room != nullptr && room->m_pPhysicsWorld != nullptr
-                                     ? room->m_pPhysicsWorld->contacts.Count()
-                                     : -1);
+    g_RecordsAfterStep.push_back(
+        room != nullptr && room->m_pPhysicsWorld != nullptr ? room->m_pPhysicsWorld->contacts.Count() : -1);
 }
 
 // One collision event as it ran: the ids of self and other, the frame, and
@@ -95,8 +94,8 @@ class PhysicsWorldTest : public ::testing::Test {
         miniworld::g_Code[kLogCollision] = [](CInstance* self, CInstance* other) {
             const CPhysicsWorld* w = Room_Current()->m_pPhysicsWorld;
             const PhysicsContactRecord* r = w != nullptr ? w->currentContact : nullptr;
-            g_Collisions.push_back(
-                {g_Frame, self->id, other->id, r != nullptr ? r->manifoldCount : 0u, Read(self, "phy_collision_points")});
+            g_Collisions.push_back({g_Frame, self->id, other->id, r != nullptr ? r->manifoldCount : 0u,
+                                    Read(self, "phy_collision_points")});
         };
         g_Reports.clear();
         g_Steps.clear();

@@ -58,9 +58,9 @@ struct Recorder : b2ContactListener {
         char line[256];
         std::snprintf(line, sizeof line, "contact %d %d %d %d %08x %08x %08x %08x %08x %08x", frame,
                       int(contact->GetFixtureA()->GetBody()->GetUserData().pointer),
-                      int(contact->GetFixtureB()->GetBody()->GetUserData().pointer),
-                      contact->GetManifold()->pointCount, Bits(m.normal.x), Bits(m.normal.y), Bits(m.points[0].x),
-                      Bits(m.points[0].y), Bits(m.points[1].x), Bits(m.points[1].y));
+                      int(contact->GetFixtureB()->GetBody()->GetUserData().pointer), contact->GetManifold()->pointCount,
+                      Bits(m.normal.x), Bits(m.normal.y), Bits(m.points[0].x), Bits(m.points[0].y), Bits(m.points[1].x),
+                      Bits(m.points[1].y));
         lines.emplace_back(line);
     }
 };

@@ -37,7 +37,8 @@ TEST_F(PhysicsBodies, TheFirstBindingChoosesTheBodyTypeAndLaterOnesOnlyAddFixtur
         bool kinematic;
         b2BodyType type;
     };
-    const TypeCase cases[] = {{0.0f, false, b2_staticBody}, {0.0f, true, b2_kinematicBody}, {1.0f, true, b2_dynamicBody}};
+    const TypeCase cases[] = {
+        {0.0f, false, b2_staticBody}, {0.0f, true, b2_kinematicBody}, {1.0f, true, b2_dynamicBody}};
     for (int32_t n = 0; n < 3; ++n) {
         SCOPED_TRACE(n);
         CInstance* i = Placed(n);
@@ -121,6 +122,21 @@ TEST_F(PhysicsBodies, AForceWakesASleepingBodyAndActsInTheSameStep) {
     // Cleared after the frame: no gravity, so the next frame keeps the speed.
     Frames(1);
     EXPECT_FLOAT_EQ(body->GetLinearVelocity().x, 3.0f / body->GetMass() / 30.0f);
+}
+
+// Forces add up over the frame's sub-steps and are cleared once after them.
+TEST_F(PhysicsBodies, AForceActsInEverySubStepOfTheFrame) {
+    World()->updateSpeed = 60;  // two sub-steps of 1/60 s a frame
+    CInstance* i = Placed(0);
+    ASSERT_EQ(World()->BindFixture(Template(1.0f), i, 0, 0), 0);
+    b2Body* body = i->physicsBody->body;
+    const b2Vec2 centre = body->GetWorldCenter();
+    i->physicsBody->ApplyForce(centre.x, centre.y, 3.0f, 0.0f);
+    Frames(1);
+    const float dv = 3.0f / body->GetMass() / 60.0f;
+    EXPECT_FLOAT_EQ(body->GetLinearVelocity().x, dv + dv);
+    Frames(1);
+    EXPECT_FLOAT_EQ(body->GetLinearVelocity().x, dv + dv);
 }
 
 TEST_F(PhysicsBodies, TheMaterialOfABindingIsReadAndWrittenByItsId) {

@@ -149,7 +149,9 @@ std::vector<CheckCase> Cases() {
              b2PolygonShape s;
              s.Set(p, 3);
          },
-         [] { return T::BindRefused(T::Polygon({{0, 0}, {0.001f, 0}, {0, 0.001f}}, 1.0f)); }},
+         [] {
+             return T::BindRefused(T::Polygon({{0, 0}, {0.001f, 0}, {0, 0.001f}}, 1.0f));
+         }},
         {"collinear polygon points", "the convex hull has 3 points",
          [] {
              const b2Vec2 p[4] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
@@ -167,28 +169,36 @@ std::vector<CheckCase> Cases() {
              b2PolygonShape s;
              s.Set(p, 3);
          },
-         [] { return T::BindRefused(T::Polygon({{0, 0}, {1, 0}, {0.5f, 1e-7f}}, 1.0f)); }},
+         [] {
+             return T::BindRefused(T::Polygon({{0, 0}, {1, 0}, {0.5f, 1e-7f}}, 1.0f));
+         }},
         {"a chain of one point", "count >= 2",
          [] {
              const b2Vec2 p[1] = {{0, 0}};
              b2ChainShape c;
              c.CreateChain(p, 1, p[0], p[0]);
          },
-         [] { return T::BindRefused(T::Chain({{0, 0}}, false)); }},
+         [] {
+             return T::BindRefused(T::Chain({{0, 0}}, false));
+         }},
         {"a loop of two points", "count >= 3",
          [] {
              const b2Vec2 p[2] = {{0, 0}, {1, 0}};
              b2ChainShape c;
              c.CreateLoop(p, 2);
          },
-         [] { return T::BindRefused(T::Chain({{0, 0}, {1, 0}}, true)); }},
+         [] {
+             return T::BindRefused(T::Chain({{0, 0}, {1, 0}}, true));
+         }},
         {"chain points closer than the slop", "b2DistanceSquared(vertices[i-1], vertices[i])",
          [] {
              const b2Vec2 p[3] = {{0, 0}, {0.001f, 0}, {1, 0}};
              b2ChainShape c;
              c.CreateChain(p, 3, b2Vec2(-1, 0), b2Vec2(2, 0));
          },
-         [] { return T::BindRefused(T::Chain({{0, 0}, {0.001f, 0}, {1, 0}}, false)); }},
+         [] {
+             return T::BindRefused(T::Chain({{0, 0}, {0.001f, 0}, {1, 0}}, false));
+         }},
         {"a loop ending on its start", "b2DistanceSquared(vertices[count-1], vertices[0])",
          [] {
              const b2Vec2 p[4] = {{0, 0}, {1, 0}, {1, 1}, {0.001f, 0}};
@@ -197,7 +207,9 @@ std::vector<CheckCase> Cases() {
              RawWorld w;
              w.Dynamic()->CreateFixture(&c, 0.0f);
          },
-         [] { return T::BindRefused(T::Chain({{0, 0}, {1, 0}, {1, 1}, {0.001f, 0}}, true)); }},
+         [] {
+             return T::BindRefused(T::Chain({{0, 0}, {1, 0}, {1, 1}, {0.001f, 0}}, true));
+         }},
         {"a dynamic polygon far from its origin", "b2Body::ResetMassData: m_I > 0.0f",
          [] {
              RawWorld w;

@@ -65,9 +65,8 @@ TEST_F(PhysicsContacts, ATouchingPairIsOneRecordWithAManifoldPerSubStep) {
             EXPECT_EQ(e.points, 2.0 * c.manifolds);  // face to face: two points a manifold
         }
         size_t warnings = 0;
-        for (size_t at = 0; (at = miniworld::g_Log.find("WARNING: Too many manifolds in collision\n", at)) !=
-                            std::string::npos;
-             ++at)
+        for (size_t at = 0;
+             (at = miniworld::g_Log.find("WARNING: Too many manifolds in collision\n", at)) != std::string::npos; ++at)
             ++warnings;
         EXPECT_EQ(warnings, size_t(c.warnings));
         EXPECT_EQ(World()->contacts.Count(), 0);
@@ -164,8 +163,8 @@ std::map<ContactKey, ContactPoints> ReferenceContacts(const std::string& out, fl
         for (uint32_t& x : v) lines >> x;
         lines >> std::dec;
         for (int32_t p = 0; p < n; ++p)
-            contacts[{frame, a, b}].push_back({Bits(FromBits(v[2 + 2 * p]) * inverse),
-                                               Bits(FromBits(v[3 + 2 * p]) * inverse), v[0], v[1]});
+            contacts[{frame, a, b}].push_back(
+                {Bits(FromBits(v[2 + 2 * p]) * inverse), Bits(FromBits(v[3 + 2 * p]) * inverse), v[0], v[1]});
     }
     return contacts;
 }
@@ -187,9 +186,9 @@ TEST_F(PhysicsContacts, PointsAndNormalsAreTheWorldManifoldsOfRawBox2D) {
         ContactPoints& points = seen[{g_Frame, a, b}];
         points.clear();
         for (int32_t p = 0, n = int32_t(Read(self, "phy_collision_points")); p < n; ++p)
-            points.push_back({Bits(float(Read(self, "phy_collision_x", p))), Bits(float(Read(self, "phy_collision_y", p))),
-                              Bits(float(Read(self, "phy_col_normal_x", p))),
-                              Bits(float(Read(self, "phy_col_normal_y", p)))});
+            points.push_back(
+                {Bits(float(Read(self, "phy_collision_x", p))), Bits(float(Read(self, "phy_collision_y", p))),
+                 Bits(float(Read(self, "phy_col_normal_x", p))), Bits(float(Read(self, "phy_col_normal_y", p)))});
     };
     ASSERT_TRUE(Start(scene)) << miniworld::g_Log;
     Frames(kFrames);
@@ -214,8 +213,8 @@ TEST_F(PhysicsContacts, PointsAndNormalsAreTheWorldManifoldsOfRawBox2D) {
 TEST_F(PhysicsContacts, AnObjectChangeInsideACollisionEventLeavesNoRecordReadingFreedFixtures) {
     Scene s = physicsscene::Pile(16);
     s.kinds[1].eventCode = 1;
-    s.kinds.push_back({.name = "obj_changed", .halfWidth = 6, .halfHeight = 6, .collidesWith = {0, 1, 2},
-                       .eventCode = 2});
+    s.kinds.push_back(
+        {.name = "obj_changed", .halfWidth = 6, .halfHeight = 6, .collidesWith = {0, 1, 2}, .eventCode = 2});
     std::vector<double> read, changedReads;
     int32_t changes = 0, after = 0;
     auto readContact = [&read](CInstance* self) {

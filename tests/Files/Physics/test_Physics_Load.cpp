@@ -44,7 +44,8 @@ std::vector<LoadCase> Cases() {
     cases.push_back({"a sound physics room", OneBox(), nullptr, "physics.win"});
     for (float scale : {0.0f, -0.1f, kNaN, kInf}) {
         cases.push_back({"scale", with([scale](Scene& s) { s.scale = scale; }),
-                         "Room 0 (rm_physics) is damaged: its physics scale", scale != scale ? "physics_scale_nan.win" : nullptr});
+                         "Room 0 (rm_physics) is damaged: its physics scale",
+                         scale != scale ? "physics_scale_nan.win" : nullptr});
     }
     // A room without a world never reads its scale.
     cases.push_back({"scale 0 without a world", with([](Scene& s) {
@@ -52,15 +53,18 @@ std::vector<LoadCase> Cases() {
                          s.physicsRoom = false;
                      }),
                      nullptr, nullptr});
-    cases.push_back({"density", with([](Scene& s) { s.kinds[0].density = kNaN; }), "Damaged Chunk OBJT",
-                     "physics_object_nan.win"});
-    cases.push_back({"restitution", with([](Scene& s) { s.kinds[0].restitution = kInf; }), "Damaged Chunk OBJT", nullptr});
+    cases.push_back(
+        {"density", with([](Scene& s) { s.kinds[0].density = kNaN; }), "Damaged Chunk OBJT", "physics_object_nan.win"});
+    cases.push_back(
+        {"restitution", with([](Scene& s) { s.kinds[0].restitution = kInf; }), "Damaged Chunk OBJT", nullptr});
     cases.push_back({"friction", with([](Scene& s) { s.kinds[0].friction = -kInf; }), "Damaged Chunk OBJT", nullptr});
-    cases.push_back({"linear damping", with([](Scene& s) { s.kinds[0].linearDamping = kNaN; }), "Damaged Chunk OBJT",
-                     nullptr});
-    cases.push_back({"angular damping", with([](Scene& s) { s.kinds[0].angularDamping = kInf; }),
-                     "Damaged Chunk OBJT", nullptr});
-    cases.push_back({"a point", with([](Scene& s) { s.kinds[0].points = {{-8, -8}, {8, -8}, {8, kNaN}, {-8, 8}}; }),
+    cases.push_back(
+        {"linear damping", with([](Scene& s) { s.kinds[0].linearDamping = kNaN; }), "Damaged Chunk OBJT", nullptr});
+    cases.push_back(
+        {"angular damping", with([](Scene& s) { s.kinds[0].angularDamping = kInf; }), "Damaged Chunk OBJT", nullptr});
+    cases.push_back({"a point", with([](Scene& s) {
+                         s.kinds[0].points = {{-8, -8}, {8, -8}, {8, kNaN}, {-8, 8}};
+                     }),
                      "Damaged Chunk OBJT", "physics_points_nan.win"});
     return cases;
 }

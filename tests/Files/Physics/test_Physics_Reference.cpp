@@ -2,7 +2,6 @@
 // scene with plain Box2D calls: bodies bit for bit, and the run's state
 // digest the same in a second boot and in a second process.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>

@@ -32,18 +32,26 @@ using physicsscene::Scene;
 Scene Boxes() {
     Scene s;
     s.caption = "Physics screen check";
-    s.kinds.push_back({.name = "obj_floor", .halfWidth = 320, .halfHeight = 10, .density = 0.0f,
-                       .friction = 0.6f, .group = 1, .rgb = {80, 80, 80}});
+    s.kinds.push_back({.name = "obj_floor",
+                       .halfWidth = 320,
+                       .halfHeight = 10,
+                       .density = 0.0f,
+                       .friction = 0.6f,
+                       .group = 1,
+                       .rgb = {80, 80, 80}});
     const uint8_t colours[5][3] = {{220, 30, 30}, {30, 200, 40}, {40, 60, 230}, {230, 210, 20}, {200, 40, 200}};
     for (int32_t k = 0; k < 5; ++k) {
-        Kind box{.name = "obj_box" + std::to_string(k), .halfWidth = 10 + 2 * k, .halfHeight = 10 + 2 * k,
-                 .friction = 0.5f, .group = 1};
+        Kind box{.name = "obj_box" + std::to_string(k),
+                 .halfWidth = 10 + 2 * k,
+                 .halfHeight = 10 + 2 * k,
+                 .friction = 0.5f,
+                 .group = 1};
         for (int c = 0; c < 3; ++c) box.rgb[c] = colours[k][c];
         s.kinds.push_back(box);
     }
     // A small cyan box lands on the largest.
-    s.kinds.push_back({.name = "obj_top", .halfWidth = 8, .halfHeight = 8, .friction = 0.5f, .group = 1,
-                       .rgb = {20, 200, 210}});
+    s.kinds.push_back(
+        {.name = "obj_top", .halfWidth = 8, .halfHeight = 8, .friction = 0.5f, .group = 1, .rgb = {20, 200, 210}});
     s.bodies.push_back({0, 320, 470});
     for (int32_t k = 0; k < 5; ++k) s.bodies.push_back({1 + k, 70 + 120 * k, 120 + 50 * k, float(15 + 20 * k)});
     s.bodies.push_back({6, 550, 150});

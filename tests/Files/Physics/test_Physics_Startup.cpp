@@ -111,8 +111,8 @@ TEST_F(PhysicsStartup, DebugOnTheCommandLineInstallsTheAssertionReport) {
         g_Reports.clear();
         ASSERT_TRUE(world.Boot());
         Error_SetReportSink(Capture);
-        ASSERT_TRUE(ParseCommandLine(debug ? std::vector<std::string>{"prog", "-debug"}
-                                           : std::vector<std::string>{"prog"}));
+        ASSERT_TRUE(
+            ParseCommandLine(debug ? std::vector<std::string>{"prog", "-debug"} : std::vector<std::string>{"prog"}));
         ASSERT_TRUE(world.Start(physicsscene::Write(Plain(1)))) << miniworld::g_Log;
         CInstance* i = Placed(0);
         ASSERT_EQ(World()->BindFixture(Box(0.5f, 0.5f, 1.0f), i, 0, 0), 0);
@@ -134,8 +134,7 @@ TEST_F(PhysicsStartup, AFixtureWithoutAShapeEndsTheGameThroughTheErrorDialog) {
     ASSERT_TRUE(Start(s)) << miniworld::g_Log;
     EXPECT_LT(world.Frames(10), 10);
     ASSERT_NE(g_pLastError, nullptr);
-    EXPECT_NE(std::string(g_pLastError->text).find("No fixture shape data present for obj_plain"),
-              std::string::npos)
+    EXPECT_NE(std::string(g_pLastError->text).find("No fixture shape data present for obj_plain"), std::string::npos)
         << g_pLastError->text;
 }
 

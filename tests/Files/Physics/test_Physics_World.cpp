@@ -31,12 +31,8 @@ struct SubSteps {
 
 TEST_F(PhysicsWorld, AFrameAdvancesOneRoomStepInSubStepsOfTheUpdateSpeed) {
     const SubSteps cases[] = {
-        {60, 30, {1.0 / 60, 1.0 / 60}},
-        {30, 60, {1.0 / 60}},
-        {45, 30, {1.0 / 45, 1.0 / 90}},
-        {20, 30, {1.0 / 30}},
-        {30, 30, {1.0 / 30}},
-        {0, 30, {}},
+        {60, 30, {1.0 / 60, 1.0 / 60}}, {30, 60, {1.0 / 60}}, {45, 30, {1.0 / 45, 1.0 / 90}},
+        {20, 30, {1.0 / 30}},           {30, 30, {1.0 / 30}}, {0, 30, {}},
     };
     ASSERT_TRUE(Start(Pile(1))) << miniworld::g_Log;
     RecordSteps();
@@ -81,8 +77,7 @@ Scene PathScene() {
     Scene s;
     s.gravityY = 10;
     s.kinds = {Kind{.name = "obj_static", .density = 0.0f},
-               Kind{.name = "obj_kinematic", .density = 0.0f, .kinematic = true},
-               Kind{.name = "obj_dynamic"},
+               Kind{.name = "obj_kinematic", .density = 0.0f, .kinematic = true}, Kind{.name = "obj_dynamic"},
                Kind{.name = "obj_floor", .halfWidth = 100, .density = 0.0f},
                Kind{.name = "obj_box", .collidesWith = {3}}};
     s.bodies = {{0, 100, 200}, {1, 100, 200}, {2, 100, 100}, {3, 320, 400}, {4, 320, 384}};
@@ -192,7 +187,8 @@ TEST_F(PhysicsWorld, BindingPlacesTheBodySoTheTurnedOffsetLeadsToTheInstance) {
 // same frame's write-back; without a body, speed moves nothing.
 TEST_F(PhysicsWorld, AStepEventsXLastsUntilTheWriteBackAndSpeedWithoutABodyDoesNothing) {
     Scene s = Plain(1);
-    s.kinds.push_back({.name = "obj_body", .density = 0.0f,
+    s.kinds.push_back({.name = "obj_body",
+                       .density = 0.0f,
                        .events = {{.type = EVENT_STEP, .subtype = 0, .codeIndex = 1},
                                   {.type = EVENT_STEP, .subtype = 2, .codeIndex = 2}}});
     s.bodies.push_back({1, 300, 300});
@@ -257,10 +253,8 @@ TEST_F(PhysicsWorld, ThirtyTwoObjectsTakeACategoryEachAndTheNextCollidesWithNoth
 TEST_F(PhysicsWorld, AChildSharesItsParentsCategoryOnlyWithAsManyPartners) {
     Scene s;
     s.kinds = {Kind{.name = "obj_floor", .halfWidth = 300, .density = 0.0f},
-               Kind{.name = "obj_parent", .collidesWith = {0}},
-               Kind{.name = "obj_child", .parent = 1},
-               Kind{.name = "obj_child_more", .collidesWith = {3}, .parent = 1},
-               Kind{.name = "obj_loner"}};
+               Kind{.name = "obj_parent", .collidesWith = {0}}, Kind{.name = "obj_child", .parent = 1},
+               Kind{.name = "obj_child_more", .collidesWith = {3}, .parent = 1}, Kind{.name = "obj_loner"}};
     s.bodies = {{0, 320, 400}, {1, 100, 300}, {2, 200, 300}, {3, 300, 300}, {4, 400, 300}};
     ASSERT_TRUE(Start(s)) << miniworld::g_Log;
     const int32_t parent = Placed(1)->physicsBody->category;
@@ -277,6 +271,26 @@ TEST_F(PhysicsWorld, AChildSharesItsParentsCategoryOnlyWithAsManyPartners) {
     EXPECT_NE(FilterOf(Placed(3)).mask & more, 0u);
     EXPECT_EQ(FilterOf(Placed(0)).mask, (1u << parent) | more);
     EXPECT_TRUE(g_Reports.empty()) << g_Reports[0].text;
+}
+
+// The groups over the 32-bit filter: fixtures of one negative group never
+// collide, even when their objects have collision events with each other;
+// one positive group collides without any.
+TEST_F(PhysicsWorld, ASharedGroupDecidesBeforeTheCategories) {
+    Scene s;
+    s.kinds = {Kind{.name = "obj_floor", .halfWidth = 300, .density = 0.0f, .group = -1, .collidesWith = {1, 2}},
+               Kind{.name = "obj_apart", .group = -1, .collidesWith = {0}},
+               Kind{.name = "obj_box", .collidesWith = {0}}, Kind{.name = "obj_grouped", .group = 3},
+               Kind{.name = "obj_ledge", .density = 0.0f, .group = 3}};
+    s.bodies = {{0, 320, 400}, {1, 200, 370}, {2, 300, 370}, {4, 500, 300}, {3, 500, 270}};
+    ASSERT_TRUE(Start(s)) << miniworld::g_Log;
+    Frames(60);
+    EXPECT_GT(Placed(1)->y, 450.0f);  // through the floor
+    EXPECT_LT(Placed(2)->y, 400.0f);  // on it
+    EXPECT_LT(Placed(4)->y, 300.0f);  // on the ledge, without events
+    EXPECT_EQ(Placed(3)->physicsBody->category, -1);
+    EXPECT_EQ(CollisionsOf(1, 0), 0);
+    EXPECT_GT(CollisionsOf(2, 0), 0);
 }
 
 }  // namespace
