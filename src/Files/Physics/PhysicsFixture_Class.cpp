@@ -5,25 +5,15 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Physics/Physics_IdTable.h"
 #include "Files/Physics/Physics_Library.h"
-#include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-constexpr int32_t kTableBuckets = 1024;
 constexpr int32_t kPointRoom = 8;
 
-struct FixtureTable {
-    CHashMap<CPhysicsFixture>* map = nullptr;
-    int32_t lastId = 0;
-};
-FixtureTable g_table;
-
-CHashMap<CPhysicsFixture>& Table() {
-    if (g_table.map == nullptr) g_table.map = new CHashMap<CPhysicsFixture>(kTableBuckets);
-    return *g_table.map;
-}
+PhysicsIdTable<CPhysicsFixture, 1024> g_table;
 
 // A chain's end segments carried on past its ends, as the one-sided chain's
 // neighbours.
@@ -182,20 +172,13 @@ bool CPhysicsFixture::PrepareShape(const CInstance* instance) {
 }
 
 CPhysicsFixture* PhysicsFixture_Create() {
-    auto* fixture = new CPhysicsFixture(++g_table.lastId);
-    Table().Insert(fixture->fixtureId, fixture);
+    auto* fixture = new CPhysicsFixture(g_table.NextId());
+    g_table.Map().Insert(fixture->fixtureId, fixture);
     return fixture;
 }
 
-CPhysicsFixture* PhysicsFixture_Find(int32_t id) { return Table().Find(id); }
+CPhysicsFixture* PhysicsFixture_Find(int32_t id) { return g_table.Map().Find(id); }
 
-bool PhysicsFixture_Delete(int32_t id) { return Table().Delete(id, DISPOSE_DELETE); }
+bool PhysicsFixture_Delete(int32_t id) { return g_table.Map().Delete(id, DISPOSE_DELETE); }
 
-void PhysicsFixture_DeleteAll() {
-    if (g_table.map != nullptr) {
-        g_table.map->Clear(DISPOSE_DELETE);
-        delete g_table.map;
-        g_table.map = nullptr;
-    }
-    g_table.lastId = 0;
-}
+void PhysicsFixture_DeleteAll() { g_table.Reset(); }

@@ -1,27 +1,18 @@
 #include "Files/Physics/PhysicsJoint_Class.h"
 
 #include "Files/Physics/PhysicsWorld_Class.h"
-#include "Platform/Hash.h"
+#include "Files/Physics/Physics_IdTable.h"
 
 namespace {
 
-constexpr int32_t kRegistryBuckets = 512;
+PhysicsIdTable<CPhysicsJoint, 512> g_registry;
 
-struct Registry {
-    CHashMap<CPhysicsJoint>* map = nullptr;
-    int32_t lastId = 0;
-};
-Registry g_registry;
-
-CHashMap<CPhysicsJoint>& Map() {
-    if (g_registry.map == nullptr) g_registry.map = new CHashMap<CPhysicsJoint>(kRegistryBuckets);
-    return *g_registry.map;
-}
+CHashMap<CPhysicsJoint>& Map() { return g_registry.Map(); }
 
 }  // namespace
 
 CPhysicsJoint* PhysicsJoint_Create(CPhysicsWorld* world, const b2JointDef& def) {
-    auto* entry = new CPhysicsJoint{world, world->world->CreateJoint(&def), ++g_registry.lastId};
+    auto* entry = new CPhysicsJoint{world, world->world->CreateJoint(&def), g_registry.NextId()};
     entry->joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(entry);
     Map().Insert(entry->id, entry);
     return entry;
@@ -44,13 +35,6 @@ bool PhysicsJoint_Delete(CPhysicsWorld* world, int32_t id) {
     return true;
 }
 
-int32_t PhysicsJoint_Count() { return g_registry.map != nullptr ? g_registry.map->count : 0; }
+int32_t PhysicsJoint_Count() { return g_registry.Count(); }
 
-void PhysicsJoint_DeleteAll() {
-    if (g_registry.map != nullptr) {
-        g_registry.map->Clear(DISPOSE_DELETE);
-        delete g_registry.map;
-        g_registry.map = nullptr;
-    }
-    g_registry.lastId = 0;
-}
+void PhysicsJoint_DeleteAll() { g_registry.Reset(); }

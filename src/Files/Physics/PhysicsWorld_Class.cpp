@@ -61,6 +61,21 @@ int32_t PartnerCount(int32_t objectIndex) {
     return ForEachPartner(objectIndex, [](int32_t) {});
 }
 
+// The library fixtures of one binding on object's body (the template's, and
+// for a two-sided chain the reversed chain's), entered under the next
+// binding id.
+int32_t AddBindingFixtures(CPhysicsObject* object, const b2FixtureDef& def, const b2ChainShape* reverse,
+                           const PhysicsFilter& filter) {
+    b2Fixture* first = object->body->CreateFixture(&def);
+    b2Fixture* second = nullptr;
+    if (reverse != nullptr) {
+        b2FixtureDef other = def;
+        other.shape = reverse;
+        second = object->body->CreateFixture(&other);
+    }
+    return object->AddFixtureBinding(first, second, filter);
+}
+
 int32_t ParentOf(int32_t objectIndex) {
     const CObject* o = Object_Get(objectIndex);
     return o != nullptr ? o->m_parentIndex : -1;
@@ -345,14 +360,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
         PhysicsMassChange change = adding;
         change.fixedRotation = body->IsFixedRotation();
         if (def.density > 0.0f && !PhysicsCheck_MassReset(body, body->GetType(), change)) return -1;
-        b2Fixture* first = body->CreateFixture(&def);
-        b2Fixture* second = nullptr;
-        if (reverse != nullptr) {
-            b2FixtureDef other = def;
-            other.shape = reverse;
-            second = body->CreateFixture(&other);
-        }
-        return object->AddFixtureBinding(first, second, filter);
+        return AddBindingFixtures(object, def, reverse, filter);
     }
 
     b2BodyDef bd;
@@ -370,17 +378,9 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
     if (!PhysicsCheck_BodyDef(bd)) return -1;
     if (def.density > 0.0f && !PhysicsCheck_MassReset(nullptr, bd.type, adding)) return -1;
 
-    b2Body* body = world->CreateBody(&bd);
-    b2Fixture* first = body->CreateFixture(&def);
-    b2Fixture* second = nullptr;
-    if (reverse != nullptr) {
-        b2FixtureDef other = def;
-        other.shape = reverse;
-        second = body->CreateFixture(&other);
-    }
-    object = new CPhysicsObject(this, body, c, offsetX, offsetY);
+    object = new CPhysicsObject(this, world->CreateBody(&bd), c, offsetX, offsetY);
     instance->physicsBody = object;
-    const int32_t id = object->AddFixtureBinding(first, second, filter);
+    const int32_t id = AddBindingFixtures(object, def, reverse, filter);
     RefreshFilters();
     return id;
 }

@@ -41,6 +41,33 @@ b2PolygonShape Far() {
     return s;
 }
 
+// CreateBody in a world of its own, of a default definition set changes.
+void RawBody(void (*set)(b2BodyDef&)) {
+    b2World w(b2Vec2(0, 10));
+    b2BodyDef bd;
+    set(bd);
+    w.CreateBody(&bd);
+}
+
+void RawPolygon(const std::vector<b2Vec2>& points) {
+    b2PolygonShape s;
+    s.Set(points.data(), int32(points.size()));
+}
+
+// A chain (its ends' ghosts carrying the end segments on) or a loop, made
+// into a fixture.
+void RawChain(const std::vector<b2Vec2>& p, bool loop) {
+    b2ChainShape c;
+    const int32 n = int32(p.size());
+    if (loop) {
+        c.CreateLoop(p.data(), n);
+    } else {
+        c.CreateChain(p.data(), n, p.front() + (p.front() - p.back()), p.back() + (p.back() - p.front()));
+    }
+    RawWorld w;
+    w.Dynamic()->CreateFixture(&c, 0.0f);
+}
+
 b2CircleShape Circle() {
     b2CircleShape c;
     c.m_radius = 0.5f;
@@ -96,48 +123,28 @@ std::vector<CheckCase> Cases() {
     using T = PhysicsChecks;
     return {
         {"a binding at a position beyond a float", "bd->position.IsValid()",
-         [] {
-             b2World w(b2Vec2(0, 10));
-             b2BodyDef bd;
-             bd.position.Set(kInf, 0);
-             w.CreateBody(&bd);
-         },
+         [] { RawBody([](b2BodyDef& bd) { bd.position.Set(kInf, 0); }); },
          [] {
              CInstance* i = T::Fresh();
              Write(i, "x", 1e300);
              return T::BindRefused(T::Box(0.5f, 0.5f, 1.0f), i);
          }},
         {"a binding at an angle beyond a float", "b2IsValid(bd->angle)",
-         [] {
-             b2World w(b2Vec2(0, 10));
-             b2BodyDef bd;
-             bd.angle = kInf;
-             w.CreateBody(&bd);
-         },
+         [] { RawBody([](b2BodyDef& bd) { bd.angle = kInf; }); },
          [] {
              CInstance* i = T::Fresh();
              Write(i, "image_angle", 1e300);
              return T::BindRefused(T::Box(0.5f, 0.5f, 1.0f), i);
          }},
         {"a template with negative linear damping", "bd->linearDamping >= 0.0f",
-         [] {
-             b2World w(b2Vec2(0, 10));
-             b2BodyDef bd;
-             bd.linearDamping = -1;
-             w.CreateBody(&bd);
-         },
+         [] { RawBody([](b2BodyDef& bd) { bd.linearDamping = -1; }); },
          [] {
              CPhysicsFixture* f = T::Box(0.5f, 0.5f, 1.0f);
              f->linearDamping = -1;
              return T::BindRefused(f);
          }},
         {"a template with negative angular damping", "bd->angularDamping >= 0.0f",
-         [] {
-             b2World w(b2Vec2(0, 10));
-             b2BodyDef bd;
-             bd.angularDamping = -0.5f;
-             w.CreateBody(&bd);
-         },
+         [] { RawBody([](b2BodyDef& bd) { bd.angularDamping = -0.5f; }); },
          [] {
              CPhysicsFixture* f = T::Box(0.5f, 0.5f, 1.0f);
              f->angularDamping = -0.5f;
@@ -145,18 +152,14 @@ std::vector<CheckCase> Cases() {
          }},
         {"polygon points that weld into two", "3 points stay apart after welding",
          [] {
-             const b2Vec2 p[3] = {{0, 0}, {0.001f, 0}, {0, 0.001f}};
-             b2PolygonShape s;
-             s.Set(p, 3);
+             RawPolygon({{0, 0}, {0.001f, 0}, {0, 0.001f}});
          },
          [] {
              return T::BindRefused(T::Polygon({{0, 0}, {0.001f, 0}, {0, 0.001f}}, 1.0f));
          }},
         {"collinear polygon points", "the convex hull has 3 points",
          [] {
-             const b2Vec2 p[4] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
-             b2PolygonShape s;
-             s.Set(p, 4);
+             RawPolygon({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
          },
          [] {
              CPhysicsFixture* f = T::Polygon({{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 0.0f);
@@ -165,47 +168,35 @@ std::vector<CheckCase> Cases() {
          }},
         {"a polygon without area", "area > b2_epsilon",
          [] {
-             const b2Vec2 p[3] = {{0, 0}, {1, 0}, {0.5f, 1e-7f}};
-             b2PolygonShape s;
-             s.Set(p, 3);
+             RawPolygon({{0, 0}, {1, 0}, {0.5f, 1e-7f}});
          },
          [] {
              return T::BindRefused(T::Polygon({{0, 0}, {1, 0}, {0.5f, 1e-7f}}, 1.0f));
          }},
         {"a chain of one point", "count >= 2",
          [] {
-             const b2Vec2 p[1] = {{0, 0}};
-             b2ChainShape c;
-             c.CreateChain(p, 1, p[0], p[0]);
+             RawChain({{0, 0}}, false);
          },
          [] {
              return T::BindRefused(T::Chain({{0, 0}}, false));
          }},
         {"a loop of two points", "count >= 3",
          [] {
-             const b2Vec2 p[2] = {{0, 0}, {1, 0}};
-             b2ChainShape c;
-             c.CreateLoop(p, 2);
+             RawChain({{0, 0}, {1, 0}}, true);
          },
          [] {
              return T::BindRefused(T::Chain({{0, 0}, {1, 0}}, true));
          }},
         {"chain points closer than the slop", "b2DistanceSquared(vertices[i-1], vertices[i])",
          [] {
-             const b2Vec2 p[3] = {{0, 0}, {0.001f, 0}, {1, 0}};
-             b2ChainShape c;
-             c.CreateChain(p, 3, b2Vec2(-1, 0), b2Vec2(2, 0));
+             RawChain({{0, 0}, {0.001f, 0}, {1, 0}}, false);
          },
          [] {
              return T::BindRefused(T::Chain({{0, 0}, {0.001f, 0}, {1, 0}}, false));
          }},
         {"a loop ending on its start", "b2DistanceSquared(vertices[count-1], vertices[0])",
          [] {
-             const b2Vec2 p[4] = {{0, 0}, {1, 0}, {1, 1}, {0.001f, 0}};
-             b2ChainShape c;
-             c.CreateLoop(p, 4);
-             RawWorld w;
-             w.Dynamic()->CreateFixture(&c, 0.0f);
+             RawChain({{0, 0}, {1, 0}, {1, 1}, {0.001f, 0}}, true);
          },
          [] {
              return T::BindRefused(T::Chain({{0, 0}, {1, 0}, {1, 1}, {0.001f, 0}}, true));
