@@ -21,16 +21,6 @@ using namespace physicstest;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// A dynamic body of its own for the raw cases.
-struct RawWorld {
-    b2World world{b2Vec2(0, 10)};
-    b2Body* Dynamic() {
-        b2BodyDef bd;
-        bd.type = b2_dynamicBody;
-        return world.CreateBody(&bd);
-    }
-};
-
 // A small box far from the body origin: about the centre of mass its
 // inertia rounds away in single precision.
 const std::vector<b2Vec2> kFar{{1000, 1000}, {1000.5f, 1000}, {1000.5f, 1000.5f}, {1000, 1000.5f}};
@@ -40,6 +30,38 @@ b2PolygonShape Far() {
     s.Set(kFar.data(), int32(kFar.size()));
     return s;
 }
+
+b2CircleShape Circle() {
+    b2CircleShape c;
+    c.m_radius = 0.5f;
+    return c;
+}
+
+struct CircleAndFar {
+    b2Body* body;
+    b2Fixture* circle;
+    b2Fixture* far;
+};
+
+// A world of its own for the raw cases.
+struct RawWorld {
+    b2World world{b2Vec2(0, 10)};
+    b2Body* Dynamic() {
+        b2BodyDef bd;
+        bd.type = b2_dynamicBody;
+        return world.CreateBody(&bd);
+    }
+    // A dynamic body (its rotation fixed first when asked) with a circle of
+    // density 1 at its origin, then the far box of the given density.
+    CircleAndFar WithFar(float farDensity, bool fixedRotation) {
+        b2Body* b = Dynamic();
+        const b2CircleShape c = Circle();
+        b2Fixture* circle = b->CreateFixture(&c, 1.0f);
+        b->SetFixedRotation(fixedRotation);
+        const b2PolygonShape s = Far();
+        return {b, circle, b->CreateFixture(&s, farDensity)};
+    }
+};
 
 // CreateBody in a world of its own, of a default definition set changes.
 void RawBody(void (*set)(b2BodyDef&)) {
@@ -66,12 +88,6 @@ void RawChain(const std::vector<b2Vec2>& p, bool loop) {
     }
     RawWorld w;
     w.Dynamic()->CreateFixture(&c, 0.0f);
-}
-
-b2CircleShape Circle() {
-    b2CircleShape c;
-    c.m_radius = 0.5f;
-    return c;
 }
 
 // ------------------------------------------------------------- the cases
@@ -103,6 +119,15 @@ class PhysicsChecks : public PhysicsWorldTest {
     static bool BindRefused(CPhysicsFixture* f, CInstance* i = nullptr) {
         if (i == nullptr) i = Fresh();
         return World()->BindFixture(f, i, 0, 0) == -1 && i->physicsBody == nullptr;
+    }
+    // Writes value to a phy_* variable of a fresh dynamic circle; true when
+    // what read gives of the body stayed as it was.
+    template <typename Read>
+    static bool WriteRefused(const char* name, double value, Read read) {
+        CInstance* i = WithCircle();
+        const auto before = read(i->physicsBody->body);
+        Write(i, name, value);
+        return read(i->physicsBody->body) == before;
     }
     static CPhysicsFixture* Chain(const std::vector<b2Vec2>& points, bool loop) {
         CPhysicsFixture* f = PhysicsFixture_Create();
@@ -224,14 +249,9 @@ std::vector<CheckCase> Cases() {
         {"rotation freed for a body whose mass is far away", "b2Body::ResetMassData: m_I > 0.0f",
          [] {
              RawWorld w;
-             b2Body* b = w.Dynamic();
-             const b2CircleShape c = Circle();
-             b2Fixture* circle = b->CreateFixture(&c, 1.0f);
-             b->SetFixedRotation(true);
-             const b2PolygonShape s = Far();
-             b->CreateFixture(&s, 1.0f);
-             b->DestroyFixture(circle);
-             b->SetFixedRotation(false);
+             const CircleAndFar b = w.WithFar(1.0f, true);
+             b.body->DestroyFixture(b.circle);
+             b.body->SetFixedRotation(false);
          },
          [] {
              CInstance* i = T::WithCircle();
@@ -244,12 +264,8 @@ std::vector<CheckCase> Cases() {
         {"the fixture that kept the inertia removed", "b2Body::ResetMassData: m_I > 0.0f",
          [] {
              RawWorld w;
-             b2Body* b = w.Dynamic();
-             const b2CircleShape c = Circle();
-             b2Fixture* circle = b->CreateFixture(&c, 1.0f);
-             const b2PolygonShape s = Far();
-             b->CreateFixture(&s, 1.0f);
-             b->DestroyFixture(circle);
+             const CircleAndFar b = w.WithFar(1.0f, false);
+             b.body->DestroyFixture(b.circle);
          },
          [] {
              CInstance* i = T::WithCircle();
@@ -259,15 +275,11 @@ std::vector<CheckCase> Cases() {
         {"density given to a fixture far away", "b2Body::ResetMassData: m_I > 0.0f",
          [] {
              RawWorld w;
-             b2Body* b = w.Dynamic();
-             const b2CircleShape c = Circle();
-             b2Fixture* circle = b->CreateFixture(&c, 1.0f);
-             const b2PolygonShape s = Far();
-             b2Fixture* far = b->CreateFixture(&s, 0.0f);
-             circle->SetDensity(0.0f);
-             b->ResetMassData();
-             far->SetDensity(1.0f);
-             b->ResetMassData();
+             const CircleAndFar b = w.WithFar(0.0f, false);
+             b.circle->SetDensity(0.0f);
+             b.body->ResetMassData();
+             b.far->SetDensity(1.0f);
+             b.body->ResetMassData();
          },
          [] {
              CInstance* i = T::WithCircle();
@@ -283,41 +295,26 @@ std::vector<CheckCase> Cases() {
              return o->GetDensity(0) == 1.0f;
          }},
         {"a position beyond a float", "position.IsValid()", nullptr,
-         [] {
-             CInstance* i = T::WithCircle();
-             const b2Vec2 at = i->physicsBody->body->GetPosition();
-             Write(i, "phy_position_x", 1e300);
-             return i->physicsBody->body->GetPosition() == at;
-         }},
+         [] { return T::WriteRefused("phy_position_x", 1e300, [](const b2Body* b) { return b->GetPosition(); }); }},
         {"a rotation beyond a float", "b2IsValid(angle)", nullptr,
-         [] {
-             CInstance* i = T::WithCircle();
-             Write(i, "phy_rotation", 1e300);
-             return i->physicsBody->body->GetAngle() == 0.0f;
-         }},
+         [] { return T::WriteRefused("phy_rotation", 1e300, [](const b2Body* b) { return b->GetAngle(); }); }},
         {"a velocity beyond a float", "v.IsValid()", nullptr,
          [] {
-             CInstance* i = T::WithCircle();
-             Write(i, "phy_linear_velocity_y", 1e300);
-             return i->physicsBody->body->GetLinearVelocity() == b2Vec2(0, 0);
+             return T::WriteRefused("phy_linear_velocity_y", 1e300,
+                                    [](const b2Body* b) { return b->GetLinearVelocity(); });
          }},
         {"an angular velocity beyond a float", "b2IsValid(w)", nullptr,
          [] {
-             CInstance* i = T::WithCircle();
-             Write(i, "phy_angular_velocity", 1e300);
-             return i->physicsBody->body->GetAngularVelocity() == 0.0f;
+             return T::WriteRefused("phy_angular_velocity", 1e300,
+                                    [](const b2Body* b) { return b->GetAngularVelocity(); });
          }},
         {"negative linear damping", "linearDamping >= 0.0f", nullptr,
          [] {
-             CInstance* i = T::WithCircle();
-             Write(i, "phy_linear_damping", -1);
-             return i->physicsBody->body->GetLinearDamping() == 0.0f;
+             return T::WriteRefused("phy_linear_damping", -1, [](const b2Body* b) { return b->GetLinearDamping(); });
          }},
         {"negative angular damping", "angularDamping >= 0.0f", nullptr,
          [] {
-             CInstance* i = T::WithCircle();
-             Write(i, "phy_angular_damping", -3);
-             return i->physicsBody->body->GetAngularDamping() == 0.0f;
+             return T::WriteRefused("phy_angular_damping", -3, [](const b2Body* b) { return b->GetAngularDamping(); });
          }},
         {"a gravity that is not a number", "gravity.IsValid()", nullptr,
          [] {
