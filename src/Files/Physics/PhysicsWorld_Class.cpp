@@ -163,9 +163,9 @@ void CPhysicsWorld::Update(int32_t roomSpeed, bool anyPathFollowing) {
     }
     // A frame advances the world by 1 / roomSpeed seconds in sub-steps of
     // 1 / updateSpeed, the last one shorter.
-    const float dt = 1.0f / static_cast<float>(updateSpeed);
-    float e = static_cast<float>(updateSpeed) / static_cast<float>(roomSpeed);
     if (updateSpeed > 0) {
+        const float dt = 1.0f / static_cast<float>(updateSpeed);
+        float e = static_cast<float>(updateSpeed) / static_cast<float>(roomSpeed);
         while (e > 0.0f) {
             Physics_Step(world, e > 1.0f ? dt : e * dt, iterations, iterations);
             e -= 1.0f;

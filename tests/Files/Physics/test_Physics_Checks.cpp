@@ -198,6 +198,21 @@ std::vector<CheckCase> Cases() {
          [] {
              return T::BindRefused(T::Polygon({{0, 0}, {1, 0}, {0.5f, 1e-7f}}, 1.0f));
          }},
+        {"a polygon without points", "3 <= count && count <= b2_maxPolygonVertices",
+         [] {
+             RawWorld w;
+             const b2PolygonShape empty;
+             w.Dynamic()->CreateFixture(&empty, 1.0f);
+         },
+         [] { return T::BindRefused(T::Polygon({}, 1.0f)); }},
+        {"a box of no size with a density", "b2PolygonShape::ComputeMass: area > b2_epsilon",
+         [] {
+             RawWorld w;
+             b2PolygonShape box;
+             box.SetAsBox(0.0f, 0.0f);
+             w.Dynamic()->CreateFixture(&box, 1.0f);
+         },
+         [] { return T::BindRefused(T::Box(0.0f, 0.0f, 1.0f)); }},
         {"a chain of one point", "count >= 2",
          [] {
              RawChain({{0, 0}}, false);
