@@ -88,6 +88,7 @@
 #include "Platform/Window/Window.h"
 #include "Top/Quillon.h"
 #include "Top/Quillon_Installs.h"
+#include "Top/Quillon_Network.h"
 #include "Top/Quillon_Physics.h"
 #include "Win32/QuillonM.h"
 
@@ -249,7 +250,6 @@ void ReportEmptySeams() {
         {s.pumpWindowMessages == nullptr, "window event pump: no window messages are read"},
         {s.postQuitToWindow == nullptr, "window quit message: nothing is posted"},
         {s.createTexture == nullptr, "texture creation: texture pages keep their page index"},
-        {s.pathFind == nullptr, "path lookup: asset_get_index finds no path by name"},
         {s.shaderFind == nullptr, "shader lookup: asset_get_index finds no shader by name"},
         {s.dateUsesUtc == nullptr, "date time-zone setting: current_year to current_second read local time"},
     };
@@ -574,6 +574,7 @@ bool HookInit() {
     ZZError_SetReturnGame(Runner_GetExitPath() != nullptr ? Command_GameEnd : nullptr);
     Audio_SetRunSettings({.audioOff = o.audioOff, .audioDebug = (o.debugOverlayFlags & 0x10) != 0});
     Audio_SetDebugOutput(DebugOut);
+    Quillon_InstallNetwork(o);
     return InitSubsystems();
 }
 
@@ -679,9 +680,8 @@ void InstallInput() {
     Gamepad_SetEventPoster(PostGamepadEvent);
 }
 
-// What the room renderer draws with: sprites, backgrounds, the cursor, the
-// step counter and pointer 0. Particle systems are added with their module;
-// until then rooms show none.
+// What the room renderer draws with: sprites, backgrounds, the particle
+// systems among the instances, the cursor, the step counter and pointer 0.
 void InstallRoomRenderer() {
     RoomRendererHooks h;
     h.spriteExists = Sprite_Exists;
@@ -703,6 +703,9 @@ void InstallRoomRenderer() {
         if (const CBackground* b = Background_Data(index))
             b->DrawPart(left, top, width, height, x, y, xscale, yscale, colour, alpha);
     };
+    h.particleMaxDepth = ParticleSystem_GetMaxDepth;
+    h.particleNextDepth = ParticleSystem_GetNextDepth;
+    h.particleDrawAtDepth = ParticleSystem_DrawAtDepth;
     h.cursorSprite = [] { return g_Run.cursorSprite; };
     h.stepCounter = [] { return g_Run.stepCounter; };
     h.pointerPosition = [](int32_t* x, int32_t* y) {

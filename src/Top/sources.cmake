@@ -6,6 +6,9 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Physics.cpp
 )
 list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Quillon_Network.cpp
+)
+list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Constants.cpp
 )
 list(APPEND QUILL_SOURCES
