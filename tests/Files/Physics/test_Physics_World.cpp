@@ -65,10 +65,10 @@ TEST_F(PhysicsWorld, UpdateSpeedZeroMakesNoStepButPlacesTheInstances) {
 
 // A path that runs right along y = 200 from x = 100 to x = 500.
 int32_t RightwardPath() {
-    auto* path = new CPath();
-    path->AddPoint(100, 200, 100);
-    path->AddPoint(500, 200, 100);
-    return Path_Add(path);
+    const int32_t index = Path_Add();
+    Path_Data(index)->AddPoint(100, 200, 100);
+    Path_Data(index)->AddPoint(500, 200, 100);
+    return index;
 }
 
 // Kinds: 0 a static box, 1 a kinematic box, 2 a dynamic box, 3 a floor with
