@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "Files/Code/VM_Exec.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Code/VM_Exec.h"
 
 uint64_t g_InstancePassCounter = 0;
 int32_t g_InstanceVariableCount = 0;
@@ -58,7 +58,7 @@ class InstanceBridgeWorld final : public ZZInstanceWorld {
         return g_currentRoom != nullptr && g_currentRoom->active != nullptr ? g_currentRoom->active->first : nullptr;
     }
     CInstance* RoomNext(CInstance* instance) override { return instance->next; }
-    bool IsEligible(CInstance* instance) override { return !instance->marked && !instance->deactivated; }
+    bool IsEligible(CInstance* instance) override { return !instance->MarkedOrDeactivated(); }
     CInstance* FindInstance(int32_t id) override { return Instance_Find(id); }
     CObject* FindObject(int32_t index) override { return ::FindObject(index); }
     void VisitFamily(CObject* object, ZZInstanceSink& sink) override {
@@ -528,7 +528,8 @@ void CInstance::CreatePhysicsBody(InstanceRoomView* room) {
     const InstanceAssetHooks& hooks = g_InstanceAssetHooks;
     const ObjectPhysicsSettings p = g_objectModel->Physics(object);
     InstanceSpriteFacts sprite;
-    if (!p.usesPhysics || !hooks.spriteFacts(spriteIndex, &sprite) || room == nullptr || room->physicsWorld == nullptr) {
+    if (!p.usesPhysics || !hooks.spriteFacts(spriteIndex, &sprite) || room == nullptr ||
+        room->physicsWorld == nullptr) {
         return;
     }
     CPhysicsWorld* world = room->physicsWorld;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 
 #include "Files/Code/Code_InstanceAssets.h"
@@ -253,6 +254,16 @@ class CInstance : public ZZObjectBase {
     // Fills bboxLeft..bboxBottom (inclusive pixels) and preciseMask from the
     // collision sprite, scale and angle; clears bboxDirty.
     void ComputeBoundingBox();
+    // marked || deactivated as one 16-bit load and test: the event passes
+    // ask it of every instance they walk, and the two byte loads and
+    // branches it would otherwise take are a good part of a pass's cost
+    // beside the event's own code.
+    bool MarkedOrDeactivated() const {
+        uint16_t both;
+        std::memcpy(&both, &marked, sizeof both);
+        return both != 0;
+    }
+
     // What every reader of the box calls: recomputes only when dirty.
     void UpdateBoundingBox() {
         if (bboxDirty) ComputeBoundingBox();
@@ -289,6 +300,7 @@ class CInstance : public ZZObjectBase {
     CInstance* next = nullptr;
     uint64_t passStamp = 0;
     int32_t objectIndex;
+    // Side by side, so that MarkedOrDeactivated reads both at once.
     bool marked = false;
     bool deactivated = false;
     bool persistent = false;

@@ -87,7 +87,7 @@ inline bool Event_RoomChangePending() { return *event_detail::g_RoomRequest != -
 // no part in the pass.
 inline uint64_t Event_TakePassStamp() { return g_InstancePassCounter++; }
 inline bool Event_TakesPart(const CInstance* inst, uint64_t stamp) {
-    return (inst->marked | inst->deactivated) == 0 && inst->passStamp <= stamp;
+    return !inst->MarkedOrDeactivated() && inst->passStamp <= stamp;
 }
 
 // The event of (type, subtype) for objectIndex itself or through its parents

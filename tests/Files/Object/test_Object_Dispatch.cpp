@@ -251,10 +251,20 @@ TEST_F(DispatchTest, StepSubtypesAndMarkedOrDeactivatedInstances) {
     CInstance* live = Make(0);
     Make(0)->marked = true;
     Make(0)->deactivated = true;
+    // The flags beside the two that count (the passes read marked and
+    // deactivated together) leave an instance in the passes.
+    CInstance* kept = Make(0);
+    kept->persistent = true;
+    kept->timelineRunning = true;
+    CInstance* both = Make(0);
+    both->marked = both->deactivated = true;
     HandleStep(2);
     HandleStep(1);
     HandleStep(0);
-    EXPECT_EQ(g_Calls, (std::vector<Call>{{2, live->id, live->id, 0, 3, 2}, {1, live->id, live->id, 0, 3, 1}}));
+    EXPECT_EQ(g_Calls, (std::vector<Call>{{2, live->id, live->id, 0, 3, 2},
+                                          {2, kept->id, kept->id, 0, 3, 2},
+                                          {1, live->id, live->id, 0, 3, 1},
+                                          {1, kept->id, kept->id, 0, 3, 1}}));
 }
 
 TEST_F(DispatchTest, AlarmsCountDownAndFireAtZero) {
