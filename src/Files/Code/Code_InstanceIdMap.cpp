@@ -68,13 +68,15 @@ class IdIndex {
         Element* first = nullptr;
     };
     // Ids are handed out one after another, and rooms make, destroy and
-    // look up instances in runs of them: four consecutive ids share a run of
-    // four slots (a cache line), and the runs are spread by a multiplicative
-    // hash of the rest of the id, so ids with a large power-of-two stride do
-    // not pile up in one place.
+    // look up instances in runs of them: sixteen consecutive ids share a run
+    // of sixteen slots (four cache lines), so a mass removal in the order the
+    // instances were made walks the table instead of jumping about a table
+    // of megabytes; the runs are spread by a multiplicative hash of the rest
+    // of the id, so ids with a large power-of-two stride do not pile up in
+    // one place.
     uint32_t Home(int32_t id) const {
         const uint32_t u = static_cast<uint32_t>(id);
-        return (((u >> 2) * 0x9E3779B1u) >> m_shift << 2 | (u & 3u)) & m_mask;
+        return (((u >> 4) * 0x9E3779B1u) >> m_shift << 4 | (u & 15u)) & m_mask;
     }
     // The slot of id, or the empty slot where it would go.
     Slot& Locate(int32_t id) {
@@ -104,8 +106,8 @@ class IdIndex {
         const size_t size = old.empty() ? 64 : old.size() * 2;
         m_slots.assign(size, Slot{});
         m_mask = static_cast<uint32_t>(size - 1);
-        // The hash's top bits pick one of size / 4 runs.
-        m_shift = 32 + 2;
+        // The hash's top bits pick one of size / 16 runs.
+        m_shift = 32 + 4;
         for (size_t n = size; n > 1; n >>= 1) --m_shift;
         m_used = 0;
         for (const Slot& s : old) {

@@ -1,9 +1,11 @@
 #include "Files/Room/Room_Class.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 
 #include "Files/Base/Console.h"
@@ -603,10 +605,26 @@ void CRoom::DeleteAllDeactivated() {
 }
 
 void CRoom::RemoveDestroyed() {
+    // Each marked instance leaves the room list during the walk, where its
+    // neighbours are at hand. The rest of its removal (layer, object lists,
+    // id map, the record itself) touches what was allocated with it, so
+    // unless a physics world is there (its bodies go in list order) it runs
+    // in address order: after a pass that destroyed many instances that
+    // follows the memory they were made in, where the depth order of a large
+    // room scatters the work over all of it. No code runs in between.
+    std::vector<CInstance*> gone;
     for (CInstance* p = m_active.first; p != nullptr;) {
         CInstance* next = p->next;
-        if (p->marked) DeleteFrom(m_active, p);
+        if (p->marked) {
+            m_active.Remove(p);
+            gone.push_back(p);
+        }
         p = next;
+    }
+    if (m_pPhysicsWorld == nullptr) std::sort(gone.begin(), gone.end(), std::less<>());
+    for (CInstance* p : gone) {
+        Layer_DetachInstance(p);
+        delete p;
     }
 }
 
