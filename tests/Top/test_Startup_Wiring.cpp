@@ -240,23 +240,24 @@ TEST_F(WiringTest, TheHeadersScriptObjectLayerFlagGoesThroughItsSeam) {
     AssetWriter w = Game();
     w.header().infoFlags |= 0x8000;
     Start(w);
-    EXPECT_FALSE(ScriptObjectLayerOn);
-    EXPECT_NE(g_Log.find("asks for the script object layer (info flag 0x8000)"), std::string::npos) << g_Log;
+    EXPECT_TRUE(ScriptObjectLayerOn) << "the program's start-up fills the seam with the layer's start";
+    EXPECT_EQ(g_Log.find("asks for the script object layer"), std::string::npos) << g_Log;
+    EXPECT_EQ(g_Log.find("Start-up: no script object layer"), std::string::npos) << g_Log;
     Stop();
+    EXPECT_FALSE(ScriptObjectLayerOn);
 
     static int started = 0;
     started = 0;
     g_StartupSeams.startScriptObjectLayer = [] {
         ++started;
-        return true;
+        return false;
     };
     g_Log.clear();
     Start(w);
     EXPECT_GE(started, 1);
-    EXPECT_TRUE(ScriptObjectLayerOn);
-    EXPECT_EQ(g_Log.find("asks for the script object layer"), std::string::npos) << g_Log;
-    Stop();
     EXPECT_FALSE(ScriptObjectLayerOn);
+    EXPECT_NE(g_Log.find("The script object layer failed to start; it stays off"), std::string::npos) << g_Log;
+    Stop();
 }
 
 class FakeTables final : public IDsNestedTables {

@@ -1,2 +1,5 @@
 quill_add_test(test_javascript_number LABEL sub1
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Number.cpp)
+quill_add_test(test_javascript_object LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Object.cpp
+  LIBS assetwriter)
