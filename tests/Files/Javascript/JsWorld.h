@@ -115,11 +115,25 @@ inline RValue WithFlags(RValue v, uint32_t flags) {
     return v;
 }
 
-// A read that releases what it got.
-inline RValue Read(ZZObjectBase* o, const char* name, void (*read)(ZZObjectBase*, RValue*, const char*) = JS_Get) {
+// A read (JS_Get unless another reader is given); the caller releases it.
+using Reader = void (*)(ZZObjectBase*, RValue*, const char*);
+inline RValue Read(ZZObjectBase* o, const char* name, Reader read = JS_Get) {
     RValue out;
     read(o, &out, name);
     return out;
+}
+// The kind, or the number, a read gives; the value is released.
+inline uint32_t KindRead(ZZObjectBase* o, const char* name, Reader read = JS_Get) {
+    RValue v = Read(o, name, read);
+    const uint32_t kind = v.Kind();
+    v.Free();
+    return kind;
+}
+inline double RealRead(ZZObjectBase* o, const char* name) {
+    RValue v = Read(o, name);
+    const double d = v.Kind() == KIND_REAL ? v.val : -12345.0;
+    v.Free();
+    return d;
 }
 
 // An Array object as the Array library makes one: a plain object of class

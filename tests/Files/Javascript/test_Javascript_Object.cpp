@@ -46,9 +46,7 @@ TEST_F(JsObject, InstanceVariableNamesLiveInSlotsAndOtherNamesInNamedEntries) {
             EXPECT_EQ(node->value.val, 7.5);
             EXPECT_EQ(node->value.flags, PROP_ATTRIBUTES);
         }
-        RValue read = Read(o, c.name);
-        EXPECT_EQ(read.Kind(), KIND_REAL);
-        EXPECT_EQ(read.val, 7.5);
+        EXPECT_EQ(RealRead(o, c.name), 7.5);
 
         RValue deleted;
         JS_Delete(o, &deleted, c.name, true);
@@ -58,8 +56,7 @@ TEST_F(JsObject, InstanceVariableNamesLiveInSlotsAndOtherNamesInNamedEntries) {
         if (c.slot >= 0) {
             EXPECT_EQ(o->slots[c.slot].Kind(), KIND_UNSET);
         }
-        read = Read(o, c.name);
-        EXPECT_EQ(read.Kind(), KIND_UNSET) << "absent is unset, not undefined";
+        EXPECT_EQ(KindRead(o, c.name), KIND_UNSET) << "absent is unset, not undefined";
     }
 }
 

@@ -3,3 +3,9 @@ quill_add_test(test_javascript_number LABEL sub1
 quill_add_test(test_javascript_object LABEL sub20
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Object.cpp
   LIBS assetwriter)
+quill_add_test(test_javascript_property LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Property.cpp
+  LIBS assetwriter)
+quill_add_test(test_javascript_array LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Array.cpp
+  LIBS assetwriter)
