@@ -9,3 +9,6 @@ quill_add_test(test_javascript_property LABEL sub20
 quill_add_test(test_javascript_array LABEL sub20
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Array.cpp
   LIBS assetwriter)
+quill_add_test(test_javascript_call LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Call.cpp
+  LIBS assetwriter)
