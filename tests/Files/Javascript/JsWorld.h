@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_InstanceBase.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
@@ -149,6 +151,24 @@ inline ZZObjectBase* NewArray(const std::vector<RValue>& values) {
     JS_EnsureReservedSlots(a);
     a->slots[JS_SLOT_ELEMENTS] = Obj(elements);
     return a;
+}
+
+// What the error console (standard output) shows while f runs: where the
+// layer's throwers write until script exceptions exist.
+inline std::string ErrorConsole(const std::function<void()>& f) {
+    testing::internal::CaptureStdout();
+    f();
+    return testing::internal::GetCapturedStdout();
+}
+
+// Calls built-in name by its index as compiled code does; the arguments stay
+// the caller's.
+inline RValue CallByIndex(const char* name, std::vector<RValue*> args, CInstance* self = nullptr) {
+    int32_t id = -1;
+    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+    RValue result;
+    ZZCallBuiltin(self, self, &result, static_cast<int32_t>(args.size()), id, args.data());
+    return result;
 }
 
 }  // namespace jstest

@@ -16,11 +16,6 @@ namespace {
 
 class JsArray : public JsWorld {
   protected:
-    static std::string ErrorConsole(const std::function<void()>& f) {
-        testing::internal::CaptureStdout();
-        f();
-        return testing::internal::GetCapturedStdout();
-    }
     static void SetLength(ZZObjectBase* array, RValue n) {
         RValue result;
         JS_Array_SetLength(result, JS_AsSelf(array), nullptr, 1, &n);

@@ -24,23 +24,7 @@ using namespace jstest;
 
 namespace {
 
-class JsCall : public JsWorld {
-  protected:
-    static std::string ErrorConsole(const std::function<void()>& f) {
-        testing::internal::CaptureStdout();
-        f();
-        return testing::internal::GetCapturedStdout();
-    }
-    // Calls built-in name by its index as compiled code does; the arguments
-    // stay the caller's.
-    static RValue CallByIndex(const char* name, std::vector<RValue*> args) {
-        int32_t id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        RValue result;
-        ZZCallBuiltin(nullptr, nullptr, &result, static_cast<int32_t>(args.size()), id, args.data());
-        return result;
-    }
-};
+class JsCall : public JsWorld {};
 
 std::string Json(const char* text) { return std::string("string:\"") + text + "\""; }
 

@@ -16,16 +16,7 @@ using namespace jstest;
 
 namespace {
 
-class JsProperty : public JsWorld {
-  protected:
-    // What the error console shows while f runs.
-    template <typename F>
-    static std::string ErrorConsole(F f) {
-        testing::internal::CaptureStdout();
-        f();
-        return testing::internal::GetCapturedStdout();
-    }
-};
+class JsProperty : public JsWorld {};
 
 std::string Attributes(uint32_t f) {
     return std::string("{enumerable:") + ((f & PROP_ENUMERABLE) ? "true" : "false") +
