@@ -15,3 +15,6 @@ quill_add_test(test_javascript_call LABEL sub20
 quill_add_test(test_javascript_iterator LABEL sub20
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Iterator.cpp
   LIBS assetwriter)
+quill_add_test(test_javascript_startup LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Startup.cpp
+  LIBS assetwriter)
