@@ -99,14 +99,35 @@ bool JS_ClassIs(const ZZObjectBase* object, const char* text) {
 
 // --------------------------------------------------------------- registry
 
+namespace {
+
+// The last pointer looked up, valid while the registry's generation stays:
+// calls in a loop look up the same native again and again.
+struct RegistryCache {
+    const void* pointer = nullptr;
+    uint32_t roles = 0;
+    uint64_t generation = 0;
+};
+uint64_t g_registryGeneration = 1;
+RegistryCache g_registryCache;
+
+}  // namespace
+
 void JS_Registry_Add(const void* pointer, uint32_t roles) {
-    if (pointer != nullptr) Registry()[pointer] |= roles;
+    if (pointer == nullptr) return;
+    uint32_t& r = Registry()[pointer];
+    if ((r | roles) == r) return;
+    r |= roles;
+    ++g_registryGeneration;
 }
 
 uint32_t JS_Registry_Roles(const void* pointer) {
+    RegistryCache& c = g_registryCache;
+    if (c.pointer == pointer && c.generation == g_registryGeneration) return c.roles;
     const auto& r = Registry();
     const auto it = r.find(pointer);
-    return it != r.end() ? it->second : 0;
+    c = {pointer, it != r.end() ? it->second : 0, g_registryGeneration};
+    return c.roles;
 }
 
 void JS_Registry_ForgetGame() {
@@ -115,6 +136,7 @@ void JS_Registry_ForgetGame() {
         it->second &= ~(JS_ROLE_SCRIPT | JS_ROLE_CODE);
         it = it->second == 0 ? r.erase(it) : std::next(it);
     }
+    ++g_registryGeneration;
 }
 
 void JS_StorePointer(ZZObjectBase* object, JS_Internal which, const void* pointer, uint32_t role) {
@@ -144,6 +166,11 @@ int32_t JS_PropertyName::SlotOn(const ZZObjectBase* object) {
         slot = instanceSlot;
     }
     return slot >= 0 && slot < object->slotCount ? slot : -1;
+}
+
+JS_PropertyName JS_InternalPropertyName(JS_Internal which) {
+    const size_t i = static_cast<size_t>(which);
+    return JS_PropertyName(kInternalNames[i], InternalCrcs()[i]);
 }
 
 VariableListNode* JS_FindNamed(const ZZObjectBase* object, const JS_PropertyName& name) {

@@ -185,6 +185,7 @@ extern JS_LibraryObjects g_JSLibrary;
 // and its slot looked up at most once per object kind.
 struct JS_PropertyName {
     explicit JS_PropertyName(const char* text);
+    JS_PropertyName(const char* text, uint32_t crc) : text(text), crc(crc) {}
     const char* text;  // never null ("" for a null name)
     uint32_t crc;
     // The slot index of the name on object, or -1 (also past slotCount).
@@ -193,6 +194,9 @@ struct JS_PropertyName {
   private:
     int32_t instanceSlot = -2;  // -2: not looked up yet
 };
+
+// An internal name with its CRC worked out once for the process.
+JS_PropertyName JS_InternalPropertyName(JS_Internal which);
 
 // The named entry of that name; null when absent.
 VariableListNode* JS_FindNamed(const ZZObjectBase* object, const JS_PropertyName& name);

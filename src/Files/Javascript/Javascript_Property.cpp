@@ -96,31 +96,112 @@ bool SetterPresent(const RValue& pair) {
     return k != KIND_UNSET && k != KIND_UNDEFINED;
 }
 
-bool Extensible(ZZObjectBase* object) {
+// Both readings of "[[Extensible]]", from one lookup along the chain.
+struct Extensibility {
+    bool forAdd;     // ZZObjectBase::Add's: absent, or not zero
+    bool forDefine;  // the default definition's: present and above 0.5
+};
+
+Extensibility ReadExtensibility(ZZObjectBase* object) {
+    JS_PropertyName name = JS_InternalPropertyName(JS_Internal::Extensible);
     RValue e;
-    JS_GetProperty(object, &e, JS_InternalName(JS_Internal::Extensible));
-    double d = 0.0;
-    bool present = JS_NumberOf(e, &d);
-    if (e.Kind() == KIND_BOOL) {
-        d = e.val;
-        present = true;
+    GetAlongChain(object, &e, name);
+    Extensibility x{true, false};
+    if (!Absent(e)) {
+        double d = 0.0;
+        const bool number = JS_NumberOf(e, &d) || e.Kind() == KIND_BOOL;
+        if (e.Kind() == KIND_BOOL) d = e.val;
+        x.forAdd = e.Kind() == KIND_REAL || e.Kind() == KIND_BOOL ? e.val != 0.0 : e.v64 != 0;
+        x.forDefine = number && d > 0.5;
     }
     e.Free();
-    return present && d > 0.5;
+    return x;
 }
 
-// The default definition's store: the slot of the name, else the named entry
-// (which ZZObjectBase::Add refuses on an object that is not extensible).
-void Store(ZZObjectBase* object, JS_PropertyName& name, const RValue& descriptor) {
-    const uint32_t flags = descriptor.flags & PROP_ATTRIBUTES;
+// The default definition's store: the slot of the name, else the named entry,
+// which (as ZZObjectBase::Add) is neither added nor replaced on an object
+// that is not extensible.
+void Store(ZZObjectBase* object, JS_PropertyName& name, const RValue& descriptor, bool extensible) {
     const int32_t slot = name.SlotOn(object);
-    if (slot >= 0) {
-        RValue copy(descriptor);
-        object->slots[slot] = std::move(copy);
-        object->slots[slot].flags = flags;
-    } else {
-        object->AddValue(name.text, descriptor, flags);
+    RValue* place = slot >= 0 ? &object->slots[slot] : nullptr;
+    if (place == nullptr) {
+        if (!extensible) return;
+        VariableListNode* node = JS_FindNamed(object, name);
+        if (node == nullptr) {
+            node = CVariableList::NewNameNode(name.text);
+            object->variables->Insert(node);
+        }
+        place = &node->value;
     }
+    RValue copy(descriptor);  // descriptor may be the value it replaces
+    *place = std::move(copy);
+    place->flags = descriptor.flags & PROP_ATTRIBUTES;
+}
+
+int DefaultDefine(ZZObjectBase* object, JS_PropertyName& n, const RValue* descriptor, bool throwFlag) {
+    const int reject = throwFlag ? JS_DEFINE_THROW : JS_DEFINE_REFUSED;
+    RValue current;
+    GetOwn(object, &current, n);
+    const Extensibility extensible = ReadExtensibility(object);
+    const uint32_t have = current.flags & PROP_ATTRIBUTES;
+    const uint32_t want = descriptor->flags & PROP_ATTRIBUTES;
+    int result = JS_DEFINE_DONE;
+    bool store = true;
+    if (AbsentOrUndefined(current)) {
+        if (!extensible.forDefine) result = reject, store = false;
+    } else if (descriptor->Kind() == KIND_UNSET) {
+        store = false;
+    } else if (JS_SameValue(current, *descriptor) && have == want) {
+        store = false;
+    } else {
+        const bool configurable = (have & PROP_CONFIGURABLE) != 0;
+        bool refused = !configurable && ((want & PROP_CONFIGURABLE) != 0 ||
+                                         ((want & PROP_ENUMERABLE) != 0 && (have & PROP_ENUMERABLE) == 0));
+        const bool currentData = JS_IsDataDescriptor(current);
+        const bool wantedData = JS_IsDataDescriptor(*descriptor);
+        if (!refused && currentData != wantedData) {
+            refused = !configurable;
+        } else if (!refused && currentData && !configurable && (have & PROP_WRITABLE) == 0) {
+            refused = (want & PROP_WRITABLE) != 0 || !JS_SameValue(current, *descriptor);
+        }
+        if (refused) result = reject, store = false;
+    }
+    current.Free();
+    if (store) Store(object, n, *descriptor, extensible.forAdd);
+    return result;
+}
+
+int Define(ZZObjectBase* object, JS_PropertyName& n, const RValue* descriptor, bool throwFlag) {
+    const Hook h = FindHook(object, JS_Internal::DefineOwnProperty, JS_ROLE_DEFINE_OWN_PROPERTY,
+                            JS_FnKey(&JS_DefaultDefineOwnProperty));
+    if (h.fn == nullptr || h.fn == JS_FnKey(&JS_DefaultDefineOwnProperty)) {
+        return DefaultDefine(object, n, descriptor, throwFlag);
+    }
+    return AsFn<JS_DefineOwnPropertyFn>(h.fn)(object, n.text, descriptor, throwFlag);
+}
+
+// What [[Put]] finds along the chain once the own property own is known:
+// own itself unless it is absent, else the prototypes' answer.
+void FoundAfterOwn(ZZObjectBase* object, const RValue& own, RValue* out, JS_PropertyName& n) {
+    if (!Absent(own)) {
+        out->Free();
+        *out = own;
+    } else {
+        GetAlongChain(JS_PrototypeOf(object), out, n);
+    }
+}
+
+// [[CanPut]] with the own property already read.
+bool CanPutGiven(ZZObjectBase* object, const RValue& own, JS_PropertyName& n) {
+    if (JS_IsAccessorDescriptor(own)) return SetterPresent(own);
+    if (!AbsentOrUndefined(own)) return (own.flags & PROP_WRITABLE) != 0;
+    RValue inherited;
+    if (JS_PrototypeOf(object) != nullptr) FoundAfterOwn(object, own, &inherited, n);
+    const bool result = !AbsentOrUndefined(inherited) && !JS_IsAccessorDescriptor(inherited)
+                            ? (inherited.flags & PROP_WRITABLE) != 0
+                            : IsExtensible(object);
+    inherited.Free();
+    return result;
 }
 
 void ThrowIfAsked(int defined) {
@@ -175,50 +256,39 @@ bool JS_CanPut(ZZObjectBase* object, const char* name) {
     JS_PropertyName n(name);
     RValue own;
     GetOwn(object, &own, n);
-    bool result;
-    if (JS_IsAccessorDescriptor(own)) {
-        result = SetterPresent(own);
-    } else if (!AbsentOrUndefined(own)) {
-        result = (own.flags & PROP_WRITABLE) != 0;
-    } else {
-        RValue inherited;
-        if (JS_PrototypeOf(object) != nullptr) GetAlongChain(object, &inherited, n);
-        if (!AbsentOrUndefined(inherited) && !JS_IsAccessorDescriptor(inherited)) {
-            result = (inherited.flags & PROP_WRITABLE) != 0;
-        } else {
-            result = IsExtensible(object);
-        }
-        inherited.Free();
-    }
+    const bool result = CanPutGiven(object, own, n);
     own.Free();
     return result;
 }
 
 void JS_Put(ZZObjectBase* object, const RValue* value, const char* name, bool throwFlag) {
-    if (!JS_CanPut(object, name)) {
+    JS_PropertyName n(name);
+    RValue own;
+    GetOwn(object, &own, n);
+    if (!CanPutGiven(object, own, n)) {
+        own.Free();
         if (throwFlag) JS_ThrowTypeError("NoMessage");
         return;
     }
-    RValue own;
-    JS_GetOwnProperty(object, &own, name);
     RValue stored(*value);
     if (JS_IsDataDescriptor(own)) {
         stored.flags = own.flags & PROP_ATTRIBUTES;
-        if (JS_ClassIs(object, "Array")) {
+        const char* className = JS_ClassOf(object);
+        if (className != nullptr && std::strcmp(className, "Array") == 0) {
             JS_Array_PutNamed(object, &stored, name);
-        } else if (JS_ClassIs(object, "Arguments")) {
+        } else if (className != nullptr && std::strcmp(className, "Arguments") == 0) {
             JS_Arguments_PutNamed(object, &stored, name);
         } else {
-            ThrowIfAsked(JS_DefineOwnProperty(object, name, &stored, throwFlag));
+            ThrowIfAsked(Define(object, n, &stored, throwFlag));
         }
     } else {
         RValue found;
-        JS_GetProperty(object, &found, name);
+        FoundAfterOwn(object, own, &found, n);
         if (JS_IsAccessorDescriptor(found)) {
             JS_CallSetter(object, value, &found);
         } else {
             stored.flags = PROP_ATTRIBUTES;
-            ThrowIfAsked(JS_DefineOwnProperty(object, name, &stored, throwFlag));
+            ThrowIfAsked(Define(object, n, &stored, throwFlag));
         }
         found.Free();
     }
@@ -229,44 +299,13 @@ void JS_Put(ZZObjectBase* object, const RValue* value, const char* name, bool th
 // ------------------------------------------------------------- definition
 
 int JS_DefineOwnProperty(ZZObjectBase* object, const char* name, const RValue* descriptor, bool throwFlag) {
-    const Hook h = FindHook(object, JS_Internal::DefineOwnProperty, JS_ROLE_DEFINE_OWN_PROPERTY,
-                            JS_FnKey(&JS_DefaultDefineOwnProperty));
-    const JS_DefineOwnPropertyFn fn =
-        h.fn != nullptr ? AsFn<JS_DefineOwnPropertyFn>(h.fn) : &JS_DefaultDefineOwnProperty;
-    return fn(object, name, descriptor, throwFlag);
+    JS_PropertyName n(name);
+    return Define(object, n, descriptor, throwFlag);
 }
 
 int JS_DefaultDefineOwnProperty(ZZObjectBase* object, const char* name, const RValue* descriptor, bool throwFlag) {
     JS_PropertyName n(name);
-    const int reject = throwFlag ? JS_DEFINE_THROW : JS_DEFINE_REFUSED;
-    RValue current;
-    GetOwn(object, &current, n);
-    const uint32_t have = current.flags & PROP_ATTRIBUTES;
-    const uint32_t want = descriptor->flags & PROP_ATTRIBUTES;
-    int result = JS_DEFINE_DONE;
-    bool store = true;
-    if (AbsentOrUndefined(current)) {
-        if (!Extensible(object)) result = reject, store = false;
-    } else if (descriptor->Kind() == KIND_UNSET) {
-        store = false;
-    } else if (JS_SameValue(current, *descriptor) && have == want) {
-        store = false;
-    } else {
-        const bool configurable = (have & PROP_CONFIGURABLE) != 0;
-        bool refused = !configurable && ((want & PROP_CONFIGURABLE) != 0 ||
-                                         ((want & PROP_ENUMERABLE) != 0 && (have & PROP_ENUMERABLE) == 0));
-        const bool currentData = JS_IsDataDescriptor(current);
-        const bool wantedData = JS_IsDataDescriptor(*descriptor);
-        if (!refused && currentData != wantedData) {
-            refused = !configurable;
-        } else if (!refused && currentData && !configurable && (have & PROP_WRITABLE) == 0) {
-            refused = (want & PROP_WRITABLE) != 0 || !JS_SameValue(current, *descriptor);
-        }
-        if (refused) result = reject, store = false;
-    }
-    current.Free();
-    if (store) Store(object, n, *descriptor);
-    return result;
+    return DefaultDefine(object, n, descriptor, throwFlag);
 }
 
 int JS_ToPropertyDescriptor(RValue* out, const RValue* descriptorObject) {
