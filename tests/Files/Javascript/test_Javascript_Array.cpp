@@ -120,6 +120,21 @@ TEST_F(JsArray, LengthTwoReleasesTheTailAndLengthEightAddsUndefinedElements) {
     EXPECT_EQ(Length(JS_NewPlainObject()), 0.0) << "not an array";
 }
 
+TEST_F(JsArray, TheArrayPrototypesClassMakesItAPlainObjectToArrayOperations) {
+    ZZObjectBase* prototype = NewArray({Real(1), Real(2)});
+    prototype->AddString(JS_InternalName(JS_Internal::Class), "[[Array]]", 0);
+    EXPECT_EQ(Length(prototype), 0.0);
+    const RValue holder = Obj(prototype), key = Real(0), nine = Real(9);
+    RValue out;
+    EXPECT_FALSE(JS_Array_GetIndexed(&holder, &key, &out)) << "no element is read by position";
+    JS_Array_PutIndexed(&holder, &key, &nine);
+    EXPECT_EQ(JS_ElementsOf(prototype)->slots[0].val, 1.0);
+    EXPECT_EQ(prototype->variables->FindKey(key)->value.val, 9.0) << "a named entry of the object itself";
+    RValue deleted;
+    JS_Delete(prototype, &deleted, "0", true);
+    EXPECT_EQ(JS_ElementsOf(prototype)->slots[0].val, 1.0);
+}
+
 TEST_F(JsArray, DeletingAnElementLeavesUndefinedAndTheLength) {
     ZZObjectBase* a = NewArray({Real(1), Real(2), Real(3)});
     RValue out;
@@ -174,7 +189,8 @@ TEST_F(JsArray, ArraysWriteDigitNamesAsElementsAndOtherKeysAsNamedEntries) {
     ZZObjectBase* a = NewArray({});
     const RValue holder = Obj(a);
     const RValue v = Real(4);
-    const RValue half = Real(1.5), text = Str("k");
+    const RValue half = Real(1.5);
+    RValue text = Str("k");
     JS_Put(a, &v, "2", true);
     EXPECT_EQ(JS_ElementsOf(a)->slotCount, 3);
     EXPECT_FALSE(JS_Array_PutIndexed(&holder, &half, &v));
@@ -185,7 +201,7 @@ TEST_F(JsArray, ArraysWriteDigitNamesAsElementsAndOtherKeysAsNamedEntries) {
     EXPECT_EQ(out.val, 4.0);
     EXPECT_TRUE(JS_Array_GetIndexed(&holder, &half, &out));
     EXPECT_EQ(out.Kind(), KIND_UNDEFINED) << "a real key that names no element reads undefined";
-    RValue(text).Free();
+    text.Free();
 
     // Any other object keeps every key among its own entries, newest first.
     ZZObjectBase* o = JS_NewPlainObject();

@@ -39,38 +39,39 @@ TEST_F(JsCall, TypeofToBooleanAndStrictEqualityFollowNode) {
         const char* js;
         RValue v;
     };
-    std::vector<Value> values = {
-        {"0", Real(0)},
-        {"-0", Real(-0.0)},
-        {"1.5", Real(1.5)},
-        {"-2", Real(-2)},
-        {"1e300", Real(1e300)},
-        {"Infinity", Real(inf)},
-        {"-Infinity", Real(-inf)},
-        {"NaN", Real(std::nan(""))},
-        {"5e-324", Real(5e-324)},
-        {"1", Real(1)},
-        {"''", Str("")},
-        {"'0'", Str("0")},
-        {"'a'", Str("a")},
-        {"'a'", Str("a")},  // another record of the same text
-        {"'false'", Str("false")},
-        {"' '", Str(" ")},
-        {"undefined", RValue()},
-        {"null", Null()},
-        {"true", Bool(true)},
-        {"false", Bool(false)},
-        {"o1", Obj(JS_NewPlainObject())},
-        {"o2", Obj(JS_NewPlainObject())},
-        {"f1", Obj(JS_CreateCppFunction(Nothing, 0, false))},
-        {"f2", Obj(JS_CreateBuiltinFunction(0))},
-        {"0", Int32(0)},
-        {"1", Int32(1)},
-        {"-7", Int32(-7)},
-        {"0", Int64(0)},
-        {"1", Int64(1)},
-        {"2**40", Int64(int64_t{1} << 40)},
-    };
+    // Built one by one: a braced list would copy its strings without
+    // releasing them.
+    std::vector<Value> values;
+    values.push_back({"0", Real(0)});
+    values.push_back({"-0", Real(-0.0)});
+    values.push_back({"1.5", Real(1.5)});
+    values.push_back({"-2", Real(-2)});
+    values.push_back({"1e300", Real(1e300)});
+    values.push_back({"Infinity", Real(inf)});
+    values.push_back({"-Infinity", Real(-inf)});
+    values.push_back({"NaN", Real(std::nan(""))});
+    values.push_back({"5e-324", Real(5e-324)});
+    values.push_back({"1", Real(1)});
+    values.push_back({"''", Str("")});
+    values.push_back({"'0'", Str("0")});
+    values.push_back({"'a'", Str("a")});
+    values.push_back({"'a'", Str("a")});  // another record of the same text
+    values.push_back({"'false'", Str("false")});
+    values.push_back({"' '", Str(" ")});
+    values.push_back({"undefined", RValue()});
+    values.push_back({"null", Null()});
+    values.push_back({"true", Bool(true)});
+    values.push_back({"false", Bool(false)});
+    values.push_back({"o1", Obj(JS_NewPlainObject())});
+    values.push_back({"o2", Obj(JS_NewPlainObject())});
+    values.push_back({"f1", Obj(JS_CreateCppFunction(Nothing, 0, false))});
+    values.push_back({"f2", Obj(JS_CreateBuiltinFunction(0))});
+    values.push_back({"0", Int32(0)});
+    values.push_back({"1", Int32(1)});
+    values.push_back({"-7", Int32(-7)});
+    values.push_back({"0", Int64(0)});
+    values.push_back({"1", Int64(1)});
+    values.push_back({"2**40", Int64(int64_t{1} << 40)});
     std::string prelude = "const o1 = {}, o2 = {}, f1 = function () {}, f2 = function () {};\nconst V = [";
     for (const Value& v : values) prelude += std::string(v.js) + ", ";
     prelude += "];";

@@ -221,6 +221,7 @@ TEST_F(JsProperty, DescriptorObjectsGiveDataValuesOrAccessorPairs) {
     struct Field {
         const char* name;
         RValue value;
+        const char* text = nullptr;  // a string value, made where it is used
     };
     struct Case {
         const char* what;
@@ -231,9 +232,9 @@ TEST_F(JsProperty, DescriptorObjectsGiveDataValuesOrAccessorPairs) {
     const Case cases[] = {
         {"empty", {}, 0, KIND_UNDEFINED, 0},
         {"value and writable", {{"value", Real(3)}, {"writable", Bool(true)}}, 0, KIND_REAL, PROP_WRITABLE},
-        {"truthy flags", {{"enumerable", Str("yes")}, {"configurable", Real(1)}}, 0, KIND_UNDEFINED,
+        {"truthy flags", {{"enumerable", RValue(), "yes"}, {"configurable", Real(1)}}, 0, KIND_UNDEFINED,
          PROP_ENUMERABLE | PROP_CONFIGURABLE},
-        {"false flags", {{"enumerable", Real(0)}, {"writable", Str("")}}, 0, KIND_UNDEFINED, 0},
+        {"false flags", {{"enumerable", Real(0)}, {"writable", RValue(), ""}}, 0, KIND_UNDEFINED, 0},
         {"getter", {{"get", Obj(fn)}, {"enumerable", Bool(true)}}, 0, KIND_OBJECT, PROP_ENUMERABLE},
         {"undefined setter", {{"set", RValue()}}, 0, KIND_OBJECT, 0},
         {"getter not callable", {{"get", Real(5)}}, 1, 0, 0},
@@ -243,7 +244,11 @@ TEST_F(JsProperty, DescriptorObjectsGiveDataValuesOrAccessorPairs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ZZObjectBase* d = JS_NewPlainObject();
-        for (const Field& f : c.fields) JS_Put(d, &f.value, f.name, true);
+        for (const Field& f : c.fields) {
+            RValue v = f.text != nullptr ? Str(f.text) : f.value;
+            JS_Put(d, &v, f.name, true);
+            v.Free();
+        }
         RValue out;
         const RValue dv = Obj(d);
         ASSERT_EQ(JS_ToPropertyDescriptor(&out, &dv), c.result);

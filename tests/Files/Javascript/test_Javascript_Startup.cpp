@@ -25,8 +25,10 @@ namespace {
 ZZLinkReference g_typeof{"@@typeof@@", -1}, g_this{"@@This@@", -1}, g_global{"@@GlobalScope@@", -1},
     g_newProperty{"@@NewProperty@@", -1};
 ZZLinkReference* g_functions[] = {&g_typeof, &g_this, &g_global, &g_newProperty, nullptr};
-ZZLinkReference g_prop{"g_prop", -1};
-ZZLinkReference* g_variables[] = {&g_prop, nullptr};
+// A variable named like a built-in function: reading it gives the built-in's
+// function object.
+ZZLinkReference g_prop{"g_prop", -1}, g_thisVariable{"@@This@@", -1};
+ZZLinkReference* g_variables[] = {&g_prop, &g_thisVariable, nullptr};
 
 int g_getterRuns = 0;
 void ReadsSeven(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
@@ -76,7 +78,7 @@ TEST_F(JsStartup, CompiledCodeReachesTheLayerByIndexAndThroughScopedVariables) {
     std::string type;
     ZZObjectBase* thisObject = nullptr;
     ZZObjectBase* globalScope = nullptr;
-    RValue scoped;
+    RValue scoped, thisFunction;
     CInstance* probe = nullptr;
     g_getterRuns = 0;
     miniworld::g_Code[0] = [&](CInstance* self, CInstance* other) {
@@ -91,6 +93,7 @@ TEST_F(JsStartup, CompiledCodeReachesTheLayerByIndexAndThroughScopedVariables) {
         ZZCallBuiltin(self, other, &result, 2, g_newProperty.id, pairArgs);
         Variable_SetScoped(g_prop.id, ARRAY_INDEX_NONE, &result);
         Variable_GetScoped(g_prop.id, ARRAY_INDEX_NONE, &scoped);
+        Variable_GetScoped(g_thisVariable.id, ARRAY_INDEX_NONE, &thisFunction);
     };
     ASSERT_TRUE(world_.Start(Game(0x8000))) << miniworld::g_Log;
     EXPECT_TRUE(ScriptObjectLayerOn);
@@ -103,6 +106,11 @@ TEST_F(JsStartup, CompiledCodeReachesTheLayerByIndexAndThroughScopedVariables) {
     EXPECT_EQ(g_getterRuns, 1) << "the pair's getter ran for the scoped read";
     EXPECT_EQ(scoped.Kind(), KIND_REAL);
     EXPECT_EQ(scoped.val, 7.0);
+    ASSERT_EQ(thisFunction.Kind(), KIND_OBJECT);
+    EXPECT_TRUE(JS_Object_IsCallable(thisFunction.pObj));
+    RValue called;
+    JS_Call(g_pGlobal, &called, thisFunction.pObj, 0, nullptr);
+    EXPECT_EQ(called.pObj, g_pGlobal) << "the intrinsic's function object takes any this";
 
     // The instance carries an enumerable accessor for each per-instance
     // built-in variable, whose getter reads the instance; none for the
