@@ -303,11 +303,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     void PrintRatios() const {
         static const char* const kPairs[][2] = {
-            {"BM_JsGetNamed/10", "BM_MapGetNamed/10"},         {"BM_JsGetNamed/1000", "BM_MapGetNamed/1000"},
-            {"BM_JsPutNamed/10", "BM_MapPutNamed/10"},         {"BM_JsPutNamed/1000", "BM_MapPutNamed/1000"},
-            {"BM_JsGetPrototype/1", "BM_MapGetPrototype/1"},   {"BM_JsGetPrototype/8", "BM_MapGetPrototype/8"},
-            {"BM_JsGetSlot", "BM_MapGetSlot"},                 {"BM_JsPutSlot", "BM_MapPutSlot"},
-            {"BM_JsElementRead", "BM_VectorElementRead"},      {"BM_JsElementWrite", "BM_VectorElementWrite"},
+            {"BM_JsGetNamed/10", "BM_MapGetNamed/10"},
+            {"BM_JsGetNamed/1000", "BM_MapGetNamed/1000"},
+            {"BM_JsPutNamed/10", "BM_MapPutNamed/10"},
+            {"BM_JsPutNamed/1000", "BM_MapPutNamed/1000"},
+            {"BM_JsGetPrototype/1", "BM_MapGetPrototype/1"},
+            {"BM_JsGetPrototype/8", "BM_MapGetPrototype/8"},
+            {"BM_JsGetSlot", "BM_MapGetSlot"},
+            {"BM_JsPutSlot", "BM_MapPutSlot"},
+            {"BM_JsElementRead", "BM_VectorElementRead"},
+            {"BM_JsElementWrite", "BM_VectorElementWrite"},
             {"BM_JsCallNative", "BM_DirectCallNative"},
         };
         std::printf("\n%-24s %-24s %10s  (CPU time per operation)\n", "layer", "baseline", "ratio");

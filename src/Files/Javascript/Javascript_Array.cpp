@@ -13,20 +13,6 @@
 
 namespace {
 
-RValue ObjectValue(ZZObjectBase* object) {
-    RValue v;
-    v.pObj = object;
-    v.kind = KIND_OBJECT;
-    return v;
-}
-
-RValue RealKey(int32_t index) {
-    RValue v;
-    v.kind = KIND_REAL;
-    v.val = index;
-    return v;
-}
-
 // Grows the slot array to capacity slots; the new ones are unset.
 void GrowTo(ZZObjectBase* elements, int32_t capacity) {
     if (capacity <= elements->slotCapacity) return;
@@ -144,8 +130,8 @@ bool JS_Array_PutIndexed(const RValue* objectValue, const RValue* key, const RVa
 int JS_Array_PutNamed(ZZObjectBase* array, const RValue* value, const char* name) {
     int32_t index = 0;
     if (!JS_DigitName(name, true, &index)) return JS_DefineOwnProperty(array, name, value, false);
-    const RValue holder = ObjectValue(array);
-    const RValue key = RealKey(index);
+    const RValue holder = JS_ObjectValue(array);
+    const RValue key = JS_RealValue(index);
     JS_Array_PutIndexed(&holder, &key, value);
     return JS_DEFINE_DONE;
 }
@@ -197,8 +183,8 @@ void JS_Array_GetOwnProperty(ZZObjectBase* array, RValue* out, const char* name)
         JS_DefaultGetOwnProperty(array, out, name);
         return;
     }
-    const RValue holder = ObjectValue(array);
-    const RValue key = RealKey(index);
+    const RValue holder = JS_ObjectValue(array);
+    const RValue key = JS_RealValue(index);
     out->Free();
     out->kind = KIND_UNSET;
     JS_Array_GetIndexed(&holder, &key, out);
@@ -207,8 +193,8 @@ void JS_Array_GetOwnProperty(ZZObjectBase* array, RValue* out, const char* name)
 int JS_Array_DefineOwnProperty(ZZObjectBase* array, const char* name, const RValue* descriptor, bool throwFlag) {
     int32_t index = 0;
     if (!JS_DigitName(name, true, &index)) return JS_DefaultDefineOwnProperty(array, name, descriptor, throwFlag);
-    const RValue holder = ObjectValue(array);
-    const RValue key = RealKey(index);
+    const RValue holder = JS_ObjectValue(array);
+    const RValue key = JS_RealValue(index);
     JS_Array_PutIndexed(&holder, &key, descriptor);
     return JS_DEFINE_DONE;
 }

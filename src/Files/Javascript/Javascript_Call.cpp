@@ -164,8 +164,7 @@ void JS_CreateArgumentsObject(RValue* out, ZZObjectBase* callee, int32_t argc, R
     JS_NewObject(*out, nullptr, nullptr, 0, nullptr);
     ZZObjectBase* a = out->pObj;
     a->AddBool(JS_InternalName(JS_Internal::Extensible), true, 0);
-    JS_StorePointer(a, JS_Internal::GetOwnProperty, JS_FnKey(&JS_Arguments_GetOwnProperty),
-                    JS_ROLE_GET_OWN_PROPERTY);
+    JS_StorePointer(a, JS_Internal::GetOwnProperty, JS_FnKey(&JS_Arguments_GetOwnProperty), JS_ROLE_GET_OWN_PROPERTY);
     a->AddString(JS_InternalName(JS_Internal::Class), "Arguments", 0);
     a->AddInt("length", argc, PROP_HIDDEN);
 
@@ -195,9 +194,7 @@ void JS_CreateArgumentsObject(RValue* out, ZZObjectBase* callee, int32_t argc, R
     a->slots[JS_SLOT_ELEMENTS].kind = KIND_OBJECT;
 
     if (!leaveOutCallee && callee != nullptr) {
-        RValue c;
-        c.pObj = callee;
-        c.kind = KIND_OBJECT;
+        RValue c = JS_ObjectValue(callee);
         c.flags = PROP_HIDDEN;
         JS_DefineOwnProperty(a, "callee", &c, false);
     }

@@ -11,30 +11,6 @@
 #include "Files/Javascript/Javascript_Iterator.h"
 #include "Files/Javascript/Javascript_Object.h"
 
-const JS_IntrinsicRecord JS_Intrinsics[JS_INTRINSIC_COUNT] = {
-    {"$ERROR", 1},
-    {"ERROR", 1},
-    {"testFailed", 1},
-    {"@@typeof@@", 1},
-    {"@@new@@", 1},
-    {"@@delete@@", 1},
-    {"@@try_hook@@", 2},
-    {"@@try_unhook@@", 0},
-    {"@@throw@@", 1},
-    {"@@finish_catch@@", 0},
-    {"@@finish_finally@@", 0},
-    {"@@script_ref@@", 0},
-    {"@@instanceof@@", 2},
-    {"@@This@@", 0},
-    {"@@GlobalScope@@", 0},
-    {"@@NewArray@@", 0},
-    {"@@NewObject@@", 0},
-    {"@@NewProperty@@", 0},
-    {"@@ForInIterator@@", 0},
-    {"@@ForInIteratorGetNext@@", 0},
-    {"@@ForInIteratorDelete@@", 0},
-};
-
 namespace {
 
 void SetObject(RValue& result, ZZObjectBase* object) {
@@ -56,22 +32,37 @@ void NotBuiltYet(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     result.Free();
 }
 
-const BuiltinProc kNatives[JS_INTRINSIC_COUNT] = {
-    F_JS_Error,        F_JS_Error,         F_JS_Error,     F_JS_TypeOf,
-    NotBuiltYet<4>,    F_JS_Delete,        NotBuiltYet<6>, NotBuiltYet<7>,
-    NotBuiltYet<8>,    NotBuiltYet<9>,     NotBuiltYet<10>, NotBuiltYet<11>,
-    NotBuiltYet<12>,   F_JS_This,          F_JS_GlobalScope, NotBuiltYet<15>,
-    NotBuiltYet<16>,   F_JS_NewProperty,   F_JS_ForInIterator, F_JS_ForInIteratorGetNext,
-    F_JS_ForInIteratorDelete,
-};
-
 }  // namespace
 
+const JS_IntrinsicRecord JS_Intrinsics[JS_INTRINSIC_COUNT] = {
+    {"$ERROR", 1, F_JS_Error},
+    {"ERROR", 1, F_JS_Error},
+    {"testFailed", 1, F_JS_Error},
+    {"@@typeof@@", 1, F_JS_TypeOf},
+    {"@@new@@", 1, NotBuiltYet<4>},
+    {"@@delete@@", 1, F_JS_Delete},
+    {"@@try_hook@@", 2, NotBuiltYet<6>},
+    {"@@try_unhook@@", 0, NotBuiltYet<7>},
+    {"@@throw@@", 1, NotBuiltYet<8>},
+    {"@@finish_catch@@", 0, NotBuiltYet<9>},
+    {"@@finish_finally@@", 0, NotBuiltYet<10>},
+    {"@@script_ref@@", 0, NotBuiltYet<11>},
+    {"@@instanceof@@", 2, NotBuiltYet<12>},
+    {"@@This@@", 0, F_JS_This},
+    {"@@GlobalScope@@", 0, F_JS_GlobalScope},
+    {"@@NewArray@@", 0, NotBuiltYet<15>},
+    {"@@NewObject@@", 0, NotBuiltYet<16>},
+    {"@@NewProperty@@", 0, F_JS_NewProperty},
+    {"@@ForInIterator@@", 0, F_JS_ForInIterator},
+    {"@@ForInIteratorGetNext@@", 0, F_JS_ForInIteratorGetNext},
+    {"@@ForInIteratorDelete@@", 0, F_JS_ForInIteratorDelete},
+};
+
 void JS_RegisterIntrinsics() {
-    for (int32_t i = 0; i < JS_INTRINSIC_COUNT; ++i) {
+    for (const JS_IntrinsicRecord& r : JS_Intrinsics) {
         // Layer natives: called with any this object, never read as an instance.
-        JS_Registry_Add(JS_FnKey(kNatives[i]), JS_ROLE_NATIVE);
-        Code_Function_Register(JS_Intrinsics[i].name, kNatives[i], JS_Intrinsics[i].argCount, 1);
+        JS_Registry_Add(JS_FnKey(r.native), JS_ROLE_NATIVE);
+        Code_Function_Register(r.name, r.native, r.argCount, 1);
     }
 }
 

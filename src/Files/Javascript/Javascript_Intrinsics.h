@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 
 class CInstance;
@@ -23,10 +24,11 @@ class CInstance;
 // platform-service registration.
 void JS_RegisterIntrinsics();
 
-// Registration order, argument counts and natives.
+// The intrinsic table: registration order, argument counts and natives.
 struct JS_IntrinsicRecord {
     const char* name;
     int32_t argCount;
+    BuiltinProc native;
 };
 constexpr int32_t JS_INTRINSIC_COUNT = 21;
 extern const JS_IntrinsicRecord JS_Intrinsics[JS_INTRINSIC_COUNT];

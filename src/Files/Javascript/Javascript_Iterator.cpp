@@ -91,8 +91,7 @@ bool JS_PropertyIterator::Step(RValue* name, RValue* value) {
                 position = 0;
                 return false;
             }
-            const char* text =
-                Code_Variable_GetName(nullptr, VARSCOPE_INSTANCE, VARIABLE_USER_BASE + position);
+            const char* text = Code_Variable_GetName(nullptr, VARSCOPE_INSTANCE, VARIABLE_USER_BASE + position);
             ZZSetString(name, text);
             *value = object->slots[position];
             ++position;

@@ -19,10 +19,22 @@ JS_LibraryObjects g_JSLibrary;
 namespace {
 
 constexpr const char* kInternalNames[] = {
-    "[[Prototype]]",   "[[Class]]",          "[[Extensible]]",   "[[GetOwnProperty]]",
-    "[[DefineOwnProperty]]", "[[Delete]]",   "[[Call_Script]]",  "[[Scope]]",
-    "[[Code]]",        "[[FormalParameters]]", "[[Call_Cpp]]",   "[[Call_Cpp_Builtin]]",
-    "[[HasInstance]]", "[[Construct]]",      "[[PrimitiveValue]]", "[[PrimitiveValue_UTF16]]",
+    "[[Prototype]]",
+    "[[Class]]",
+    "[[Extensible]]",
+    "[[GetOwnProperty]]",
+    "[[DefineOwnProperty]]",
+    "[[Delete]]",
+    "[[Call_Script]]",
+    "[[Scope]]",
+    "[[Code]]",
+    "[[FormalParameters]]",
+    "[[Call_Cpp]]",
+    "[[Call_Cpp_Builtin]]",
+    "[[HasInstance]]",
+    "[[Construct]]",
+    "[[PrimitiveValue]]",
+    "[[PrimitiveValue_UTF16]]",
 };
 static_assert(sizeof kInternalNames / sizeof kInternalNames[0] == static_cast<size_t>(JS_Internal::Count));
 
@@ -187,8 +199,7 @@ RValue* JS_OwnPlace(ZZObjectBase* object, JS_PropertyName& name) {
 void JS_EnsureReservedSlots(ZZObjectBase* object) {
     if (object->slotCount >= JS_RESERVED_SLOTS) return;
     if (object->slotCapacity < JS_RESERVED_SLOTS) {
-        object->slots =
-            static_cast<RValue*>(MEM_REALLOC(object->slots, int64_t{JS_RESERVED_SLOTS} * sizeof(RValue)));
+        object->slots = static_cast<RValue*>(MEM_REALLOC(object->slots, int64_t{JS_RESERVED_SLOTS} * sizeof(RValue)));
         object->slotCapacity = JS_RESERVED_SLOTS;
     }
     for (int32_t i = object->slotCount; i < JS_RESERVED_SLOTS; ++i) {

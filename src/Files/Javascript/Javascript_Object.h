@@ -219,10 +219,22 @@ bool JS_IsNonFinite(double d);  // NaN or an infinity
 // value as a double. False for every other kind.
 bool JS_NumberOf(const RValue& v, double* number);
 
-// A fresh unset value.
+// Fresh values: unset, an object (no reference is counted), a real.
 inline RValue JS_Unset() {
     RValue v;
     v.kind = KIND_UNSET;
+    return v;
+}
+inline RValue JS_ObjectValue(ZZObjectBase* object) {
+    RValue v;
+    v.pObj = object;
+    v.kind = KIND_OBJECT;
+    return v;
+}
+inline RValue JS_RealValue(double d) {
+    RValue v;
+    v.val = d;
+    v.kind = KIND_REAL;
     return v;
 }
 

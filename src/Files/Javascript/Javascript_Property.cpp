@@ -61,8 +61,8 @@ void DefaultGetOwn(ZZObjectBase* object, RValue* out, JS_PropertyName& name) {
 }
 
 void GetOwn(ZZObjectBase* object, RValue* out, JS_PropertyName& name) {
-    const Hook h = FindHook(object, JS_Internal::GetOwnProperty, JS_ROLE_GET_OWN_PROPERTY,
-                            JS_FnKey(&JS_DefaultGetOwnProperty));
+    const Hook h =
+        FindHook(object, JS_Internal::GetOwnProperty, JS_ROLE_GET_OWN_PROPERTY, JS_FnKey(&JS_DefaultGetOwnProperty));
     if (h.nullEntry) return;
     if (h.fn == nullptr) {
         SetUnset(out);
@@ -414,6 +414,7 @@ int JS_HasInstance(ZZObjectBase* function, const RValue* value) {
         function->slots[JS_SLOT_PROTOTYPE].Kind() != KIND_OBJECT)
         return 2;
     const ZZObjectBase* prototype = function->slots[JS_SLOT_PROTOTYPE].pObj;
-    const ZZObjectBase* found = JS_WalkChain(JS_PrototypeOf(value->pObj), [&](ZZObjectBase* p) { return p == prototype; });
+    const ZZObjectBase* found =
+        JS_WalkChain(JS_PrototypeOf(value->pObj), [&](ZZObjectBase* p) { return p == prototype; });
     return found != nullptr ? 1 : 0;
 }

@@ -19,6 +19,7 @@
 #include "Files/Code/Code_InstanceBase.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Code/ValueTestSupport.h"
 #include "Files/Javascript/Javascript_Array.h"
 #include "Files/Javascript/Javascript_Create.h"
 #include "Files/Javascript/Javascript_Object.h"
@@ -33,7 +34,8 @@ inline constexpr const char* kInstanceNames[] = {"prototype", "elements", "hp", 
 inline constexpr int32_t kInstanceCount = 6;
 inline constexpr int32_t kGlobalCount = 4;
 
-inline std::vector<std::string> g_Errors;
+// Run-time errors reported through ZZError since the test began.
+inline std::vector<std::string>& g_Errors = valuetest::Errors();
 
 inline assetwriter::AssetWriter LayerGame(uint32_t infoFlags = 0x8000) {
     assetwriter::AssetWriter w;
@@ -59,7 +61,7 @@ class JsWorld : public ::testing::Test {
         ASSERT_TRUE(ScriptObjectLayerOn);
         DefineInstanceNames();
         g_Errors.clear();
-        ZZError_SetReportHandler([](const char* text) { g_Errors.push_back(text); });
+        ZZError_SetReportHandler(valuetest::RecordError);
     }
     void TearDown() override {
         ZZError_SetReportHandler(nullptr);
@@ -71,40 +73,13 @@ class JsWorld : public ::testing::Test {
 
 // ------------------------------------------------------------- values
 
-inline RValue Real(double d) {
-    RValue v;
-    v.kind = KIND_REAL;
-    v.val = d;
-    return v;
-}
-inline RValue Int32(int32_t i) {
-    RValue v;
-    v.kind = KIND_INT32;
-    v.v32 = i;
-    return v;
-}
-inline RValue Int64(int64_t i) {
-    RValue v;
-    v.kind = KIND_INT64;
-    v.v64 = i;
-    return v;
-}
-inline RValue Bool(bool b) {
-    RValue v;
-    v.kind = KIND_BOOL;
-    v.val = b ? 1.0 : 0.0;
-    return v;
-}
-inline RValue Null() {
-    RValue v;
-    v.kind = KIND_NULL;
-    return v;
-}
-inline RValue Str(const char* text) {
-    RValue v;
-    ZZCreateString(&v, text);
-    return v;
-}
+using valuetest::Bool;
+using valuetest::Int32;
+using valuetest::Int64;
+using valuetest::OfKind;
+using valuetest::Real;
+using valuetest::Str;
+inline RValue Null() { return OfKind(KIND_NULL); }
 inline RValue Obj(ZZObjectBase* o, uint32_t flags = 0) {
     RValue v;
     v.kind = KIND_OBJECT;

@@ -70,10 +70,17 @@ TEST_F(JsArray, DigitNamesReadElementsAndEveryOtherNameTheDefaultHook) {
         double value;
     };
     const Case cases[] = {
-        {a, "0", KIND_REAL, 10},          {a, "2", KIND_REAL, 30},   {a, "02", KIND_REAL, 30},
-        {a, "3", KIND_UNDEFINED, 0},      {a, "4294967296", KIND_UNDEFINED, 0},
-        {a, "-1", KIND_REAL, 99},         {a, "1.5", KIND_REAL, 99}, {a, "", KIND_REAL, 99},
-        {a, " 1", KIND_UNSET, 0},         {holes, "1", KIND_UNSET, 0},  {holes, "2", KIND_UNDEFINED, 0},
+        {a, "0", KIND_REAL, 10},
+        {a, "2", KIND_REAL, 30},
+        {a, "02", KIND_REAL, 30},
+        {a, "3", KIND_UNDEFINED, 0},
+        {a, "4294967296", KIND_UNDEFINED, 0},
+        {a, "-1", KIND_REAL, 99},
+        {a, "1.5", KIND_REAL, 99},
+        {a, "", KIND_REAL, 99},
+        {a, " 1", KIND_UNSET, 0},
+        {holes, "1", KIND_UNSET, 0},
+        {holes, "2", KIND_UNDEFINED, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("name '") + c.name + "'");
@@ -164,11 +171,13 @@ TEST_F(JsArray, ElementStorageStopsAtTheBoundWithARangeErrorAndNoChange) {
     const Case cases[] = {
         {"element write at 2^28", [&] { EXPECT_FALSE(JS_Elements_SetAt(e, 1 << 28, &one)); }},
         {"element write at 2^28 - 1", [&] { EXPECT_FALSE(JS_Elements_SetAt(e, JS_ELEMENT_LIMIT, &one)); }},
-        {"indexed key 2^28", [&] {
+        {"indexed key 2^28",
+         [&] {
              const RValue key = Real(1 << 28);
              EXPECT_FALSE(JS_Array_PutIndexed(&holder, &key, &one));
          }},
-        {"indexed key 2^40", [&] {
+        {"indexed key 2^40",
+         [&] {
              const RValue key = Real(1099511627776.0);
              EXPECT_FALSE(JS_Array_PutIndexed(&holder, &key, &one));
          }},

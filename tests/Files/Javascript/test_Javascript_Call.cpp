@@ -97,8 +97,7 @@ TEST_F(JsCall, TypeofToBooleanAndStrictEqualityFollowNode) {
 }
 
 TEST_F(JsCall, TheEnginesOtherKindsAnswerAsThePartSays) {
-    RValue iterator;
-    iterator.kind = KIND_ITERATOR;
+    const RValue iterator = OfKind(KIND_ITERATOR);
     const RValue pair = Obj(JS_NewAccessorPair(nullptr, nullptr));
     const RValue unset = JS_Unset();
     struct Case {
@@ -129,8 +128,7 @@ TEST_F(JsCall, TheEnginesOtherKindsAnswerAsThePartSays) {
     EXPECT_FALSE(JS_StrictEquals(unset, unset));
     EXPECT_FALSE(JS_StrictEquals(iterator, iterator));
     EXPECT_TRUE(JS_StrictEquals(pair, pair));
-    RValue ptr;
-    ptr.kind = KIND_PTR;
+    const RValue ptr = OfKind(KIND_PTR);
     g_Errors.clear();
     EXPECT_FALSE(JS_IsCallable(&ptr));
     EXPECT_EQ(g_Errors, std::vector<std::string>{"unhandled type for JS_IsCallable"});
@@ -238,10 +236,9 @@ TEST_F(JsCall, ACallEntryAScriptPutThereIsNeverCalled) {
         JS_CallGetter(o, &out, &pair);
         EXPECT_EQ(out.Kind(), KIND_UNDEFINED);
         ZZObjectBase* hooked = AllocObject(0, KIND_UNSET);
-        hooked->AddPointer(JS_InternalName(JS_Internal::GetOwnProperty),
-                           c.pointer == reinterpret_cast<void*>(&Forged) ? reinterpret_cast<void*>(&ForgedHook)
-                                                                       : c.pointer,
-                           0);
+        hooked->AddPointer(
+            JS_InternalName(JS_Internal::GetOwnProperty),
+            c.pointer == reinterpret_cast<void*>(&Forged) ? reinterpret_cast<void*>(&ForgedHook) : c.pointer, 0);
         EXPECT_EQ(KindRead(hooked, "x"), KIND_UNSET);
         EXPECT_FALSE(g_forgedCalled);
     }
@@ -321,8 +318,7 @@ TEST_F(JsCall, AnInstancesGetterReadThroughAnotherObjectReadsNothing) {
 
 TEST_F(JsCall, ToObjectWrapsPrimitivesAndCopiesObjects) {
     ZZObjectBase* o = JS_NewPlainObject();
-    RValue ptr;
-    ptr.kind = KIND_PTR;
+    const RValue ptr = OfKind(KIND_PTR);
     struct Case {
         const char* what;
         RValue v;

@@ -87,12 +87,9 @@ TEST_F(JsObject, TheTwoReadingsOfExtensibleDifferOnAbsentAndSmallValues) {
         bool add, canPut, define;
     };
     const Case cases[] = {
-        {"none anywhere", -1, false, true, true, false},
-        {"own 1", 10, false, true, true, true},
-        {"own 0", 0, false, false, false, false},
-        {"own 0.3", 3, false, true, true, false},
-        {"inherited 1", 10, true, true, true, true},
-        {"inherited 0", 0, true, false, false, false},
+        {"none anywhere", -1, false, true, true, false}, {"own 1", 10, false, true, true, true},
+        {"own 0", 0, false, false, false, false},        {"own 0.3", 3, false, true, true, false},
+        {"inherited 1", 10, true, true, true, true},     {"inherited 0", 0, true, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,9 +143,9 @@ TEST_F(JsObject, AnAccessorWithoutGetterReadsUndefinedAndOneWithoutSetterIsNotAs
         uint32_t read;  // kind read back
         double assigned;
     };
-    for (const Case c : {Case{"both", true, true, KIND_REAL, 9.0}, Case{"getter only", true, false, KIND_REAL, 0.0},
-                         Case{"setter only", false, true, KIND_UNDEFINED, 9.0},
-                         Case{"neither", false, false, KIND_UNDEFINED, 0.0}}) {
+    for (const Case c :
+         {Case{"both", true, true, KIND_REAL, 9.0}, Case{"getter only", true, false, KIND_REAL, 0.0},
+          Case{"setter only", false, true, KIND_UNDEFINED, 9.0}, Case{"neither", false, false, KIND_UNDEFINED, 0.0}}) {
         SCOPED_TRACE(c.what);
         g_setterGot = 0.0;
         ZZObjectBase* pair = JS_NewAccessorPair(c.getter ? JS_CreateCppFunction(Answer42, 0, false) : nullptr,
@@ -185,8 +182,7 @@ TEST_F(JsObject, AnAccessorWithoutGetterReadsUndefinedAndOneWithoutSetterIsNotAs
 TEST_F(JsObject, DescriptorPredicatesSeeUndefinedAsNeitherDataNorAccessor) {
     ZZObjectBase* pair = JS_NewAccessorPair(nullptr, nullptr);
     ZZObjectBase* plain = JS_NewPlainObject();
-    RValue iterator;
-    iterator.kind = KIND_ITERATOR;
+    const RValue iterator = OfKind(KIND_ITERATOR);
     struct Case {
         const char* what;
         RValue v;
@@ -223,20 +219,20 @@ TEST(JsUtf16, UnitsAgreeWithPythonsDecoderOnValidAndDamagedText) {
     const std::vector<std::string> texts = {
         "",
         "plain ascii",
-        "\xD0\x80\xDF\xBF",          // U+0400 and U+07FF: two-byte forms
-        "\xE2\x82\xAC",              // U+20AC
-        "\xF0\x9F\x98\x80 smile",    // U+1F600: a surrogate pair
-        "\xF4\x8F\xBF\xBF",          // U+10FFFF
-        "cut \xE2\x82",              // a three-byte form cut short by the end
-        "cut \xF0\x9F\x98",          // a four-byte form cut short
-        "\x80\xBF stray",            // continuation bytes without a lead
-        "\xC0\x80 overlong",         // overlong forms
-        "\xE0\x80\xAF",              // overlong three-byte
-        "\xED\xA0\x80 surrogate",    // an encoded surrogate
+        "\xD0\x80\xDF\xBF",           // U+0400 and U+07FF: two-byte forms
+        "\xE2\x82\xAC",               // U+20AC
+        "\xF0\x9F\x98\x80 smile",     // U+1F600: a surrogate pair
+        "\xF4\x8F\xBF\xBF",           // U+10FFFF
+        "cut \xE2\x82",               // a three-byte form cut short by the end
+        "cut \xF0\x9F\x98",           // a four-byte form cut short
+        "\x80\xBF stray",             // continuation bytes without a lead
+        "\xC0\x80 overlong",          // overlong forms
+        "\xE0\x80\xAF",               // overlong three-byte
+        "\xED\xA0\x80 surrogate",     // an encoded surrogate
         "\xF4\x90\x80\x80 too high",  // past U+10FFFF
-        "\xF8\x88\x80\x80\x80",      // five-byte lead
-        "\xC3\x28 bad second byte",  //
-        "\xE2\x28\xA1",              //
+        "\xF8\x88\x80\x80\x80",       // five-byte lead
+        "\xC3\x28 bad second byte",   //
+        "\xE2\x28\xA1",               //
         "mixed \xC3\xA9\xE6\x97\xA5\xF0\x90\x8D\x88",
     };
     char path[] = "/tmp/quill-utf16-XXXXXX";
@@ -254,7 +250,7 @@ TEST(JsUtf16, UnitsAgreeWithPythonsDecoderOnValidAndDamagedText) {
         }
     }
     const std::string out = CaptureOutput(support::Python() + " " + support::SourceDir() +
-                                                   "/tests/Files/Javascript/utf16_oracle.py " + path);
+                                          "/tests/Files/Javascript/utf16_oracle.py " + path);
     close(fd);
     unlink(path);
     std::istringstream lines(out);

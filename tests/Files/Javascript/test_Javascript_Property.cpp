@@ -115,9 +115,9 @@ TEST_F(JsProperty, RedefiningWithUndefinedIsDecidedWithoutAReport) {
         int result;
         uint32_t kindAfter;
     };
-    for (const Case c : {Case{PROP_ATTRIBUTES, JS_DEFINE_DONE, KIND_UNDEFINED},
-                         Case{PROP_WRITABLE, JS_DEFINE_REFUSED, KIND_REAL},
-                         Case{PROP_ENUMERABLE, JS_DEFINE_REFUSED, KIND_REAL}}) {
+    for (const Case c :
+         {Case{PROP_ATTRIBUTES, JS_DEFINE_DONE, KIND_UNDEFINED}, Case{PROP_WRITABLE, JS_DEFINE_REFUSED, KIND_REAL},
+          Case{PROP_ENUMERABLE, JS_DEFINE_REFUSED, KIND_REAL}}) {
         SCOPED_TRACE(c.have);
         ZZObjectBase* o = JS_NewPlainObject();
         const RValue one = WithFlags(Real(1), c.have);
@@ -142,10 +142,10 @@ TEST_F(JsProperty, EqualBoolsAreTheSameValueSoAFrozenBoolCanBeDefinedAgain) {
         bool same;
     };
     const Case cases[] = {
-        {Bool(true), Bool(true), true},   {Bool(true), Bool(false), false}, {Int32(1), Int32(1), true},
-        {Int32(1), Real(1), true},        {Int64(1), Real(1), true},        {Real(0), Real(-0.0), true},
-        {Real(NAN), Real(NAN), false},    {Null(), Null(), true},           {RValue(), RValue(), true},
-        {Null(), RValue(), false},        {Real(1), Bool(true), false},     {Obj(o), Obj(o), true},
+        {Bool(true), Bool(true), true}, {Bool(true), Bool(false), false}, {Int32(1), Int32(1), true},
+        {Int32(1), Real(1), true},      {Int64(1), Real(1), true},        {Real(0), Real(-0.0), true},
+        {Real(NAN), Real(NAN), false},  {Null(), Null(), true},           {RValue(), RValue(), true},
+        {Null(), RValue(), false},      {Real(1), Bool(true), false},     {Obj(o), Obj(o), true},
     };
     for (const Case& c : cases) EXPECT_EQ(JS_SameValue(c.a, c.b), c.same);
 }
@@ -232,7 +232,10 @@ TEST_F(JsProperty, DescriptorObjectsGiveDataValuesOrAccessorPairs) {
     const Case cases[] = {
         {"empty", {}, 0, KIND_UNDEFINED, 0},
         {"value and writable", {{"value", Real(3)}, {"writable", Bool(true)}}, 0, KIND_REAL, PROP_WRITABLE},
-        {"truthy flags", {{"enumerable", RValue(), "yes"}, {"configurable", Real(1)}}, 0, KIND_UNDEFINED,
+        {"truthy flags",
+         {{"enumerable", RValue(), "yes"}, {"configurable", Real(1)}},
+         0,
+         KIND_UNDEFINED,
          PROP_ENUMERABLE | PROP_CONFIGURABLE},
         {"false flags", {{"enumerable", Real(0)}, {"writable", RValue(), ""}}, 0, KIND_UNDEFINED, 0},
         {"getter", {{"get", Obj(fn)}, {"enumerable", Bool(true)}}, 0, KIND_OBJECT, PROP_ENUMERABLE},

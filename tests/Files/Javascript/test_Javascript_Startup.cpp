@@ -197,8 +197,7 @@ TEST_F(JsStartup, AfterAStepUnheldArgumentsObjectsAndAccessorPairsAreFreed) {
     EXPECT_TRUE(InTable(keptPair));
     EXPECT_TRUE(InTable(getter));
     EXPECT_TRUE(InTable(data)) << "held only through the accessor's function";
-    EXPECT_EQ(data->variables->FindName(JS_InternalName(JS_Internal::Class))->value.GetString(),
-              std::string("Object"));
+    EXPECT_EQ(data->variables->FindName(JS_InternalName(JS_Internal::Class))->value.GetString(), std::string("Object"));
 }
 
 }  // namespace
