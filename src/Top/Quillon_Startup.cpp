@@ -143,6 +143,7 @@ bool InitSubsystems() {
     // What a game switched on in an earlier pass of the restart loop starts
     // off again: the game's header and options chunk set them for this one.
     ScriptObjectLayerOn = false;
+    ScriptObjectLayer_SetHooks(ScriptObjectLayerHooks{});
     VariableList_SetUnsetReadsFail(false);
     Error_SetAllErrorsFatal(false);
     // Each pass counts its own event passes and looks for joysticks afresh.

@@ -146,16 +146,19 @@ TEST_F(JsStartup, WithTheFlagClearTheSameIntrinsicsAreRegisteredAndInstancesGetN
     EXPECT_EQ(probe->variables->count, 0);
 }
 
-TEST_F(JsStartup, ASecondBootInTheProcessStartsTheSameWay) {
-    for (int boot = 0; boot < 2; ++boot) {
-        SCOPED_TRACE(boot);
+TEST_F(JsStartup, EachBootInTheProcessStartsTheLayerAfreshOrNotAtAll) {
+    for (const uint32_t flags : {0x8000u, 0x8000u, 0u}) {
+        SCOPED_TRACE(flags);
         CInstance* probe = nullptr;
         miniworld::g_Code[0] = [&](CInstance* self, CInstance*) { probe = self; };
-        ASSERT_TRUE(world_.Start(Game(0x8000))) << miniworld::g_Log;
-        EXPECT_TRUE(ScriptObjectLayerOn);
+        ASSERT_TRUE(world_.Start(Game(flags))) << miniworld::g_Log;
+        EXPECT_EQ(ScriptObjectLayerOn, flags != 0);
+        // The hooks belong to a game that starts the layer.
+        EXPECT_EQ(ScriptObjectLayer_Hooks().getProperty != nullptr, flags != 0);
+        EXPECT_EQ(ScriptObjectLayer_Hooks().makeBuiltinFunctionObject != nullptr, flags != 0);
         ExpectIntrinsicsEndTheTable();
         ASSERT_NE(probe, nullptr);
-        EXPECT_NE(probe->variables->FindName("x"), nullptr);
+        EXPECT_EQ(probe->variables->FindName("x") != nullptr, flags != 0);
         world_.Stop();
     }
 }
