@@ -17,7 +17,7 @@ void SetUnset(RValue* out) {
     out->kind = KIND_UNSET;
 }
 
-bool Absent(const RValue& v) { return v.kind == KIND_UNSET || v.Kind() == KIND_UNSET; }
+bool Absent(const RValue& v) { return v.Kind() == KIND_UNSET; }
 // Absent, or holding undefined: what [[CanPut]], [[Put]] and the first step
 // of the default [[DefineOwnProperty]] treat as no property.
 bool AbsentOrUndefined(const RValue& v) { return v.Kind() == KIND_UNSET || v.Kind() == KIND_UNDEFINED; }
@@ -122,6 +122,7 @@ Extensibility ReadExtensibility(ZZObjectBase* object) {
 // which (as ZZObjectBase::Add) is neither added nor replaced on an object
 // that is not extensible.
 void Store(ZZObjectBase* object, JS_PropertyName& name, const RValue& descriptor, bool extensible) {
+    const uint32_t flags = descriptor.flags & PROP_ATTRIBUTES;
     const int32_t slot = name.SlotOn(object);
     RValue* place = slot >= 0 ? &object->slots[slot] : nullptr;
     if (place == nullptr) {
@@ -135,7 +136,7 @@ void Store(ZZObjectBase* object, JS_PropertyName& name, const RValue& descriptor
     }
     RValue copy(descriptor);  // descriptor may be the value it replaces
     *place = std::move(copy);
-    place->flags = descriptor.flags & PROP_ATTRIBUTES;
+    place->flags = flags;
 }
 
 int DefaultDefine(ZZObjectBase* object, JS_PropertyName& n, const RValue* descriptor, bool throwFlag) {
