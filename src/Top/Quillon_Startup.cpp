@@ -56,7 +56,6 @@
 #include "Files/Object/Object_Async.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Event.h"
-#include "Files/Object/Object_HttpGet.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Object/Object_Passes.h"
@@ -88,7 +87,9 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/Window/Window.h"
 #include "Top/Quillon.h"
+#include "Top/Quillon_Http.h"
 #include "Top/Quillon_Installs.h"
+#include "Top/Quillon_Network.h"
 #include "Win32/QuillonM.h"
 
 namespace {
@@ -572,6 +573,7 @@ bool HookInit() {
     ZZError_SetReturnGame(Runner_GetExitPath() != nullptr ? Command_GameEnd : nullptr);
     Audio_SetRunSettings({.audioOff = o.audioOff, .audioDebug = (o.debugOverlayFlags & 0x10) != 0});
     Audio_SetDebugOutput(DebugOut);
+    Quillon_InstallNetwork(o);
     return InitSubsystems();
 }
 
@@ -831,11 +833,7 @@ void Quillon_InstallRunnerHooks() {
     Async_SetBufferTable(Buffer_AsyncTable());
     Audio_SetBufferAccess({Buffer_Get, Buffer_Create});
     File_SetCommandLineTokens(CommandLineTokens_Count, CommandLineTokens_Get);
-    // The HTTP layer runs GETs; posts and general requests wait for the
-    // HTTP client and are refused until then.
-    HttpClientHooks http;
-    http.get = HTTP_Get;
-    File_SetHttpClient(&http);
+    Quillon_InstallHttp();
 
     InstallInput();
     InstallRoomRenderer();
