@@ -1,5 +1,6 @@
 #include "Files/Javascript/Javascript_Object.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -36,26 +37,44 @@ constexpr const char* kInternalNames[] = {
     "[[PrimitiveValue]]",
     "[[PrimitiveValue_UTF16]]",
 };
-static_assert(sizeof kInternalNames / sizeof kInternalNames[0] == static_cast<size_t>(JS_Internal::Count));
+constexpr size_t kInternalCount = static_cast<size_t>(JS_Internal::Count);
+static_assert(sizeof kInternalNames / sizeof kInternalNames[0] == kInternalCount);
 
-// The CRC of each internal name, worked out on first use.
-const uint32_t* InternalCrcs() {
-    static const auto table = [] {
-        struct Table {
-            uint32_t crc[static_cast<size_t>(JS_Internal::Count)];
-        } t{};
-        for (size_t i = 0; i < static_cast<size_t>(JS_Internal::Count); ++i) t.crc[i] = CRC32_String(kInternalNames[i]);
-        return t;
-    }();
-    return table.crc;
+// CRC32_String at compile time (the raw register of the reflected CRC-32,
+// no final inversion), so the internal names need no hashing when looked up.
+constexpr uint32_t ConstCrc(std::string_view text) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : text) {
+        crc ^= static_cast<uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc;
+}
+static_assert(~ConstCrc("123456789") == 0xCBF43926u, "the CRC-32 check value");
+
+struct InternalKey {
+    uint32_t length;
+    uint32_t crc;
+};
+constexpr auto kInternalKeys = [] {
+    std::array<InternalKey, kInternalCount> keys{};
+    for (size_t i = 0; i < kInternalCount; ++i) {
+        const std::string_view name = kInternalNames[i];
+        keys[i] = {static_cast<uint32_t>(name.size()), ConstCrc(name)};
+    }
+    return keys;
+}();
+
+// Whether the entry's key is the string text of length bytes; lengths are
+// compared before the bytes.
+bool KeyIs(const VariableListNode* n, const char* text, uint32_t length) {
+    return n->key.Kind() == KIND_STRING && JS_TextIs(n->key.pString, std::string_view(text, length));
 }
 
-VariableListNode* FindByHash(const CVariableList* list, const char* text, uint32_t crc) {
+VariableListNode* FindByHash(const CVariableList* list, const char* text, uint32_t length, uint32_t crc) {
     if (list->count == 0) return nullptr;
     for (VariableListNode* n = list->buckets[crc & (CVariableList::kBucketCount - 1)]; n != nullptr; n = n->next) {
-        if (n->hash != crc || n->key.Kind() != KIND_STRING) continue;
-        const char* key = n->key.GetString();
-        if (key != nullptr && std::strcmp(key, text) == 0) return n;
+        if (n->hash == crc && KeyIs(n, text, length)) return n;
     }
     return nullptr;
 }
@@ -91,7 +110,7 @@ const char* JS_InternalName(JS_Internal which) { return kInternalNames[static_ca
 VariableListNode* JS_FindInternal(const ZZObjectBase* object, JS_Internal which) {
     if (object == nullptr) return nullptr;
     const size_t i = static_cast<size_t>(which);
-    return FindByHash(object->variables, kInternalNames[i], InternalCrcs()[i]);
+    return FindByHash(object->variables, kInternalNames[i], kInternalKeys[i].length, kInternalKeys[i].crc);
 }
 
 ZZObjectBase* JS_PrototypeOf(const ZZObjectBase* object) {
@@ -104,9 +123,19 @@ const char* JS_ClassOf(const ZZObjectBase* object) {
     return n != nullptr ? n->value.GetString() : nullptr;
 }
 
-bool JS_ClassIs(const ZZObjectBase* object, const char* text) {
-    const char* c = JS_ClassOf(object);
-    return c != nullptr && std::strcmp(c, text) == 0;
+const RefCountedString* JS_ClassString(const ZZObjectBase* object) {
+    const VariableListNode* n = JS_FindInternal(object, JS_Internal::Class);
+    return n != nullptr && n->value.Kind() == KIND_STRING ? n->value.pString : nullptr;
+}
+
+bool JS_TextIs(const RefCountedString* record, std::string_view text) {
+    if (record == nullptr || record->text == nullptr || static_cast<size_t>(record->length) != text.size())
+        return false;
+    // Names are short: a loop here costs less than the library call.
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (record->text[i] != text[i]) return false;
+    }
+    return true;
 }
 
 // --------------------------------------------------------------- registry
@@ -167,7 +196,10 @@ const void* JS_StoredPointer(const ZZObjectBase* object, JS_Internal which, uint
 
 // ------------------------------------------------------------------ names
 
-JS_PropertyName::JS_PropertyName(const char* name) : text(name != nullptr ? name : ""), crc(CRC32_String(text)) {}
+JS_PropertyName::JS_PropertyName(const char* name)
+    : text(name != nullptr ? name : ""),
+      length(static_cast<uint32_t>(std::strlen(text))),
+      crc(CRC32_Update(0xFFFFFFFFu, text, length)) {}
 
 int32_t JS_PropertyName::SlotOn(const ZZObjectBase* object) {
     int32_t slot;
@@ -182,11 +214,11 @@ int32_t JS_PropertyName::SlotOn(const ZZObjectBase* object) {
 
 JS_PropertyName JS_InternalPropertyName(JS_Internal which) {
     const size_t i = static_cast<size_t>(which);
-    return JS_PropertyName(kInternalNames[i], InternalCrcs()[i]);
+    return JS_PropertyName(kInternalNames[i], kInternalKeys[i].length, kInternalKeys[i].crc);
 }
 
 VariableListNode* JS_FindNamed(const ZZObjectBase* object, const JS_PropertyName& name) {
-    return FindByHash(object->variables, name.text, name.crc);
+    return FindByHash(object->variables, name.text, name.length, name.crc);
 }
 
 RValue* JS_OwnPlace(ZZObjectBase* object, JS_PropertyName& name) {

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_InstanceBase.h"
@@ -81,7 +82,15 @@ VariableListNode* JS_FindInternal(const ZZObjectBase* object, JS_Internal which)
 ZZObjectBase* JS_PrototypeOf(const ZZObjectBase* object);
 // The "[[Class]]" text; null when the entry is missing or not a string.
 const char* JS_ClassOf(const ZZObjectBase* object);
-bool JS_ClassIs(const ZZObjectBase* object, const char* text);
+// The "[[Class]]" string record; null when the entry is missing or not a
+// string.
+const RefCountedString* JS_ClassString(const ZZObjectBase* object);
+// Whether the record's text is exactly text (false for null).
+bool JS_TextIs(const RefCountedString* record, std::string_view text);
+// Whether the "[[Class]]" text is exactly text.
+inline bool JS_ClassIs(const ZZObjectBase* object, std::string_view text) {
+    return JS_TextIs(JS_ClassString(object), text);
+}
 
 // Links a prototype walk follows at most: a chain that loops back on itself
 // is walked no further.
@@ -181,12 +190,13 @@ extern JS_LibraryObjects g_JSLibrary;
 
 // --------------------------------------------------------------- names
 
-// A property name with its CRC-32 (the named entries' hash) worked out once,
-// and its slot looked up at most once per object kind.
+// A property name with its length and CRC-32 (the named entries' hash)
+// worked out once, and its slot looked up at most once per object kind.
 struct JS_PropertyName {
     explicit JS_PropertyName(const char* text);
-    JS_PropertyName(const char* text, uint32_t crc) : text(text), crc(crc) {}
+    JS_PropertyName(const char* text, uint32_t length, uint32_t crc) : text(text), length(length), crc(crc) {}
     const char* text;  // never null ("" for a null name)
+    uint32_t length;   // bytes without the NUL
     uint32_t crc;
     // The slot index of the name on object, or -1 (also past slotCount).
     int32_t SlotOn(const ZZObjectBase* object);

@@ -1,6 +1,5 @@
 #include "Files/Javascript/Javascript_Property.h"
 
-#include <cstring>
 #include <utility>
 
 #include "Files/Code/Code_InstanceBase.h"
@@ -274,10 +273,10 @@ void JS_Put(ZZObjectBase* object, const RValue* value, const char* name, bool th
     RValue stored(*value);
     if (JS_IsDataDescriptor(own)) {
         stored.flags = own.flags & PROP_ATTRIBUTES;
-        const char* className = JS_ClassOf(object);
-        if (className != nullptr && std::strcmp(className, "Array") == 0) {
+        const RefCountedString* className = JS_ClassString(object);
+        if (JS_TextIs(className, "Array")) {
             JS_Array_PutNamed(object, &stored, name);
-        } else if (className != nullptr && std::strcmp(className, "Arguments") == 0) {
+        } else if (JS_TextIs(className, "Arguments")) {
             JS_Arguments_PutNamed(object, &stored, name);
         } else {
             ThrowIfAsked(Define(object, n, &stored, throwFlag));

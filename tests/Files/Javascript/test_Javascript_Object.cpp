@@ -60,6 +60,27 @@ TEST_F(JsObject, InstanceVariableNamesLiveInSlotsAndOtherNamesInNamedEntries) {
     }
 }
 
+TEST_F(JsObject, TwoNamesOfOneHashAndLengthAreTwoProperties) {
+    // A CRC-32 collision found with Python's zlib.crc32 (which inverts the
+    // register the entries keep): both names land in one bucket with one hash
+    // and one length, so only their bytes differ.
+    const char* a = "p29685295";
+    const char* b = "p32060020";
+    ASSERT_EQ(~JS_PropertyName(a).crc, 0x17e604f9u);
+    ASSERT_EQ(~JS_PropertyName(b).crc, 0x17e604f9u);
+    ZZObjectBase* o = JS_NewPlainObject();
+    const RValue one = Real(1), two = Real(2);
+    JS_Put(o, &one, a, true);
+    EXPECT_EQ(KindRead(o, b), KIND_UNSET);
+    JS_Put(o, &two, b, true);
+    EXPECT_EQ(RealRead(o, a), 1.0);
+    EXPECT_EQ(RealRead(o, b), 2.0);
+    RValue deleted;
+    JS_Delete(o, &deleted, a, true);
+    EXPECT_EQ(KindRead(o, a), KIND_UNSET);
+    EXPECT_EQ(RealRead(o, b), 2.0);
+}
+
 TEST_F(JsObject, TheGlobalObjectsSlotsAreNamedByTheInstanceTableWhileTheLayerIsOn) {
     // With the layer on, "hp" (instance variable 2) is slot 2 of the global
     // object too. The global object's hooks and extensibility, as the
