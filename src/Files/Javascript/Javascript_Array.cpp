@@ -37,6 +37,17 @@ void AddKeyed(ZZObjectBase* holder, const RValue& key, const RValue& value) {
     holder->variables->Insert(node);
 }
 
+// A digit name (the empty name as 0) of an array written as that element
+// through JS_Array_PutIndexed; false, nothing done, for any other name.
+bool PutDigitName(ZZObjectBase* array, const char* name, const RValue* value) {
+    int32_t index = 0;
+    if (!JS_DigitName(name, true, &index)) return false;
+    const RValue holder = JS_ObjectValue(array);
+    const RValue key = JS_RealValue(index);
+    JS_Array_PutIndexed(&holder, &key, value);
+    return true;
+}
+
 }  // namespace
 
 bool JS_DigitName(const char* name, bool emptyCounts, int32_t* index) {
@@ -128,12 +139,7 @@ bool JS_Array_PutIndexed(const RValue* objectValue, const RValue* key, const RVa
 }
 
 int JS_Array_PutNamed(ZZObjectBase* array, const RValue* value, const char* name) {
-    int32_t index = 0;
-    if (!JS_DigitName(name, true, &index)) return JS_DefineOwnProperty(array, name, value, false);
-    const RValue holder = JS_ObjectValue(array);
-    const RValue key = JS_RealValue(index);
-    JS_Array_PutIndexed(&holder, &key, value);
-    return JS_DEFINE_DONE;
+    return PutDigitName(array, name, value) ? JS_DEFINE_DONE : JS_DefineOwnProperty(array, name, value, false);
 }
 
 void JS_Arguments_PutNamed(ZZObjectBase* arguments, const RValue* value, const char* name) {
@@ -191,10 +197,6 @@ void JS_Array_GetOwnProperty(ZZObjectBase* array, RValue* out, const char* name)
 }
 
 int JS_Array_DefineOwnProperty(ZZObjectBase* array, const char* name, const RValue* descriptor, bool throwFlag) {
-    int32_t index = 0;
-    if (!JS_DigitName(name, true, &index)) return JS_DefaultDefineOwnProperty(array, name, descriptor, throwFlag);
-    const RValue holder = JS_ObjectValue(array);
-    const RValue key = JS_RealValue(index);
-    JS_Array_PutIndexed(&holder, &key, descriptor);
-    return JS_DEFINE_DONE;
+    return PutDigitName(array, name, descriptor) ? JS_DEFINE_DONE
+                                                 : JS_DefaultDefineOwnProperty(array, name, descriptor, throwFlag);
 }
