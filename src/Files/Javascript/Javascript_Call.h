@@ -14,8 +14,8 @@
 // "NoMessage" and calls nothing.
 //
 // Script functions run in the byte-code interpreter, which is not built yet:
-// until it is, such a call makes its locals and Arguments objects and runs
-// nothing.
+// until it is, such a call runs nothing and leaves its out value as it was
+// (naming the missing interpreter once on the debug console).
 //
 // Thread: main thread only; calls nest on the native stack.
 #pragma once
