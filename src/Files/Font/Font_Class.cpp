@@ -310,6 +310,12 @@ const GlyphCell* CFontQL::CellOf(int32_t i) const {
 
 // ---------------------------------------------------------------- textures
 
+int64_t CFontQL::GetTexture() const {
+    if (m_pageEntry == nullptr) return m_ownTexture;
+    if (m_pageEntry == m_ownedEntry) return m_ownedEntry->page;
+    return GR_TPE_Register(m_pageEntry);
+}
+
 void CFontQL::InitTexture() {
     FreeTexture();
     if (m_sprite >= 0 || m_fontName == nullptr || m_fontName[0] == 0) return;

@@ -1,23 +1,22 @@
 // The drawing built-ins over the primitive layer, the colour arithmetic, the
-// render-state cache and the texture table: each reads its arguments and
-// calls one operation.
+// render-state cache, the texture table and the path table: each reads its
+// arguments and calls one operation.
 #include <cstdint>
 
 #include "Files/Code/Code_Convert.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Function/Function_Graphics_Internal.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/RenderStateCache.h"
+#include "Files/Path/Path_Main.h"
 
 namespace graphicsfn {
 
 namespace {
 
-float F(RValue* args, int n) { return ZZGetFloat(args, n); }
-int32_t I(RValue* args, int n) { return ZZGetInt32(args, n); }
-bool B(RValue* args, int n) { return ZZGetBool(args, n); }
 // The outline flags that count any value above 0 as true.
 bool AboveZero(RValue* args, int n) { return ZZGetFloat(args, n) > 0.0f; }
 
@@ -139,6 +138,22 @@ QUILL_GRAPHICS_BUILTIN(F_DrawEllipseColour) {
     GR_Draw_EllipseColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4), I(args, 5), B(args, 6));
 }
 QUILL_GRAPHICS_BUILTIN(F_DrawSetCirclePrecision) { GR_Draw_SetCirclePrecision(I(args, 0)); }
+// An absolute path is moved by nothing: its own coordinates are room
+// positions.
+QUILL_GRAPHICS_BUILTIN(F_DrawPath) {
+    const int32_t index = I(args, 0);
+    const float x = F(args, 1), y = F(args, 2);
+    const bool absolute = B(args, 3);
+    const CPath* path = Path_Data(index);
+    if (path == nullptr) {
+        Error_ReportNonFatal("Trying to drawn non-existing path.");
+        return;
+    }
+    if (absolute)
+        path->Draw(0.0f, 0.0f, true);
+    else
+        path->Draw(x, y, false);
+}
 
 // ---------------------------------------------------------------- primitives
 
