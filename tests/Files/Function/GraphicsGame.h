@@ -20,7 +20,7 @@
 
 namespace gfxgame {
 
-constexpr int kPageW = 64, kPageH = 64;
+constexpr int kPageW = 60, kPageH = 52;
 
 // Sprite and background indices of the block.
 enum : int32_t { kTrimmed = 0, kPlain = 1, kVector = 2, kSkeleton = 3 };
@@ -38,8 +38,8 @@ constexpr assetwriter::TexturePageEntry TrimmedEntry(int f) {
 }
 // The plain sprite: one 24 x 20 frame at (2, 16), origin (12, 10).
 constexpr int kPlainX = 2, kPlainY = 16, kPlainW = 24, kPlainH = 20, kPlainXOrigin = 12, kPlainYOrigin = 10;
-// The background: 28 x 18 at (30, 40).
-constexpr int kBackX = 30, kBackY = 40, kBackW = 28, kBackH = 18;
+// The background: 28 x 18 at (30, 32).
+constexpr int kBackX = 30, kBackY = 32, kBackW = 28, kBackH = 18;
 // TPAG indices: the trimmed frames, then the plain frame, then the background.
 constexpr int kPlainEntry = kTrimFrames, kBackEntry = kTrimFrames + 1;
 

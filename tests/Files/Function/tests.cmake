@@ -59,3 +59,10 @@ quill_add_test(test_function_graphics_boot LABEL sub4
 if(TARGET test_function_graphics_boot)
   target_include_directories(test_function_graphics_boot PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()
+# The texture queries over written blocks, against texture_uvs_oracle.py.
+quill_add_test(test_function_graphics_texture LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Graphics_Texture.cpp
+  LIBS assetwriter PNG::PNG)
+if(TARGET test_function_graphics_texture)
+  target_include_directories(test_function_graphics_texture PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
