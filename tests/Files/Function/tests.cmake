@@ -66,3 +66,25 @@ quill_add_test(test_function_graphics_texture LABEL sub4
 if(TARGET test_function_graphics_texture)
   target_include_directories(test_function_graphics_texture PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()
+
+# On the real gl back end under a private framebuffer Xvfb: the sprite and
+# background built-ins called by id from compiled test code in a boot of the
+# program's start-up, a primitive on a sprite's texture value, and the sprite
+# demo program (the data-file program with the real back ends and a compiled
+# draw event) watched from outside.
+if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
+  find_package(SDL2 REQUIRED)
+  set(_demo_layers ${QUILL_TEST_LAYERS})
+  list(REMOVE_ITEM _demo_layers platform_window_test platform_graphics_test)
+  add_executable(quillrun-spritedemo ${CMAKE_CURRENT_LIST_DIR}/sprite_demo_main.cpp)
+  target_link_libraries(quillrun-spritedemo PRIVATE quill platform_window_real platform_graphics_real ${_demo_layers}
+                        SDL2::SDL2)
+endif()
+quill_add_gl_test(test_function_graphics_gl LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Graphics_GL.cpp
+  LIBS assetwriter PNG::PNG)
+if(TARGET test_function_graphics_gl)
+  # The window helper starts the program it names so.
+  target_compile_definitions(test_function_graphics_gl PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-spritedemo>")
+  add_dependencies(test_function_graphics_gl quillrun-spritedemo)
+endif()
