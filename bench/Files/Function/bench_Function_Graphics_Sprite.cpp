@@ -9,7 +9,7 @@
 // Items per second are sprite calls per second.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <initializer_list>
 #include <vector>
 
 #include "AssetWriter.h"
@@ -82,7 +82,11 @@ struct Slots {
             pointers[static_cast<size_t>(k)] = &values[static_cast<size_t>(k)];
         }
     }
-    void Set(int32_t k, double v) { values[static_cast<size_t>(k)].val = v; }
+    // The slots' values of one call, in order.
+    void Set(std::initializer_list<double> v) {
+        size_t k = 0;
+        for (double d : v) values[k++].val = d;
+    }
     std::vector<RValue> values;
     std::vector<RValue*> pointers;
 };
@@ -108,10 +112,7 @@ void BM_draw_sprite(benchmark::State& state) {
     Slots a(4);
     RValue result;
     Frames(state, [&](Scene& s, float x, float y) {
-        a.Set(0, s.sprite);
-        a.Set(1, -1);
-        a.Set(2, x);
-        a.Set(3, y);
+        a.Set({double(s.sprite), -1, x, y});
         ZZCallBuiltin(s.self, s.self, &result, 4, s.drawSprite, a.pointers.data());
     });
 }
@@ -124,15 +125,7 @@ void BM_draw_sprite_ext(benchmark::State& state) {
     Slots a(9);
     RValue result;
     Frames(state, [&](Scene& s, float x, float y) {
-        a.Set(0, s.sprite);
-        a.Set(1, -1);
-        a.Set(2, x);
-        a.Set(3, y);
-        a.Set(4, 1.5);
-        a.Set(5, 1.5);
-        a.Set(6, 15);
-        a.Set(7, 0x80FF80);
-        a.Set(8, 0.5);
+        a.Set({double(s.sprite), -1, x, y, 1.5, 1.5, 15, 0x80FF80, 0.5});
         ZZCallBuiltin(s.self, s.self, &result, 9, s.drawSpriteExt, a.pointers.data());
     });
 }

@@ -71,8 +71,8 @@ class GlyphSheet {
     // texture; the texture and the face belong to the font.
     void Free();
 
-    GlyphCell* head = nullptr;  // most recently placed
-    GlyphCell* tail = nullptr;  // least recently placed
+    GlyphCell* head = nullptr;         // most recently placed
+    GlyphCell* tail = nullptr;         // least recently placed
     DeviceTexture* texture = nullptr;  // the texture id's device texture
     int32_t textureId = -1;
     int32_t cellCount = 0;

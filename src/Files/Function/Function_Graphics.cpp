@@ -78,23 +78,22 @@ QUILL_GRAPHICS_BUILTIN(F_DrawTextColour) {
 }
 QUILL_GRAPHICS_BUILTIN(F_DrawTextTransformedColour) {
     const ValueText text(&args[2]);
-    GR_Text_DrawTransformedColour(ZZGetFloat(args, 0), ZZGetFloat(args, 1), text.get(), -1, -1,
-                                  ZZGetFloat(args, 3), ZZGetFloat(args, 4), ZZGetFloat(args, 5),
-                                  ZZGetInt32(args, 6), ZZGetInt32(args, 7), ZZGetInt32(args, 8),
-                                  ZZGetInt32(args, 9), ZZGetFloat(args, 10));
+    GR_Text_DrawTransformedColour(ZZGetFloat(args, 0), ZZGetFloat(args, 1), text.get(), -1, -1, ZZGetFloat(args, 3),
+                                  ZZGetFloat(args, 4), ZZGetFloat(args, 5), ZZGetInt32(args, 6), ZZGetInt32(args, 7),
+                                  ZZGetInt32(args, 8), ZZGetInt32(args, 9), ZZGetFloat(args, 10));
 }
 QUILL_GRAPHICS_BUILTIN(F_DrawTextExtColour) {
     const ValueText text(&args[2]);
-    GR_Text_DrawColour(ZZGetFloat(args, 0), ZZGetFloat(args, 1), text.get(), ZZGetInt32(args, 3),
-                       ZZGetInt32(args, 4), ZZGetInt32(args, 5), ZZGetInt32(args, 6), ZZGetInt32(args, 7),
-                       ZZGetInt32(args, 8), ZZGetFloat(args, 9));
+    GR_Text_DrawColour(ZZGetFloat(args, 0), ZZGetFloat(args, 1), text.get(), ZZGetInt32(args, 3), ZZGetInt32(args, 4),
+                       ZZGetInt32(args, 5), ZZGetInt32(args, 6), ZZGetInt32(args, 7), ZZGetInt32(args, 8),
+                       ZZGetFloat(args, 9));
 }
 QUILL_GRAPHICS_BUILTIN(F_DrawTextExtTransformedColour) {
     const ValueText text(&args[2]);
     GR_Text_DrawTransformedColour(ZZGetFloat(args, 0), ZZGetFloat(args, 1), text.get(), ZZGetInt32(args, 3),
-                                  ZZGetInt32(args, 4), ZZGetFloat(args, 5), ZZGetFloat(args, 6),
-                                  ZZGetFloat(args, 7), ZZGetInt32(args, 8), ZZGetInt32(args, 9),
-                                  ZZGetInt32(args, 10), ZZGetInt32(args, 11), ZZGetFloat(args, 12));
+                                  ZZGetInt32(args, 4), ZZGetFloat(args, 5), ZZGetFloat(args, 6), ZZGetFloat(args, 7),
+                                  ZZGetInt32(args, 8), ZZGetInt32(args, 9), ZZGetInt32(args, 10), ZZGetInt32(args, 11),
+                                  ZZGetFloat(args, 12));
 }
 
 // ---------------------------------------------------------------- registration

@@ -4,14 +4,15 @@
 #pragma once
 
 #include "Files/Code/Code_Convert.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 
 // Declares or defines a native in the BuiltinProc form; a definition may leave
 // any of the five parameters unused.
-#define QUILL_GRAPHICS_BUILTIN(name)                                                              \
-    void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                  \
-              [[maybe_unused]] CInstance* other, [[maybe_unused]] int32_t argc, [[maybe_unused]] RValue* args)
+#define QUILL_GRAPHICS_BUILTIN(name)                                                                                \
+    void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
+              [[maybe_unused]] int32_t argc, [[maybe_unused]] RValue* args)
 
 class CSprite;
 
@@ -28,10 +29,21 @@ inline void SetReal(RValue& result, double d) {
     result.val = d;
 }
 
+// resource, or null after the non-fatal report missing when there is none.
+template <typename T>
+T* OrReport(T* resource, const char* missing) {
+    if (resource == nullptr) Error_ReportNonFatal(missing);
+    return resource;
+}
+
 // The frame a subimage below 0 stands for: the calling instance's image
 // index rounded down, saturated to the int32 range (NaN gives 0); 0 without
 // a calling instance. Function_Graphics_Sprite.cpp.
 int32_t InstanceFrame(const CInstance* self);
+// The sprite of args[0] and the frame of args[1] (below 0: the calling
+// instance's frame); null, after reporting missing, when there is no such
+// sprite. Function_Graphics_Sprite.cpp.
+const CSprite* SpriteAndFrame(RValue* args, const CInstance* self, int32_t* frame, const char* missing);
 // Reports "<builtin>: not supported for vector sprites" (or "... for
 // skeleton based sprites") and is true for a sprite that is not a bitmap
 // sprite; false, silently, for a bitmap sprite. Function_Graphics_Sprite.cpp.

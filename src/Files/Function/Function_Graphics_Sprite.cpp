@@ -29,22 +29,7 @@ constexpr int32_t kWhite = 0xFFFFFF;
 constexpr const char* kNoSprite = "Trying to draw non-existing sprite.";
 constexpr const char* kNoBackground = "Trying to draw non-existing background.";
 
-// The sprite of args[0] and the frame of args[1] (below 0: the calling
-// instance's frame); null, with the message, when there is no such sprite.
-const CSprite* SpriteAndFrame(RValue* args, const CInstance* self, int32_t* frame) {
-    const int32_t index = I(args, 0);
-    *frame = I(args, 1);
-    if (*frame < 0) *frame = InstanceFrame(self);
-    const CSprite* sprite = Sprite_Data(index);
-    if (sprite == nullptr) Error_ReportNonFatal(kNoSprite);
-    return sprite;
-}
-
-const CBackground* BackgroundOf(RValue* args) {
-    const CBackground* background = Background_Data(I(args, 0));
-    if (background == nullptr) Error_ReportNonFatal(kNoBackground);
-    return background;
-}
+const CBackground* BackgroundOf(RValue* args) { return OrReport(Background_Data(I(args, 0)), kNoBackground); }
 
 // (0, 0, width, height) of the current room; nothing without a room.
 struct Area {
@@ -65,6 +50,13 @@ int32_t InstanceFrame(const CInstance* self) {
     return self != nullptr ? GR_SaturateToInt(std::floor(self->imageIndex)) : 0;
 }
 
+const CSprite* SpriteAndFrame(RValue* args, const CInstance* self, int32_t* frame, const char* missing) {
+    const int32_t index = I(args, 0);
+    *frame = I(args, 1);
+    if (*frame < 0) *frame = InstanceFrame(self);
+    return OrReport(Sprite_Data(index), missing);
+}
+
 bool RefuseSpecialSprite(const CSprite* sprite, const char* builtin) {
     if (sprite->kind != SPRITE_KIND_VECTOR && sprite->kind != SPRITE_KIND_SKELETON) return false;
     char text[96];
@@ -81,7 +73,7 @@ QUILL_GRAPHICS_BUILTIN(F_DrawSelf) { DrawSelf(self); }
 QUILL_GRAPHICS_BUILTIN(F_DrawSprite) {
     int32_t frame = 0;
     const float x = F(args, 2), y = F(args, 3);
-    if (const CSprite* s = SpriteAndFrame(args, self, &frame)) s->DrawSimple(frame, x, y);
+    if (const CSprite* s = SpriteAndFrame(args, self, &frame, kNoSprite)) s->DrawSimple(frame, x, y);
 }
 
 QUILL_GRAPHICS_BUILTIN(F_DrawSpriteExt) {
@@ -89,7 +81,7 @@ QUILL_GRAPHICS_BUILTIN(F_DrawSpriteExt) {
     const float x = F(args, 2), y = F(args, 3), xscale = F(args, 4), yscale = F(args, 5), angle = F(args, 6);
     const int32_t colour = I(args, 7);
     const float alpha = F(args, 8);
-    if (const CSprite* s = SpriteAndFrame(args, self, &frame))
+    if (const CSprite* s = SpriteAndFrame(args, self, &frame, kNoSprite))
         s->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
 }
 
@@ -112,7 +104,7 @@ QUILL_GRAPHICS_BUILTIN(F_DrawSpritePos) {
 QUILL_GRAPHICS_BUILTIN(F_DrawSpriteStretched) {
     int32_t frame = 0;
     const float x = F(args, 2), y = F(args, 3), w = F(args, 4), h = F(args, 5);
-    if (const CSprite* s = SpriteAndFrame(args, self, &frame))
+    if (const CSprite* s = SpriteAndFrame(args, self, &frame, kNoSprite))
         s->DrawStretched(frame, x, y, w, h, kWhite, GR_Draw_GetAlpha());
 }
 
@@ -121,13 +113,14 @@ QUILL_GRAPHICS_BUILTIN(F_DrawSpriteStretchedExt) {
     const float x = F(args, 2), y = F(args, 3), w = F(args, 4), h = F(args, 5);
     const int32_t colour = I(args, 6);
     const float alpha = F(args, 7);
-    if (const CSprite* s = SpriteAndFrame(args, self, &frame)) s->DrawStretched(frame, x, y, w, h, colour, alpha);
+    if (const CSprite* s = SpriteAndFrame(args, self, &frame, kNoSprite))
+        s->DrawStretched(frame, x, y, w, h, colour, alpha);
 }
 
 QUILL_GRAPHICS_BUILTIN(F_DrawSpritePart) {
     int32_t frame = 0;
     const float left = F(args, 2), top = F(args, 3), w = F(args, 4), h = F(args, 5), x = F(args, 6), y = F(args, 7);
-    const CSprite* s = SpriteAndFrame(args, self, &frame);
+    const CSprite* s = SpriteAndFrame(args, self, &frame, kNoSprite);
     if (s == nullptr || RefuseSpecialSprite(s, "draw_sprite_part")) return;
     s->DrawPart(frame, left, top, w, h, x, y, 1, 1, kWhite, GR_Draw_GetAlpha());
 }
@@ -138,7 +131,7 @@ QUILL_GRAPHICS_BUILTIN(F_DrawSpritePartExt) {
     const float xscale = F(args, 8), yscale = F(args, 9);
     const int32_t colour = I(args, 10);
     const float alpha = F(args, 11);
-    const CSprite* s = SpriteAndFrame(args, self, &frame);
+    const CSprite* s = SpriteAndFrame(args, self, &frame, kNoSprite);
     if (s == nullptr || RefuseSpecialSprite(s, "draw_sprite_part_ext")) return;
     s->DrawPart(frame, left, top, w, h, x, y, xscale, yscale, colour, alpha);
 }
@@ -149,7 +142,7 @@ QUILL_GRAPHICS_BUILTIN(F_DrawSpriteGeneral) {
     const float xscale = F(args, 8), yscale = F(args, 9), angle = F(args, 10);
     const int32_t c1 = I(args, 11), c2 = I(args, 12), c3 = I(args, 13), c4 = I(args, 14);
     const float alpha = F(args, 15);
-    const CSprite* s = SpriteAndFrame(args, self, &frame);
+    const CSprite* s = SpriteAndFrame(args, self, &frame, kNoSprite);
     if (s == nullptr || RefuseSpecialSprite(s, "draw_sprite_general")) return;
     s->DrawGeneral(frame, left, top, w, h, x, y, xscale, yscale, angle, c1, c2, c3, c4, alpha);
 }
@@ -157,7 +150,7 @@ QUILL_GRAPHICS_BUILTIN(F_DrawSpriteGeneral) {
 QUILL_GRAPHICS_BUILTIN(F_DrawSpriteTiled) {
     int32_t frame = 0;
     const float x = F(args, 2), y = F(args, 3);
-    if (const CSprite* s = SpriteAndFrame(args, self, &frame)) {
+    if (const CSprite* s = SpriteAndFrame(args, self, &frame, kNoSprite)) {
         const Area a = RoomArea();
         s->DrawTiled(frame, x, y, 1, 1, 1, 1, a.left, a.top, a.width, a.height, kWhite, GR_Draw_GetAlpha());
     }
@@ -168,7 +161,7 @@ QUILL_GRAPHICS_BUILTIN(F_DrawSpriteTiledExt) {
     const float x = F(args, 2), y = F(args, 3), xscale = F(args, 4), yscale = F(args, 5);
     const int32_t colour = I(args, 6);
     const float alpha = F(args, 7);
-    if (const CSprite* s = SpriteAndFrame(args, self, &frame)) {
+    if (const CSprite* s = SpriteAndFrame(args, self, &frame, kNoSprite)) {
         const Area a = RoomArea();
         s->DrawTiled(frame, x, y, xscale, yscale, 1, 1, a.left, a.top, a.width, a.height, colour, alpha);
     }
@@ -202,8 +195,7 @@ QUILL_GRAPHICS_BUILTIN(F_DrawBackgroundStretchedExt) {
 
 QUILL_GRAPHICS_BUILTIN(F_DrawBackgroundPart) {
     const float left = F(args, 1), top = F(args, 2), w = F(args, 3), h = F(args, 4), x = F(args, 5), y = F(args, 6);
-    if (const CBackground* b = BackgroundOf(args))
-        b->DrawPart(left, top, w, h, x, y, 1, 1, kWhite, GR_Draw_GetAlpha());
+    if (const CBackground* b = BackgroundOf(args)) b->DrawPart(left, top, w, h, x, y, 1, 1, kWhite, GR_Draw_GetAlpha());
 }
 
 QUILL_GRAPHICS_BUILTIN(F_DrawBackgroundPartExt) {
@@ -252,8 +244,8 @@ void DrawSelf(CInstance* self) {
         return;
     }
     DrawingInstance = self;
-    s->Draw(graphicsfn::InstanceFrame(self), self->x, self->y, self->imageXScale, self->imageYScale,
-            self->imageAngle, static_cast<int32_t>(self->imageBlend), self->imageAlpha);
+    s->Draw(graphicsfn::InstanceFrame(self), self->x, self->y, self->imageXScale, self->imageYScale, self->imageAngle,
+            static_cast<int32_t>(self->imageBlend), self->imageAlpha);
     DrawingInstance = nullptr;
 }
 

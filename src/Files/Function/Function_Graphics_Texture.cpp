@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "Files/Background/Background_Main.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Graphics_Internal.h"
@@ -77,13 +76,9 @@ constexpr const char* kNoFont = "trying to get texture from non-existing font";
 }  // namespace
 
 QUILL_GRAPHICS_BUILTIN(F_SpriteGetUVs) {
-    const CSprite* sprite = Sprite_Data(I(args, 0));
-    int32_t frame = I(args, 1);
-    if (frame < 0) frame = InstanceFrame(self);
-    if (sprite == nullptr) {
-        Error_ReportNonFatal(kNoSprite);
-        return;
-    }
+    int32_t frame = 0;
+    const CSprite* sprite = SpriteAndFrame(args, self, &frame, kNoSprite);
+    if (sprite == nullptr) return;
     // The built-in names every kind that is not a bitmap a vector sprite.
     if (sprite->kind != SPRITE_KIND_BITMAP) {
         Error_ReportNonFatal("sprite_get_uvs: not supported for vector sprites");
@@ -93,31 +88,17 @@ QUILL_GRAPHICS_BUILTIN(F_SpriteGetUVs) {
 }
 
 QUILL_GRAPHICS_BUILTIN(F_BackgroundGetUVs) {
-    const CBackground* background = Background_Data(I(args, 0));
-    if (background == nullptr) {
-        Error_ReportNonFatal(kNoBackground);
-        return;
-    }
-    SetUVs(result, background->GetTexture(), 4);
+    if (const CBackground* b = OrReport(Background_Data(I(args, 0)), kNoBackground)) SetUVs(result, b->GetTexture(), 4);
 }
 
 QUILL_GRAPHICS_BUILTIN(F_FontGetUVs) {
-    const CFontQL* font = Font_Data(I(args, 0));
-    if (font == nullptr) {
-        Error_ReportNonFatal(kNoFont);
-        return;
-    }
-    SetUVs(result, font->GetTexture(), 4);
+    if (const CFontQL* f = OrReport(Font_Data(I(args, 0)), kNoFont)) SetUVs(result, f->GetTexture(), 4);
 }
 
 QUILL_GRAPHICS_BUILTIN(F_SpriteGetTexture) {
-    const CSprite* sprite = Sprite_Data(I(args, 0));
-    int32_t frame = I(args, 1);
-    if (frame < 0) frame = InstanceFrame(self);
-    if (sprite == nullptr) {
-        Error_ReportNonFatal(kNoSprite);
-        return;
-    }
+    int32_t frame = 0;
+    const CSprite* sprite = SpriteAndFrame(args, self, &frame, kNoSprite);
+    if (sprite == nullptr) return;
     if (sprite->kind == SPRITE_KIND_VECTOR || sprite->kind == SPRITE_KIND_SKELETON) {
         SetReal(result, -1);
         RefuseSpecialSprite(sprite, "sprite_get_texture");
@@ -127,21 +108,12 @@ QUILL_GRAPHICS_BUILTIN(F_SpriteGetTexture) {
 }
 
 QUILL_GRAPHICS_BUILTIN(F_BackgroundGetTexture) {
-    const CBackground* background = Background_Data(I(args, 0));
-    if (background == nullptr) {
-        Error_ReportNonFatal(kNoBackground);
-        return;
-    }
-    SetPointer(result, background->GetTexture());
+    if (const CBackground* b = OrReport(Background_Data(I(args, 0)), kNoBackground))
+        SetPointer(result, b->GetTexture());
 }
 
 QUILL_GRAPHICS_BUILTIN(F_FontGetTexture) {
-    const CFontQL* font = Font_Data(I(args, 0));
-    if (font == nullptr) {
-        Error_ReportNonFatal(kNoFont);
-        return;
-    }
-    SetPointer(result, font->GetTexture());
+    if (const CFontQL* f = OrReport(Font_Data(I(args, 0)), kNoFont)) SetPointer(result, f->GetTexture());
 }
 
 }  // namespace graphicsfn

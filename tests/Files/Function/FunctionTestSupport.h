@@ -170,8 +170,8 @@ inline std::vector<std::string> Oracle(const char* mode, const std::vector<std::
         std::ofstream in(path);
         for (const std::string& c : cases) in << c << '\n';
     }
-    const RunResult run = RunProgram("python3", std::string(root) + "/tests/Files/Function/function_oracle.py " +
-                                                    mode + " < " + path);
+    const RunResult run =
+        RunProgram("python3", std::string(root) + "/tests/Files/Function/function_oracle.py " + mode + " < " + path);
     std::remove(path);
     EXPECT_EQ(run.code, 0) << run.out;
     std::vector<std::string> lines;

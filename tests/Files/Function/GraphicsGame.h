@@ -33,8 +33,17 @@ enum : int32_t { kDrawer = 0, kPlainObject = 1 };
 // 12 x 9 pixels at (1 + 16 f, 2) on the page, starting at (2, 1) inside it.
 constexpr int kTrimW = 16, kTrimH = 12, kTrimFrames = 3;
 constexpr assetwriter::TexturePageEntry TrimmedEntry(int f) {
-    return {.x = uint16_t(1 + 16 * f), .y = 2, .width = 12, .height = 9, .xoffset = 2, .yoffset = 1,
-            .cropWidth = 12, .cropHeight = 9, .fullWidth = kTrimW, .fullHeight = kTrimH, .page = 0};
+    return {.x = uint16_t(1 + 16 * f),
+            .y = 2,
+            .width = 12,
+            .height = 9,
+            .xoffset = 2,
+            .yoffset = 1,
+            .cropWidth = 12,
+            .cropHeight = 9,
+            .fullWidth = kTrimW,
+            .fullHeight = kTrimH,
+            .page = 0};
 }
 // The plain sprite: one 24 x 20 frame at (2, 16), origin (12, 10).
 constexpr int kPlainX = 2, kPlainY = 16, kPlainW = 24, kPlainH = 20, kPlainXOrigin = 12, kPlainYOrigin = 10;
@@ -74,10 +83,24 @@ inline assetwriter::AssetWriter Game(const std::vector<uint8_t>& pagePng, const 
     w.AddTexture({.flags = 0, .png = pagePng});
     std::vector<assetwriter::TexturePageEntry> entries;
     for (int f = 0; f < kTrimFrames; ++f) entries.push_back(TrimmedEntry(f));
-    entries.push_back({.x = kPlainX, .y = kPlainY, .width = kPlainW, .height = kPlainH, .cropWidth = kPlainW,
-                       .cropHeight = kPlainH, .fullWidth = kPlainW, .fullHeight = kPlainH, .page = 0});
-    entries.push_back({.x = kBackX, .y = kBackY, .width = kBackW, .height = kBackH, .cropWidth = kBackW,
-                       .cropHeight = kBackH, .fullWidth = kBackW, .fullHeight = kBackH, .page = 0});
+    entries.push_back({.x = kPlainX,
+                       .y = kPlainY,
+                       .width = kPlainW,
+                       .height = kPlainH,
+                       .cropWidth = kPlainW,
+                       .cropHeight = kPlainH,
+                       .fullWidth = kPlainW,
+                       .fullHeight = kPlainH,
+                       .page = 0});
+    entries.push_back({.x = kBackX,
+                       .y = kBackY,
+                       .width = kBackW,
+                       .height = kBackH,
+                       .cropWidth = kBackW,
+                       .cropHeight = kBackH,
+                       .fullWidth = kBackW,
+                       .fullHeight = kBackH,
+                       .page = 0});
     std::vector<std::optional<assetwriter::Sprite>> sprites;
     assetwriter::Sprite trimmed{.name = "spr_trimmed", .width = kTrimW, .height = kTrimH};
     trimmed.bboxRight = kTrimW - 1, trimmed.bboxBottom = kTrimH - 1;
@@ -97,10 +120,12 @@ inline assetwriter::AssetWriter Game(const std::vector<uint8_t>& pagePng, const 
     w.AddBackground({.name = "bg_page", .pageEntry = kBackEntry});
     w.AddEmptyBackgroundSlot();
     assetwriter::SetPathChunk(
-        w, {assetwriter::Path{.name = "pth_smooth", .kind = 1, .points = {{10, 10, 100}, {120, 30, 100}, {60, 150, 100}}},
-            std::nullopt,
-            assetwriter::Path{.name = "pth_closed", .closed = 1, .points = {{5, 5, 100}, {45, 5, 100}, {25, 40, 100}}}});
-    w.AddObject({.name = "obj_drawer", .sprite = kPlain, .events = {{.type = 8, .subtype = 0, .codeIndex = o.drawCode}}});
+        w,
+        {assetwriter::Path{.name = "pth_smooth", .kind = 1, .points = {{10, 10, 100}, {120, 30, 100}, {60, 150, 100}}},
+         std::nullopt,
+         assetwriter::Path{.name = "pth_closed", .closed = 1, .points = {{5, 5, 100}, {45, 5, 100}, {25, 40, 100}}}});
+    w.AddObject(
+        {.name = "obj_drawer", .sprite = kPlain, .events = {{.type = 8, .subtype = 0, .codeIndex = o.drawCode}}});
     w.AddObject({.name = "obj_plain", .sprite = kTrimmed});
     assetwriter::Room room{.name = "rm_draw", .width = o.width, .height = o.height, .speed = 30};
     room.colour = o.roomColour;

@@ -10,7 +10,7 @@
 namespace spritedemo {
 
 constexpr int32_t kWidth = 256, kHeight = 192;  // window and room
-constexpr int32_t kSprite = 1;                   // the plain sprite of GraphicsGame.h
+constexpr int32_t kSprite = 1;                  // the plain sprite of GraphicsGame.h
 
 // The drawer instance: position, scales, angle, blend (alpha 255 above it).
 struct Placed {

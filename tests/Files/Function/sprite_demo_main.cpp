@@ -29,7 +29,7 @@ void Draw(CInstance* self, CInstance* other, RValue&, int32_t, RValue**) {
     RValue result;
     ZZCallBuiltin(self, other, &result, 0, g_drawSelf.id, nullptr);
     const Ext& e = kByIndex;
-    RValue args[9] = {Real(kSprite), Real(0),      Real(e.x),        Real(e.y),    Real(e.xscale),
+    RValue args[9] = {Real(kSprite),  Real(0),       Real(e.x),      Real(e.y),    Real(e.xscale),
                       Real(e.yscale), Real(e.angle), Real(e.colour), Real(e.alpha)};
     RValue* pointers[9];
     for (int i = 0; i < 9; ++i) pointers[i] = &args[i];

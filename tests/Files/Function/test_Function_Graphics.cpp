@@ -4,12 +4,12 @@
 #include <functional>
 
 #include "../Graphics/GraphicsFixture.h"
-#include "FunctionTestSupport.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
+#include "FunctionTestSupport.h"
 
 namespace {
 
@@ -65,8 +65,8 @@ TEST_F(GraphicsBuiltins, ShapesThroughTheTableDrawWhatTheLayerDraws) {
         {"draw_healthbar",
          {0, 0, 100, 10, 40, 0x202020, 0x0000FF, 0x00FF00, 0, 1, 1},
          [] {
-             GR_Draw_Healthbar(0, 0, 100, 10, 40, 0x202020, 0x0000FF, Colour_Merge(0x0000FF, 0x00FF00, 0.5f),
-                               0x00FF00, 0, true, true);
+             GR_Draw_Healthbar(0, 0, 100, 10, 40, 0x202020, 0x0000FF, Colour_Merge(0x0000FF, 0x00FF00, 0.5f), 0x00FF00,
+                               0, true, true);
          }},
         {"draw_point_colour", {3, 4, 0x123456}, [] { GR_Draw_PointColour(3, 4, 0x123456); }},
         {"draw_line_color", {1, 2, 3, 4, 0xFF, 0xFF00}, [] { GR_Draw_LineColour(1, 2, 3, 4, 0xFF, 0xFF00); }},
@@ -193,7 +193,9 @@ TEST_F(GraphicsBuiltins, BlendModesAndTheColourMaskReachTheDeviceAsDirect3DState
     const struct {
         bool r, g, b, a;
         uint32_t mask;
-    } kMasks[] = {{true, false, true, false, 5}, {false, true, false, true, 10}, {false, false, false, false, 0},
+    } kMasks[] = {{true, false, true, false, 5},
+                  {false, true, false, true, 10},
+                  {false, false, false, false, 0},
                   {true, true, true, true, 15}};
     for (const auto& m : kMasks) {
         Call("draw_set_colour_write_enable", {Real(m.r), Real(m.g), Real(m.b), Real(m.a)});

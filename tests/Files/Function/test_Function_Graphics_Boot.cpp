@@ -16,8 +16,6 @@
 #include <vector>
 
 #include "../Graphics/GraphicsFixture.h"
-#include "FunctionTestSupport.h"
-#include "GraphicsGame.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Function/Function_Graphics.h"
@@ -28,6 +26,8 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Sprite/Sprite_Draw.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "FunctionTestSupport.h"
+#include "GraphicsGame.h"
 #include "support/MiniWorld.h"
 
 namespace {
@@ -90,6 +90,7 @@ struct Row {
     const char* name;
     int32_t argCount;
 };
+// clang-format off
 const Row kRows[] = {
     // 1-19: display, the draw-event switch, vertex-buffer and sync options
     {"display_get_width", 0}, {"display_get_height", 0}, {"display_get_colordepth", 0},
@@ -195,6 +196,7 @@ const Row kRows[] = {
     // 284-286: vector-sprite anti-aliasing
     {"draw_enable_swf_aa", 1}, {"draw_set_swf_aa_level", 1}, {"draw_get_swf_aa_level", 0},
 };
+// clang-format on
 static_assert(std::size(kRows) == GRAPHICS_FUNCTION_COUNT, "one row a position");
 
 // The positions (from 1) whose layers are not built yet: the display and
@@ -491,8 +493,8 @@ TEST_F(GraphicsBootCases, RefusalsReportTheirMessageAndDrawNothing) {
     std::vector<Refusal> refusals = {
         {"draw_self without a sprite", builtin("draw_self", {}), noSprite},
         {"DrawSelf without a sprite", [](CInstance* self) { DrawSelf(self); }, noSprite},
-        {"DrawSpriteExt of no sprite",
-         [](CInstance* self) { DrawSpriteExt(self, 99, 0, 0, 0, 1, 1, 0, kWhite, 1); }, noSprite},
+        {"DrawSpriteExt of no sprite", [](CInstance* self) { DrawSpriteExt(self, 99, 0, 0, 0, 1, 1, 0, kWhite, 1); },
+         noSprite},
         {"draw_sprite_pos of no sprite", builtin("draw_sprite_pos", {99, 0, 0, 0, 9, 0, 9, 9, 0, 9, 1}), noSprite},
         {"draw_sprite_pos, vector", builtin("draw_sprite_pos", {kVector, 0, 0, 0, 9, 0, 9, 9, 0, 9, 1}),
          "draw_sprite_pos: not supported for vector sprites"},
@@ -504,9 +506,11 @@ TEST_F(GraphicsBootCases, RefusalsReportTheirMessageAndDrawNothing) {
     const struct {
         const char* name;
         int32_t argCount;
-    } kSpriteBuiltins[] = {{"draw_sprite", 4},          {"draw_sprite_ext", 9},       {"draw_sprite_stretched", 6},
-                           {"draw_sprite_stretched_ext", 8}, {"draw_sprite_part", 8}, {"draw_sprite_part_ext", 12},
-                           {"draw_sprite_general", 16}, {"draw_sprite_tiled", 4},     {"draw_sprite_tiled_ext", 8}};
+    } kSpriteBuiltins[] = {{"draw_sprite", 4},           {"draw_sprite_ext", 9},
+                           {"draw_sprite_stretched", 6}, {"draw_sprite_stretched_ext", 8},
+                           {"draw_sprite_part", 8},      {"draw_sprite_part_ext", 12},
+                           {"draw_sprite_general", 16},  {"draw_sprite_tiled", 4},
+                           {"draw_sprite_tiled_ext", 8}};
     for (const auto& b : kSpriteBuiltins)
         for (double sprite : {99.0, -1.0}) {
             std::vector<double> args(size_t(b.argCount), 1.0);
@@ -529,14 +533,10 @@ TEST_F(GraphicsBootCases, RefusalsReportTheirMessageAndDrawNothing) {
     const struct {
         const char* name;
         int32_t argCount;
-    } kBackgroundBuiltins[] = {{"draw_background", 3},
-                               {"draw_background_ext", 8},
-                               {"draw_background_stretched", 5},
-                               {"draw_background_stretched_ext", 7},
-                               {"draw_background_part", 7},
-                               {"draw_background_part_ext", 11},
-                               {"draw_background_general", 15},
-                               {"draw_background_tiled", 3},
+    } kBackgroundBuiltins[] = {{"draw_background", 3},           {"draw_background_ext", 8},
+                               {"draw_background_stretched", 5}, {"draw_background_stretched_ext", 7},
+                               {"draw_background_part", 7},      {"draw_background_part_ext", 11},
+                               {"draw_background_general", 15},  {"draw_background_tiled", 3},
                                {"draw_background_tiled_ext", 7}};
     for (const auto& b : kBackgroundBuiltins)
         for (double background : {double(gfxgame::kEmptyBackground), 99.0, -1.0}) {

@@ -9,7 +9,8 @@
 //     pixels;
 //   - draw_primitive_begin_texture with a sprite_get_texture handle maps u
 //     and v onto the trimmed frame's stored rectangle, read back against
-//     primitive_uv_oracle.py (numpy);
+//     primitive_uv_oracle.py (the sprite oracle's numpy model with a rule
+//     for u, v quads);
 //   - the sprite demo program, the data-file program with the real back ends
 //     and a compiled draw event using draw_self, draw_sprite_ext and
 //     DrawSpriteExt, shows the same model's picture in its window, cropped
@@ -30,13 +31,13 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/VM_Exec.h"
-#include "Files/Graphics/Graphics_Primitive.h"
-#include "Files/Graphics/Graphics_VertexBatch.h"
-#include "Files/Run/Run_Main.h"
 #include "Files/Function/GraphicsGame.h"
 #include "Files/Function/SpriteDemo.h"
+#include "Files/Graphics/Graphics_Primitive.h"
+#include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/Graphics/ProgramWindow.h"
 #include "Files/Graphics/RealBoot.h"
+#include "Files/Run/Run_Main.h"
 #include "Platform/Graphics/Graphics.h"
 #include "Window/Xvfb.h"
 #include "support/PageDrawOracle.h"
@@ -103,8 +104,8 @@ Options Scene() {
 }
 
 std::string Rect(int x, int y, int w, int h) {
-    return "[" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(w) + ", " +
-           std::to_string(h) + "]";
+    return "[" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(w) + ", " + std::to_string(h) +
+           "]";
 }
 const std::string kPlainRect = Rect(kPlainX, kPlainY, kPlainW, kPlainH);
 const std::string kPlainOrigin = "[" + std::to_string(kPlainXOrigin) + ", " + std::to_string(kPlainYOrigin) + "]";
@@ -127,23 +128,25 @@ TEST(FunctionGraphicsGL, SpriteAndBackgroundBuiltinsByIdMatchTheModel) {
             CallById(self, "draw_sprite_stretched_ext", {kPlain, 0, 150, 8, 48, 30, 0x80FF80, 0.75});
             CallById(self, "draw_sprite_general",
                      {kPlain, 0, 2, 2, 20, 16, 30, 120, 1.5, 2, -20, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 0.75});
-            CallById(self, "draw_background_part_ext", {kPageBackground, 3, 2, 20, 14, 140, 100, 2, 1.5, 0xFFC080, 0.8});
+            CallById(self, "draw_background_part_ext",
+                     {kPageBackground, 3, 2, 20, 14, 140, 100, 2, 1.5, 0xFFC080, 0.8});
         },
         Scene());
     ASSERT_EQ(px.size(), size_t(W) * H);
     support::WriteFramePng("function_graphics_builtins_actual.png", px, W, H);
     const std::string draws =
-        PlainDraw(60, 60, 1.5f, 1.25f, 30, 0x40C0FF, 0.5f) +
-        ", {\"op\": \"stretched\", \"rect\": " + kPlainRect + ", \"origin\": " + kPlainOrigin +
-        ", \"x\": 150, \"y\": 8, \"w\": 48, \"h\": 30, \"colour\": " + std::to_string(0x80FF80) +
-        ", \"alpha\": 0.75}" +
+        PlainDraw(60, 60, 1.5f, 1.25f, 30, 0x40C0FF, 0.5f) + ", {\"op\": \"stretched\", \"rect\": " + kPlainRect +
+        ", \"origin\": " + kPlainOrigin +
+        ", \"x\": 150, \"y\": 8, \"w\": 48, \"h\": 30, \"colour\": " + std::to_string(0x80FF80) + ", \"alpha\": 0.75}" +
         ", {\"op\": \"general\", \"rect\": " + kPlainRect + ", \"origin\": " + kPlainOrigin +
         ", \"left\": 2, \"top\": 2, \"w\": 20, \"h\": 16, \"x\": 30, \"y\": 120, \"xscale\": 1.5, \"yscale\": 2, "
-        "\"angle\": -20, \"colours\": [" + std::to_string(0x0000FF) + ", " + std::to_string(0x00FF00) + ", " +
-        std::to_string(0xFF0000) + ", " + std::to_string(0xFFFFFF) + "], \"alpha\": 0.75}" +
+        "\"angle\": -20, \"colours\": [" +
+        std::to_string(0x0000FF) + ", " + std::to_string(0x00FF00) + ", " + std::to_string(0xFF0000) + ", " +
+        std::to_string(0xFFFFFF) + "], \"alpha\": 0.75}" +
         ", {\"op\": \"part\", \"rect\": " + Rect(kBackX, kBackY, kBackW, kBackH) +
         ", \"origin\": [0, 0], \"left\": 3, \"top\": 2, \"w\": 20, \"h\": 14, \"x\": 140, \"y\": 100, "
-        "\"xscale\": 2, \"yscale\": 1.5, \"colour\": " + std::to_string(0xFFC080) + ", \"alpha\": 0.8}";
+        "\"xscale\": 2, \"yscale\": 1.5, \"colour\": " +
+        std::to_string(0xFFC080) + ", \"alpha\": 0.8}";
     support::ExpectOracleFrame(kWithinOne, px, W, H, kBg, PagePng(), draws);
 }
 
@@ -189,9 +192,11 @@ TEST(FunctionGraphicsGL, APrimitiveOnASpriteTextureMapsUVOntoTheFramesStoredRect
     for (const Quad& q : quads) {
         const assetwriter::TexturePageEntry e = TrimmedEntry(q.frame);
         char text[256];
-        std::snprintf(text, sizeof text, "%s{\"entry\": [%d, %d, %d, %d], \"quad\": [%g, %g, %g, %g], \"uv\": [%g, %g, %g, %g]}",
-                      draws.empty() ? "" : ", ", e.x, e.y, e.cropWidth, e.cropHeight, double(q.x0), double(q.y0),
-                      double(q.x1), double(q.y1), double(q.u0), double(q.v0), double(q.u1), double(q.v1));
+        std::snprintf(
+            text, sizeof text,
+            "%s{\"op\": \"uv\", \"rect\": [%d, %d, %d, %d], \"quad\": [%g, %g, %g, %g], \"uv\": [%g, %g, %g, %g]}",
+            draws.empty() ? "" : ", ", e.x, e.y, e.cropWidth, e.cropHeight, double(q.x0), double(q.y0), double(q.x1),
+            double(q.y1), double(q.u0), double(q.v0), double(q.u1), double(q.v1));
         draws += text;
     }
     support::ExpectOracleFrame(kPrimitiveOracle, px, W, H, kBg, PagePng(), draws);
@@ -203,7 +208,12 @@ TEST(FunctionGraphicsGL, TheSpriteDemoProgramShowsTheModelsPictureInItsWindow) {
     const std::string dir = pattern;
     Options o = Scene();
     const spritedemo::Placed& d = spritedemo::kDrawer;
-    o.drawers = {{.x = d.x, .y = d.y, .object = kDrawer, .xscale = d.xscale, .yscale = d.yscale, .colour = d.colour,
+    o.drawers = {{.x = d.x,
+                  .y = d.y,
+                  .object = kDrawer,
+                  .xscale = d.xscale,
+                  .yscale = d.yscale,
+                  .colour = d.colour,
                   .angle = d.angle}};
     Game(PagePng(), o).WriteFile(dir + "/demo.win");
     std::vector<uint8_t> got;
@@ -225,10 +235,10 @@ TEST(FunctionGraphicsGL, TheSpriteDemoProgramShowsTheModelsPictureInItsWindow) {
     support::WriteFramePng("function_graphics_program_actual.png", px, W, H);
     const spritedemo::Ext& a = spritedemo::kByIndex;
     const spritedemo::Ext& b = spritedemo::kDirect;
-    const std::string draws = PlainDraw(float(d.x), float(d.y), d.xscale, d.yscale, d.angle,
-                                        int32_t(d.colour & 0xFFFFFF), 1) +
-                              ", " + PlainDraw(a.x, a.y, a.xscale, a.yscale, a.angle, a.colour, a.alpha) + ", " +
-                              PlainDraw(b.x, b.y, b.xscale, b.yscale, b.angle, b.colour, b.alpha);
+    const std::string draws =
+        PlainDraw(float(d.x), float(d.y), d.xscale, d.yscale, d.angle, int32_t(d.colour & 0xFFFFFF), 1) + ", " +
+        PlainDraw(a.x, a.y, a.xscale, a.yscale, a.angle, a.colour, a.alpha) + ", " +
+        PlainDraw(b.x, b.y, b.xscale, b.yscale, b.angle, b.colour, b.alpha);
     support::ExpectOracleFrame(kWithinOne, px, W, H, kBg, PagePng(), draws);
 }
 

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "FontChunk.h"
-#include "FunctionTestSupport.h"
-#include "GraphicsGame.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "FontChunk.h"
+#include "FunctionTestSupport.h"
+#include "GraphicsGame.h"
 #include "support/MiniWorld.h"
 #include "support/SourceTree.h"
 
@@ -35,8 +35,8 @@ void Capture(const char* text, bool) { g_Reports.push_back(text != nullptr ? tex
 
 // The oracle's values of TPAG entries of the block file, one row each.
 std::vector<std::vector<double>> OracleUVs(const std::string& blockFile, const std::vector<int>& entries) {
-    std::string cmd = support::Python() + " " + support::SourceDir() + "/tests/Files/Function/texture_uvs_oracle.py " +
-                      blockFile;
+    std::string cmd =
+        support::Python() + " " + support::SourceDir() + "/tests/Files/Function/texture_uvs_oracle.py " + blockFile;
     for (int e : entries) cmd += " " + std::to_string(e);
     const std::string out = CaptureOutput(cmd);
     std::vector<std::vector<double>> rows;
