@@ -1,7 +1,7 @@
 // The graphics family after the program's own start-up, on the recording
-// device: every position of the registration order against the Parts'
-// tables (names and argument counts typed from them, and which positions
-// still hold the placeholder); draw_path; and the sprite and background
+// device: every position of the registration order against a golden list
+// of the family's names and argument counts (and which positions still hold
+// the placeholder); draw_path; and the sprite and background
 // drawing built-ins, each call through the function table drawing exactly
 // what the sprite or background operation it stands for draws (recorded
 // vertex bytes), with the subimage rule, the defaults, the room's area for
@@ -85,7 +85,7 @@ class GraphicsBoot : public ::testing::Test {
 
 // ------------------------------------------------------------ registration
 
-// The family's 286 records as the Parts' tables list them, in order.
+// The family's 286 records, typed out in registration order.
 struct Row {
     const char* name;
     int32_t argCount;
@@ -207,7 +207,7 @@ struct Span {
 };
 const Span kPlaceholders[] = {{1, 66}, {199, 286}};
 
-TEST_F(GraphicsBoot, EveryPositionHoldsThePartsNameAndCountAndOnlyTheUnbuiltHoldThePlaceholder) {
+TEST_F(GraphicsBoot, EveryPositionHoldsItsNameAndCountAndOnlyTheUnbuiltHoldThePlaceholder) {
     const int32_t base = IdOf("display_get_width");
     ASSERT_GE(base, 0);
     for (int32_t p = 1; p <= GRAPHICS_FUNCTION_COUNT; ++p) {

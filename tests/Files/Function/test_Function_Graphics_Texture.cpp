@@ -113,7 +113,7 @@ class TextureQueries : public ::testing::Test {
 
 // The game with the trimmed, plain, vector and skeleton sprites and the page
 // background.
-TEST_F(TextureQueries, PageFramesAndBackgroundsGiveThePartsFormulaAndOwnTexturesAWholeOne) {
+TEST_F(TextureQueries, PageFramesAndBackgroundsGiveTheirRectanglesAndOwnTexturesAWholeOne) {
     Start(gfxgame::Game(gfxgame::PagePng()));
     struct Case {
         const char* name;

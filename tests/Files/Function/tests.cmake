@@ -50,7 +50,7 @@ quill_add_test(test_function_data_structures_boot LABEL sub3
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Data_Structures_Boot.cpp
   LIBS assetwriter)
 # The graphics family after the program's start-up on the recording device:
-# every position against the Parts' tables, draw_path, and the sprite and
+# every position against a golden list, draw_path, and the sprite and
 # background drawing built-ins against the operations they stand for.
 find_package(PNG REQUIRED)
 quill_add_test(test_function_graphics_boot LABEL sub4
