@@ -26,12 +26,14 @@
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_Date.h"
 #include "Files/Function/Function_DsMapSecure.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Run/Run_SaveGame.h"
 #include "Files/Function/Function_Math.h"
+#include "Files/Function/Function_Misc.h"
 #include "Files/Javascript/Javascript_Number.h"
 #include "Files/Motion/Motion_Functions.h"
 #include "Files/Motion/Motion_Grid.h"
@@ -87,6 +89,7 @@
 #include "Platform/Window/Window.h"
 #include "Files/Base/Console.h"
 #include "Top/Quillon.h"
+#include "Top/Quillon_Extensions.h"
 #include "Win32/QuillonM.h"
 
 namespace {
@@ -155,6 +158,7 @@ GlobalVariableSources GlobalVariableSourcesOfThisProgram() {
     s.errorOccurred = &g_ErrorOccurred;
     s.lastError = &g_pLastError;
     s.mouseRoomPosition = MouseRoomPosition;
+    s.currentDate = [](std::tm* out) { *out = *Date_CurrentTm(); };
     return s;
 }
 
@@ -210,6 +214,7 @@ void InitQSLFunctions() {
     Log("Particle..");
     Function_Particle_Register();
     Log("Misc..");
+    InitMiscFunctions();
     Log("DS..");
     InitDataStructureFunctions();
     DsMapSecure_Install();
@@ -460,6 +465,7 @@ void ShutdownSubsystems() {
     MPGrid_FreeAll();
     Steam_Shutdown();
     Highscore_Save();
+    Extension_Free();
     Code_Constant_Free();
     Code_Function_Free();
     Code_Shutdown();
@@ -609,6 +615,7 @@ bool HookInit() {
     ZZError_SetReturnGame(Runner_GetExitPath() != nullptr ? Command_GameEnd : nullptr);
     Audio_SetRunSettings({.audioOff = o.audioOff, .audioDebug = (o.debugOverlayFlags & 0x10) != 0});
     Audio_SetDebugOutput(DebugOut);
+    Quillon_ExtensionRunSettings(o);
     return InitSubsystems();
 }
 
@@ -833,6 +840,7 @@ void Quillon_InstallRunnerHooks() {
     if (g_StartupSeams.postQuitToWindow == nullptr) g_StartupSeams.postQuitToWindow = Window_PostQuit;
     if (g_StartupSeams.dsNestedTables == nullptr) g_StartupSeams.dsNestedTables = DsTables_Nested();
     if (g_StartupSeams.createTexture == nullptr) g_StartupSeams.createTexture = GR_Texture_CreatePage;
+    Quillon_InstallExtensions();
     const StartupSeams& seams = g_StartupSeams;
     g_RunnerHooks.initSubsystems = HookInit;
     g_RunnerHooks.runnerStartup = RunnerStartup;

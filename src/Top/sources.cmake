@@ -4,3 +4,6 @@ list(APPEND QUILL_SOURCES
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Startup.cpp
 )
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Quillon_Extensions.cpp
+)
