@@ -53,6 +53,10 @@ void DLL_Call(int32_t index, int32_t argc, const RValue* args, RValue* result);
 // it; later calls of those records give real 0 until it is defined again.
 void DLL_Free(const char* path);
 
+// Whether record index was bound under its decorated name (false for an
+// index that names no record).
+bool DLL_IsStdcall(int32_t index);
+
 // The full path that path resolves to, or false when the library may not be
 // loaded from there (also for a path that names no file).
 bool DLL_ResolvePath(const char* path, std::string* resolved);

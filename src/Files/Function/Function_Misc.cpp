@@ -78,27 +78,28 @@ void Define(RValue& result, RValue* args, int32_t callType, int32_t n, const int
     SetReal(result, index);
 }
 
-// (dll, name, call type, result type, argument count, argument types ...)
+// (dll, name, call type, result type, argument count, argument types ...).
+// A refused definition gives -1, as a failed one does: the result must
+// never read as a record index.
 void F_ExternalDefine(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (argc < 5 || argc != ZZGetInt32(args, 4) + 5) {
-        Error_ReportNonFatal("Wrong number of arguments to external_define()");
-        return;
-    }
+    const char* refusal = nullptr;
     const int32_t n = argc - 5;
-    if (n > DLL_MAX_ARGUMENTS) {
-        Error_ReportNonFatal("DLL functions can have at most 16 arguments");
+    if (argc < 5 || ZZGetInt32(args, 4) != n) {
+        refusal = "Wrong number of arguments to external_define()";
+    } else if (n > DLL_MAX_ARGUMENTS) {
+        refusal = "DLL functions can have at most 16 arguments";
+    } else if (n > 4) {
+        for (int32_t i = 0; i < n && refusal == nullptr; ++i) {
+            if (ZZGetInt32(args, 5 + i) != 0) refusal = "DLL functions with more than 4 arguments cannot have string arguments";
+        }
+    }
+    if (refusal != nullptr) {
+        Error_ReportNonFatal(refusal);
+        SetReal(result, -1);
         return;
     }
     int32_t kinds[DLL_MAX_ARGUMENTS + 1] = {};
     for (int32_t i = 0; i < n; ++i) kinds[i] = ZZGetInt32(args, 5 + i) == 1 ? DLL_KIND_STRING : DLL_KIND_REAL;
-    if (n > 4) {
-        for (int32_t i = 0; i < n; ++i) {
-            if (ZZGetInt32(args, 5 + i) != 0) {
-                Error_ReportNonFatal("DLL functions with more than 4 arguments cannot have string arguments");
-                return;
-            }
-        }
-    }
     Define(result, args, ZZGetInt32(args, 2), n, kinds, ZZGetInt32(args, 3));
 }
 

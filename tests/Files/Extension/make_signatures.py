@@ -4,7 +4,7 @@ every signature of up to four arguments, each a real (double) or a string
 (const char*), with a real or a string result, named sig_<code> after its
 signature code (units 1 real result / 2 string result, then one digit per
 argument from the tens up, 1 real / 2 string); and reals_<n>_r / reals_<n>_s
-for 5, 8 and 16 real arguments. Every entry mixes all its arguments in order
+for 5 to 8 and 16 real arguments. Every entry mixes all its arguments in order
 into its result, so a swapped, lost or mistyped argument shows.
 Also prints the list of entries (name, argument kinds, result kind) that the
 ctypes oracle reads, with --list.
@@ -20,7 +20,7 @@ def entries():
             for result in (1, 2):
                 code = result + sum(k * 10 ** (i + 1) for i, k in enumerate(kinds))
                 out.append((f"sig_{code}", list(kinds), result))
-    for n in (5, 8, 16):
+    for n in (5, 6, 7, 8, 16):
         for result, tag in ((1, "r"), (2, "s")):
             out.append((f"reals_{n}_{tag}", [1] * n, result))
     return out

@@ -39,6 +39,16 @@ TESTEXT_EXPORT double call_count(void) { return g_calls; }
 TESTEXT_EXPORT double add2(double a, double b) { return a + b; }
 TESTEXT_EXPORT double twice(double a) { return 2.0 * a; }
 
+/* For init and final functions: each call is a line of the log. */
+TESTEXT_EXPORT double log_init(void) {
+    log_line("init");
+    return 1.0;
+}
+TESTEXT_EXPORT double log_final(void) {
+    log_line("final");
+    return 1.0;
+}
+
 /* Exported only as "_both@12" (the build renames it): a (real, string)
    entry under its decorated name. */
 TESTEXT_EXPORT double _both_12(double x, const char* s) { return x + (s ? (double)strlen(s) : -1000.0); }

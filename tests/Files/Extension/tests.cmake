@@ -38,4 +38,6 @@ endfunction()
 extension_test(test_extension_load test_Extension_Load.cpp)
 # The shared-library layer through external_*: every signature against
 # ctypes, the binding rules, freeing, and where a library may come from.
-#extension_test(test_extension_dll test_Extension_DLL.cpp)
+extension_test(test_extension_dll test_Extension_DLL.cpp)
+# Init and final functions and the game's own chunk in a booted game.
+extension_test(test_extension_boot test_Extension_Boot.cpp)
