@@ -41,3 +41,13 @@ extension_test(test_extension_load test_Extension_Load.cpp)
 extension_test(test_extension_dll test_Extension_DLL.cpp)
 # Init and final functions and the game's own chunk in a booted game.
 extension_test(test_extension_boot test_Extension_Boot.cpp)
+# The command line's -ext in a data-file program with compiled code.
+if(NOT QUILL_TSAN)
+  add_executable(quillrun-ext ${EXT_TEST_DIR}/ext_game_main.cpp)
+  target_link_libraries(quillrun-ext PRIVATE quill ${QUILL_TEST_LAYERS})
+endif()
+extension_test(test_extension_program test_Extension_Program.cpp)
+if(TARGET test_extension_program)
+  target_compile_definitions(test_extension_program PRIVATE QUILLRUN_EXT="$<TARGET_FILE:quillrun-ext>")
+  add_dependencies(test_extension_program quillrun-ext)
+endif()
