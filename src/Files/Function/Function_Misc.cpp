@@ -14,6 +14,7 @@
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Code/Code_VariableList.h"
 #include "Files/Extension/Extension_DLL.h"
 #include "Files/Function/Function_Date.h"
 #include "Files/Function/Function_Math.h"
@@ -24,6 +25,7 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Variable/Variable_Access.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Window/Window.h"
 
@@ -182,20 +184,25 @@ void F_VariableSet(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) 
     }
 }
 
-// A slot that was never assigned holds no variable.
-template <bool Global>
-void F_VariableExists(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+// Whether the object holds user variable id: its slot was assigned, or its
+// list has it. (A read would not tell: reading a variable never assigned
+// gives 0 like any other.)
+bool Holds(const ZZObjectBase* object, int32_t id) {
+    if (object == nullptr || id < VARIABLE_USER_BASE) return false;
+    const int64_t slot = int64_t{id} - VARIABLE_USER_BASE;
+    if (object->slots != nullptr && slot < object->slotCount) return object->slots[slot].Kind() != KIND_UNSET;
+    return object->variables != nullptr && object->variables->Contains(id);
+}
+
+void F_VariableGlobalExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    SetReal(result, Holds(g_pGlobal, IdOf(args)) ? 1.0 : 0.0);
+}
+
+// A built-in variable always exists.
+void F_VariableLocalExists(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
     const int32_t id = IdOf(args);
-    RValue read;
-    bool found = false;
-    if (Global) {
-        found = Variable_GetGlobal(id, ARRAY_INDEX_NONE, &read);
-    } else if (self != nullptr) {
-        found = Variable_GetValue(self, id, ARRAY_INDEX_NONE, &read);
-    }
-    found = found && read.Kind() != KIND_UNSET;
-    read.Free();
-    SetReal(result, found ? 1.0 : 0.0);
+    const bool builtin = id >= 0 && id < VARIABLE_BUILTIN_LIMIT && id < g_BuiltinVariableCount;
+    SetReal(result, self != nullptr && (builtin || Holds(self, id)) ? 1.0 : 0.0);
 }
 
 // ---------------------------------------------------------------- the rest
@@ -304,8 +311,8 @@ const Record kBeforeDates[] = {
     {"variable_local_set", F_VariableSet<false, 0>, 2},
     {"variable_local_array_set", F_VariableSet<false, 1>, 3},
     {"variable_local_array2_set", F_VariableSet<false, 2>, 4},
-    {"variable_global_exists", F_VariableExists<true>, 1},
-    {"variable_local_exists", F_VariableExists<false>, 1},
+    {"variable_global_exists", F_VariableGlobalExists, 1},
+    {"variable_local_exists", F_VariableLocalExists, 1},
 };
 
 const Record kAfterDates[] = {

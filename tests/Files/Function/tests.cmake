@@ -49,3 +49,7 @@ quill_add_test(test_function_math_game LABEL sub6
 quill_add_test(test_function_data_structures_boot LABEL sub3
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Data_Structures_Boot.cpp
   LIBS assetwriter)
+# The miscellaneous built-ins over the program's start-up.
+quill_add_test(test_function_misc LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Misc.cpp
+  LIBS assetwriter)
