@@ -53,3 +53,11 @@ quill_add_test(test_function_data_structures_boot LABEL sub3
 quill_add_test(test_function_misc LABEL sub6
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Misc.cpp
   LIBS assetwriter)
+# The date built-ins against Python's datetime, calendar and time; linked with
+# setlocale wrapped, so the date strings are seen to make no call of it.
+quill_add_test(test_function_date LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Date.cpp
+  LIBS assetwriter)
+if(TARGET test_function_date)
+  target_link_options(test_function_date PRIVATE -Wl,--wrap=setlocale)
+endif()
