@@ -61,3 +61,8 @@ quill_add_test(test_function_date LABEL sub6
 if(TARGET test_function_date)
   target_link_options(test_function_date PRIVATE -Wl,--wrap=setlocale)
 endif()
+# The clipboard and window built-ins on the real window layer under a private
+# Xvfb, as xclip, xdotool and xprop see them.
+quill_add_gl_test(test_function_misc_x11 LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Misc_X11.cpp
+  LIBS assetwriter)
