@@ -138,16 +138,16 @@ void DLL_Call(int32_t index, int32_t argc, const RValue* args, RValue* result) {
     if (index < 0 || index >= static_cast<int32_t>(g_records.size())) return;
     const SDllFunction& r = g_records[static_cast<size_t>(index)];
     if (argc != r.argCount || r.module == nullptr || g_callsSuppressed) return;
-    double reals[DLL_MAX_ARGUMENTS + 1] = {};
-    const char* pointers[DLL_MAX_ARGUMENTS + 1] = {};
+    // Only the first argc entries are read by the call sites; clearing all
+    // of them cost more than the call.
+    double reals[DLL_MAX_ARGUMENTS + 1];
+    const char* pointers[DLL_MAX_ARGUMENTS + 1];
     for (int32_t i = 0; i < argc; ++i) {
         const RValue& v = args[i];
         std::memcpy(&reals[i], &v.v64, sizeof(double));
-        if (v.kind == KIND_PTR) {
-            pointers[i] = static_cast<const char*>(v.ptr);
-        } else if (v.kind == KIND_STRING) {
-            pointers[i] = v.GetString();
-        }
+        pointers[i] = v.kind == KIND_PTR      ? static_cast<const char*>(v.ptr)
+                      : v.kind == KIND_STRING ? v.GetString()
+                                              : nullptr;
     }
     if (r.returnsString) {
         const char* text = nullptr;
