@@ -9,7 +9,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -19,6 +18,7 @@
 #include "Files/Base/Console.h"
 #include "Files/IO/Win32/LoadSave_Folders.h"
 #include "support/MiniWorld.h"
+#include "support/OutputCapture.h"
 #include "support/RunProgram.h"
 
 namespace exttest {
@@ -103,30 +103,6 @@ inline bool StartFromGameFolder(miniworld::MiniWorld& world, const Folders& fold
     return world.Start(std::move(block));
 }
 
-// The output console while it lives: every message, in order.
-class OutputCapture : public tagIConsole {
-  public:
-    OutputCapture() : previous_(g_pOutputConsole) { g_pOutputConsole = this; }
-    ~OutputCapture() override { g_pOutputConsole = previous_; }
-    OutputCapture(const OutputCapture&) = delete;
-    OutputCapture& operator=(const OutputCapture&) = delete;
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
-        char text[4096];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        text_ += text;
-    }
-    std::string Take() {
-        std::string t;
-        t.swap(text_);
-        return t;
-    }
-
-  private:
-    tagIConsole* previous_;
-    std::string text_;
-};
+using support::OutputCapture;
 
 }  // namespace exttest

@@ -19,17 +19,7 @@
 #include "Files/Function/Function_Misc.h"
 #include "Files/Variable/Variable_Access.h"
 #include "support/MiniWorld.h"
-
-extern "C" char* __real_setlocale(int category, const char* locale);
-
-namespace {
-int g_setlocaleCalls = 0;
-}
-
-extern "C" char* __wrap_setlocale(int category, const char* locale) {
-    ++g_setlocaleCalls;
-    return __real_setlocale(category, locale);
-}
+#include "support/SetlocaleCount.h"
 
 namespace {
 
@@ -310,7 +300,7 @@ TEST_F(DateTest, TheStringsAreStrftimesInTheUsersLocaleWithoutSetlocale) {
         }
         const std::vector<std::string> want = DateOracle("strftime", cases);
         ASSERT_EQ(want.size(), cases.size());
-        g_setlocaleCalls = 0;
+        setlocale_count::g_Calls = 0;
         size_t k = 0;
         for (double v : values) {
             for (const char* builtin : {"date_datetime_string", "date_date_string", "date_time_string"}) {
@@ -318,11 +308,11 @@ TEST_F(DateTest, TheStringsAreStrftimesInTheUsersLocaleWithoutSetlocale) {
                 ++k;
             }
         }
-        EXPECT_EQ(g_setlocaleCalls, 0);
+        EXPECT_EQ(setlocale_count::g_Calls, 0);
     }
     // The wrap is live: a call of our own is counted.
     setlocale(LC_ALL, nullptr);
-    EXPECT_EQ(g_setlocaleCalls, 1);
+    EXPECT_EQ(setlocale_count::g_Calls, 1);
 }
 
 // current_hour and the like read the date module's current time through

@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "Platform/Window/test/WindowFake.h"
 #include "Top/Quillon.h"
 #include "support/MiniWorld.h"
+#include "support/OutputCapture.h"
 
 namespace {
 
@@ -49,29 +49,7 @@ double RealAs(CInstance* self, const char* name, std::vector<RValue> args) {
     return d;
 }
 
-// The output console while it lives.
-class OutputCapture : public tagIConsole {
-  public:
-    OutputCapture() : previous_(g_pOutputConsole) { g_pOutputConsole = this; }
-    ~OutputCapture() override { g_pOutputConsole = previous_; }
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
-        char text[4096];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        text_ += text;
-    }
-    std::string Take() {
-        std::string t;
-        t.swap(text_);
-        return t;
-    }
-
-  private:
-    tagIConsole* previous_;
-    std::string text_;
-};
+using support::OutputCapture;
 
 ZZLinkReference g_Score{"score2", -1}, g_Hp{"hp", -1};
 ZZLinkReference* g_Variables[] = {&g_Score, &g_Hp, nullptr};
