@@ -70,15 +70,23 @@ std::vector<std::optional<ExtensionPackage>> NebulaRaidExtensionPackages() {
     const char* kLights[] = {"InitializeDLL", "LoadedDLL", "FreeDLL", "Initialize", "Release", "Reset", "Update"};
     int32_t id = 1;
     for (const char* n : kLights)
-        lights.functions.push_back(GameFunction(std::string("AlienFX_") + n, id++, std::string("lightbridge_") + n, 0, 2));
+        lights.functions.push_back(
+            GameFunction(std::string("AlienFX_") + n, id++, std::string("lightbridge_") + n, 0, 2));
     lights.functions.push_back(GameFunction("AlienFX_Light", id++, "lightbridge_Light", 2, 2));
 
     ExtensionFile panel{.fileName = "arxbridge.dll"};
-    const std::pair<const char*, size_t> kPanel[] = {
-        {"GArx_InitializeDLL", 0},          {"GArx_LoadedDLL", 0},          {"GArx_FreeDLL", 0},
-        {"GArx_Initialize", 2},             {"GArx_AddFileAs", 3},          {"GArx_SetIndex", 1},
-        {"GArx_SetTagPropertyById", 3},     {"GArx_SetTagContentById", 2},  {"GArx_SetTagsPropertyByClass", 3},
-        {"GArx_SetTagsContentByClass", 2},  {"GArx_GetLastError", 0},       {"GArx_Shutdown", 0}};
+    const std::pair<const char*, size_t> kPanel[] = {{"GArx_InitializeDLL", 0},
+                                                     {"GArx_LoadedDLL", 0},
+                                                     {"GArx_FreeDLL", 0},
+                                                     {"GArx_Initialize", 2},
+                                                     {"GArx_AddFileAs", 3},
+                                                     {"GArx_SetIndex", 1},
+                                                     {"GArx_SetTagPropertyById", 3},
+                                                     {"GArx_SetTagContentById", 2},
+                                                     {"GArx_SetTagsPropertyByClass", 3},
+                                                     {"GArx_SetTagsContentByClass", 2},
+                                                     {"GArx_GetLastError", 0},
+                                                     {"GArx_Shutdown", 0}};
     for (const auto& [n, args] : kPanel) panel.functions.push_back(GameFunction(n, id++, n, args, 1));
 
     return {ExtensionPackage{.name = "AlienFX", .files = {std::move(lights)}},

@@ -18,8 +18,8 @@ constexpr int32_t EXTENSION_TYPE_REAL = 2;
 constexpr int32_t EXTENSION_MAX_ARGUMENTS = 16;
 
 // What a file's functions are bound to.
-constexpr int32_t EXTENSION_FILE_DLL = 1;      // entries of a shared library
-constexpr int32_t EXTENSION_FILE_INERT = 4;    // functions that do nothing here
+constexpr int32_t EXTENSION_FILE_DLL = 1;    // entries of a shared library
+constexpr int32_t EXTENSION_FILE_INERT = 4;  // functions that do nothing here
 
 class CExtensionConstant {
   public:
@@ -76,7 +76,7 @@ class CExtensionPackage {
 
     char* m_pName = nullptr;
     char* m_pFolderName = nullptr;
-    char* m_pThirdText = nullptr;  // stored, not used
+    char* m_pThirdText = nullptr;          // stored, not used
     std::vector<CExtensionFile*> m_files;  // owned
 };
 

@@ -170,7 +170,8 @@ void DLL_Free(const char* path) {
 }
 
 bool DLL_IsStdcall(int32_t index) {
-    return index >= 0 && index < static_cast<int32_t>(g_records.size()) && g_records[static_cast<size_t>(index)].stdcall;
+    return index >= 0 && index < static_cast<int32_t>(g_records.size()) &&
+           g_records[static_cast<size_t>(index)].stdcall;
 }
 
 void DLL_SetCallsSuppressed(bool suppressed) { g_callsSuppressed = suppressed; }

@@ -82,7 +82,6 @@ void DLL_SetCallbacks(const DllCallbacks& callbacks);
 // entry called with n arguments (n <= 4 with kinds[i] choosing double d[i] or
 // const char* p[i]; 5 <= n <= 16 all doubles). False for a signature there is
 // no call site for.
-bool DLL_InvokeReal(void* entry, int32_t n, const int32_t* kinds, const double* d, const char* const* p,
-                    double* out);
+bool DLL_InvokeReal(void* entry, int32_t n, const int32_t* kinds, const double* d, const char* const* p, double* out);
 bool DLL_InvokeString(void* entry, int32_t n, const int32_t* kinds, const double* d, const char* const* p,
                       const char** out);

@@ -37,7 +37,8 @@ using Site = R (*)(void* entry, const double* d, const char* const* p);
 
 template <class R, unsigned Mask, size_t N>
 constexpr Site<R> SiteFor() {
-    return []<size_t... I>(std::index_sequence<I...>) { return &CallSite<R, Mask, I...>; }(std::make_index_sequence<N>{});
+    return []<size_t... I>(std::index_sequence<I...>) { return &CallSite<R, Mask, I...>; }
+    (std::make_index_sequence<N>{});
 }
 
 // Every mask of N arguments: entry m is the site whose strings are the set
@@ -61,12 +62,18 @@ struct Mixed {
     static constexpr auto k4 = MaskTable<R, 4>();
     static Site<R> Find(int32_t n, unsigned mask) {
         switch (n) {
-            case 0: return k0[0];
-            case 1: return k1[mask];
-            case 2: return k2[mask];
-            case 3: return k3[mask];
-            case 4: return k4[mask];
-            default: return nullptr;
+            case 0:
+                return k0[0];
+            case 1:
+                return k1[mask];
+            case 2:
+                return k2[mask];
+            case 3:
+                return k3[mask];
+            case 4:
+                return k4[mask];
+            default:
+                return nullptr;
         }
     }
 };
@@ -94,8 +101,7 @@ static_assert(2 * (1 + 2 + 4 + 8 + 16) == 62, "62 mixed signatures");
 
 }  // namespace
 
-bool DLL_InvokeReal(void* entry, int32_t n, const int32_t* kinds, const double* d, const char* const* p,
-                    double* out) {
+bool DLL_InvokeReal(void* entry, int32_t n, const int32_t* kinds, const double* d, const char* const* p, double* out) {
     Site<double> site = FindSite<double>(n, kinds);
     if (site == nullptr) return false;
     *out = site(entry, d, p);

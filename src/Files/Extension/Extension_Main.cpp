@@ -144,8 +144,8 @@ const IdEntry* Entry(int32_t id) {
 // else a real.
 void KindsOf(const CExtensionFunction* f, int32_t kinds[DLL_MAX_ARGUMENTS + 1]) {
     for (int32_t k = 0; k <= DLL_MAX_ARGUMENTS; ++k)
-        kinds[k] = k < EXTENSION_MAX_ARGUMENTS && f->m_argTypes[k] == EXTENSION_TYPE_STRING ? DLL_KIND_STRING
-                                                                                             : DLL_KIND_REAL;
+        kinds[k] =
+            k < EXTENSION_MAX_ARGUMENTS && f->m_argTypes[k] == EXTENSION_TYPE_STRING ? DLL_KIND_STRING : DLL_KIND_REAL;
 }
 
 void ShowFatal(const char* text) {
@@ -187,10 +187,10 @@ bool RunPackageFunctions(bool init) {
                 Extension_Call(id, 0, nullptr, &result);
             } else {
                 char text[1200];
-                std::snprintf(text, sizeof text,
-                              init ? "Could not locate initialization function %s"
-                                   : "Could not locate finalization function %s",
-                              name);
+                std::snprintf(
+                    text, sizeof text,
+                    init ? "Could not locate initialization function %s" : "Could not locate finalization function %s",
+                    name);
                 ShowFatal(text);
                 ok = false;
             }

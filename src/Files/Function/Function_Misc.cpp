@@ -92,7 +92,8 @@ void F_ExternalDefine(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
         refusal = "DLL functions can have at most 16 arguments";
     } else if (n > 4) {
         for (int32_t i = 0; i < n && refusal == nullptr; ++i) {
-            if (ZZGetInt32(args, 5 + i) != 0) refusal = "DLL functions with more than 4 arguments cannot have string arguments";
+            if (ZZGetInt32(args, 5 + i) != 0)
+                refusal = "DLL functions with more than 4 arguments cannot have string arguments";
         }
     }
     if (refusal != nullptr) {
@@ -343,12 +344,19 @@ void Function_Misc_SetOverlayFlags(int* flags) { g_overlayFlags = flags; }
 
 int32_t Misc_NiceOfPriority(int32_t priority) {
     switch (priority) {
-        case 1: return -5;
-        case 2: return -10;
-        case 3: return -15;
-        case -1: return 5;
-        case -2: return 10;
-        case -3: return 19;
-        default: return 0;
+        case 1:
+            return -5;
+        case 2:
+            return -10;
+        case 3:
+            return -15;
+        case -1:
+            return 5;
+        case -2:
+            return 10;
+        case -3:
+            return 19;
+        default:
+            return 0;
     }
 }

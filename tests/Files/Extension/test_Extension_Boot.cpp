@@ -57,11 +57,11 @@ assetwriter::AssetWriter InitAndFinalGame() {
     ExtensionFile library{.fileName = "testext.so", .finalFunction = "ext_final", .initFunction = "ext_init"};
     library.functions = {{.name = "ext_init", .id = 1, .externalName = "log_init"},
                          {.name = "ext_final", .id = 2, .externalName = "log_final"}};
-    ExtensionFile scripts{.fileName = "scripts.ext", .finalFunction = "scr_ext_final",
-                          .initFunction = "scr_ext_init", .kind = 4};
+    ExtensionFile scripts{
+        .fileName = "scripts.ext", .finalFunction = "scr_ext_final", .initFunction = "scr_ext_init", .kind = 4};
     scripts.functions = {{.name = "inert", .id = 3, .externalName = "whatever"}};
-    assetwriter::SetExtensionChunk(
-        w, {ExtensionPackage{.name = "Logged", .files = {library}}, ExtensionPackage{.name = "Scripted", .files = {scripts}}});
+    assetwriter::SetExtensionChunk(w, {ExtensionPackage{.name = "Logged", .files = {library}},
+                                       ExtensionPackage{.name = "Scripted", .files = {scripts}}});
     return w;
 }
 
@@ -165,7 +165,8 @@ TEST_F(ExtensionBoot, ALightingStandInBindsItsLightEntry) {
     for (int32_t id = 1; id <= 7; ++id) EXPECT_EQ(Extension_Binding(id), -1) << id;
     size_t lines = 0;
     const std::string out = output_.Take();
-    for (size_t at = out.find("LoadLibraryA failed"); at != std::string::npos; at = out.find("LoadLibraryA failed", at + 1))
+    for (size_t at = out.find("LoadLibraryA failed"); at != std::string::npos;
+         at = out.find("LoadLibraryA failed", at + 1))
         ++lines;
     EXPECT_EQ(lines, 12u) << out;  // the panel library only
 }

@@ -21,8 +21,8 @@
 #include "Files/Extension/Extension_DLL.h"
 #include "Files/IO/Win32/LoadSave_Folders.h"
 #include "Files/Object/Object_Async.h"
-#include "Files/Support/Support_DS_Map.h"
 #include "Files/Support/Support_DS_Builder.h"
+#include "Files/Support/Support_DS_Map.h"
 
 namespace {
 
@@ -120,8 +120,7 @@ class ExtensionDll : public ::testing::Test {
 
     // external_define(dll, name, call type 0, result type, n, types...):
     // kinds one digit an argument (1 real, 2 string), as in Entry.
-    static double Define(const std::string& dll, const std::string& name, const std::string& kinds,
-                         bool stringResult) {
+    static double Define(const std::string& dll, const std::string& name, const std::string& kinds, bool stringResult) {
         std::vector<RValue> args;
         args.push_back(Str(dll));
         args.push_back(Str(name));
@@ -138,6 +137,9 @@ class ExtensionDll : public ::testing::Test {
     static RValue CallExternal(double id, std::vector<RValue> values) {
         values.insert(values.begin(), Real(id));
         return Call("external_call", std::move(values));
+    }
+    static RValue CallExternal(double id, std::initializer_list<RValue> values) {
+        return CallExternal(id, fntest::Steal(values));
     }
 
     // The async_load map of an asynchronous event, key -> value as text.
@@ -186,13 +188,19 @@ TEST_F(ExtensionDll, TheFixedFormsBindAndCallAsTheGeneralOnes) {
         const char* kinds;
         bool stringResult;
     };
-    const Fixed kFixed[] = {{"sig_2", "", true},          {"sig_21", "2", false},        {"sig_122", "21", true},
-                            {"sig_2111", "112", false},   {"sig_12222", "2221", true},   {"reals_5_s", "11111", true},
-                            {"reals_6_r", "111111", false}, {"reals_7_s", "1111111", true}, {"reals_8_r", "11111111", false}};
+    const Fixed kFixed[] = {{"sig_2", "", true},
+                            {"sig_21", "2", false},
+                            {"sig_122", "21", true},
+                            {"sig_2111", "112", false},
+                            {"sig_12222", "2221", true},
+                            {"reals_5_s", "11111", true},
+                            {"reals_6_r", "111111", false},
+                            {"reals_7_s", "1111111", true},
+                            {"reals_8_r", "11111111", false}};
     for (const Fixed& f : kFixed) {
         const size_t n = std::strlen(f.kinds);
         SCOPED_TRACE(f.name);
-        std::vector<RValue> define = {Str("testext.so"), Str(f.name)};
+        std::vector<RValue> define = fntest::Steal({Str("testext.so"), Str(f.name)});
         if (n <= 4) {
             for (size_t i = 0; i < n; ++i) define.push_back(Real(f.kinds[i] == '2' ? 1 : 0));
         }
@@ -235,7 +243,7 @@ TEST_F(ExtensionDll, ExternalDefineRefusesWhatCannotBeCalled) {
         std::vector<RValue> args;
         const char* message;
     };
-    std::vector<RValue> seventeen = {Str("testext.so"), Str("reals_16_r"), Real(0), Real(0), Real(17)};
+    std::vector<RValue> seventeen = fntest::Steal({Str("testext.so"), Str("reals_16_r"), Real(0), Real(0), Real(17)});
     for (int i = 0; i < 17; ++i) seventeen.push_back(Real(0));
     Refused kRefused[] = {
         {fntest::Steal({Str("testext.so"), Str("reals_5_r"), Real(0), Real(0), Real(5), Real(0), Real(0), Real(1),
@@ -343,10 +351,17 @@ TEST_F(ExtensionDll, ALibraryLoadsOnlyFromTheGameFolder) {
         int code;  // 0: loads
     };
     const Case kCases[] = {
-        {"saved.so", 126},           {"work.so", 126},          {"../other/work.so", 126},
-        {folders_.Other("work.so"), 126}, {"link.so", 126},     {"broken.so", 193},
-        {"", 126},                   {folders_.Game("testext.so"), 0}, {"sub/inner.so", 0},
-        {"sub/../testext.so", 0},    {"sub\\inner.so", 0},
+        {"saved.so", 126},
+        {"work.so", 126},
+        {"../other/work.so", 126},
+        {folders_.Other("work.so"), 126},
+        {"link.so", 126},
+        {"broken.so", 193},
+        {"", 126},
+        {folders_.Game("testext.so"), 0},
+        {"sub/inner.so", 0},
+        {"sub/../testext.so", 0},
+        {"sub\\inner.so", 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.path);

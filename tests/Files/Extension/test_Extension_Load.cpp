@@ -191,7 +191,8 @@ const Damage kDamages[] = {
     {"a file name past the block", [](auto* b, const Layout& l) { SetWord(b, l.file, 0xFFFFFFFF); }},
     {"an init name inside another record", [](auto* b, const Layout& l) { SetWord(b, l.file + 8, l.file + 2); }},
     {"a negative id", [](auto* b, const Layout& l) { SetWord(b, l.function + 4, 0xFFFFFFFF); }},
-    {"an id past the callable range", [](auto* b, const Layout& l) { SetWord(b, l.function + 4, 0x7FFFFFFF - 499999); }},
+    {"an id past the callable range",
+     [](auto* b, const Layout& l) { SetWord(b, l.function + 4, 0x7FFFFFFF - 499999); }},
 };
 
 TEST_F(ExtensionLoad, DamagedChunksFailTheLoadAndKeepNothing) {
@@ -216,8 +217,7 @@ TEST_F(ExtensionLoad, DamagedChunksFailTheLoadAndKeepNothing) {
 TEST_F(ExtensionLoad, OffsetsNamingOneRecordManyTimesAreDamage) {
     ExtensionPackage big{.name = "Big"};
     big.files.resize(2000, ExtensionFile{.fileName = "big.dll"});
-    for (int32_t i = 0; i < 2000; ++i)
-        big.files[0].functions.push_back({.name = "f", .id = i, .externalName = "f"});
+    for (int32_t i = 0; i < 2000; ++i) big.files[0].functions.push_back({.name = "f", .id = i, .externalName = "f"});
     std::vector<uint8_t> bytes = Game({big}).Build();
     const Layout l = Find(bytes);
     for (uint32_t i = 1; i < 2000; ++i) SetWord(&bytes, l.package + 16 + 4 * i, l.file);

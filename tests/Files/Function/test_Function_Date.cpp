@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "FunctionTestSupport.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Function/Function_Date.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Variable/Variable_Access.h"
+#include "FunctionTestSupport.h"
 #include "support/MiniWorld.h"
 #include "support/SetlocaleCount.h"
 
@@ -139,10 +139,9 @@ class DateTest : public fntest::FunctionTest {
         for (const Fields& f : grid) cases.push_back(Line(f));
         const std::vector<std::string> answers = DateOracle(utc ? "utc" : "local", cases);
         ASSERT_EQ(answers.size(), grid.size());
-        static const char* kGetters[] = {"date_get_year",   "date_get_month",   "date_get_day",
-                                         "date_get_hour",   "date_get_minute",  "date_get_second",
-                                         "date_get_weekday", "date_get_day_of_year", "date_days_in_month",
-                                         "date_leap_year"};
+        static const char* kGetters[] = {
+            "date_get_year",   "date_get_month",   "date_get_day",         "date_get_hour",      "date_get_minute",
+            "date_get_second", "date_get_weekday", "date_get_day_of_year", "date_days_in_month", "date_leap_year"};
         static const char* kIncs[] = {"date_inc_year", "date_inc_month",  "date_inc_week",  "date_inc_day",
                                       "date_inc_hour", "date_inc_minute", "date_inc_second"};
         int invalid = 0;
@@ -165,7 +164,8 @@ class DateTest : public fntest::FunctionTest {
             EXPECT_EQ(Get("date_days_in_year", v), want[9] != 0 ? 366 : 365);
             EXPECT_EQ(Get("date_get_week", v), std::floor((want[7] - 1) / 7));
             EXPECT_EQ(Get("date_get_hour_of_year", v), (want[7] - 1) * 24 + want[3]);
-            EXPECT_EQ(Get("date_get_second_of_year", v), ((want[7] - 1) * 24 + want[3]) * 3600 + want[4] * 60 + want[5]);
+            EXPECT_EQ(Get("date_get_second_of_year", v),
+                      ((want[7] - 1) * 24 + want[3]) * 3600 + want[4] * 60 + want[5]);
             for (int n : {1, -1}) {
                 for (const char* inc : kIncs) {
                     a >> hex;
@@ -285,8 +285,8 @@ TEST_F(DateTest, ValuesInsideASecondAndValuesWithoutATime) {
 
 TEST_F(DateTest, TheStringsAreStrftimesInTheUsersLocaleWithoutSetlocale) {
     Env tz("TZ", "Europe/Copenhagen");
-    const Fields kTimes[] = {{1970, 1, 2, 3, 4, 5}, {2001, 9, 9, 1, 46, 40}, {2021, 10, 31, 2, 30, 0},
-                             {2037, 12, 31, 23, 59, 59}};
+    const Fields kTimes[] = {
+        {1970, 1, 2, 3, 4, 5}, {2001, 9, 9, 1, 46, 40}, {2021, 10, 31, 2, 30, 0}, {2037, 12, 31, 23, 59, 59}};
     for (const char* name : {"C.UTF-8", "de_DE.UTF-8"}) {
         SCOPED_TRACE(name);
         Env lc("LC_ALL", name);

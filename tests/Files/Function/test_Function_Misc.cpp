@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "FunctionTestSupport.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
+#include "FunctionTestSupport.h"
 #include "Platform/Window/test/WindowFake.h"
 #include "Top/Quillon.h"
 #include "support/MiniWorld.h"
@@ -42,8 +42,12 @@ RValue CallAs(CInstance* self, const char* name, std::vector<RValue> args) {
     for (RValue& a : args) a.Free();
     return result;
 }
-double RealAs(CInstance* self, const char* name, std::vector<RValue> args) {
-    RValue r = CallAs(self, name, std::move(args));
+// The same with a braced list, whose values are taken over (fntest::Steal).
+RValue CallAs(CInstance* self, const char* name, std::initializer_list<RValue> args) {
+    return CallAs(self, name, fntest::Steal(args));
+}
+double RealAs(CInstance* self, const char* name, std::initializer_list<RValue> args) {
+    RValue r = CallAs(self, name, args);
     const double d = r.Kind() == KIND_REAL ? r.val : -12345;
     r.Free();
     return d;
@@ -79,13 +83,13 @@ class MiscBoot : public ::testing::Test {
         miniworld::g_Link.instanceSlotCount = 2;
         miniworld::g_Link.variableRefs = g_Variables;
         assetwriter::AssetWriter w;
-        const int32_t parent = w.AddObject({.name = "obj_parent",
-                                            .events = {{.type = 0, .subtype = 0, .codeIndex = 0},
-                                                       {.type = 7, .subtype = 13, .codeIndex = 1}}});
-        const int32_t child = w.AddObject({.name = "obj_child",
-                                           .parent = parent,
-                                           .events = {{.type = 0, .subtype = 0, .codeIndex = 2},
-                                                      {.type = 7, .subtype = 13, .codeIndex = 3}}});
+        const int32_t parent = w.AddObject(
+            {.name = "obj_parent",
+             .events = {{.type = 0, .subtype = 0, .codeIndex = 0}, {.type = 7, .subtype = 13, .codeIndex = 1}}});
+        const int32_t child = w.AddObject(
+            {.name = "obj_child",
+             .parent = parent,
+             .events = {{.type = 0, .subtype = 0, .codeIndex = 2}, {.type = 7, .subtype = 13, .codeIndex = 3}}});
         assetwriter::Room room = miniworld::EmptyRoom();
         room.instances.push_back({.object = child});
         w.AddRoom(room);
@@ -98,12 +102,13 @@ class MiscBoot : public ::testing::Test {
 };
 
 TEST_F(MiscBoot, TheFamilyRegistersAtTheMiscStepInItsOrder) {
-    const char* kFirst[] = {"event_perform", "event_user", "event_perform_object", "event_inherited",
-                            "external_define", "external_define0"};
+    const char* kFirst[] = {"event_perform",   "event_user",      "event_perform_object",
+                            "event_inherited", "external_define", "external_define0"};
     const char* kAroundDates[] = {"variable_local_exists", "date_current_datetime"};
-    const char* kLast[] = {"date_get_timezone", "alarm_set", "alarm_get", "show_debug_message", "show_debug_overlay",
-                           "set_program_priority", "clipboard_has_text", "clipboard_get_text",
-                           "clipboard_set_text", "window_handle", "window_device", "set_application_title"};
+    const char* kLast[] = {"date_get_timezone",  "alarm_set",          "alarm_get",
+                           "show_debug_message", "show_debug_overlay", "set_program_priority",
+                           "clipboard_has_text", "clipboard_get_text", "clipboard_set_text",
+                           "window_handle",      "window_device",      "set_application_title"};
     const int32_t first = fntest::IdOf("event_perform");
     for (size_t i = 0; i < std::size(kFirst); ++i) EXPECT_EQ(fntest::IdOf(kFirst[i]), first + static_cast<int32_t>(i));
     EXPECT_EQ(fntest::IdOf(kAroundDates[1]), fntest::IdOf(kAroundDates[0]) + 1);
@@ -194,7 +199,7 @@ TEST_F(MiscBoot, AlarmsAndDebugOutput) {
     EXPECT_EQ(RealAs(g_Self, "alarm_get", {Real(12)}), -1.0);
     EXPECT_EQ(RealAs(g_Self, "alarm_get", {Real(-1)}), -1.0);
     // show_debug_message writes what string() makes of the value, and a line end.
-    const RValue values[] = {Real(5), Real(2.5), Str("hello"), fntest::Array({1, 2.5})};
+    std::vector<RValue> values = fntest::Steal({Real(5), Real(2.5), Str("hello"), fntest::Array({1, 2.5})});
     for (const RValue& v : values) {
         SCOPED_TRACE(v.Kind());
         output_.Take();
@@ -204,7 +209,7 @@ TEST_F(MiscBoot, AlarmsAndDebugOutput) {
         EXPECT_EQ(shown, fntest::TextOf(text) + "\n");
         text.Free();
     }
-    for (const RValue& v : values) const_cast<RValue&>(v).Free();
+    for (RValue& v : values) v.Free();
 }
 
 TEST_F(MiscBoot, ShowDebugOverlaySetsTheOverlayBitOfTheOneFlagWord) {
@@ -268,10 +273,17 @@ TEST_F(MiscBoot, TheClipboardAndTheWindowValues) {
     EXPECT_EQ(device.Kind(), static_cast<uint32_t>(KIND_PTR));
     EXPECT_EQ(device.v64, GR_DeviceState().device ? 1 : 0);
     EXPECT_TRUE(GR_DeviceState().device);
-    CallAs(g_Self, "set_application_title", {Str("N\xC3\xA9" "bula")}).Free();
-    EXPECT_EQ(WindowFake_Window().title, "N\xC3\xA9" "bula");
+    CallAs(g_Self, "set_application_title",
+           {Str("N\xC3\xA9"
+                "bula")})
+        .Free();
+    EXPECT_EQ(WindowFake_Window().title,
+              "N\xC3\xA9"
+              "bula");
     CallAs(g_Self, "set_application_title", {Real(3)}).Free();
-    EXPECT_EQ(WindowFake_Window().title, "N\xC3\xA9" "bula");
+    EXPECT_EQ(WindowFake_Window().title,
+              "N\xC3\xA9"
+              "bula");
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 // xclip reads, text xclip offers is what the game reads, window_handle is
 // the window's X11 id, and set_application_title's UTF-8 title is the
 // window's name for xprop.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
