@@ -1,5 +1,8 @@
 #include "Platform/MemoryManager.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
@@ -138,16 +141,42 @@ bool Started() { return g_started.load(); }
 
 }  // namespace MemoryManager
 
+namespace {
+
+bool SameFile(int a, int b) {
+    struct stat sa, sb;
+    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Whole or not at all: nothing is left to retry with.
+void WriteAll(int fd, const char* text, size_t length) {
+    while (length > 0) {
+        const ssize_t n = write(fd, text, length);
+        if (n <= 0) return;
+        text += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
+
 void OutOfMemoryHandler(int64_t size) {
     if (MemoryMessageBoxFn box = g_messageBox.load()) box("Out of Memory!", "Fatal Memory Error");
     char buf[96];
-    std::snprintf(buf, sizeof buf, "Out of Memory allocating %" PRId64 " bytes\n", size);
-    Output(buf);
+    const int n = std::snprintf(buf, sizeof buf, "Out of Memory allocating %" PRId64 " bytes\n", size);
+    // Straight to the file descriptors, not through the consoles (which
+    // -headless silences) nor stdio's buffers (which may need memory): the
+    // line goes to standard output, and to standard error too unless both
+    // are the same file, so a failure always says why.
+    std::fflush(stdout);
+    WriteAll(STDOUT_FILENO, buf, static_cast<size_t>(n));
+    if (!SameFile(STDOUT_FILENO, STDERR_FILENO)) WriteAll(STDERR_FILENO, buf, static_cast<size_t>(n));
     std::_Exit(-1);
 }
 
 void Memory_SetDebugOutput(MemoryOutputFn fn) { g_output.store(fn); }
 void Memory_SetMessageBox(MemoryMessageBoxFn fn) { g_messageBox.store(fn); }
+MemoryMessageBoxFn Memory_GetMessageBox() { return g_messageBox.load(); }
 
 void Memory_Startup() {
     std::set_new_handler(NewHandler);

@@ -58,17 +58,19 @@ bool Started();
 }  // namespace MemoryManager
 
 // Ends the process after a failed allocation: "Out of Memory!" in a message box
-// titled "Fatal Memory Error" (unless silent), the failed size on the debug
-// output, exit code -1.
+// titled "Fatal Memory Error" (when one is installed), then "Out of Memory
+// allocating <size> bytes" on standard output (and on standard error when
+// that is another file), exit code -1.
 [[noreturn]] void OutOfMemoryHandler(int64_t size);
 
-// Where the memory manager's own messages go until the consoles replace it.
-// Set by the error-reporting module once it is up; defaults to stdout.
+// Where the memory manager's own messages (the memory dump) go until the
+// consoles replace it. Set by start-up; defaults to stdout.
 using MemoryOutputFn = void (*)(const char* text);
 void Memory_SetDebugOutput(MemoryOutputFn fn);
 // Shows the out-of-memory message box; set by the window layer. Null: none.
 using MemoryMessageBoxFn = void (*)(const char* text, const char* caption);
 void Memory_SetMessageBox(MemoryMessageBoxFn fn);
+MemoryMessageBoxFn Memory_GetMessageBox();
 
 void Memory_Startup();
 void Memory_Shutdown();

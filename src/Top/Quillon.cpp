@@ -20,6 +20,9 @@ namespace {
 
 bool g_endedOnError = false;
 ErrorHooks g_hooks{};
+// The message of the report Error_Report is showing, so that a fatal error is
+// noted by its message rather than by the report's first rule.
+const char* g_reportMessage = nullptr;
 
 // The error dialog record: the text to show and whether Ignore is offered.
 struct {
@@ -27,8 +30,6 @@ struct {
     bool allowIgnore = false;
 } g_dialog;
 
-// The current action index; compiled code has one action per event.
-constexpr int kCurrentActionIndex = 0;
 constexpr int kReportBufferSize = 32 * 1024;
 constexpr int kRuleWidth = 92;
 constexpr int kDialogRuleWidth = 43;
@@ -57,7 +58,10 @@ void Error_InstallOutOfMemoryBox() { Memory_SetMessageBox(OutOfMemoryBox); }
 // ------------------------------------------------------------------ state
 
 bool Error_EndedOnError() { return g_endedOnError; }
-void Error_ClearEndedOnError() { g_endedOnError = false; }
+void Error_ClearEndedOnError() {
+    g_endedOnError = false;
+    Error_ForgetFatalText();
+}
 void Error_SetHooks(const ErrorHooks& hooks) { g_hooks = hooks; }
 
 // ----------------------------------------------------------------- report
@@ -65,7 +69,6 @@ void Error_SetHooks(const ErrorHooks& hooks) { g_hooks = hooks; }
 void Error_Report(const char* text, bool fatal) {
     if (text == nullptr) text = "";
     const char* prefix = fatal ? "FATAL " : "";
-    int action = kCurrentActionIndex + 1;
 
     TErrStreamConsole chain;
     chain.Output("%s\n", std::string(kRuleWidth, '-').c_str());
@@ -80,6 +83,7 @@ void Error_Report(const char* text, bool fatal) {
 
     // snprintf bounds the message: a text of any length is cut to the buffer.
     const ErrorEventContext& event = Error_GetEventContext();
+    const int action = Error_ActionNumber();
     std::string message(kReportBufferSize, '\0');
     if (event.type == -1) {
         std::snprintf(message.data(), message.size(),
@@ -103,7 +107,10 @@ void Error_Report(const char* text, bool fatal) {
     report.Output("\n%s\n", hashes.c_str());
     AppendLong(report, chain.Text());
 
-    if (!g_endedOnError) Error_Show(report.Text(), fatal);
+    if (g_endedOnError) return;
+    g_reportMessage = text;
+    Error_Show(report.Text(), fatal);
+    g_reportMessage = nullptr;
 }
 
 void Error_Show(const char* text, bool fatal) {
@@ -128,6 +135,7 @@ void Error_Show(const char* text, bool fatal) {
 
     if (fatal) {
         g_endedOnError = true;
+        Error_NoteFatalText(g_reportMessage != nullptr ? g_reportMessage : text);
         if (g_hooks.endGameAfterError) g_hooks.endGameAfterError();
     }
 }

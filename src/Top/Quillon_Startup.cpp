@@ -7,14 +7,16 @@
 #include <limits>
 #include <string>
 
+#include "Files/Background/Background_Class.h"
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/Common.h"
+#include "Files/Base/Console.h"
 #include "Files/Base/Digest.h"
 #include "Files/Base/GraphicsOptions.h"
 #include "Files/Base/IniFile.h"
-#include "Files/Background/Background_Class.h"
-#include "Files/Background/Background_Main.h"
 #include "Files/Buffer/Buffer_Functions.h"
 #include "Files/Buffer/Buffer_Table.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Instance.h"
@@ -31,37 +33,34 @@
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Instance.h"
-#include "Files/Run/Run_SaveGame.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
-#include "Files/Javascript/Javascript_Number.h"
-#include "Files/Motion/Motion_Functions.h"
-#include "Files/Motion/Motion_Grid.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
+#include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_Primitive.h"
-#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Room.h"
+#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/Graphics/Graphics_Window.h"
-#include "Files/Object/Object_Event.h"
 #include "Files/Graphics_API/Win32/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/Win32/TexturesM.h"
-#include "Files/Graphics/Graphics_Matrix.h"
-#include "Files/Buffer/IBuffer.h"
-#include "Files/Sprite/Sprite_Draw.h"
-#include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/IO/Function/Gamepad_Functions.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Win32/LoadSave.h"
+#include "Files/Javascript/Javascript_Number.h"
+#include "Files/Motion/Motion_Functions.h"
+#include "Files/Motion/Motion_Grid.h"
 #include "Files/Networking/Network_Main.h"
-#include "Files/Object/Object_HttpGet.h"
 #include "Files/Object/Object_Async.h"
 #include "Files/Object/Object_Class.h"
-#include "Files/Object/Object_Passes.h"
+#include "Files/Object/Object_Event.h"
+#include "Files/Object/Object_HttpGet.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Object/Object_Passes.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Path/Path_Main.h"
@@ -69,11 +68,13 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_SaveGame.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Draw.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_DS_Builder.h"
 #include "Files/Support/Support_DS_Tables.h"
@@ -87,9 +88,10 @@
 #include "Files/timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Window/Window.h"
-#include "Files/Base/Console.h"
 #include "Top/Quillon.h"
 #include "Top/Quillon_Extensions.h"
+#include "Top/Quillon_Installs.h"
+#include "Top/Quillon_Network.h"
 #include "Win32/QuillonM.h"
 
 namespace {
@@ -110,10 +112,7 @@ void Runner_StartupFailed(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    g_pDebugConsole->Output("%s", text);
-    std::fputs(text, stderr);
-    if (text[0] != 0 && text[std::strlen(text) - 1] != '\n') std::fputc('\n', stderr);
-    std::fflush(stderr);
+    Console_DebugAndStderr("%s", text);
     g_Game.loadFailed = true;
 }
 
@@ -122,47 +121,6 @@ void SetReleaseMode(bool release) {
     DS_SetReleaseMode(release);
 }
 bool GetReleaseMode() { return g_releaseMode; }
-
-namespace {
-
-// mouse_x and mouse_y: the pointer device through the views.
-void MouseRoomPosition(int32_t device, double* x, double* y) {
-    int32_t rx = 0, ry = 0;
-    GR_Window_MouseRoom(&rx, &ry, device);
-    *x = rx;
-    *y = ry;
-}
-
-// Where the global built-in variables find the run state, the game header and
-// the error report.
-GlobalVariableSources GlobalVariableSourcesOfThisProgram() {
-    GlobalVariableSources s;
-    s.score = &g_Run.score;
-    s.lives = &g_Run.lives;
-    s.health = &g_Run.health;
-    s.showScore = &g_Run.showScore;
-    s.showLives = &g_Run.showLives;
-    s.showHealth = &g_Run.showHealth;
-    s.captionScore = &g_Run.captionScore;
-    s.captionLives = &g_Run.captionLives;
-    s.captionHealth = &g_Run.captionHealth;
-    s.cursorSprite = &g_Run.cursorSprite;
-    s.transitionKind = &g_Run.transitionKind;
-    s.viewCurrent = &GR_AppSurface().currentView;
-    s.applicationSurface = GR_AppSurface_Id;
-    s.fps = &g_Run.fps;
-    s.roomGoto = Command_RoomGoto;
-    s.headerDebugFlag = &g_Game.debugFlag;
-    s.gameId = &g_Game.gameId;
-    s.displayName = &g_Game.displayName;
-    s.errorOccurred = &g_ErrorOccurred;
-    s.lastError = &g_pLastError;
-    s.mouseRoomPosition = MouseRoomPosition;
-    s.currentDate = [](std::tm* out) { *out = *Date_CurrentTm(); };
-    return s;
-}
-
-}  // namespace
 
 bool InitSubsystems() {
     GR_D3D_RegisterBuiltinTextures();
@@ -180,7 +138,7 @@ bool InitSubsystems() {
     SoundFrontEnd_Init();
     Variable_BuiltIn_Free();  // the per-instance names take ids from 0
     Variable_Instance_Register();
-    Variable_Global_Register(GlobalVariableSourcesOfThisProgram());
+    Variable_Global_Register(Quillon_GlobalVariableSources());
     Path_Init();
     Highscore_Reset();
     Instance_PendingObjectChanges().count = 0;
@@ -295,6 +253,7 @@ void ReportEmptySeams() {
         {s.pumpWindowMessages == nullptr, "window event pump: no window messages are read"},
         {s.postQuitToWindow == nullptr, "window quit message: nothing is posted"},
         {s.createTexture == nullptr, "texture creation: texture pages keep their page index"},
+        {s.shaderFind == nullptr, "shader lookup: asset_get_index finds no shader by name"},
     };
     for (const Entry& e : entries) {
         if (e.empty) g_pDebugConsole->Output("Start-up: no %s\n", e.text);
@@ -429,6 +388,7 @@ bool PrepareObjects() {
     return true;
 }
 
+bool PrepareRooms() { return Room_Prepare() && Runner_BindCreationCode(); }
 bool PrepareSounds() { return Audio_Startup() && Sound_Prepare(); }
 bool PrepareConstants() { return Code_Constant_Prepare(g_GameOptions.constants); }
 
@@ -440,7 +400,7 @@ bool PrepareGame() {
         !Step("Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts.") ||
         !Step("TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines.") ||
         !Step("Object_Prepare() \n", PrepareObjects, "Failed to compile the actions in the objects.") ||
-        !Step("Room_Prepare() \n", Room_Prepare, "Failed to compile the actions in the objects.") ||
+        !Step("Room_Prepare() \n", PrepareRooms, "Failed to compile the actions in the objects.") ||
         !Step("Sound_Prepare() \n", PrepareSounds, "Failed to prepare the sounds."))
         return false;
     Audio_Prepare();
@@ -616,6 +576,7 @@ bool HookInit() {
     Audio_SetRunSettings({.audioOff = o.audioOff, .audioDebug = (o.debugOverlayFlags & 0x10) != 0});
     Audio_SetDebugOutput(DebugOut);
     Quillon_ExtensionRunSettings(o);
+    Quillon_InstallNetwork(o);
     return InitSubsystems();
 }
 
@@ -629,7 +590,8 @@ void HeadlessExit() {
     const bool failed = Error_EndedOnError();
     ShutdownSubsystems();
     Run_Free();
-    std::exit(failed ? 1 : 0);
+    if (failed) Error_ExitOnFatal();
+    std::exit(0);
 }
 
 // ---- input: the window procedure's messages into the input state, and the
@@ -720,9 +682,8 @@ void InstallInput() {
     Gamepad_SetEventPoster(PostGamepadEvent);
 }
 
-// What the room renderer draws with: sprites, backgrounds, the cursor, the
-// step counter and pointer 0. Particle systems are added with their module;
-// until then rooms show none.
+// What the room renderer draws with: sprites, backgrounds, the particle
+// systems among the instances, the cursor, the step counter and pointer 0.
 void InstallRoomRenderer() {
     RoomRendererHooks h;
     h.spriteExists = Sprite_Exists;
@@ -744,6 +705,9 @@ void InstallRoomRenderer() {
         if (const CBackground* b = Background_Data(index))
             b->DrawPart(left, top, width, height, x, y, xscale, yscale, colour, alpha);
     };
+    h.particleMaxDepth = ParticleSystem_GetMaxDepth;
+    h.particleNextDepth = ParticleSystem_GetNextDepth;
+    h.particleDrawAtDepth = ParticleSystem_DrawAtDepth;
     h.cursorSprite = [] { return g_Run.cursorSprite; };
     h.stepCounter = [] { return g_Run.stepCounter; };
     h.pointerPosition = [](int32_t* x, int32_t* y) {
@@ -804,7 +768,10 @@ void HookFrame() { Run_Frame(); }
 
 void HookFree() {
     Run_Free();
-    if (PassFailed()) std::exit(1);
+    if (!PassFailed()) return;
+    // A load failure said why when it happened; a fatal error says it now.
+    if (Error_EndedOnError()) Error_ExitOnFatal();
+    std::exit(1);
 }
 
 }  // namespace
@@ -919,6 +886,5 @@ void Quillon_InstallRunnerHooks() {
 
     Variable_Instance_SetDeltaTimeSource([] { return g_Run.deltaTime; });
     IO_SetConstantLookup(Code_Constant_LookupReal);
-    Code_Constant_SetAssetFinders({.object = Object_Find, .audio = Audio_Find, .timeline = TimeLine_Find,
-                                   .script = Script_Find, .room = Room_Find});
+    Quillon_InstallConstantFinders();
 }

@@ -1,6 +1,7 @@
 // Error reporting and consoles: the report block, the dialog text, fatal and
 // non-fatal paths, -headless, -output, and the fatal path of ZZError in a
 // separate process.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,12 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "Files/Base/Console.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/VM_Exec.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Window/test/WindowFake.h"
-#include "Files/Base/Console.h"
 #include "Top/Quillon.h"
+#include "support/MiniWorld.h"
 
 namespace {
 
@@ -66,7 +68,7 @@ TEST(FatalErrorProcess, PrintsTheReportAndExitsWithCodeOne) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out,
               "ERROR!!! :: " + StepReport(kMessage, "called from - qsl_Object_obj_test_Step_0 (line 12)\n") + "\n");
-    EXPECT_EQ(r.err, "dialogs=1\n");
+    EXPECT_EQ(r.err, "FATAL ERROR: " + std::string(kMessage) + "\ndialogs=1\n");
 }
 
 TEST(FatalErrorProcess, CallChainListsTheInnermostFrameFirst) {
@@ -79,7 +81,7 @@ TEST(FatalErrorProcess, CallChainListsTheInnermostFrameFirst) {
                          "\n");
 }
 
-TEST(FatalErrorProcess, HeadlessPrintsNothingAndOutputFileGetsTheLog) {
+TEST(FatalErrorProcess, HeadlessSaysOnlyTheMessageOnStderrAndOutputFileGetsTheLog) {
     std::string log = TempPath("quill_error_output.txt");
     std::remove(log.c_str());
     {
@@ -89,7 +91,7 @@ TEST(FatalErrorProcess, HeadlessPrintsNothingAndOutputFileGetsTheLog) {
     RunResult r = RunHelper("-headless -output " + log);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "dialogs=0\n");
+    EXPECT_EQ(r.err, "FATAL ERROR: " + std::string(kMessage) + "\ndialogs=0\n");
     EXPECT_EQ(ReadFile(log), "earlier line\nERROR!!! :: " +
                                  StepReport(kMessage, "called from - qsl_Object_obj_test_Step_0 (line 12)\n") + "\n");
     std::remove(log.c_str());
@@ -288,8 +290,11 @@ TEST(ErrStreamConsole, GrowsPastItsFirstBlock) {
     EXPECT_EQ(MemoryManager::BytesInUse(), bytes);
 }
 
-// The memory manager writes its line after the box: report the box there.
-void ReportBoxes(const char*) {
+// The box start-up installs, followed by a report of what the window layer
+// was asked to show (on stderr, the stream a death test reads).
+MemoryMessageBoxFn g_startupBox = nullptr;
+void BoxThenReport(const char* text, const char* caption) {
+    g_startupBox(text, caption);
     for (const WindowFakeCall& call : WindowFake_Calls()) {
         std::fprintf(stderr, "box[%s|%s|%d]\n", call.caption.c_str(), call.text.c_str(), call.topMost);
     }
@@ -300,19 +305,43 @@ TEST(OutOfMemoryBox, GoesThroughTheWindowLayerUnlessSilent) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     WindowFake_Reset();
     Error_InstallOutOfMemoryBox();  // as start-up does
+    g_startupBox = Memory_GetMessageBox();
+    ASSERT_NE(g_startupBox, nullptr);
     EXPECT_EXIT(
         {
-            Memory_SetDebugOutput(ReportBoxes);
+            Memory_SetMessageBox(BoxThenReport);
             OutOfMemoryHandler(1234);
         },
         ::testing::ExitedWithCode(255), "box\\[Fatal Memory Error\\|Out of Memory!\\|1\\]\nboxes=1");
     EXPECT_EXIT(
         {
-            Memory_SetDebugOutput(ReportBoxes);
+            Memory_SetMessageBox(BoxThenReport);
             Error_SetSilent(true);
             OutOfMemoryHandler(1);
         },
         ::testing::ExitedWithCode(255), "^boxes=0");
+}
+
+// A failed allocation in an engine booted with -headless, as the program
+// boots it: the consoles are silent, yet the line reaches standard output,
+// and standard error when that is another file. Each row hands one of the two
+// to the stream the death test reads and sends the other to /dev/null.
+TEST(OutOfMemory, UnderHeadlessTheLineReachesStandardOutputAndStandardError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int watched : {STDOUT_FILENO, STDERR_FILENO}) {
+        SCOPED_TRACE(watched == STDOUT_FILENO ? "standard output" : "standard error");
+        EXPECT_EXIT(
+            {
+                miniworld::MiniWorld world;
+                if (!world.Boot({"quillrun", "-headless"})) std::_Exit(3);
+                const int capture = dup(STDERR_FILENO);
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, watched == STDOUT_FILENO ? STDERR_FILENO : STDOUT_FILENO);
+                dup2(capture, watched);
+                MEM_ALLOC(int64_t{3} << 31);
+            },
+            ::testing::ExitedWithCode(255), "Out of Memory allocating 6442450944 bytes\n");
+    }
 }
 
 }  // namespace

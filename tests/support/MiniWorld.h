@@ -98,10 +98,13 @@ class MiniWorld {
     // The options and seams a pass starts from, the program's hooks, the fake
     // clock and the initialisers (the program's initSubsystems hook: the
     // consoles, error report and stream seams, then InitSubsystems). Keeps
-    // g_Code and g_Link as the caller set them.
-    bool Boot() {
+    // g_Code and g_Link as the caller set them. commandLine, when given, is
+    // parsed as the entry parses the program's (program name first), so the
+    // pass starts with its options (-headless, -noerrors ...).
+    bool Boot(const std::vector<std::string>& commandLine = {}) {
         Stop();
         Runner_ResetForTests();
+        if (!commandLine.empty() && !ParseCommandLine(commandLine)) return false;
         g_Log.clear();
         g_Now = 0;
         g_Slept = 0;

@@ -1,7 +1,7 @@
 // Runs one of the project's programs the way a player would, collecting its
-// standard output and error together, and its exit code (-1 when it did not
-// exit normally). The command line is built by the test from fixed parts and
-// temporary paths it made itself.
+// standard output and error together (or its standard error alone), and its
+// exit code (-1 when it did not exit normally). The command line is built by
+// the test from fixed parts and temporary paths it made itself.
 #pragma once
 
 #include <sys/wait.h>
@@ -14,8 +14,10 @@ struct RunResult {
     std::string out;
 };
 
-inline RunResult RunProgram(const std::string& program, const std::string& args) {
-    std::string cmd = program + " " + args + " 2>&1";
+// The command's output stream: "2>&1" for both, "2>&1 >/dev/null" for its
+// standard error alone.
+inline RunResult RunWithStreams(const std::string& program, const std::string& args, const char* streams) {
+    std::string cmd = program + " " + args + " " + streams;
     RunResult r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (p == nullptr) return r;
@@ -25,6 +27,14 @@ inline RunResult RunProgram(const std::string& program, const std::string& args)
     int status = pclose(p);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+inline RunResult RunProgram(const std::string& program, const std::string& args) {
+    return RunWithStreams(program, args, "2>&1");
+}
+// The same with only the program's standard error in out.
+inline RunResult RunProgramErrors(const std::string& program, const std::string& args) {
+    return RunWithStreams(program, args, "2>&1 >/dev/null");
 }
 
 // The standard output of a shell command, read whole ("" when it cannot be

@@ -14,12 +14,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "AssetWriter.h"
-#include "Files/Option/Option_Main.h"
 #include "Files/Base/Runner_Block.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Platform/Audio/Audio.h"
 
@@ -189,11 +191,18 @@ void PlayRaw(benchmark::State& state) {
 }
 BENCHMARK(PlayRaw)->Unit(benchmark::kMicrosecond);
 
-// The console report, keeping each benchmark's time per iteration.
+// The console report, keeping each benchmark's fastest time per iteration
+// over its repetitions: the machine is shared, and the fastest run is the one
+// the least disturbed.
 class Reporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            const std::string name = r.run_name.function_name;
+            const double t = r.GetAdjustedRealTime();
+            if (!times.count(name) || t < times[name]) times[name] = t;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
@@ -204,7 +213,18 @@ class Reporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
     // Mixed by the library without a sound card, whatever the caller's setting.
     setenv("ALSOFT_DRIVERS", "null", 1);
-    benchmark::Initialize(&argc, argv);
+    // Unless the command line says otherwise: seven repetitions of each,
+    // interleaved at random so a busy spell of the machine falls on all.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=7", interleave = "--benchmark_enable_random_interleaving=true";
+    bool given = false;
+    for (int i = 1; i < argc; ++i) given = given || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    if (!given) {
+        args.push_back(repetitions.data());
+        args.push_back(interleave.data());
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     if (!Boot()) {
         std::fprintf(stderr, "bench_audio: the audio system did not start on the null driver\n");
         return 1;
@@ -214,7 +234,7 @@ int main(int argc, char** argv) {
     Audio_Shutdown();
     auto ratio = [&](const char* a, const char* b) {
         if (reporter.times.count(a) && reporter.times.count(b) && reporter.times[b] > 0)
-            std::printf("%-10s / %-8s = %.2f (time per call, engine over raw)\n", a, b,
+            std::printf("%-10s / %-8s = %.2f (time per call, engine over raw, the fastest repetition of each)\n", a, b,
                         reporter.times[a] / reporter.times[b]);
     };
     ratio("Tick", "TickRaw");

@@ -59,6 +59,18 @@ void TConsole::Output(const char* format, ...) {
     std::fflush(stdout);
 }
 
+void Console_DebugAndStderr(const char* format, ...) {
+    char text[TConsole::kMessageSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    g_pDebugConsole->Output("%s", text);
+    std::fputs(text, stderr);
+    if (text[0] != '\0' && text[std::strlen(text) - 1] != '\n') std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
 TErrStreamConsole::TErrStreamConsole()
     : m_capacity(kInitialCapacity), m_used(0), m_text(static_cast<char*>(MEM_ALLOC_ZERO(kInitialCapacity))) {}
 

@@ -59,6 +59,11 @@ class TErrStreamConsole final : public tagIConsole {
 extern tagIConsole* g_pDebugConsole;   // the debug console
 extern tagIConsole* g_pOutputConsole;  // the output console
 
+// A reason the game cannot go on (printf-style, cut to 4095 bytes): the
+// debug console's line, and the same text on standard error with a line end
+// of its own when it lacks one, since -headless silences the consoles.
+void Console_DebugAndStderr(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Settings the command line gives (-headless sets quiet; -debugoutput and
 // -output name the log files). Null or empty name: no log file. The names are
 // copied.

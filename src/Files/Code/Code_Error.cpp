@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 bool g_ZZErrorMuted = false;
 bool g_ExecutionError = false;
@@ -26,6 +28,9 @@ bool g_allErrorsFatal = false;
 ErrorEventContext g_event;
 ZZErrorReportFn g_reportHandler = nullptr;
 ZZGameEndFn g_returnGameEnd = nullptr;
+// std::string, not a memory-manager block: it is read on the way out.
+std::string g_fatalLine;
+bool g_fatalNoted = false;
 
 }  // namespace
 
@@ -52,6 +57,8 @@ void Error_SetShaderContext(const char* shaderName, bool fragment) {
 }
 
 void Error_SetEventNameFunction(ErrorEventNameFn fn) { g_event.eventName = fn; }
+void Error_SetActionIndex(int32_t index) { g_event.actionIndex = index; }
+int32_t Error_ActionNumber() { return g_event.actionIndex + 1; }
 const ErrorEventContext& Error_GetEventContext() { return g_event; }
 
 void Error_SetLoadReport(LoadReportFn report) { g_loadReport = report; }
@@ -67,6 +74,24 @@ void Runner_ReportFatal(const char* format, ...) {
     } else {
         g_sink(text, false);
     }
+}
+
+void Error_NoteFatalText(const char* text) {
+    if (g_fatalNoted) return;
+    g_fatalNoted = true;
+    const char* t = text != nullptr ? text : "";
+    g_fatalLine.assign(t, std::strcspn(t, "\r\n"));
+}
+
+void Error_ForgetFatalText() {
+    g_fatalNoted = false;
+    g_fatalLine.clear();
+}
+
+void Error_ExitOnFatal() {
+    if (g_fatalNoted) std::fprintf(stderr, "FATAL ERROR: %s\n", g_fatalLine.c_str());
+    std::fflush(stderr);
+    std::exit(1);
 }
 
 void ZZError_SetReportHandler(ZZErrorReportFn fn) { g_reportHandler = fn; }
@@ -91,5 +116,8 @@ void ZZError(const char* format, ...) {
         g_returnGameEnd();
         return;
     }
-    std::exit(1);
+    // The installed report notes the message; a sink that does not, leaves it
+    // to this one.
+    Error_NoteFatalText(text);
+    Error_ExitOnFatal();
 }

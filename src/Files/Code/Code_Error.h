@@ -42,6 +42,16 @@ void Error_SetLoadReport(LoadReportFn report);
 // with its documented default); otherwise the process exits with code 1.
 void ZZError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The process's last word after a fatal error: the first line of the first
+// fatal error's message, printed on standard error (which -headless leaves
+// open) by the exits a fatal error causes. Noting keeps only the first
+// message until it is forgotten (a game switch starts afresh).
+void Error_NoteFatalText(const char* text);
+void Error_ForgetFatalText();
+// "FATAL ERROR: <that line>" on standard error when one was noted, then the
+// process exits with code 1.
+[[noreturn]] void Error_ExitOnFatal();
+
 // Set by the debugger's watch evaluation.
 extern bool g_ZZErrorMuted;
 // Set by ZZError while muted; cleared at the start of each code execution.
@@ -82,8 +92,16 @@ void Error_SetShaderContext(const char* shaderName, bool fragment);
 using ErrorEventNameFn = void (*)(int32_t type, int32_t subtype, char* out, int size);
 void Error_SetEventNameFunction(ErrorEventNameFn fn);
 
-// What the setters above last stored, for the report (type 0, subtype 0 and
-// null names at first).
+// The index of the action being run within the event. Compiled code has one
+// action per event, so it stays 0 unless something that runs actions one by
+// one sets it.
+void Error_SetActionIndex(int32_t index);
+// The action number, counted from 1: the index + 1. The report names it and
+// event_action reads it.
+int32_t Error_ActionNumber();
+
+// What the setters above last stored, for the report (type 0, subtype 0,
+// action 0 and null names at first).
 struct ErrorEventContext {
     int32_t type = 0;
     int32_t subtype = 0;
@@ -91,5 +109,6 @@ struct ErrorEventContext {
     const char* shaderName = nullptr;
     bool fragmentShader = false;
     ErrorEventNameFn eventName = nullptr;
+    int32_t actionIndex = 0;
 };
 const ErrorEventContext& Error_GetEventContext();

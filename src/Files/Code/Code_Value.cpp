@@ -182,7 +182,9 @@ int32_t RValue::Hash(const RValue& v) {
             return static_cast<int32_t>(t);
         }
         case KIND_STRING:
-            return (v.pString && v.pString->text) ? static_cast<int32_t>(v.pString->TextCrc()) : 0;
+            // A record with null text equals the empty text, so it hashes as
+            // the empty text does (TextCrc gives both the same value).
+            return v.pString ? static_cast<int32_t>(v.pString->TextCrc()) : 0;
         case KIND_ARRAY:
             return v.pArray ? static_cast<int32_t>(reinterpret_cast<uintptr_t>(v.pArray->rows)) : 0;
         case KIND_UNDEFINED:

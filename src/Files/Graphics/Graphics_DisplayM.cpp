@@ -365,6 +365,7 @@ void GR_D3D_ResetDevice() {
 
 void GR_D3D_BeginScene() {
     if (!g_D.device || g_D.sceneDepth != 0) return;
+    g_D.sceneStart = Timing_Time();
     const int32_t coop = Graphics_TestCooperativeLevel();
     if (coop == GRAPHICS_ERR_DEVICENOTRESET || coop == GRAPHICS_ERR_DEVICELOST) GR_D3D_ResetDevice();
     Graphics_BeginScene();
@@ -387,6 +388,9 @@ void GR_D3D_EndScene() {
     GR_BatchFrameReset();
     Graphics_EndScene();
     PopAllRenderTargets();
+    // presentTime is still the previous frame's: this frame presents next.
+    const int64_t frame = g_D.presentTime + static_cast<int64_t>(Timing_Time() - g_D.sceneStart);
+    g_D.realFps = 1000000.0f / static_cast<float>(frame);
 }
 
 bool GR_D3D_Present() {

@@ -126,6 +126,10 @@ struct DeviceState {
     int32_t renderTargetLimit = 1;
     int32_t sceneDepth = 0;
     int64_t presentTime = 0;
+    // The frame's timing for fps_real: when its scene began, and 1000000 over
+    // the microseconds from there to its end plus the previous present.
+    uint64_t sceneStart = 0;
+    float realFps = 0.0f;
     bool manualClears = false;
     bool smallBatchBuffers = false;
     int32_t adapterCount = 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/IniFile.h"
 #include "Files/Base/RunSettings.h"
@@ -17,14 +18,15 @@
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Files/Background/Background_Main.h"
 #include "Files/Variable/Variable_Access.h"
+#include "Files/Variable/Variable_Global.h"
 #include "Files/timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
 
@@ -202,7 +204,7 @@ struct ChunkEntry {
 const ChunkEntry kChunkLoaders[] = {
     {Tag("GEN8"), GEN8_Load}, {Tag("GEN7"), GEN7_Load},     {Tag("GENL"), GEN7_Load},   {Tag("OPTN"), OPTN_Load},
     {Tag("EXTN"), Extension_Load}, {Tag("SOND"), Sound_Load},      {Tag("AGRP"), AGRP_Load},    {Tag("SPRT"), Sprite_Load},
-    {Tag("BGND"), Background_Load}, {Tag("PATH"), nullptr},     {Tag("SCPT"), Script_Load}, {Tag("SHDR"), nullptr},
+    {Tag("BGND"), Background_Load}, {Tag("PATH"), Path_Load}, {Tag("SCPT"), Script_Load}, {Tag("SHDR"), nullptr},
     {Tag("FONT"), Font_Load},       {Tag("TMLN"), TimeLine_Load}, {Tag("OBJT"), Object_Load}, {Tag("ROOM"), RoomCount_Load},
     {Tag("TPAG"), TPAG_Load}, {Tag("TXTR"), TXTR_Pages},     {Tag("AUDO"), Wave_Load},    {Tag("CODE"), nullptr},
     {Tag("FUNC"), nullptr},   {Tag("VARI"), Skip_Load},     {Tag("STRG"), Skip_Load},   {Tag("DAFL"), Skip_Load},
@@ -330,6 +332,7 @@ bool RunnerLoadGame() {
     if (g.link != nullptr && g.link->block != nullptr) {
         chosen = GetModulePath();
     } else if (current != nullptr && current[0] != 0) {
+        Variable_InitWorkingDirectory(current);
         char path[4096];
         LoadSave_BundlePath(path, sizeof path, current);
         if (path[0] != 0 && LoadSave_FileExists(path)) {
@@ -349,6 +352,8 @@ bool RunnerLoadGame() {
     }
     g.dataFileName = chosen;
     Runner_SetDataFileName(chosen.c_str());
+    // working_directory: the first folder named here stays for the pass.
+    Variable_InitWorkingDirectory(chosen.c_str());
     std::string folder = ReplaceFromLast(chosen, '/', 0, "/");
     if (!folder.empty()) LoadSave_SetWorkingDirectory(folder.c_str());
 
@@ -381,10 +386,22 @@ bool RunnerLoadGame() {
 }
 
 bool LoadGameHeader(uint8_t* block, uint32_t size) {
-    if (!FormHolds(block, size)) return false;
+    // Both passes say each reason they refuse the block on standard error
+    // too: start-up's own line only says that the game could not be loaded.
+    if (!FormHolds(block, size)) {
+        Console_DebugAndStderr("The game data is not a whole FORM image (%u bytes)\n", size);
+        return false;
+    }
     AssetBlock view{block, size};
-    return WalkChunks(
-        view, [](uint32_t tag, const AssetChunk& chunk) { return chunk.length == 0 || HeaderPassChunk(tag, chunk); });
+    bool damaged = false;
+    const bool framed = WalkChunks(view, [&damaged](uint32_t tag, const AssetChunk& chunk) {
+        if (chunk.length == 0 || HeaderPassChunk(tag, chunk)) return true;
+        Console_DebugAndStderr("Damaged Chunk %s:%d\n", TagText(tag).text, static_cast<int>(chunk.length));
+        damaged = true;
+        return false;
+    });
+    if (!framed && !damaged) Console_DebugAndStderr("The game data's chunks run past its end\n");
+    return framed;
 }
 
 bool LoadGameData() {
@@ -436,7 +453,7 @@ bool ProcessChunks(uint8_t* block, uint32_t size) {
         Code_SetCompiledFunctions(nullptr, 0);
 
     if (!FormHolds(block, size)) {
-        g_pDebugConsole->Output("The game data is not a whole FORM image (%u bytes)\n", size);
+        Console_DebugAndStderr("The game data is not a whole FORM image (%u bytes)\n", size);
         return false;
     }
     AssetBlock view{block, size};
@@ -447,22 +464,22 @@ bool ProcessChunks(uint8_t* block, uint32_t size) {
         if (chunk.length == 0) return true;
         const ChunkEntry* entry = FindLoader(tag);
         if (entry == nullptr) {
-            g_pDebugConsole->Output("unknown Chunk %s:%d\n", name.text, static_cast<int>(chunk.length));
+            Console_DebugAndStderr("unknown Chunk %s:%d\n", name.text, static_cast<int>(chunk.length));
             result = false;
         } else if (entry->loader != nullptr && !entry->loader(AssetChunk{chunk.block, chunk.start, chunk.length,
                                                                           g_Game.byteCodeVersion})) {
-            g_pDebugConsole->Output("Damaged Chunk %s:%d\n", name.text, static_cast<int>(chunk.length));
+            Console_DebugAndStderr("Damaged Chunk %s:%d\n", name.text, static_cast<int>(chunk.length));
             result = false;
         }
         return true;
     });
     if (!framed) {
-        g_pDebugConsole->Output("The game data's chunks run past its end\n");
+        Console_DebugAndStderr("The game data's chunks run past its end\n");
         result = false;
     }
     for (int32_t room : Room_Order()) {
         if (room < 0 || room >= g_Game.roomCount) {
-            g_pDebugConsole->Output("Room order names room %d of %d\n", room, g_Game.roomCount);
+            Console_DebugAndStderr("Room order names room %d of %d\n", room, g_Game.roomCount);
             result = false;
             break;
         }
@@ -574,13 +591,45 @@ void Runner_ResolveReferences() {
     }
     g_Game.functionRefs.clear();
     if (link->functionRefs != nullptr) {
+        // Each name that finds no callable gets an id of its own below 0 (-1,
+        // -2, ... in table order): no callable id is negative, and the call
+        // bridge names the function of an unresolved call by its id.
+        int32_t unresolved = 0;
         for (ZZLinkReference** r = link->functionRefs; *r != nullptr; ++r) {
             const char* name = (*r)->name;
-            (*r)->id = name != nullptr ? functionFind(name) : -1;
-            g_Game.functionRefs.push_back(ZZFunctionRef{name, (*r)->id});
+            int32_t id = name != nullptr ? functionFind(name) : -1;
+            if (id < 0) id = -1 - unresolved++;
+            (*r)->id = id;
+            g_Game.functionRefs.push_back(ZZFunctionRef{name, id});
         }
     }
     ZZSetFunctionReferences(g_Game.functionRefs.data(), static_cast<int32_t>(g_Game.functionRefs.size()));
+}
+
+bool Runner_BindCreationCode() {
+    for (int32_t i = 0; i < Room_Count(); ++i) {
+        const CRoom* room = Room_Get(i);
+        if (room == nullptr) continue;
+        const CCode* code = room->m_creationCode.get();
+        if (code != nullptr && code->entry == nullptr) {
+            Runner_ReportFatal(
+                "COMPILATION ERROR in Room: %s\ncode index %d of its creation code is outside the %d compiled "
+                "functions",
+                Room_GetName(i), code->index, Code_CompiledFunctionCount());
+            return false;
+        }
+        for (const RoomInstanceDef& inst : room->m_definitionInstances) {
+            const CCode* creation = Code_Get(inst.code);
+            if (creation != nullptr && creation->entry == nullptr) {
+                Runner_ReportFatal(
+                    "COMPILATION ERROR in Room: %s\ncode index %d of the creation code of instance %d is outside "
+                    "the %d compiled functions",
+                    Room_GetName(i), creation->index, inst.id, Code_CompiledFunctionCount());
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 void Runner_FreeScriptObjects() {

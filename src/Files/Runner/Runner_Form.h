@@ -176,8 +176,15 @@ bool DebugInfo_Load(uint8_t* image, uint32_t size);
 // The "DEFAULT" section of options.ini (and the "Windows" section).
 void ReadDefaultOptions(const IniFile* ini);
 // Sets every link-record reference's id and hands the function references to
-// the call bridge (ZZSetFunctionReferences).
+// the call bridge (ZZSetFunctionReferences). A function name that finds no
+// callable gets a negative id no other reference has, so a call through it
+// is named by its own reference.
 void Runner_ResolveReferences();
+// Binds the rooms' creation code and their instances' creation code as the
+// objects' events are bound: code that names no compiled function is the
+// fatal "COMPILATION ERROR in Room" report and false, so start-up stops
+// before any room is entered.
+bool Runner_BindCreationCode();
 // The debug-information file of a data file: the last path component's
 // extension (from its last '.') replaced by ".zzdebug", or ".zzdebug"
 // appended when that component has none. Empty for an empty name.
@@ -188,4 +195,3 @@ void Runner_FreeScriptObjects();
 // Frees the game data: timelines, the image, the link record, options.ini and
 // the debug image.
 void Runner_FreeGameData();
-

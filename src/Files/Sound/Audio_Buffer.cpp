@@ -66,11 +66,10 @@ void DropRecord(std::unique_ptr<CSoundAsset>& record) {
 }
 
 void PostPlayback(int32_t queueId, int32_t bufferIndex, bool shutdown) {
-    const int32_t map = DsMap_CreateFromEntries(3, "queue_id", static_cast<double>(queueId),
-                                                static_cast<const char*>(nullptr), "buffer_id",
-                                                static_cast<double>(bufferIndex), static_cast<const char*>(nullptr),
-                                                "queue_shutdown", shutdown ? 1.0 : 0.0,
-                                                static_cast<const char*>(nullptr));
+    const int32_t map =
+        DsMap_CreateFromEntries(3, "queue_id", static_cast<double>(queueId), static_cast<const char*>(nullptr),
+                                "buffer_id", static_cast<double>(bufferIndex), static_cast<const char*>(nullptr),
+                                "queue_shutdown", shutdown ? 1.0 : 0.0, static_cast<const char*>(nullptr));
     Async_PostMapEvent(map, kAsyncAudioPlayback);
 }
 
@@ -85,24 +84,18 @@ CSoundVoice* QueueVoice(CSoundAsset* queue, int32_t queueId) {
 
 // A voice readied for a queue, as a simple sound is, but not started.
 CSoundVoice* TakeQueueVoice(CSoundAsset* queue, int32_t queueId) {
-    AudioState& st = Audio_State();
     CSoundVoice* v = Audio_AllocVoice(queueId, 10.0f);
     if (v == nullptr) return nullptr;
-    v->instanceId = st.nextVoiceId++;
-    v->soundId = queueId;
-    v->gain = 1.0f;
-    v->gainStep = 0.0f;
-    v->gainStepsLeft = 0;
-    v->listenerMask = st.defaultListenerMask;
-    v->loop = false;
-    v->priority = 10.0f;
-    const uint32_t source = Audio_VoiceSource(v);
-    qalSourcef(source, QAL_MAX_DISTANCE, 100000.0f);
-    qalSourcef(source, QAL_GAIN, queue->gain);
-    qalSourcef(source, QAL_PITCH, queue->pitch);
-    qalSourcei(source, QAL_SOURCE_RELATIVE, QAL_TRUE);
-    qalSource3f(source, QAL_POSITION, 0, 0, 0);
-    qalSource3f(source, QAL_VELOCITY, 0, 0, 0);
+    // A reused voice may still hold the static buffer of its last sound.
+    Audio_SourceSeti(v, QAL_BUFFER, 0, true);
+    Audio_ReadyVoice(v, queueId, false, 10.0f);
+    Audio_GiveVoiceId(v);
+    Audio_SourceSetf(v, QAL_MAX_DISTANCE, 100000.0f);
+    Audio_SourceSetf(v, QAL_GAIN, queue->gain);
+    Audio_SourceSetf(v, QAL_PITCH, queue->pitch);
+    Audio_SourceSeti(v, QAL_SOURCE_RELATIVE, QAL_TRUE);
+    Audio_SourceSet3f(v, QAL_POSITION, 0, 0, 0);
+    Audio_SourceSet3f(v, QAL_VELOCITY, 0, 0, 0);
     queue->queueVoice = v;
     return v;
 }
@@ -113,14 +106,24 @@ CSoundVoice* TakeQueueVoice(CSoundAsset* queue, int32_t queueId) {
 
 void Audio_DeleteBuffer(uint32_t buffer) {
     if (buffer == 0 || buffer == kNoAudioBuffer || !qalcHasContext()) return;
-    for (uint32_t source : Audio_State().sources) {
+    const auto& sources = Audio_State().sources;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const uint32_t source = sources[i];
         int32_t held = 0;
         qalGetSourcei(source, QAL_BUFFER, &held);
         if (static_cast<uint32_t>(held) != buffer) continue;
         int32_t state = QAL_INITIAL;
         qalGetSourcei(source, QAL_SOURCE_STATE, &state);
-        if (state == QAL_PLAYING || state == QAL_PAUSED) qalSourceStop(source);
-        qalSourcei(source, QAL_BUFFER, 0);
+        if (state == QAL_PLAYING || state == QAL_PAUSED) {
+            qalSourceStop(source);
+            state = QAL_STOPPED;
+        }
+        if (const CSoundVoice* v = Audio_VoiceAt(static_cast<int32_t>(i))) {
+            v->sourceState = state;
+            Audio_SourceSeti(v, QAL_BUFFER, 0);
+        } else {
+            qalSourcei(source, QAL_BUFFER, 0);
+        }
     }
     qalDeleteBuffers(1, &buffer);
     Audio_CheckALError("Audio_DeleteBuffer");
@@ -161,8 +164,9 @@ int32_t Audio_CreateBufferSound(int32_t bufferIndex, int32_t dataType, int32_t s
     // A negative length is as short as a buffer can be; the end is worked
     // out in 64 bits so no sum wraps past the check.
     if (length < 0 || int64_t{offset} + int64_t{length} > int64_t{data->usedSize}) {
-        Audio_DebugPrintf("audio_create_buffer_sound: not enough data in buffer to create sound with offset %d length %d",
-                          offset, length);
+        Audio_DebugPrintf(
+            "audio_create_buffer_sound: not enough data in buffer to create sound with offset %d length %d", offset,
+            length);
         return -1;
     }
     if (length == 0) length = data->usedSize - offset;
@@ -192,7 +196,7 @@ int32_t Audio_FreeBufferSound(int32_t id) {
     const int32_t slot = id - kSoundIdBufferBase;
     if (id < kSoundIdBufferBase || id >= kSoundIdQueueBase || Slot(table, slot) == nullptr) return 0;
     for (auto& v : Audio_State().voices)
-        if (v->soundId == id) Audio_StopVoice(v.get(), true);
+        if (v->soundId == id) Audio_StopVoice(v, true);
     std::unique_ptr<CSoundAsset>& record = table[size_t(slot)];
     if (IBuffer* data = Audio_FindDataBuffer(record->bufferIndex); data != nullptr && data->inUseCount > 0)
         --data->inUseCount;
@@ -254,10 +258,13 @@ int32_t Audio_QueueBufferSound(int32_t queueId, int32_t bufferIndex, int32_t off
     if (sound->alBuffer != 0 && sound->alBuffer != kNoAudioBuffer) {
         const uint32_t source = Audio_VoiceSource(v);
         qalSourceQueueBuffers(source, 1, &sound->alBuffer);
-        if (qalGetError() != QAL_NO_ERROR) Audio_DebugPrintf("audio_queue_buffer_sound : OpenAL Error queueing buffer\n");
-        qalSourcei(source, QAL_LOOPING, QAL_FALSE);
+        Audio_SourceForget(v, QAL_BUFFER);
+        if (qalGetError() != QAL_NO_ERROR)
+            Audio_DebugPrintf("audio_queue_buffer_sound : OpenAL Error queueing buffer\n");
+        Audio_SourceSeti(v, QAL_LOOPING, QAL_FALSE);
     }
-    if (qalGetError() != QAL_NO_ERROR) Audio_DebugPrintf("audio_queue_buffer_sound : OpenAL Error playing queued sound\n");
+    if (qalGetError() != QAL_NO_ERROR)
+        Audio_DebugPrintf("audio_queue_buffer_sound : OpenAL Error playing queued sound\n");
     return v->instanceId;
 }
 
@@ -283,26 +290,41 @@ void Audio_FlushQueue(CSoundVoice* voice, int32_t soundId, bool shutdown) {
     }
 }
 
+namespace {
+// Hands every buffer still queued on the queue's voice back with
+// "queue_shutdown" 1, stops the voice and parts the queue from it.
+void ShutQueueVoice(CSoundAsset* queue, int32_t queueId) {
+    CSoundVoice* v = QueueVoice(queue, queueId);
+    if (v == nullptr) return;
+    const uint32_t source = Audio_VoiceSource(v);
+    // A started and stopped source counts every queued buffer as processed,
+    // so each one is reported.
+    qalSourcePlay(source);
+    qalSourceStop(source);
+    Audio_FlushQueue(v, queueId, true);
+    Audio_StopVoice(v, true);
+    // The slot (and so the id) may be taken by a new queue: the voice is no
+    // longer this queue's.
+    v->soundId = -1;
+    v->active = false;
+    queue->queueVoice = nullptr;
+}
+}  // namespace
+
 int32_t Audio_FreePlayQueue(int32_t queueId) {
     Table& table = Audio_State().playQueues;
     const int32_t slot = queueId - kSoundIdQueueBase;
     CSoundAsset* queue = IsQueueId(queueId) ? Slot(table, slot) : nullptr;
     if (queue == nullptr) return 0;
-    if (CSoundVoice* v = QueueVoice(queue, queueId)) {
-        const uint32_t source = Audio_VoiceSource(v);
-        // A started and stopped source counts every queued buffer as
-        // processed, so each one is reported.
-        qalSourcePlay(source);
-        qalSourceStop(source);
-        Audio_FlushQueue(v, queueId, true);
-        Audio_StopVoice(v, true);
-        // The slot (and so the id) may be taken by a new queue: the voice is
-        // no longer this queue's.
-        v->soundId = -1;
-        v->active = false;
-    }
+    ShutQueueVoice(queue, queueId);
     DropRecord(table[size_t(slot)]);
     return 1;
+}
+
+void Audio_ReleaseQueueVoices() {
+    Table& table = Audio_State().playQueues;
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i]) ShutQueueVoice(table[i].get(), kSoundIdQueueBase + static_cast<int32_t>(i));
 }
 
 void Audio_TickPlayQueues() {
@@ -362,7 +384,7 @@ int32_t Audio_DestroyStream(int32_t id) {
     bool streaming = false;
     for (auto& v : Audio_State().voices) {
         if (v->soundId != id) continue;
-        Audio_StopVoice(v.get(), true);
+        Audio_StopVoice(v, true);
         streaming = streaming || v->active;
     }
     if (streaming) {
@@ -383,7 +405,7 @@ void Audio_FreeRuntimeSounds() {
         if (CSoundVoice* v = QueueVoice(queue, kSoundIdQueueBase + static_cast<int32_t>(i))) {
             const uint32_t source = Audio_VoiceSource(v);
             qalSourceStop(source);
-            qalSourcei(source, QAL_BUFFER, 0);
+            Audio_SourceSeti(v, QAL_BUFFER, 0);
             v->soundId = -1;
             v->active = false;
         }

@@ -59,9 +59,11 @@ void CAudioEmitter::RemoveVoice(CSoundVoice* voice) {
 void CAudioListener::Apply() {
     if (!qalcHasContext()) return;
     qalListener3f(QAL_POSITION, position[0], position[1], position[2]);
-    if (const int32_t e = qalGetError(); e != QAL_NO_ERROR) Audio_DebugPrintf("Error setting listener position %d\n", e);
+    if (const int32_t e = qalGetError(); e != QAL_NO_ERROR)
+        Audio_DebugPrintf("Error setting listener position %d\n", e);
     qalListener3f(QAL_VELOCITY, velocity[0], velocity[1], velocity[2]);
-    if (const int32_t e = qalGetError(); e != QAL_NO_ERROR) Audio_DebugPrintf("Error setting listener velocity %d\n", e);
+    if (const int32_t e = qalGetError(); e != QAL_NO_ERROR)
+        Audio_DebugPrintf("Error setting listener velocity %d\n", e);
     qalListenerfv(QAL_ORIENTATION, orientation);
     if (const int32_t e = qalGetError(); e != QAL_NO_ERROR)
         Audio_DebugPrintf("Error setting listener orientation %d\n", e);
@@ -95,12 +97,12 @@ int32_t Audio_GetListenerData(int32_t index) {
     const CAudioListener* l = Listener(index);
     if (l == nullptr) return -1;
     const AudioMapEntry entries[] = {
-        {"x", l->position[0], nullptr},        {"y", l->position[1], nullptr},
-        {"z", l->position[2], nullptr},        {"vx", l->velocity[0], nullptr},
-        {"vy", l->velocity[1], nullptr},       {"vz", l->velocity[2], nullptr},
+        {"x", l->position[0], nullptr},           {"y", l->position[1], nullptr},
+        {"z", l->position[2], nullptr},           {"vx", l->velocity[0], nullptr},
+        {"vy", l->velocity[1], nullptr},          {"vz", l->velocity[2], nullptr},
         {"lookat_x", l->orientation[0], nullptr}, {"lookat_y", l->orientation[1], nullptr},
         {"lookat_z", l->orientation[2], nullptr}, {"up_x", l->orientation[3], nullptr},
-        {"up_y", l->orientation[4], nullptr},  {"up_z", l->orientation[5], nullptr},
+        {"up_y", l->orientation[4], nullptr},     {"up_z", l->orientation[5], nullptr},
     };
     return Audio_MakeMap(12, entries);
 }
@@ -202,10 +204,9 @@ void Audio_SetEmitterFalloff(int32_t index, float reference, float maximum, floa
     e->falloffFactor = factor;
     for (CSoundVoice* v : e->voices) {
         if (!Audio_IsVoiceAlive(v)) continue;
-        const uint32_t source = Audio_VoiceSource(v);
-        qalSourcef(source, QAL_MAX_DISTANCE, maximum);
-        qalSourcef(source, QAL_REFERENCE_DISTANCE, reference);
-        qalSourcef(source, QAL_ROLLOFF_FACTOR, factor);
+        Audio_SourceSetf(v, QAL_MAX_DISTANCE, maximum);
+        Audio_SourceSetf(v, QAL_REFERENCE_DISTANCE, reference);
+        Audio_SourceSetf(v, QAL_ROLLOFF_FACTOR, factor);
         if (qalGetError() != QAL_NO_ERROR) Audio_DebugPrintf("Error updating emitter\n");
     }
 }
@@ -226,9 +227,8 @@ void Audio_SetEmitterPitch(int32_t index, float pitch) {
     e->pitch = pitch;
     for (CSoundVoice* v : e->voices) {
         if (v == nullptr || !v->active || v->stopping != 0) continue;
-        const uint32_t source = Audio_VoiceSource(v);
         const CSoundAsset* a = Audio_GetSoundId(v->soundId);
-        if (source != 0 && a != nullptr) qalSourcef(source, QAL_PITCH, a->pitch * pitch);
+        if (a != nullptr) Audio_SourceSetf(v, QAL_PITCH, a->pitch * pitch);
     }
 }
 
@@ -254,9 +254,8 @@ void Audio_TickEmitters() {
         for (CSoundVoice*& v : e->voices) {
             if (v == nullptr) continue;
             if (Audio_IsVoiceAlive(v)) {
-                const uint32_t source = Audio_VoiceSource(v);
-                qalSource3f(source, QAL_POSITION, e->position[0], e->position[1], e->position[2]);
-                qalSource3f(source, QAL_VELOCITY, e->velocity[0], e->velocity[1], e->velocity[2]);
+                Audio_SourceSet3f(v, QAL_POSITION, e->position[0], e->position[1], e->position[2]);
+                Audio_SourceSet3f(v, QAL_VELOCITY, e->velocity[0], e->velocity[1], e->velocity[2]);
                 if (qalGetError() != QAL_NO_ERROR) Audio_DebugPrintf("Error updating emitter\n");
             } else {
                 v->active = false;

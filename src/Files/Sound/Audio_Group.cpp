@@ -11,9 +11,10 @@
 #include "Files/Object/Object_Async.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Sound/Audio_Internal.h"
+#include "Files/Sound/Audio_Ogg.h"
+#include "Files/Support/Support_DS_Builder.h"
 #include "Platform/Audio/Audio.h"
 #include "Platform/MemoryManager.h"
-#include "Files/Support/Support_DS_Builder.h"
 
 namespace {
 
@@ -24,10 +25,14 @@ constexpr int32_t kAsyncAudioGroup = 72;
 
 const char* StateName(int32_t state) {
     switch (state) {
-        case AUDIOGROUP_LOADING: return "Loading...";
-        case AUDIOGROUP_LOADED: return "Loaded";
-        case AUDIOGROUP_UNLOADING: return "Unloading...";
-        default: return "Unloaded";
+        case AUDIOGROUP_LOADING:
+            return "Loading...";
+        case AUDIOGROUP_LOADED:
+            return "Loaded";
+        case AUDIOGROUP_UNLOADING:
+            return "Unloading...";
+        default:
+            return "Unloaded";
     }
 }
 
@@ -223,8 +228,7 @@ bool AudioGroup_LoadImage(int32_t index, uint8_t* image, int32_t length, const c
     const AssetBlock block{image, static_cast<uint32_t>(length)};
     // The AUDO reader checks every record against the file before it points
     // any sound into it, so a refused file leaves the sounds as they were.
-    if (!GroupFileShapeIsSound(image, length, &audoLength) ||
-        !Audio_WAVs(AssetChunk{&block, 16, audoLength}, index)) {
+    if (!GroupFileShapeIsSound(image, length, &audoLength) || !Audio_WAVs(AssetChunk{&block, 16, audoLength}, index)) {
         Audio_DebugPrintf("Format error loading %s\n", file);
         if (image != nullptr) MEM_FREE(image);
         return false;
@@ -247,6 +251,7 @@ bool AudioGroup_UnloadGroup(int32_t index) {
     if (g == nullptr || g->state != AUDIOGROUP_LOADED) return false;
     SetState(g, AUDIOGROUP_UNLOADING);
     Audio_StopGroup(index);
+    Audio_Ogg().ReleaseSyncMembers(index);
     return true;
 }
 
@@ -288,8 +293,9 @@ void AudioGroup_Tick() {
             if (!g->loader || g->loader->running.load()) continue;
             g->loader->Wait();
             SetState(g, AUDIOGROUP_LOADED);
-            const int32_t map = DsMap_CreateFromEntries(2, "type", 0.0, "audiogroup_load", "group_id",
-                                                        static_cast<double>(g->index), static_cast<const char*>(nullptr));
+            const int32_t map =
+                DsMap_CreateFromEntries(2, "type", 0.0, "audiogroup_load", "group_id", static_cast<double>(g->index),
+                                        static_cast<const char*>(nullptr));
             Async_PostMapEvent(map, kAsyncAudioGroup);
         }
     }
@@ -311,13 +317,13 @@ void Audio_SetGroupGain(int32_t index, float gain, int32_t milliseconds) {
 
 void Audio_StopGroup(int32_t index) {
     for (auto& v : Audio_State().voices)
-        if (v->active && GroupOfVoice(v.get()) == index) Audio_StopVoice(v.get(), false);
+        if (v->active && GroupOfVoice(v) == index) Audio_StopVoice(v, false);
 }
 
 bool Audio_IsGroupIdle(int32_t index) {
     for (auto& v : Audio_State().voices)
-        if (v->active && GroupOfVoice(v.get()) == index) return false;
-    return true;
+        if (v->active && GroupOfVoice(v) == index) return false;
+    return !Audio_Ogg().SyncGroupsHold(index);
 }
 
 void AudioGroup_SetLoaderStepHook(AudioGroupStepHook hook) { g_stepHook.store(hook); }

@@ -4,8 +4,9 @@
 // in the game folder: loading reads that file, a loader thread turns its
 // sounds into library buffers, and the tick after the thread ended makes the
 // group Loaded and posts the asynchronous event 72. Unloading soft-stops the
-// group's voices and frees the buffers and the file image once none of them
-// is active any more.
+// group's voices, takes its sounds out of their sync groups, and frees the
+// buffers and the file image once no voice and no sync group's worker uses
+// them any more.
 //
 // The table is built by the AGRP loader; without an AGRP chunk (or with a
 // count of 0) it stays empty and every sound belongs to group 0.
@@ -55,8 +56,8 @@ class CAudioGroup {
     int32_t index = 0;
     int32_t soundCount = 0;
     int32_t soundsListed = 0;
-    int32_t soundsPrepared = 0;  // guarded by the loader's mutex
-    int32_t progress = 0;        // guarded by the loader's mutex
+    int32_t soundsPrepared = 0;    // guarded by the loader's mutex
+    int32_t progress = 0;          // guarded by the loader's mutex
     uint8_t* fileImage = nullptr;  // owned (memory-manager block) while Loading or Loaded
     int32_t fileLength = 0;
     std::unique_ptr<char[]> name;  // null: the AGRP entry had no name
@@ -86,7 +87,9 @@ bool AudioGroup_LoadGroup(int32_t index);
 // The same over a group file already in memory (a memory-manager block the
 // call takes over; file names it in messages). The fuzz target's entry.
 bool AudioGroup_LoadImage(int32_t index, uint8_t* image, int32_t length, const char* file);
-// True when unloading started (the group was Loaded and is not group 0).
+// True when unloading started (the group was Loaded and is not group 0): the
+// group's voices are soft-stopped and its sounds leave their sync groups; the
+// data goes at the first tick where the group is idle.
 bool AudioGroup_UnloadGroup(int32_t index);
 bool AudioGroup_IsLoaded(int32_t index);
 // 100 for group 0 and a Loaded group, the loader's percentage while Loading,
@@ -104,7 +107,8 @@ void AudioGroupTable_Free();
 void Audio_SetGroupGain(int32_t index, float gain, int32_t milliseconds);
 // Soft stop of every active voice playing a sound of the group.
 void Audio_StopGroup(int32_t index);
-// True when no active voice plays a sound of the group.
+// True when no active voice plays a sound of the group and no sync group's
+// worker holds one (its data would be freed under the decoder).
 bool Audio_IsGroupIdle(int32_t index);
 
 // Tests: called on the loader thread after each sound's progress step with

@@ -4,12 +4,13 @@
 #include "Files/Sound/Audio_Main.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "Files/Option/Option_Main.h"
 #include "Files/Base/Runner_Block.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Internal.h"
 #include "Files/Sound/Audio_Ogg.h"
@@ -72,8 +73,7 @@ bool Audio_CheckSondChunk(const AssetChunk& chunk) {
         uint32_t at = 0;
         chunk.U32(4 + 4 * i, &at);
         if (at == 0) continue;
-        if (!b.Has(at, kSondEntrySize))
-            return Damaged("SOND: entry %u at offset %u lies outside the block\n", i, at);
+        if (!b.Has(at, kSondEntrySize)) return Damaged("SOND: entry %u at offset %u lies outside the block\n", i, at);
         static const uint32_t kTextFields[] = {0, 8, 12};
         for (uint32_t field : kTextFields) {
             uint32_t text = 0;
@@ -96,12 +96,10 @@ bool Audio_CheckAudoChunk(const AssetChunk& chunk) {
         chunk.U32(4 + 4 * i, &at);
         if (at == 0) continue;
         if (!b.U32(at, &length)) return Damaged("AUDO: record %u at offset %u lies outside the block\n", i, at);
-        if (!b.Has(at + 4, length))
-            return Damaged("AUDO: record %u: its length %u runs past the block\n", i, length);
+        if (!b.Has(at + 4, length)) return Damaged("AUDO: record %u: its length %u runs past the block\n", i, length);
     }
     return true;
 }
-
 
 // ---------------------------------------------------------------- settings and seams
 
@@ -126,11 +124,6 @@ void Audio_DebugPrintf(const char* format, ...) {
 
 int32_t Audio_MakeMap(int32_t count, const AudioMapEntry* entries) {
     return g_mapMaker != nullptr ? g_mapMaker(count, entries) : -1;
-}
-
-AudioState& Audio_State() {
-    static AudioState state;
-    return state;
 }
 
 // ---------------------------------------------------------------- records
@@ -223,7 +216,8 @@ bool Audio_WAVs(const AssetChunk& chunk, int32_t group) {
         if (noGroups) asset->group = 0;
         if (asset->group != group) continue;
         uint32_t at = 0;
-        if (asset->audoIndex >= 0 && uint32_t(asset->audoIndex) < count) chunk.U32(4 + 4 * uint32_t(asset->audoIndex), &at);
+        if (asset->audoIndex >= 0 && uint32_t(asset->audoIndex) < count)
+            chunk.U32(4 + 4 * uint32_t(asset->audoIndex), &at);
         asset->data = at != 0 ? chunk.block->base + at : nullptr;
     }
     return true;
@@ -291,7 +285,8 @@ const char* Audio_GetName(int32_t id) {
         id = v != nullptr ? v->soundId : -1;
     }
     const AudioState& st = Audio_State();
-    if (id >= 0 && id < static_cast<int32_t>(st.names.size()) && st.names[size_t(id)]) return st.names[size_t(id)].get();
+    if (id >= 0 && id < static_cast<int32_t>(st.names.size()) && st.names[size_t(id)])
+        return st.names[size_t(id)].get();
     return kUndefined;
 }
 
@@ -381,15 +376,26 @@ void Audio_Init(SoundHardware*) {
     Audio_CheckALError("Audio_Init");
 }
 
-void Audio_CreateSources(int32_t n) {
+bool Audio_CreateSources(int32_t n) {
     AudioState& st = Audio_State();
-    st.sources.assign(size_t(n), 0);
-    qalGenSources(n, st.sources.data());
-    if (const int32_t error = qalGetError(); error != QAL_NO_ERROR)
+    std::vector<uint32_t> names(size_t(std::max(0, n)), 0);
+    qalGenSources(n, names.data());
+    const int32_t error = qalGetError();
+    if (error != QAL_NO_ERROR) {
         Audio_DebugPrintf("Error creating audio sources %d\n", error);
-    Audio_Ogg().Init(n, 4);
-    st.voiceMax = n;
+        names.clear();  // the library made none: no pool of names that are not sources
+    }
+    st.sources = std::move(names);
+    const int32_t made = static_cast<int32_t>(st.sources.size());
+    st.voices.clear();
+    st.voices.reserve(size_t(made));
+    st.voiceStore = std::make_unique<CSoundVoice[]>(size_t(made));
+    st.idHints.assign(std::bit_ceil(size_t(std::max(1, made)) * 4), -1);
+    Audio_ResetSourceRecords();
+    Audio_Ogg().Init(made, 4);
+    st.voiceMax = made;
     Audio_CheckALError("Audio_CreateSources");
+    return error == QAL_NO_ERROR;
 }
 
 void Audio_Tick() {
@@ -409,8 +415,10 @@ void Audio_Tick() {
     }
     const size_t count = st.voices.size();
     for (size_t i = 0; i < count; ++i) {
-        CSoundVoice* v = st.voices[i].get();
+        CSoundVoice* v = st.voices[i];
         if (!v->active) continue;
+        // What the next plays choose by (a streamed voice's channel ends it).
+        if (!v->streamed) Audio_QuerySourceState(v);
         if (v->stopping != 0) {
             ++v->stopping;
             if (v->stopping == 2) {
@@ -424,11 +432,9 @@ void Audio_Tick() {
             v->gain = std::min(1.0f, std::max(0.0f, v->gain + v->gainStep));
             --v->gainStepsLeft;
         }
-        if (const uint32_t source = Audio_VoiceSource(v); source != 0) {
-            float g = v->gain * Audio_RecordGain(v->soundId);
-            if (v->emitter != nullptr) g *= v->emitter->gain;
-            qalSourcef(source, QAL_GAIN, g);
-        }
+        float g = v->gain * Audio_RecordGain(v->soundId);
+        if (v->emitter != nullptr) g *= v->emitter->gain;
+        Audio_SourceSetf(v, QAL_GAIN, g);
     }
     Audio_TickEmitters();
     Audio_TickRecorders();
@@ -437,6 +443,13 @@ void Audio_Tick() {
 }
 
 namespace {
+// The mono sources the output device gives in all; 0 when it cannot say.
+int32_t DeviceSourceLimit() {
+    const uintptr_t device = qalcGetContextsDevice();
+    int32_t limit = 0;
+    if (device != 0) qalcGetIntegerv(device, QALC_MONO_SOURCES, 1, &limit);
+    return limit;
+}
 // Stops everything and deletes the source pool and the voices.
 void DropPool() {
     Audio_StopAll(true);
@@ -447,6 +460,7 @@ void DeleteSources() {
     for (uint32_t s : st.sources) qalSourcei(s, QAL_BUFFER, 0);
     if (!st.sources.empty()) qalDeleteSources(static_cast<int32_t>(st.sources.size()), st.sources.data());
     st.sources.clear();
+    st.sourceRecords.clear();
 }
 }  // namespace
 
@@ -454,14 +468,33 @@ void Audio_SetChannelCount(int32_t n) {
     AudioState& st = Audio_State();
     if (!st.newSystem) return;
     if (n < 2) n = 2;
-    if (n == static_cast<int32_t>(st.sources.size())) return;
+    const int32_t limit = DeviceSourceLimit();
+    if (limit > 0 && n > limit) {
+        if (!st.channelCapLogged)
+            Audio_DebugPrintf("Audio channel count %d is more than the %d sources the device gives: using %d\n", n,
+                              limit, limit);
+        st.channelCapLogged = true;
+        n = limit;
+    }
+    const int32_t previous = static_cast<int32_t>(st.sources.size());
+    if (n == previous) return;
     Audio_DebugPrintf("Audio setting channel count to %d\n", n);
+    // Nothing may point at a voice once the voices are deleted: the queues
+    // hand their buffers back and take a fresh voice at their next play.
+    Audio_ReleaseQueueVoices();
     DropPool();
     DeleteSources();
     st.voices.clear();
+    st.voiceStore.reset();
+    st.idHints.clear();
     for (auto& e : st.emitters)
         if (e) e->voices.clear();
-    Audio_CreateSources(n);
+    // Sources held elsewhere (legacy sounds, music, another program's use of
+    // the device) can leave too few for n: the pool it had is made again.
+    if (!Audio_CreateSources(n) && previous > 0) {
+        Audio_DebugPrintf("Audio keeping %d channels\n", previous);
+        Audio_CreateSources(previous);
+    }
 }
 
 void Audio_Quit() {
@@ -480,6 +513,8 @@ void Audio_Quit() {
         if (a) a->Free();
     st.assets.clear();
     st.voices.clear();
+    st.voiceStore.reset();
+    st.idHints.clear();
     st.names.clear();
     st.bufferSounds.clear();
     st.playQueues.clear();
@@ -489,5 +524,6 @@ void Audio_Quit() {
     st.listener.reset();
     st.defaultListenerMask = 1;
     st.voiceMax = 127;
+    st.channelCapLogged = false;
     st.newSystem = false;
 }

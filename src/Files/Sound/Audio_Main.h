@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Audio/Audio.h"
+
 struct AssetBlock;
 struct AssetChunk;
 class CAudioEmitter;
@@ -97,14 +99,15 @@ class CSoundAsset {
     bool isQueue = false;
 };
 
-class CSoundVoice {
+// One cache line each: choosing a voice walks every voice of the pool.
+class alignas(64) CSoundVoice {
   public:
     virtual ~CSoundVoice() = default;
     bool loop = false;
     bool active = false;
-    int32_t stopping = 0;  // 0 none, 1 soft stop requested, 2 hard stop issued
     bool streamed = false;
     bool stopRequested = false;
+    int32_t stopping = 0;  // 0 none, 1 soft stop requested, 2 hard stop issued
     int32_t sourceIndex = -1;
     int32_t instanceId = 0;
     int32_t soundId = 0;
@@ -114,8 +117,15 @@ class CSoundVoice {
     float gainStep = 0.0f;
     int32_t gainStepsLeft = 0;
     int32_t listenerMask = 1;
+    // The library state of its source as last seen (QAL_INITIAL ...): kept by
+    // the audio tick, by every query the engine makes of the source and by
+    // the engine's own starts, stops and pauses, so that choosing a voice
+    // asks the library nothing. A source that ends by itself between two
+    // ticks is seen at the next one.
+    mutable int32_t sourceState = QAL_INITIAL;
     CAudioEmitter* emitter = nullptr;
 };
+static_assert(sizeof(CSoundVoice) == 64, "a voice fills one cache line");
 
 class CAudioEmitter {
   public:
@@ -276,7 +286,8 @@ int32_t Audio_EmitterSlotCount();
 
 class SoundHardware;
 void Audio_Init(SoundHardware* hardware);
-void Audio_CreateSources(int32_t n);
+// False when the library could not make n sources; the pool is then empty.
+bool Audio_CreateSources(int32_t n);
 void Audio_Tick();
 void Audio_SetChannelCount(int32_t n);
 void Audio_Quit();
@@ -337,6 +348,10 @@ int32_t Audio_FreePlayQueue(int32_t queueId);
 int32_t Audio_CreateStream(const char* fileName);
 // 1, or -1 for an id that names no stream.
 int32_t Audio_DestroyStream(int32_t id);
+// Before a rebuild of the pool: each queue's buffers, played or not, are
+// handed back (event 74 with "queue_shutdown" 1) and the queue forgets its
+// voice.
+void Audio_ReleaseQueueVoices();
 // Tick step: the processed buffers of every queue back to their owner; the
 // records of destroyed streams go once no voice streams them.
 void Audio_TickPlayQueues();

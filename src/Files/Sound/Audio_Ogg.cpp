@@ -66,9 +66,14 @@ long MemTell(void* source) {
     return m != nullptr ? long(m->position) : -1;
 }
 
+std::atomic<OggWorkerHook> g_workerHook{nullptr};
+
+// The worker's end of a channel's sound: active drops unless a play command
+// came after the one the worker took.
 void SetInactive(CMutex* mutex, SOggChannel* ch) {
+    if (OggWorkerHook hook = g_workerHook.load()) hook(ch->sourceIndex);
     mutex->Lock();
-    ch->active = false;
+    if (ch->playsTaken == ch->playsGiven) ch->active = false;
     mutex->Unlock();
 }
 
@@ -381,6 +386,7 @@ void COggBlock::ThreadMain() {
         for (size_t k = 0; k < n; ++k) {
             SOggChannel& ch = *m_channels[k];
             m_commandCopies[k] = ch.command;
+            ch.playsTaken = ch.playsGiven;
             if (ch.command != 0) {
                 ch.current = ch.pending;
                 ch.seekMs = int32_t(ch.startPosition * 1000.0f);
@@ -475,6 +481,7 @@ int32_t COggAudio::PlaySound(int32_t sourceIndex, CSoundAsset* record, bool loop
     ch->startPosition = trackStart;
     ch->pending = record;
     ch->active = true;
+    ++ch->playsGiven;
     ch->buffersPlayed.store(0);
     b->Mutex()->Unlock();
     return k;
@@ -651,6 +658,8 @@ uint32_t COggAudio::DecompressOggData(const uint8_t* data, int32_t length, const
     Audio_CheckALError("DecompressOgg: alBufferData");
     return buffer;
 }
+
+void Audio_SetOggWorkerHook(OggWorkerHook hook) { g_workerHook.store(hook); }
 
 COggAudio& Audio_Ogg() {
     // Never destroyed: the hardware's exit handler, registered before the

@@ -102,6 +102,8 @@ struct SOggChannel {
     int32_t rate = 44100;
     std::unique_ptr<uint8_t[]> samples;  // two halves
     int32_t nextHalf = 0;
+    // In a sync group the worker writes it under the mutex, so that the main
+    // thread can see under the mutex which sound a worker still holds.
     CSoundAsset* current = nullptr;
     SOggMemory memory;
     int32_t state = kOggIdle;
@@ -117,6 +119,10 @@ struct SOggChannel {
     // Under the owner's mutex.
     bool active = false;
     uint8_t command = 0;
+    // Counts the play commands given; the worker notes the count it has taken
+    // and clears active only while no newer play is pending, so the flag of a
+    // sound that ended never ends the play that followed it.
+    uint32_t playsGiven = 0, playsTaken = 0;
     CSoundAsset* pending = nullptr;
     float startPosition = 0.0f;  // seconds of the pending play or seek
 
@@ -188,8 +194,9 @@ class COggSyncGroup {
     std::unique_ptr<CThread> thread;
     bool created = false;
     std::unique_ptr<SOggChannel> channels[kCapacity];
-    CSoundAsset* members[kCapacity] = {};  // main thread: the record of each added slot
-    int32_t soundsAdded = 0;               // main thread
+    // Main thread: the record of each added slot; null once it left the group.
+    CSoundAsset* members[kCapacity] = {};
+    int32_t soundsAdded = 0;  // main thread
     std::atomic<int64_t> position{0}, counter{0};
     std::atomic<int32_t> underruns{0};
     std::atomic<bool> running{false};
@@ -263,6 +270,12 @@ class COggAudio {
     // the group full).
     int32_t AddToSyncGroup(int32_t index, CSoundAsset* record);
     int32_t SyncGroupSlots() const { return int32_t(m_syncGroups.size()); }
+    // Every sync-group member whose sound belongs to the audio group leaves
+    // its group: its worker closes the decoder and lets go of the sound.
+    void ReleaseSyncMembers(int32_t audioGroup);
+    // Whether a sync group's worker still holds, or is about to take, a sound
+    // of the audio group (whose data it decodes).
+    bool SyncGroupsHold(int32_t audioGroup);
     int32_t debugSyncGroup = -1;
 
   private:
@@ -276,6 +289,11 @@ class COggAudio {
 };
 
 COggAudio& Audio_Ogg();
+
+// Tests: called on a block's worker with the channel's source index just
+// before it clears the channel's active flag. Null (the default): nothing.
+using OggWorkerHook = void (*)(int32_t sourceIndex);
+void Audio_SetOggWorkerHook(OggWorkerHook hook);
 
 // A whole sound's PCM (16-bit interleaved), owned from the memory manager.
 struct OggPcm {

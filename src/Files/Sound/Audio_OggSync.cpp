@@ -200,6 +200,15 @@ void COggSyncGroup::ThreadMain() {
             if (ch.pending != nullptr) ch.current = ch.pending;
         }
         mutex->Unlock();
+        // A member that left the group: its decoder goes before the sound.
+        for (int32_t i = 0; i < kCapacity; ++i) {
+            if (m_commandCopies[i] != kOggCmdStop) continue;
+            SOggChannel& ch = *channels[size_t(i)];
+            CloseChannel(ch);
+            mutex->Lock();
+            ch.current = nullptr;
+            mutex->Unlock();
+        }
 
         if (quit) {
             qalSourceStop(source);
@@ -379,6 +388,38 @@ int32_t COggAudio::AddToSyncGroup(int32_t groupIndex, CSoundAsset* record) {
     ch.buffersPlayed.store(0);
     group->mutex->Unlock();
     return slot;
+}
+
+void COggAudio::ReleaseSyncMembers(int32_t audioGroup) {
+    for (auto& group : m_syncGroups) {
+        if (!group || !group->created) continue;
+        const int32_t added = std::min(group->soundsAdded, COggSyncGroup::kCapacity);
+        for (int32_t i = 0; i < added; ++i) {
+            CSoundAsset* a = group->members[i];
+            if (a == nullptr || a->group != audioGroup) continue;
+            group->members[i] = nullptr;
+            SOggChannel& ch = *group->channels[size_t(i)];
+            group->mutex->Lock();
+            ch.pending = nullptr;
+            ch.command = kOggCmdStop;
+            group->mutex->Unlock();
+        }
+    }
+}
+
+bool COggAudio::SyncGroupsHold(int32_t audioGroup) {
+    for (auto& group : m_syncGroups) {
+        if (!group || !group->created) continue;
+        bool held = false;
+        group->mutex->Lock();
+        for (auto& ch : group->channels) {
+            const CSoundAsset* a = ch->current != nullptr ? ch->current : ch->pending;
+            if (a != nullptr && a->group == audioGroup) held = true;
+        }
+        group->mutex->Unlock();
+        if (held) return true;
+    }
+    return false;
 }
 
 namespace {

@@ -22,12 +22,6 @@ constexpr float kStoppingPriority = -1.0e9f;
 bool IsVoiceId(int32_t id) { return id >= kSoundIdVoiceBase; }
 bool IsQueueId(int32_t id) { return id >= kSoundIdQueueBase && id < kSoundIdStreamBase; }
 
-int32_t SourceState(uint32_t source) {
-    int32_t state = QAL_INITIAL;
-    if (source != 0) qalGetSourcei(source, QAL_SOURCE_STATE, &state);
-    return state;
-}
-
 // The gain a voice's source gets: voice x record x emitter.
 float EffectiveGain(const CSoundVoice* v) {
     float g = v->gain * Audio_RecordGain(v->soundId);
@@ -53,16 +47,72 @@ CSoundAsset* PlayableRecord(int32_t soundId) {
     return record;
 }
 
-// Readies a voice chosen for a play: the new id is taken only once the start
-// has worked, so a failed start hands out no id.
-void TakeVoice(CSoundVoice* v, int32_t soundId, int32_t loopCount, float priority) {
-    v->soundId = soundId;
-    v->loop = loopCount > 0;
-    v->priority = priority;
-    v->gain = 1.0f;
-    v->gainStep = 0.0f;
-    v->gainStepsLeft = 0;
+// Audio_FreeVoice. A voice freed for the play that takes it at once keeps
+// its buffer attached: that play's start sets the one it needs (unsaid when
+// it is the same sound's), and a buffer is detached from every source before
+// it is deleted (Audio_DeleteBuffer).
+void Release(CSoundVoice* v, bool detach) {
+    v->active = false;
+    v->stopping = 0;
+    v->stopRequested = false;
+    if (v->emitter != nullptr) v->emitter->RemoveVoice(v);
+    // Only a queue's voice has buffers of its own on its source; a streamed
+    // voice's belong to its Ogg channel.
+    if (IsQueueId(v->soundId)) Audio_FlushQueue(v, v->soundId, true);
+    if (detach) Audio_SourceSeti(v, QAL_BUFFER, 0);
 }
+
+// The hard stop of Audio_StopVoice: a streamed voice asks its channel to stop
+// and waits for it; any other is stopped and released.
+void HardStop(CSoundVoice* v, bool detach) {
+    v->stopRequested = true;
+    if (v->streamed) {
+        Audio_Ogg().StopSound(v->sourceIndex);
+        return;
+    }
+    qalSourceStop(Audio_VoiceSource(v));
+    v->sourceState = QAL_STOPPED;
+    if (const int32_t error = qalGetError(); error != QAL_NO_ERROR)
+        Audio_DebugPrintf("Error stopping sound %d error code %d\n", v->soundId, error);
+    Release(v, detach);
+}
+
+// What the reuse rules make of a voice for a new sound (streaming: it passes
+// the streaming test). A source's state is the one last seen
+// (CSoundVoice::sourceState), not asked of the library again.
+enum class Reuse { kNo, kAsItIs, kFreed, kDetached };
+Reuse ReuseOf(const CSoundVoice* v, bool streaming) {
+    Reuse r;
+    if (!v->active) {
+        r = Reuse::kAsItIs;
+    } else if (!v->streamed) {
+        if (v->sourceState != QAL_STOPPED && v->sourceState != QAL_INITIAL) return Reuse::kNo;
+        r = Reuse::kFreed;
+    } else {
+        if (!v->stopRequested || v->stopping != 0 || !streaming) return Reuse::kNo;
+        r = Reuse::kDetached;
+    }
+    // A queue's voice is kept from other sounds while its source holds
+    // buffers: asked only of a voice the rules above would give.
+    if (IsQueueId(v->soundId)) {
+        int32_t queued = 0;
+        if (const uint32_t source = Audio_VoiceSource(v); source != 0)
+            qalGetSourcei(source, QAL_BUFFERS_QUEUED, &queued);
+        if (queued > 0) return Reuse::kNo;
+    }
+    return r;
+}
+
+// The voice a full pool steals for a sound: the lowest priority strictly
+// below the new sound's, streamed voices only for a streaming sound; ties keep
+// the earliest voice (the walk goes in list order and takes only a lower one).
+struct Victim {
+    float priority;
+    CSoundVoice* voice = nullptr;
+};
+// Out of line, so that the rare new lowest is a branch: a select would chain
+// every voice's comparison to the one before it.
+__attribute__((noinline)) void Lower(Victim* victim, CSoundVoice* v) { *victim = {v->priority, v}; }
 
 // Starts the prepared voice; its new instance id, or -1 (the voice stays free).
 int32_t Start(CSoundAsset* record, CSoundVoice* v) {
@@ -71,29 +121,42 @@ int32_t Start(CSoundAsset* record, CSoundVoice* v) {
         v->instanceId = 0;
         return -1;
     }
-    AudioState& st = Audio_State();
-    v->instanceId = st.nextVoiceId++;
+    Audio_GiveVoiceId(v);
     return v->instanceId;
 }
 
 template <typename F>
 void ForVoicesOf(int32_t soundId, F f) {
     for (auto& v : Audio_State().voices)
-        if (v->soundId == soundId) f(v.get());
+        if (v->soundId == soundId) f(v);
 }
 
 }  // namespace
 
-uint32_t Audio_VoiceSource(const CSoundVoice* v) {
-    const AudioState& st = Audio_State();
-    if (v == nullptr || v->sourceIndex < 0 || v->sourceIndex >= static_cast<int32_t>(st.sources.size())) return 0;
-    return st.sources[size_t(v->sourceIndex)];
+int32_t Audio_QuerySourceState(const CSoundVoice* v) {
+    int32_t state = QAL_INITIAL;
+    if (const uint32_t source = Audio_VoiceSource(v); source != 0) qalGetSourcei(source, QAL_SOURCE_STATE, &state);
+    v->sourceState = state;
+    return state;
 }
 
 float Audio_RecordGain(int32_t soundId) {
     if (Audio_IsOff()) return 1.0f;
     const CSoundAsset* a = Audio_GetSoundId(soundId);
     return a != nullptr ? a->gain : 1.0f;
+}
+
+void Audio_ReadyVoice(CSoundVoice* v, int32_t soundId, bool loop, float priority) {
+    if (v->emitter != nullptr) v->emitter->RemoveVoice(v);
+    v->soundId = soundId;
+    v->loop = loop;
+    v->priority = priority;
+    v->pitch = 1.0f;
+    v->gain = 1.0f;
+    v->gainStep = 0.0f;
+    v->gainStepsLeft = 0;
+    v->stopping = 0;
+    v->listenerMask = Audio_State().defaultListenerMask;
 }
 
 int32_t Audio_FadeSteps(int32_t milliseconds) {
@@ -113,41 +176,43 @@ CSoundVoice* Audio_AllocVoice(int32_t soundId, float priority) {
     if (record != nullptr && record->isQueue) {
         if (CSoundVoice* v = Audio_FindSoundVoice(soundId)) return v;
     }
-    for (auto& owned : st.voices) {
-        CSoundVoice* v = owned.get();
-        const uint32_t source = Audio_VoiceSource(v);
-        if (IsQueueId(v->soundId)) {
-            int32_t queued = 0;
-            if (source != 0) qalGetSourcei(source, QAL_BUFFERS_QUEUED, &queued);
-            if (queued > 0) continue;
-        }
-        if (!v->active) return v;
-        if (!v->streamed) {
-            const int32_t state = SourceState(source);
-            if (state == QAL_STOPPED || state == QAL_INITIAL) {
-                Audio_FreeVoice(v);
+    // One walk of the list in order: the first voice the reuse rules give
+    // and, for a full pool without one, the voice to steal.
+    Victim victim{priority};
+    CSoundVoice* const* voices = st.voices.data();
+    const size_t n = st.voices.size();
+    for (size_t i = 0; i < n; ++i) {
+        CSoundVoice* v = voices[i];
+        if (v->priority < victim.priority && (streaming || !v->streamed)) [[unlikely]]
+            Lower(&victim, v);
+        switch (ReuseOf(v, streaming)) {
+            case Reuse::kNo:
+                continue;
+            case Reuse::kAsItIs:
                 return v;
-            }
-        } else if (v->stopRequested && v->stopping == 0 && streaming) {
-            if (v->emitter != nullptr) v->emitter->RemoveVoice(v);
-            return v;
+            case Reuse::kFreed:
+                Release(v, false);
+                return v;
+            case Reuse::kDetached:
+                if (v->emitter != nullptr) v->emitter->RemoveVoice(v);
+                return v;
         }
     }
     if (static_cast<int32_t>(st.voices.size()) < st.voiceMax) {
-        auto v = std::make_unique<CSoundVoice>();
+        // The next voice of the block made with the sources, still as made.
+        CSoundVoice* v = &st.voiceStore[st.voices.size()];
         v->sourceIndex = static_cast<int32_t>(st.voices.size());
         v->listenerMask = st.defaultListenerMask;
-        st.voices.push_back(std::move(v));
-        return st.voices.back().get();
+        st.voices.push_back(v);
+        return v;
     }
-    CSoundVoice* victim = nullptr;
-    for (auto& owned : st.voices) {
-        CSoundVoice* v = owned.get();
-        if (v->streamed && !streaming) continue;
-        if (v->priority < priority && (victim == nullptr || v->priority < victim->priority)) victim = v;
-    }
-    if (victim != nullptr) Audio_StopVoice(victim, true);
-    return victim;
+    CSoundVoice* stolen = victim.voice;
+    if (stolen == nullptr) return nullptr;
+    HardStop(stolen, false);
+    // A streamed victim stays active until its channel has ended; it no
+    // longer belongs to the emitter of the sound it played.
+    if (stolen->emitter != nullptr) stolen->emitter->RemoveVoice(stolen);
+    return stolen;
 }
 
 bool Audio_StartVoice(CSoundAsset* record, CSoundVoice* v) {
@@ -158,6 +223,9 @@ bool Audio_StartVoice(CSoundAsset* record, CSoundVoice* v) {
         qalSourcePlay(source);
         started = true;
     } else if (record->IsStreaming()) {
+        // The Ogg worker detaches the buffer and sets looping on this source.
+        Audio_SourceForget(v, QAL_BUFFER);
+        Audio_SourceForget(v, QAL_LOOPING);
         if (record->streamed && record->path.empty()) {
             char path[1024];
             LoadSave_BundlePath(path, sizeof path, record->fileName.c_str());
@@ -165,9 +233,11 @@ bool Audio_StartVoice(CSoundAsset* record, CSoundVoice* v) {
         }
         started = Audio_Ogg().PlaySound(v->sourceIndex, record, v->loop, record->trackStart) != -1;
     } else if (static_cast<int32_t>(record->alBuffer) > 0 && source != 0) {
-        qalSourcei(source, QAL_BUFFER, static_cast<int32_t>(record->alBuffer));
-        if (qalGetError() != QAL_NO_ERROR) Audio_DebugPrintf("Error setting sample buffer\n");
-        qalSourcei(source, QAL_LOOPING, v->loop ? QAL_TRUE : QAL_FALSE);
+        // The check after the buffer is for the buffer: none when it was already set.
+        if (Audio_SourceSeti(v, QAL_BUFFER, static_cast<int32_t>(record->alBuffer), true) &&
+            qalGetError() != QAL_NO_ERROR)
+            Audio_DebugPrintf("Error setting sample buffer\n");
+        Audio_SourceSeti(v, QAL_LOOPING, v->loop ? QAL_TRUE : QAL_FALSE, true);
         if (record->trackStart > 0.0f) {
             qalSourcef(source, QAL_SEC_OFFSET, record->trackStart);
             Audio_CheckALError("set track position offset failed");
@@ -176,6 +246,7 @@ bool Audio_StartVoice(CSoundAsset* record, CSoundVoice* v) {
         started = true;
     }
     if (started) {
+        v->sourceState = QAL_PLAYING;
         v->stopRequested = false;
         v->streamed = record->IsStreaming();
         v->active = true;
@@ -191,17 +262,15 @@ int32_t Audio_PlaySimpleSound(int32_t soundId, float priority, int32_t loopCount
     if (record == nullptr) return -1;
     CSoundVoice* v = Audio_AllocVoice(soundId, priority);
     if (v == nullptr) return -1;
-    const uint32_t source = Audio_VoiceSource(v);
-    if (record->isQueue && SourceState(source) == QAL_PLAYING) return -1;
+    if (record->isQueue && Audio_QuerySourceState(v) == QAL_PLAYING) return -1;
     LogPendingError("Error before playing sample %d\n", soundId);
-    TakeVoice(v, soundId, loopCount, priority);
-    v->listenerMask = Audio_State().defaultListenerMask;
-    qalSourcef(source, QAL_MAX_DISTANCE, 100000.0f);
-    qalSourcef(source, QAL_GAIN, record->gain);
-    qalSourcef(source, QAL_PITCH, record->pitch);
-    qalSourcei(source, QAL_SOURCE_RELATIVE, QAL_TRUE);
-    qalSource3f(source, QAL_POSITION, 0, 0, 0);
-    qalSource3f(source, QAL_VELOCITY, 0, 0, 0);
+    Audio_ReadyVoice(v, soundId, loopCount > 0, priority);
+    Audio_SourceSetf(v, QAL_MAX_DISTANCE, 100000.0f, true);
+    Audio_SourceSetf(v, QAL_GAIN, record->gain, true);
+    Audio_SourceSetf(v, QAL_PITCH, record->pitch, true);
+    Audio_SourceSeti(v, QAL_SOURCE_RELATIVE, QAL_TRUE, true);
+    Audio_SourceSet3f(v, QAL_POSITION, 0, 0, 0, true);
+    Audio_SourceSet3f(v, QAL_VELOCITY, 0, 0, 0, true);
     const int32_t id = Start(record, v);
     LogPendingError("Error playing simple sound %d\n", soundId);
     return id;
@@ -214,19 +283,18 @@ int32_t Audio_PlaySoundAt(int32_t soundId, float x, float y, float z, float fall
     if (record == nullptr) return -1;
     CSoundVoice* v = Audio_AllocVoice(soundId, priority);
     if (v == nullptr) return -1;
-    const uint32_t source = Audio_VoiceSource(v);
-    TakeVoice(v, soundId, loopCount, priority);
+    Audio_ReadyVoice(v, soundId, loopCount > 0, priority);
     if (qalGetError() != QAL_NO_ERROR) Audio_DebugPrintf("Error prior to playing sample\n");
-    qalSourcei(source, QAL_SOURCE_RELATIVE, QAL_FALSE);
-    qalSourcef(source, QAL_GAIN, record->gain);
-    qalSourcef(source, QAL_PITCH, record->pitch);
+    Audio_SourceSeti(v, QAL_SOURCE_RELATIVE, QAL_FALSE, true);
+    Audio_SourceSetf(v, QAL_GAIN, record->gain, true);
+    Audio_SourceSetf(v, QAL_PITCH, record->pitch, true);
     if (qalGetError() != QAL_NO_ERROR) Audio_DebugPrintf("Error setting sample buffer\n");
-    qalSourcef(source, QAL_MAX_DISTANCE, falloffMax);
+    Audio_SourceSetf(v, QAL_MAX_DISTANCE, falloffMax, true);
     if (qalGetError() != QAL_NO_ERROR) Audio_DebugPrintf("Error playing sample\n");
-    qalSourcef(source, QAL_REFERENCE_DISTANCE, falloffReference);
-    qalSourcef(source, QAL_ROLLOFF_FACTOR, falloffFactor);
-    qalSource3f(source, QAL_POSITION, x, y, z);
-    qalSource3f(source, QAL_VELOCITY, 0, 0, 0);
+    Audio_SourceSetf(v, QAL_REFERENCE_DISTANCE, falloffReference, true);
+    Audio_SourceSetf(v, QAL_ROLLOFF_FACTOR, falloffFactor, true);
+    Audio_SourceSet3f(v, QAL_POSITION, x, y, z, true);
+    Audio_SourceSet3f(v, QAL_VELOCITY, 0, 0, 0, true);
     if (qalGetError() != QAL_NO_ERROR) Audio_DebugPrintf("Error updating sample position\n");
     return Start(record, v);
 }
@@ -245,18 +313,17 @@ int32_t Audio_PlaySound(int32_t emitterIndex, int32_t soundId, int32_t loopCount
     if (record == nullptr) return -1;
     CSoundVoice* v = Audio_AllocVoice(soundId, priority);
     if (v == nullptr) return -1;
-    TakeVoice(v, soundId, loopCount, priority);
+    Audio_ReadyVoice(v, soundId, loopCount > 0, priority);
     e->AddVoice(v);
     LogPendingError("Error prior to playing sample %d\n", soundId);
-    const uint32_t source = Audio_VoiceSource(v);
-    qalSourcei(source, QAL_SOURCE_RELATIVE, QAL_FALSE);
-    qalSourcef(source, QAL_MAX_DISTANCE, e->falloffMax);
-    qalSourcef(source, QAL_GAIN, record->gain * e->gain);
-    qalSourcef(source, QAL_PITCH, e->pitch * record->pitch);
-    qalSourcef(source, QAL_REFERENCE_DISTANCE, e->falloffReference);
-    qalSourcef(source, QAL_ROLLOFF_FACTOR, e->falloffFactor);
-    qalSource3f(source, QAL_POSITION, e->position[0], e->position[1], e->position[2]);
-    qalSource3f(source, QAL_VELOCITY, e->velocity[0], e->velocity[1], e->velocity[2]);
+    Audio_SourceSeti(v, QAL_SOURCE_RELATIVE, QAL_FALSE, true);
+    Audio_SourceSetf(v, QAL_MAX_DISTANCE, e->falloffMax, true);
+    Audio_SourceSetf(v, QAL_GAIN, record->gain * e->gain, true);
+    Audio_SourceSetf(v, QAL_PITCH, e->pitch * record->pitch, true);
+    Audio_SourceSetf(v, QAL_REFERENCE_DISTANCE, e->falloffReference, true);
+    Audio_SourceSetf(v, QAL_ROLLOFF_FACTOR, e->falloffFactor, true);
+    Audio_SourceSet3f(v, QAL_POSITION, e->position[0], e->position[1], e->position[2], true);
+    Audio_SourceSet3f(v, QAL_VELOCITY, e->velocity[0], e->velocity[1], e->velocity[2], true);
     const int32_t id = Start(record, v);
     LogPendingError("Error playing sample %d\n", soundId);
     return id;
@@ -266,34 +333,19 @@ int32_t Audio_PlaySound(int32_t emitterIndex, int32_t soundId, int32_t loopCount
 
 void Audio_StopVoice(CSoundVoice* v, bool immediate) {
     if (Audio_IsOff() || v == nullptr || (!v->active && !IsQueueId(v->soundId))) return;
-    const uint32_t source = Audio_VoiceSource(v);
     if (!immediate) {
         if (v->stopping != 0) return;
         v->stopping = 1;
         v->gain = 0.0f;
         v->priority = kStoppingPriority;
-        if (source != 0) qalSourcef(source, QAL_GAIN, 0.0f);
+        Audio_SourceSetf(v, QAL_GAIN, 0.0f);
         return;
     }
-    v->stopRequested = true;
-    if (v->streamed) {
-        Audio_Ogg().StopSound(v->sourceIndex);
-        return;
-    }
-    qalSourceStop(source);
-    if (const int32_t error = qalGetError(); error != QAL_NO_ERROR)
-        Audio_DebugPrintf("Error stopping sound %d error code %d\n", v->soundId, error);
-    Audio_FreeVoice(v);
+    HardStop(v, true);
 }
 
 void Audio_FreeVoice(CSoundVoice* v) {
-    if (v == nullptr) return;
-    v->active = false;
-    v->stopping = 0;
-    v->stopRequested = false;
-    if (v->emitter != nullptr) v->emitter->RemoveVoice(v);
-    Audio_FlushQueue(v, v->soundId, true);
-    if (const uint32_t source = Audio_VoiceSource(v); source != 0) qalSourcei(source, QAL_BUFFER, 0);
+    if (v != nullptr) Release(v, true);
 }
 
 void Audio_StopSound(int32_t id) {
@@ -305,7 +357,7 @@ void Audio_StopSound(int32_t id) {
 }
 
 void Audio_StopAll(bool immediate) {
-    for (auto& v : Audio_State().voices) Audio_StopVoice(v.get(), immediate);
+    for (CSoundVoice* v : Audio_State().voices) Audio_StopVoice(v, immediate);
 }
 
 void Audio_PauseVoice(CSoundVoice* v) {
@@ -313,8 +365,9 @@ void Audio_PauseVoice(CSoundVoice* v) {
     if (Audio_GetSoundId(v->soundId) == nullptr) return;
     if (v->streamed) return Audio_Ogg().PauseSound(v->sourceIndex);
     const uint32_t source = Audio_VoiceSource(v);
-    if (SourceState(source) != QAL_PLAYING) return;
+    if (Audio_QuerySourceState(v) != QAL_PLAYING) return;
     qalSourcePause(source);
+    v->sourceState = QAL_PAUSED;
     if (const int32_t error = qalGetError(); error != QAL_NO_ERROR)
         Audio_DebugPrintf("Error pausing sound %d error code %d\n", v->soundId, error);
 }
@@ -324,8 +377,9 @@ void Audio_ResumeVoice(CSoundVoice* v) {
     if (Audio_GetSoundId(v->soundId) == nullptr) return;
     if (v->streamed) return Audio_Ogg().ResumeSound(v->sourceIndex);
     const uint32_t source = Audio_VoiceSource(v);
-    if (SourceState(source) != QAL_PAUSED) return;
+    if (Audio_QuerySourceState(v) != QAL_PAUSED) return;
     qalSourcePlay(source);
+    v->sourceState = QAL_PLAYING;
     if (const int32_t error = qalGetError(); error != QAL_NO_ERROR)
         Audio_DebugPrintf("Error resuming sound %d error code %d\n", v->soundId, error);
 }
@@ -345,45 +399,60 @@ void Audio_ResumeSound(int32_t id) {
 void Audio_PauseAll() {
     if (Audio_Inactive()) return;
     for (auto& v : Audio_State().voices)
-        if (v->active) Audio_PauseVoice(v.get());
+        if (v->active) Audio_PauseVoice(v);
 }
 
 void Audio_ResumeAll() {
     if (Audio_Inactive()) return;
     for (auto& v : Audio_State().voices)
-        if (v->active) Audio_ResumeVoice(v.get());
+        if (v->active) Audio_ResumeVoice(v);
 }
 
 // ---------------------------------------------------------------- queries
 
+void Audio_GiveVoiceId(CSoundVoice* v) {
+    AudioState& st = Audio_State();
+    v->instanceId = st.nextVoiceId++;
+    if (!st.idHints.empty()) st.idHints[size_t(uint32_t(v->instanceId)) & (st.idHints.size() - 1)] = v->sourceIndex;
+}
+
 CSoundVoice* Audio_FindVoice(int32_t instanceId) {
-    for (auto& v : Audio_State().voices)
-        if (v->active && v->stopping == 0 && v->instanceId == instanceId) return v.get();
+    const AudioState& st = Audio_State();
+    if (!st.idHints.empty()) {
+        const int32_t at = st.idHints[size_t(uint32_t(instanceId)) & (st.idHints.size() - 1)];
+        if (at >= 0 && at < static_cast<int32_t>(st.voices.size()) && st.voices[size_t(at)]->instanceId == instanceId) {
+            CSoundVoice* v = st.voices[size_t(at)];
+            return v->active && v->stopping == 0 ? v : nullptr;
+        }
+    }
+    // Not where the hint says: an id that no longer names a voice, mostly.
+    for (auto& v : st.voices)
+        if (v->instanceId == instanceId && v->active && v->stopping == 0) return v;
     return nullptr;
 }
 
 CSoundVoice* Audio_FindSoundVoice(int32_t soundId) {
     for (auto& v : Audio_State().voices)
-        if (v->stopping == 0 && v->soundId == soundId) return v.get();
+        if (v->stopping == 0 && v->soundId == soundId) return v;
     return nullptr;
 }
 
 bool Audio_IsVoiceAlive(const CSoundVoice* v) {
     if (v == nullptr || !v->active) return false;
     if (v->streamed) return true;
-    const int32_t state = SourceState(Audio_VoiceSource(v));
+    const int32_t state = Audio_QuerySourceState(v);
     return state == QAL_PLAYING || state == QAL_PAUSED;
 }
 
 bool Audio_IsVoicePaused(const CSoundVoice* v) {
-    return v != nullptr && v->active && SourceState(Audio_VoiceSource(v)) == QAL_PAUSED;
+    return v != nullptr && v->active && Audio_QuerySourceState(v) == QAL_PAUSED;
 }
 
 bool Audio_IsPlaying(int32_t id) {
     if (Audio_Inactive()) return false;
     if (IsVoiceId(id)) return Audio_IsVoiceAlive(Audio_FindVoice(id));
     for (auto& v : Audio_State().voices)
-        if (v->soundId == id && Audio_IsVoiceAlive(v.get())) return true;
+        if (v->soundId == id && Audio_IsVoiceAlive(v)) return true;
     return false;
 }
 
@@ -391,14 +460,14 @@ bool Audio_IsPaused(int32_t id) {
     if (Audio_Inactive()) return false;
     if (IsVoiceId(id)) return Audio_IsVoicePaused(Audio_FindVoice(id));
     for (auto& v : Audio_State().voices)
-        if (v->soundId == id && Audio_IsVoicePaused(v.get())) return true;
+        if (v->soundId == id && Audio_IsVoicePaused(v)) return true;
     return false;
 }
 
 int32_t Audio_VoiceCount() { return static_cast<int32_t>(Audio_State().voices.size()); }
 CSoundVoice* Audio_VoiceAt(int32_t index) {
     auto& voices = Audio_State().voices;
-    return index >= 0 && index < static_cast<int32_t>(voices.size()) ? voices[size_t(index)].get() : nullptr;
+    return index >= 0 && index < static_cast<int32_t>(voices.size()) ? voices[size_t(index)] : nullptr;
 }
 int32_t Audio_SourceCount() { return static_cast<int32_t>(Audio_State().sources.size()); }
 uint32_t Audio_SourceName(int32_t index) {
@@ -410,7 +479,7 @@ uint32_t Audio_SourceName(int32_t index) {
 
 void Audio_ApplyVoiceGain(CSoundVoice* v) {
     if (v == nullptr || !v->active || v->stopping != 0) return;
-    if (const uint32_t source = Audio_VoiceSource(v); source != 0) qalSourcef(source, QAL_GAIN, EffectiveGain(v));
+    Audio_SourceSetf(v, QAL_GAIN, EffectiveGain(v));
 }
 
 void Audio_ApplyAssetGain(int32_t soundId) { ForVoicesOf(soundId, Audio_ApplyVoiceGain); }
@@ -471,7 +540,7 @@ void Audio_SetSoundPitch(int32_t id, float pitch) {
         CSoundVoice* v = Audio_FindVoice(id);
         if (v == nullptr) return;
         v->pitch = pitch;
-        if (const uint32_t source = Audio_VoiceSource(v); source != 0) qalSourcef(source, QAL_PITCH, pitch);
+        Audio_SourceSetf(v, QAL_PITCH, pitch);
         return;
     }
     CSoundAsset* a = Audio_GetSoundId(id);
@@ -479,8 +548,7 @@ void Audio_SetSoundPitch(int32_t id, float pitch) {
     a->pitch = pitch;
     ForVoicesOf(id, [pitch](CSoundVoice* v) {
         if (!v->active || v->stopping != 0) return;
-        const uint32_t source = Audio_VoiceSource(v);
-        if (source != 0) qalSourcef(source, QAL_PITCH, v->emitter != nullptr ? pitch * v->emitter->pitch : pitch);
+        Audio_SourceSetf(v, QAL_PITCH, v->emitter != nullptr ? pitch * v->emitter->pitch : pitch);
     });
 }
 
@@ -545,8 +613,8 @@ float Audio_GetTrackPosition(int32_t id) {
     const SOggChannel* channel = Audio_Ogg().FindChannel(v->sourceIndex);
     if (channel == nullptr || a->sampleRate == 0) return 0.0f;
     const int32_t perBuffer = 65536 / (2 * std::max(1, a->channels));
-    float position = float(perBuffer * channel->buffersPlayed + sampleOffset) / float(a->sampleRate) +
-                     channel->startPosition;
+    float position =
+        float(perBuffer * channel->buffersPlayed + sampleOffset) / float(a->sampleRate) + channel->startPosition;
     if (a->length > 0.0f && position > a->length) position = v->loop ? std::fmod(position, a->length) : a->length;
     return position;
 }

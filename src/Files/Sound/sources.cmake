@@ -4,6 +4,7 @@ pkg_check_modules(VORBISIDEC REQUIRED IMPORTED_TARGET vorbisidec ogg)
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Audio_Main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Audio_Voice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Audio_Source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Audio_Emitter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Audio_Group.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Audio_Buffer.cpp

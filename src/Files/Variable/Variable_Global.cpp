@@ -33,6 +33,7 @@ namespace {
 
 GlobalVariableSources g_sources;
 bool g_captionOverride = false;
+bool g_actionRelative = false;
 bool g_workingDirectoryKnown = false;
 std::string g_workingDirectory;
 int32_t g_osVersion = -1;
@@ -70,8 +71,11 @@ class NamedConversion {
     char savedName_[BuiltinFunction::kNameSize] = {};
 };
 
-// The assigned value as a number, through the real-argument coercion.
-double Number(const RValue* value, const char* name) {
+// The assigned value as a number, through the real-argument coercion. A kind
+// it refuses is its fatal error, named after the variable; when the error
+// returns (a muted report, a game to return to) the result is false and the
+// setter changes nothing, as the per-instance setters do.
+bool Number(const RValue* value, const char* name, double* out) {
     switch (value->Kind()) {
         case KIND_REAL:
         case KIND_BOOL:
@@ -79,10 +83,12 @@ double Number(const RValue* value, const char* name) {
         case KIND_INT64:
         case KIND_STRING:
         case KIND_OBJECT:
-            return ZZGetReal(value, 0);
+            *out = ZZGetReal(value, 0);
+            return true;
         default: {
             const NamedConversion naming(name);
-            return ZZGetReal(value, 0);
+            ZZGetReal(value, 0);
+            return false;
         }
     }
 }
@@ -96,8 +102,19 @@ int32_t RoundHalfEven(double d) {
     return static_cast<int32_t>(r);
 }
 
-int32_t RoundedNumber(const RValue* value, const char* name) { return RoundHalfEven(Number(value, name)); }
-bool AboveHalf(const RValue* value, const char* name) { return RoundedNumber(value, name) > 0.5; }
+bool Rounded(const RValue* value, const char* name, int32_t* out) {
+    double d = 0.0;
+    if (!Number(value, name, &d)) return false;
+    *out = RoundHalfEven(d);
+    return true;
+}
+
+bool AboveHalf(const RValue* value, const char* name, bool* out) {
+    int32_t r = 0;
+    if (!Rounded(value, name, &r)) return false;
+    *out = r > 0.5;
+    return true;
+}
 
 void SetReal(RValue* out, double d) {
     out->val = d;
@@ -159,7 +176,7 @@ bool ArgumentAvailable(int32_t n) { return g_pScriptArguments != nullptr && n >=
 void ArgumentAccessError() { ZZError("illegal access of argument, argument is not provided to script"); }
 
 bool GV_ArgumentRelative(CInstance*, int32_t, RValue* out) {
-    SetBool(out, g_sources.actionRelative != nullptr && g_sources.actionRelative());
+    SetBool(out, g_actionRelative);
     return true;
 }
 
@@ -254,7 +271,8 @@ bool GV_Room(CInstance*, int32_t, RValue* out) {
 }
 
 bool SV_Room(CInstance*, int32_t, RValue* value) {
-    const int32_t room = RoundedNumber(value, "room");
+    int32_t room = 0;
+    if (!Rounded(value, "room", &room)) return false;
     if (g_sources.roomGoto != nullptr) g_sources.roomGoto(room);
     return true;
 }
@@ -296,7 +314,8 @@ bool GV_Score(CInstance*, int32_t, RValue* out) {
 }
 
 bool SV_Score(CInstance*, int32_t, RValue* value) {
-    const int32_t score = RoundedNumber(value, "score");
+    int32_t score = 0;
+    if (!Rounded(value, "score", &score)) return false;
     if (g_sources.score != nullptr) *g_sources.score = score;
     return true;
 }
@@ -309,7 +328,8 @@ bool GV_Lives(CInstance*, int32_t, RValue* out) {
 // Losing the last life runs "no more lives" once: only the write that takes
 // lives from above 0 to below 1 does.
 bool SV_Lives(CInstance*, int32_t, RValue* value) {
-    const int32_t lives = RoundedNumber(value, "lives");
+    int32_t lives = 0;
+    if (!Rounded(value, "lives", &lives)) return false;
     if (g_sources.lives == nullptr) return true;
     const int32_t before = *g_sources.lives;
     *g_sources.lives = lives;
@@ -323,7 +343,8 @@ bool GV_Health(CInstance*, int32_t, RValue* out) {
 }
 
 bool SV_Health(CInstance*, int32_t, RValue* value) {
-    const double health = Number(value, "health");
+    double health = 0.0;
+    if (!Number(value, "health", &health)) return false;
     if (g_sources.health == nullptr) return true;
     const double before = *g_sources.health;
     *g_sources.health = health;
@@ -359,10 +380,6 @@ bool GV_GameSaveId(CInstance*, int32_t, RValue* out) {
 }
 
 bool GV_WorkingDirectory(CInstance*, int32_t, RValue* out) {
-    if (!g_workingDirectoryKnown) {
-        const char* data = Runner_GetDataFileName();
-        Variable_InitWorkingDirectory(data != nullptr && *data != '\0' ? data : GetModulePath());
-    }
     SetText(out, g_workingDirectory.c_str());
     return true;
 }
@@ -409,7 +426,8 @@ bool GV_RoomWidth(CInstance*, int32_t, RValue* out) {
 }
 
 bool SV_RoomWidth(CInstance*, int32_t, RValue* value) {
-    const int32_t width = RoundedNumber(value, "room_width");
+    int32_t width = 0;
+    if (!Rounded(value, "room_width", &width)) return false;
     CRoom* room = Room_Current();
     if (room == nullptr) return false;
     room->m_width = width;
@@ -423,7 +441,8 @@ bool GV_RoomHeight(CInstance*, int32_t, RValue* out) {
 }
 
 bool SV_RoomHeight(CInstance*, int32_t, RValue* value) {
-    const int32_t height = RoundedNumber(value, "room_height");
+    int32_t height = 0;
+    if (!Rounded(value, "room_height", &height)) return false;
     CRoom* room = Room_Current();
     if (room == nullptr) return false;
     room->m_height = height;
@@ -452,7 +471,8 @@ bool GV_RoomSpeed(CInstance*, int32_t, RValue* out) {
 }
 
 bool SV_RoomSpeed(CInstance*, int32_t, RValue* value) {
-    const int32_t speed = RoundedNumber(value, "room_speed");
+    int32_t speed = 0;
+    if (!Rounded(value, "room_speed", &speed)) return false;
     if (speed < 1) {
         Error_ReportNonFatal("Trying to set the room speed to a value <= 0.");
         return false;
@@ -470,7 +490,8 @@ bool GV_RoomPersistent(CInstance*, int32_t, RValue* out) {
 }
 
 bool SV_RoomPersistent(CInstance*, int32_t, RValue* value) {
-    const bool on = AboveHalf(value, "room_persistent");
+    bool on = false;
+    if (!AboveHalf(value, "room_persistent", &on)) return false;
     CRoom* room = Room_Current();
     if (room == nullptr) return false;
     room->m_persistent = on;
@@ -484,7 +505,8 @@ bool GV_BackgroundColour(CInstance*, int32_t, RValue* out) {
 }
 
 bool SV_BackgroundColour(CInstance*, int32_t, RValue* value) {
-    const int32_t colour = RoundedNumber(value, "background_color");
+    int32_t colour = 0;
+    if (!Rounded(value, "background_color", &colour)) return false;
     CRoom* room = Room_Current();
     if (room == nullptr) return false;
     room->m_colour = colour;
@@ -498,7 +520,8 @@ bool GV_BackgroundShowColour(CInstance*, int32_t, RValue* out) {
 }
 
 bool SV_BackgroundShowColour(CInstance*, int32_t, RValue* value) {
-    const bool on = AboveHalf(value, "background_showcolor");
+    bool on = false;
+    if (!AboveHalf(value, "background_showcolor", &on)) return false;
     CRoom* room = Room_Current();
     if (room == nullptr) return false;
     room->m_showColour = on;
@@ -532,11 +555,17 @@ struct IndexedField {
         using Member = std::remove_reference_t<decltype(std::declval<Record&>().*Field)>;
         Member stored{};
         if constexpr (Kind == Store::Bool) {
-            stored = AboveHalf(value, Name);
+            bool on = false;
+            if (!AboveHalf(value, Name, &on)) return false;
+            stored = on;
         } else if constexpr (Kind == Store::Rounded) {
-            stored = static_cast<Member>(RoundedNumber(value, Name));
+            int32_t n = 0;
+            if (!Rounded(value, Name, &n)) return false;
+            stored = static_cast<Member>(n);
         } else {
-            stored = static_cast<Member>(Number(value, Name));
+            double d = 0.0;
+            if (!Number(value, Name, &d)) return false;
+            stored = static_cast<Member>(d);
         }
         CRoom* room = Room_Current();
         if (room == nullptr) return false;
@@ -586,7 +615,8 @@ bool GV_ViewEnabled(CInstance*, int32_t, RValue* out) {
 }
 
 bool SV_ViewEnabled(CInstance*, int32_t, RValue* value) {
-    const bool on = AboveHalf(value, "view_enabled");
+    bool on = false;
+    if (!AboveHalf(value, "view_enabled", &on)) return false;
     CRoom* room = Room_Current();
     if (room == nullptr) return false;
     room->m_viewsEnabled = on;
@@ -629,7 +659,9 @@ bool GV_MouseButton(CInstance*, int32_t, RValue* out) {
 }
 
 bool SV_MouseButton(CInstance*, int32_t, RValue* value) {
-    IO_SetMouseButton(RoundedNumber(value, "mouse_button"), 0);
+    int32_t n = 0;
+    if (!Rounded(value, "mouse_button", &n)) return false;
+    IO_SetMouseButton(n, 0);
     return true;
 }
 
@@ -639,7 +671,9 @@ bool GV_MouseLastButton(CInstance*, int32_t, RValue* out) {
 }
 
 bool SV_MouseLastButton(CInstance*, int32_t, RValue* value) {
-    IO_SetLastMouseButton(RoundedNumber(value, "mouse_lastbutton"), 0);
+    int32_t n = 0;
+    if (!Rounded(value, "mouse_lastbutton", &n)) return false;
+    IO_SetLastMouseButton(n, 0);
     return true;
 }
 
@@ -649,7 +683,9 @@ bool GV_KeyboardKey(CInstance*, int32_t, RValue* out) {
 }
 
 bool SV_KeyboardKey(CInstance*, int32_t, RValue* value) {
-    IO_SetCurrentKey(RoundedNumber(value, "keyboard_key"));
+    int32_t n = 0;
+    if (!Rounded(value, "keyboard_key", &n)) return false;
+    IO_SetCurrentKey(n);
     return true;
 }
 
@@ -659,7 +695,9 @@ bool GV_KeyboardLastKey(CInstance*, int32_t, RValue* out) {
 }
 
 bool SV_KeyboardLastKey(CInstance*, int32_t, RValue* value) {
-    IO_SetLastKey(RoundedNumber(value, "keyboard_lastkey"));
+    int32_t n = 0;
+    if (!Rounded(value, "keyboard_lastkey", &n)) return false;
+    IO_SetLastKey(n);
     return true;
 }
 
@@ -698,7 +736,8 @@ bool GV_CursorSprite(CInstance*, int32_t, RValue* out) {
 }
 
 bool SV_CursorSprite(CInstance*, int32_t, RValue* value) {
-    const int32_t sprite = RoundedNumber(value, "cursor_sprite");
+    int32_t sprite = 0;
+    if (!Rounded(value, "cursor_sprite", &sprite)) return false;
     if (g_sources.cursorSprite != nullptr) *g_sources.cursorSprite = sprite;
     return true;
 }
@@ -711,7 +750,8 @@ struct ShowFlag {
         return true;
     }
     static bool Set(CInstance*, int32_t, RValue* value) {
-        const bool on = AboveHalf(value, Name);
+        bool on = false;
+        if (!AboveHalf(value, Name, &on)) return false;
         if (bool* flag = g_sources.*Flag) *flag = on;
         return true;
     }
@@ -782,7 +822,7 @@ bool GV_EventObject(CInstance*, int32_t, RValue* out) {
 }
 
 bool GV_EventAction(CInstance*, int32_t, RValue* out) {
-    SetReal(out, g_sources.eventAction != nullptr ? g_sources.eventAction() : 0);
+    SetReal(out, Error_ActionNumber());
     return true;
 }
 
@@ -793,7 +833,9 @@ bool GV_ErrorOccurred(CInstance*, int32_t, RValue* out) {
 
 // No rounding here: 0.5 itself counts as true.
 bool SV_ErrorOccurred(CInstance*, int32_t, RValue* value) {
-    const bool on = Number(value, "error_occurred") >= 0.5;
+    double d = 0.0;
+    if (!Number(value, "error_occurred", &d)) return false;
+    const bool on = d >= 0.5;
     if (g_sources.errorOccurred != nullptr) *g_sources.errorOccurred = on;
     return true;
 }
@@ -902,8 +944,9 @@ using ShowScoreFlag = ShowFlag<&GlobalVariableSources::showScore, kShowScore>;
 
 // Any write, even of false, marks the caption as the game's own.
 bool SV_ShowScore(CInstance* self, int32_t index, RValue* value) {
+    if (!ShowScoreFlag::Set(self, index, value)) return false;
     g_captionOverride = true;
-    return ShowScoreFlag::Set(self, index, value);
+    return true;
 }
 
 struct Entry {
@@ -1059,6 +1102,7 @@ const Entry kEntries[] = {
 void Variable_Global_Register(const GlobalVariableSources& sources) {
     g_sources = sources;
     g_captionOverride = false;
+    g_actionRelative = false;
     g_workingDirectoryKnown = false;
     g_workingDirectory.clear();
     g_osVersion = ReadOsVersion();
@@ -1078,6 +1122,9 @@ void Variable_InitWorkingDirectory(const char* dataFilePath) {
     g_pDebugConsole->Output("####!!!!$$$$$$ pwd - %s\n", g_workingDirectory.c_str());
     g_pDebugConsole->Output("%s\n", rule.c_str());
 }
+
+bool Variable_ActionRelative() { return g_actionRelative; }
+void Variable_SetActionRelative(bool relative) { g_actionRelative = relative; }
 
 bool Variable_CaptionOverride() { return g_captionOverride; }
 void Variable_SetCaptionOverride(bool on) { g_captionOverride = on; }

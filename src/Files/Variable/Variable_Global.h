@@ -56,9 +56,6 @@ struct GlobalVariableSources {
     RefCountedString** lastError = nullptr;
 
     // What subsystems still to come will give; null uses the stand-in.
-    // The relative flag of the drag-and-drop action being run (stand-in:
-    // false).
-    bool (*actionRelative)() = nullptr;
     // The pointer device's position in room coordinates through the views
     // (stand-in: its window position, as when no room is current).
     void (*mouseRoomPosition)(int32_t device, double* x, double* y) = nullptr;
@@ -67,27 +64,32 @@ struct GlobalVariableSources {
     // The application surface's id, or -17899859 (0xFEEEDEAD) while none
     // exists (stand-in: always none).
     int32_t (*applicationSurface)() = nullptr;
-    // The action number within the event being run (stand-in: 0).
-    int32_t (*eventAction)() = nullptr;
-    // The current broken-down date, local or universal time by the date
-    // time-zone setting (stand-in: local time).
+    // The current broken-down date (year since 1900, month 0-11, ...), local
+    // or universal time by the date time-zone setting (date_set_timezone).
     void (*currentDate)(std::tm* out) = nullptr;
 };
 
 // Appends the global names to the built-in table (after the per-instance
 // family, so their ids follow on), in the order compiled games rely on, and
 // keeps a copy of sources. Also clears this family's own state for a new
-// pass: the working directory and the caption override flag.
+// pass: the working directory, the caption override and the action's relative
+// flag.
 void Variable_Global_Register(const GlobalVariableSources& sources);
 
 // The folder of the data file, for working_directory: everything up to and
 // including its last '/' (or, with none, its last '\'); the empty text when
 // there is no separator or the only one is the first character. Logs the
 // folder between two lines of 73 '#' when there is one. Once per pass: a
-// second call changes nothing. When no loader has called it by the first
-// read, that read uses the data file name (or the program's path when the
-// game is linked in).
+// second call changes nothing. The game loader calls it once it knows the
+// data file's path (the program's path for a linked game); until then
+// working_directory reads as the empty text.
 void Variable_InitWorkingDirectory(const char* dataFilePath);
+
+// The relative flag of the drag-and-drop action being run, which
+// argument_relative reads: set by the action that switches it, cleared while
+// an event's code runs. Off at first and for every new pass.
+bool Variable_ActionRelative();
+void Variable_SetActionRelative(bool relative);
 
 // Set once show_score or the set-caption action has been used; saved games
 // keep it.

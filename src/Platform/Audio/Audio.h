@@ -6,7 +6,10 @@
 //
 // Names: sources and buffers are 32-bit names handed out by the Gen calls; 0
 // is never a valid name. Errors are latched as the library does: the first
-// failing call sets the error and qalGetError returns and clears it.
+// failing call sets the error and qalGetError returns and clears it. A back
+// end may answer QAL_NO_ERROR at once to a thread that has made no other call
+// since its last qalGetError; an error latched by another thread's call then
+// waits for a read that follows a call.
 //
 // Threads: every call may be made from any thread (the streaming workers queue
 // buffers while the main thread plays); the back ends serialise internally.
@@ -63,6 +66,7 @@ constexpr int32_t QALC_CAPTURE_DEVICE_SPECIFIER = 0x310;
 constexpr int32_t QALC_CAPTURE_DEFAULT_DEVICE_SPECIFIER = 0x311;
 constexpr int32_t QALC_CAPTURE_SAMPLES = 0x312;
 constexpr int32_t QALC_DEVICE_SPECIFIER = 0x1005;
+constexpr int32_t QALC_MONO_SOURCES = 0x1010;
 constexpr int32_t QALUT_ERROR_NO_ERROR = 0;
 constexpr int32_t QALUT_ERROR_INVALID_OPERATION = 0x203;
 constexpr int32_t QALUT_ERROR_OPEN_DEVICE = 0x207;
@@ -138,6 +142,9 @@ uintptr_t qalcCaptureOpenDevice(const char* name, uint32_t frequency, int32_t fo
 bool qalcCaptureCloseDevice(uintptr_t device);
 void qalcCaptureStart(uintptr_t device);
 void qalcCaptureStop(uintptr_t device);
-// QALC_CAPTURE_SAMPLES: frames ready to be read.
+// The output device of the current context, 0 when none is current.
+uintptr_t qalcGetContextsDevice();
+// On a capture device, QALC_CAPTURE_SAMPLES: frames ready to be read. On the
+// output device, QALC_MONO_SOURCES: the mono sources it gives in all.
 void qalcGetIntegerv(uintptr_t device, int32_t param, int32_t size, int32_t* values);
 void qalcCaptureSamples(uintptr_t device, void* out, int32_t frames);

@@ -140,7 +140,7 @@ TEST_F(Values, TheOwnerWritesInPlaceWhileShared) {
 // element write does; taking the free ownership and writing in place would
 // show the write to every other holder.
 TEST_F(Values, IndexedSlotWriteCopiesARecordItsReleasedOwnerLeftShared) {
-    using Write = void (*)(RValue* holder, const RValue* v, int32_t index);
+    using Write = void (*)(RValue * holder, const RValue* v, int32_t index);
     const struct {
         const char* what;
         Write write;
@@ -357,6 +357,28 @@ TEST_F(Values, Hash) {
     a.Free();
     joined.Free();
     tail.Free();
+}
+
+// Maps find a key by its hash first: texts that Equals calls equal must hash
+// alike, whatever form their record takes.
+TEST_F(Values, EqualTextsHashAlike) {
+    RValue nullText, empty = Str(""), head = Str("a"), tail = Str("b"), plain = Str("ab");
+    ZZCreateString(&nullText, nullptr);
+    RValue built = head + tail;
+    const struct {
+        const char* what;
+        const RValue& a;
+        const RValue& b;
+    } rows[] = {
+        {"a record with null text and the empty text", nullText, empty},
+        {"a joined text and the same text", built, plain},
+    };
+    for (const auto& r : rows) {
+        ASSERT_TRUE(RValue::Equals(r.a, r.b)) << r.what;
+        EXPECT_EQ(RValue::Hash(r.a), RValue::Hash(r.b)) << r.what;
+    }
+    EXPECT_EQ(RValue::Hash(empty), static_cast<int32_t>(CRC32_String("")));
+    for (RValue* v : {&nullText, &empty, &head, &tail, &built, &plain}) v->Free();
 }
 
 // ----------------------------------------------------------- save form

@@ -193,6 +193,56 @@ TEST_F(ProgramTest, AGameThatCannotStartSaysWhyAndFails) {
              return w.Build();
          },
          QUILLRUN_DEMO, "Failed to load the game"},
+        {"an unknown chunk, named",
+         [] {
+             auto w = WiringGame(false);
+             w.AddRawChunk("ZZZZ", {0, 0, 0, 0});
+             return w.Build();
+         },
+         QUILLRUN_DEMO, "unknown Chunk ZZZZ:4"},
+        {"a damaged chunk",
+         [] {
+             auto w = WiringGame(false);
+             w.AddRawChunk("OBJT", {5, 0, 0, 0});  // five entries, no offsets
+             return w.Build();
+         },
+         QUILLRUN_DEMO, "Damaged Chunk OBJT:4"},
+        {"a room order naming no room, named",
+         [] {
+             auto w = WiringGame(false);
+             w.header().roomOrder = std::vector<uint32_t>{3};
+             return w.Build();
+         },
+         QUILLRUN_DEMO, "Room order names room 3 of 1"},
+        {"a FORM whose length word is not its size",
+         [] {
+             std::vector<uint8_t> b = WiringGame(false).Build();
+             b.push_back(0);
+             return b;
+         },
+         QUILLRUN_DEMO, "The game data is not a whole FORM image"},
+        {"a damaged header chunk",
+         [] {
+             auto w = WiringGame(false);
+             w.AddRawChunk("GEN8", {0, 15, 0, 0});
+             return w.Build();
+         },
+         QUILLRUN_DEMO, "Damaged Chunk GEN8:4"},
+        {"a room's creation code without compiled code",
+         [] {
+             assetwriter::AssetWriter w;
+             w.AddRoom({.name = "rm_a", .creationCode = 9});
+             return w.Build();
+         },
+         QUILLRUN_DEMO, "COMPILATION ERROR in Room: rm_a\ncode index 9 of its creation code"},
+        {"an instance's creation code without compiled code",
+         [] {
+             assetwriter::AssetWriter w;
+             w.AddObject({.name = "obj_a"});
+             w.AddRoom({.name = "rm_a", .instances = {{.object = 0, .id = 100005, .creationCode = 9}}});
+             return w.Build();
+         },
+         QUILLRUN_DEMO, "COMPILATION ERROR in Room: rm_a\ncode index 9 of the creation code of instance 100005"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,6 +260,40 @@ TEST_F(ProgramTest, AGameThatCannotStartSaysWhyAndFails) {
             RunResult errOnly =
                 RunProgram(c.program, std::string(headless) + "-noerrors -game " + path + " 2>&1 >/dev/null | cat");
             EXPECT_NE(errOnly.out.find(c.reason), std::string::npos) << errOnly.out;
+        }
+    }
+}
+
+TEST_F(ProgramTest, AFatalRunTimeErrorEndsWithItsMessageOnStderr) {
+    // A fatal error raised by compiled code, and one reported by a built-in
+    // (room_goto_next past the last room, through the demo's function
+    // reference): the process ends with 1 and says the message on stderr,
+    // with and without -headless.
+    struct Case {
+        const char* what;
+        assetwriter::Object object;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"compiled code's error",
+         {.name = "obj_fail", .events = {{.type = 0, .subtype = 0, .codeIndex = 5}}},
+         "FATAL ERROR: demo fatal error\n"},
+        {"a built-in's error",
+         {.name = "obj_wiring", .events = {{.type = 0, .subtype = 0, .codeIndex = 3}}},
+         "FATAL ERROR: Moving to next room after the last room.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        assetwriter::AssetWriter w;
+        w.AddObject(c.object);
+        w.AddRoom({.name = "rm_only", .instances = {{.x = 0, .y = 0, .object = 0}}});
+        const std::string path = dir_ + "/fail.win";
+        w.WriteFile(path);
+        for (const char* headless : {"-headless ", ""}) {
+            SCOPED_TRACE(headless);
+            RunResult errOnly = RunProgramErrors(QUILLRUN_DEMO, std::string(headless) + "-noerrors -game " + path);
+            EXPECT_EQ(errOnly.code, 1) << errOnly.out;
+            EXPECT_NE(errOnly.out.find(c.line), std::string::npos) << errOnly.out;
         }
     }
 }

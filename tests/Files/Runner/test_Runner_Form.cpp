@@ -14,6 +14,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "LoadFixture.h"
+#include "support/MiniWorld.h"
 #include "support/RunProgram.h"
 
 using namespace loadtest;
@@ -200,6 +201,40 @@ TEST_F(LoaderFormTest, NamesBindThroughTheProgramsLookups) {
     Variable_BuiltIn_Free();
 }
 
+// A game booted through the program's start-up calls through two function
+// references the loader could not resolve: each fatal error names its own.
+TEST(LinkReferences, EachUnresolvedCallNamesItsOwnFunction) {
+    static ZZLinkReference first{"no_such_fn", -7}, known{"game_end", -7}, second{"nor_this_one", -7};
+    static ZZLinkReference* refs[] = {&first, &known, &second, nullptr};
+    static std::vector<std::string> fatal;
+    fatal.clear();
+    miniworld::g_Link = miniworld::Link{.functionRefs = refs};
+    miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);
+    miniworld::g_Code[0] = [](CInstance* self, CInstance* other) {
+        for (const ZZLinkReference* r : {&first, &second}) {
+            RValue result;
+            ZZCallBuiltin(self, other, &result, 0, r->id, nullptr);
+        }
+    };
+    AssetWriter w;
+    w.AddObject({.name = "obj_caller", .events = {{.type = 0, .subtype = 0, .codeIndex = 0}}});
+    w.AddRoom({.name = "rm_a", .instances = {{.x = 0, .y = 0, .object = 0}}});
+    miniworld::MiniWorld world;
+    ASSERT_TRUE(world.Boot());
+    ZZError_SetReportHandler([](const char* text) { fatal.emplace_back(text); });
+    EXPECT_TRUE(world.Start(w)) << miniworld::g_Log;
+    ZZError_SetReportHandler(nullptr);
+    EXPECT_GE(known.id, 0);
+    EXPECT_LT(first.id, 0);
+    EXPECT_LT(second.id, 0);
+    EXPECT_NE(first.id, second.id);
+    ASSERT_EQ(fatal.size(), 2u);
+    EXPECT_NE(fatal[0].find("'no_such_fn'"), std::string::npos) << fatal[0];
+    EXPECT_NE(fatal[1].find("'nor_this_one'"), std::string::npos) << fatal[1];
+    world.Stop();
+    miniworld::g_Link = miniworld::Link{};
+}
+
 TEST_F(LoaderFormTest, TexturePagesAreRewrittenAndBadPagesMarkedInvalid) {
     AssetWriter w = SmallGame();
     w.AddTexture({.flags = 1, .png = {0x89, 'P', 'N', 'G', 1, 2, 3}});
@@ -300,8 +335,8 @@ TEST_F(ProgramTest, AFailedLoadReturnsToTheGameNamedByExit) {
     good.AddRoom({.name = "rm_first", .instances = {{.x = 1, .y = 2, .object = 0}}});
     good.WriteFile(dir_ + "/good.win");
     const std::string log = dir_ + "/debug.log";
-    RunResult r = RunProgram("-headless -debugoutput " + log + " -game " + dir_ + "/bad.win -exit " + dir_ +
-                             "/good.win");
+    RunResult r =
+        RunProgram("-headless -debugoutput " + log + " -game " + dir_ + "/bad.win -exit " + dir_ + "/good.win");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("Failed to load the game"), std::string::npos) << r.out;  // stderr
     std::ifstream in(log);

@@ -69,8 +69,7 @@ TEST_F(BufferSoundTest, OffsetAndLengthChooseTheBytesAndTheRateIsClamped) {
     } cases[] = {
         {1000, 0, 22050, 4000, 22050},  // length 0: the rest of the buffer
         {-50, 0, 22050, 5000, 22050},   // a negative offset starts at 0
-        {0, 5000, 100, 5000, 1000},
-        {4998, 2, 96000, 2, 48000},
+        {0, 5000, 100, 5000, 1000},    {4998, 2, 96000, 2, 48000},
         {5000, 0, 8000, 0, 8000},  // nothing left: an empty sound
     };
     for (const Case& c : cases) {
@@ -177,7 +176,8 @@ TEST_F(BufferSoundTest, ThreeQueuedBuffersReportInPlayingOrderEachInTheTickAfter
         Frame();
         for (const PostedEvent& e : TakeEvents())
             if (e.subtype == 74)
-                reports.push_back({e.Real("buffer_id"), e.Real("queue_shutdown"), e.Real("queue_id"), g_ClockUs - start});
+                reports.push_back(
+                    {e.Real("buffer_id"), e.Real("queue_shutdown"), e.Real("queue_id"), g_ClockUs - start});
     }
     ASSERT_EQ(reports.size(), 3u);
     const uint64_t frameUs = 1000000 / 60;
@@ -286,6 +286,49 @@ TEST_F(BufferSoundTest, AQueueWhoseVoiceWentToAnotherSoundTakesAFreshOne) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].Real("buffer_id"), second);
     EXPECT_EQ(events[0].Real("queue_shutdown"), 1.0);
+}
+
+TEST_F(BufferSoundTest, AChannelRebuildReturnsTheQueuesBuffersAndEachQueueTakesAFreshVoice) {
+    // One queue playing, one with a buffer queued but never played.
+    const int32_t playing = Audio_CreatePlayQueue(buffer_s16, 16000, kMono);
+    const int32_t waiting = Audio_CreatePlayQueue(buffer_s16, 16000, kMono);
+    const int32_t early[] = {DataBuffers::Holding(S16(0.5, 16000)), DataBuffers::Holding(S16(0.5, 16000))};
+    ASSERT_GT(Audio_QueueBufferSound(playing, early[0], 0, 0), 0);
+    ASSERT_GT(Audio_QueueBufferSound(waiting, early[1], 0, 0), 0);
+    ASSERT_GT(Audio_PlaySimpleSound(playing, 1, 0), 0);
+    Frame();
+    ASSERT_TRUE(TakeEvents().empty());
+
+    Audio_SetChannelCount(16);
+    EXPECT_EQ(Audio_GetSoundId(playing)->queueVoice, nullptr);
+    EXPECT_EQ(Audio_GetSoundId(waiting)->queueVoice, nullptr);
+    const auto returned = TakeEvents();
+    EXPECT_EQ(returned.size(), 2u);
+    for (size_t i = 0; i < std::min<size_t>(2, returned.size()); ++i) {
+        EXPECT_EQ(returned[i].Real("buffer_id"), early[i]) << i;
+        EXPECT_EQ(returned[i].Real("queue_shutdown"), 1.0) << i;
+    }
+    for (int32_t data : early) EXPECT_TRUE(DataBuffers::Delete(data)) << "no buffer sound holds it any more";
+
+    // Each queue takes a voice of the new pool and plays through it.
+    for (int32_t queue : {playing, waiting}) {
+        SCOPED_TRACE(queue);
+        const int32_t data = DataBuffers::Holding(S16(0.05, 16000));
+        const int32_t voice = Audio_QueueBufferSound(queue, data, 0, 0);
+        ASSERT_GT(voice, 0);
+        EXPECT_EQ(Audio_GetSoundId(queue)->queueVoice, Audio_FindSoundVoice(queue));
+        ASSERT_GT(Audio_PlaySimpleSound(queue, 1, 0), 0);
+        std::vector<PostedEvent> events;
+        for (int f = 0; f < 10 && events.empty(); ++f) {
+            Frame();
+            events = TakeEvents();
+        }
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].Real("queue_id"), queue);
+        EXPECT_EQ(events[0].Real("buffer_id"), data);
+        EXPECT_EQ(events[0].Real("queue_shutdown"), 0.0);
+        EXPECT_EQ(Audio_FreePlayQueue(queue), 1);
+    }
 }
 
 // ---------------------------------------------------------------- streams

@@ -6,6 +6,7 @@
 #include <semaphore>
 #include <thread>
 
+#include "OggFixture.h"
 #include "RuntimeSoundFixture.h"
 #include "Win32/QuillonM.h"
 #include "support/MiniWorld.h"
@@ -268,6 +269,57 @@ TEST_F(AudioGroupTest, ABufferAnEmitterVoiceStillHoldsIsDetachedBeforeItIsDelete
     EXPECT_EQ(AudioGroup_Get(1)->state, AUDIOGROUP_UNLOADED);
     EXPECT_EQ(AudioFake_Source(source).buffer, 0u);
     EXPECT_EQ(AudioFake_LiveBuffers(), before - 3) << "every buffer deleted, the held one too";
+}
+
+TEST_F(AudioGroupTest, UnloadingUnderASyncGroupWaitsUntilItsWorkerLetGoOfTheSound) {
+    // The sync group's worker reads the clock: an atomic one.
+    using oggtest::g_Clock;
+    using oggtest::OggFiles;
+    g_Clock = 0;
+    Timing_SetClock([] { return g_Clock.load(); });
+    ASSERT_TRUE(OggFiles::Get().ok);
+    // Sound 0 in group 0 and sound 1 in group 1, both 5 s Ogg streamed from
+    // memory.
+    const std::vector<uint8_t> ogg = OggFiles::Get().Bytes("long22.ogg");
+    assetwriter::WriteAudioGroupFile(folder.Path("audiogroup1.dat"), {AudioData{ogg}});
+    AssetWriter w;
+    w.AddAudio({ogg});
+    w.AddSound({.name = "snd_stem0", .kind = 102, .extension = ".ogg", .fileName = "long22.ogg", .audioIndex = 0});
+    w.AddSound(
+        {.name = "snd_stem1", .kind = 102, .extension = ".ogg", .fileName = "long22.ogg", .group = 1, .audioIndex = 0});
+    assetwriter::AddAudioGroups(w, {"audiogroup_default", "audiogroup_stems"});
+    ASSERT_TRUE(BootWithGroups(w));
+    ASSERT_TRUE(LoadNow(1));
+
+    const int32_t g = Audio_CreateSyncGroup(true);
+    COggSyncGroup* group = Audio_Ogg().SyncGroup(g);
+    ASSERT_EQ(Audio_PlayInSyncGroup(g, 0), 0);
+    ASSERT_EQ(Audio_PlayInSyncGroup(g, 1), 1);
+    Audio_StartSyncGroup(g);
+    ASSERT_TRUE(oggtest::WaitPeriods(group));
+    const double block = 32768.0 / 22050.0;  // one mono half
+    auto blockOn = [&] {
+        g_Clock += uint64_t(block * 1e6) + 1000;
+        ASSERT_TRUE(oggtest::WaitPeriods(group));
+        Tick();
+    };
+    blockOn();
+
+    ASSERT_TRUE(AudioGroup_UnloadGroup(1));
+    EXPECT_FALSE(Audio_IsGroupIdle(1)) << "the worker still decodes sound 1 from the group's file";
+    for (int i = 0; i < 10 && AudioGroup_Get(1)->state != AUDIOGROUP_UNLOADED; ++i) blockOn();
+    ASSERT_EQ(AudioGroup_Get(1)->state, AUDIOGROUP_UNLOADED);
+    EXPECT_EQ(AudioGroup_Get(1)->fileImage, nullptr);
+    // The group plays on with its other member, decoding block after block.
+    const int64_t before = group->counter.load();
+    for (int i = 0; i < 3; ++i) blockOn();
+    EXPECT_GT(group->counter.load(), before);
+    EXPECT_TRUE(Audio_IsSyncGroupPlaying(g));
+    EXPECT_EQ(AudioFake_Source(group->source).state, QAL_PLAYING);
+    // Loaded again, the sound joins the group again.
+    ASSERT_TRUE(LoadNow(1));
+    EXPECT_EQ(Audio_PlayInSyncGroup(g, 1), 2);
+    Audio_DestroySyncGroup(g);
 }
 
 TEST_F(AudioGroupTest, AgrpEntriesWithoutANameAndDamagedChunksAreHandled) {

@@ -3,6 +3,7 @@
 // streams, and the streaming channels on the test back end.
 #include <cmath>
 #include <cstdio>
+#include <semaphore>
 #include <sstream>
 
 #include "OggFixture.h"
@@ -447,4 +448,87 @@ TEST_F(OggStreamTest, TrackPositionCountsPlayedBuffersAndPauseHoldsTheSource) {
     EXPECT_NEAR(Audio_GetTrackPosition(id), 4.0f, 0.01f);
     Advance(0.5);
     EXPECT_NEAR(Audio_GetTrackPosition(id), 4.5f, 0.01f);
+}
+
+TEST_F(OggStreamTest, AStolenStreamedVoiceKeepsNothingOfItsEarlierSound) {
+    struct Case {
+        const char* name;
+        bool onEmitter;    // the earlier sound played on emitter a, which is freed after the steal
+        bool softStopped;  // the earlier sound was soft-stopped just before the steal
+    } cases[] = {{"on an emitter", true, false}, {"soft-stopped", false, true}, {"both", true, true}};
+    Audio_SetChannelCount(2);
+    COggBlock* block = BlockOf(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t a = Audio_CreateEmitter(), b = Audio_CreateEmitter();
+        Audio_SetEmitterGain(a, 0.5f);
+        const int32_t old = c.onEmitter ? Audio_PlaySound(a, 1, 1, 1) : Audio_PlaySimpleSound(1, 1, 1);
+        ASSERT_EQ(Audio_FindVoice(old), Audio_VoiceAt(0));
+        ASSERT_GE(Audio_PlaySimpleSound(1, 5, 1), kFirstVoiceInstanceId);
+        ASSERT_TRUE(WaitPeriods(block));
+        Tick();
+        if (c.softStopped) Audio_StopSound(old);
+        // The pool is full: the new sound steals voice 0, the lowest priority.
+        const int32_t stolen = Audio_PlaySound(b, 1, 1, 3);
+        ASSERT_EQ(Audio_FindVoice(stolen), Audio_VoiceAt(0));
+        if (c.onEmitter) Audio_FreeEmitter(a);
+        for (int i = 0; i < 3; ++i) {
+            Advance(0.1);
+            ASSERT_TRUE(WaitPeriods(block));
+            Tick();
+        }
+        EXPECT_TRUE(Audio_IsPlaying(stolen));
+        const AudioFakeSource s = AudioFake_Source(Audio_SourceName(0));
+        EXPECT_EQ(s.state, QAL_PLAYING);
+        EXPECT_FLOAT_EQ(s.gain, 1.0f) << "emitter b's gain, not a's";
+        Audio_FreeEmitter(a);
+        Audio_FreeEmitter(b);
+        Audio_StopAll(true);
+        ASSERT_TRUE(WaitPeriods(block));
+        Tick();
+    }
+}
+
+namespace {
+
+// The worker waits, just before it clears a channel's active flag, until the
+// main thread has done what it does in between.
+std::binary_semaphore g_aboutToClear{0}, g_clearNow{0};
+std::atomic<int32_t> g_heldSource{-1};
+void HoldTheClear(int32_t source) {
+    if (source != g_heldSource.load()) return;
+    g_heldSource = -1;  // once
+    g_aboutToClear.release();
+    g_clearNow.acquire();
+}
+
+}  // namespace
+
+TEST_F(OggStreamTest, TheWorkerKeepsAChannelActiveForAPlayThatCameAfterItsStop) {
+    const int32_t first = Audio_PlaySimpleSound(1, 1, 1);
+    CSoundVoice* v = Audio_FindVoice(first);
+    ASSERT_NE(v, nullptr);
+    COggBlock* b = BlockOf(v->sourceIndex);
+    ASSERT_TRUE(WaitPeriods(b));
+    Tick();
+    Audio_SetOggWorkerHook(HoldTheClear);
+    g_heldSource = v->sourceIndex;
+    Audio_StopAll(true);  // the voice waits for its channel to end
+    ASSERT_TRUE(g_aboutToClear.try_acquire_for(std::chrono::seconds(5)));
+    // While the worker ends the first sound, a streamed sound takes the voice
+    // over, as the pool gives a streamed voice whose stop was issued.
+    const int32_t second = Audio_PlaySimpleSound(1, 2, 1);
+    ASSERT_EQ(Audio_FindVoice(second), v);
+    g_clearNow.release();
+    ASSERT_TRUE(WaitPeriods(b, 3));
+    Tick();
+    Audio_SetOggWorkerHook(nullptr);
+    EXPECT_TRUE(v->active);
+    EXPECT_TRUE(Audio_IsPlaying(second));
+    EXPECT_EQ(AudioFake_Source(Audio_SourceName(v->sourceIndex)).state, QAL_PLAYING);
+    // The second sound's own stop still ends the channel and frees the voice.
+    Audio_StopAll(true);
+    ASSERT_TRUE(WaitPeriods(b));
+    Tick();
+    EXPECT_FALSE(v->active);
 }

@@ -22,8 +22,8 @@
 
 #include "AssetWriter.h"
 #include "Files/Base/Common.h"
-#include "Files/IO/Win32/LoadSave_Folders.h"
 #include "Files/Base/Runner_Block.h"
+#include "Files/IO/Win32/LoadSave_Folders.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Sound_Main.h"
@@ -62,6 +62,18 @@ void Wait(double seconds) {
         SoundTick();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+// Starts the audio system under the wave writer with the block's sounds,
+// its log in g_Log. False when the writer did not open.
+bool StartOn(const AssetBlock& block) {
+    g_GameOptions.newAudio = true;
+    Audio_SetRunSettings({});
+    g_Log.clear();
+    Audio_SetDebugOutput([](const char* text) { g_Log += text; });
+    if (!Audio_Startup() || !SOND_Load(FindChunk(block, "SOND")) || !AUDO_Load(FindChunk(block, "AUDO"))) return false;
+    Audio_Prepare();
+    return Audio_IsNewSystem() == 1;
 }
 
 struct Measured {
@@ -126,14 +138,7 @@ TEST(RealStream, CompressedKindsStreamLoopsAndSyncGroupsReachTheOutput) {
     AssetBlock block{bytes.data(), static_cast<uint32_t>(bytes.size())};
 
     Runner_SetDataFileName((dir + "/data.win").c_str());
-    g_GameOptions.newAudio = true;
-    Audio_SetRunSettings({});
-    Audio_SetDebugOutput([](const char* text) { g_Log += text; });
-    ASSERT_TRUE(Audio_Startup());
-    ASSERT_TRUE(SOND_Load(FindChunk(block, "SOND")));
-    ASSERT_TRUE(AUDO_Load(FindChunk(block, "AUDO")));
-    Audio_Prepare();
-    ASSERT_EQ(Audio_IsNewSystem(), 1) << "the wave writer did not open: " << g_Log;
+    ASSERT_TRUE(StartOn(block)) << "the wave writer did not open: " << g_Log;
     ASSERT_NE(Audio_GetSoundId(2)->alBuffer, 0u) << "kind 103 decoded at load: " << g_Log;
     Wait(0.3);
 
@@ -194,5 +199,61 @@ TEST(RealStream, CompressedKindsStreamLoopsAndSyncGroupsReachTheOutput) {
     EXPECT_NEAR(onsets[0], start, 0.03) << o.out;
     EXPECT_NEAR(onsets[1] - onsets[0], 5.0, 0.03) << o.out;
     EXPECT_NEAR(onsets[2] - onsets[0], 10.0, 0.03) << o.out;
+    std::system(("rm -rf " + dir).c_str());
+}
+
+// A signal that never repeats within itself (noise with sox's fixed seed),
+// streamed from memory on a loop: after the device closes, measure_stream.py
+// lines the recording up with the source as sox decodes it and checks every
+// window of it, across each 64 KiB buffer seam and each loop point, for one
+// constant lag and a correlation of 1.
+TEST(RealStream, ALoopOfNoiseReachesTheOutputSampleForSampleAcrossSeamsAndLoopPoints) {
+    const std::string out = Env("QUILL_WAVE_OUT"), python = Env("QUILL_PYTHON");
+    const std::string source = Env("QUILL_TEST_SOURCE_DIR");
+    ASSERT_FALSE(out.empty() || python.empty() || source.empty()) << "run through ctest";
+    std::remove(out.c_str());
+    char pattern[] = "/tmp/quill-realnoise-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    // 1.7 s at the writer's rate: a loop point falls inside a buffer, and a
+    // mono buffer (32768 frames, 0.74 s) is no whole part of the loop.
+    const RunResult made = RunProgram("cd " + dir +
+                                          " && sox -R -n -r 44100 -c 1 -b 16 n.wav synth 1.7 whitenoise vol 0.3"
+                                          " && oggenc -Q -o noise.ogg n.wav && sox noise.ogg decoded.wav",
+                                      "");
+    ASSERT_EQ(made.code, 0) << made.out;
+
+    AssetWriter w;
+    w.options().flags |= assetwriter::optionflag::kNewAudio;
+    w.AddAudio({ReadFile(dir + "/noise.ogg")});
+    w.AddSound({.name = "noise", .kind = 102, .extension = ".ogg", .fileName = "noise.ogg", .audioIndex = 0});
+    std::vector<uint8_t> bytes = w.Build();
+    AssetBlock block{bytes.data(), static_cast<uint32_t>(bytes.size())};
+    ASSERT_TRUE(StartOn(block)) << "the wave writer did not open: " << g_Log;
+    Wait(0.3);
+    const int32_t v = Audio_PlaySimpleSound(0, 1, 1);
+    EXPECT_GE(v, kFirstVoiceInstanceId) << g_Log;
+    Wait(2 * 1.7 + 0.6);  // two loop points, five buffer seams
+    Audio_StopSound(v);
+    Wait(0.5);
+    Audio_Shutdown();
+    Audio_SetDebugOutput(nullptr);
+    g_GameOptions.newAudio = false;
+
+    const RunResult r =
+        RunProgram(python, source + "/tests/Files/Sound/measure_stream.py " + out + " " + dir + "/decoded.wav 2048");
+    ASSERT_EQ(r.code, 0) << r.out;
+    int64_t lag = 0, windows = 0, drift = -1, frames = 0;
+    double worst = 0;
+    std::istringstream(r.out) >> lag >> windows >> worst >> drift >> frames;
+    std::printf(
+        "streamed noise: lag %lld frames, %lld windows of 2048, lowest correlation %.6f, "
+        "largest lag change %lld, %.3f s played\n",
+        static_cast<long long>(lag), static_cast<long long>(windows), worst, static_cast<long long>(drift),
+        double(frames) / 44100.0);
+    EXPECT_GT(double(frames) / 44100.0, 2 * 1.7) << "two loop points played: " << r.out;
+    EXPECT_GE(windows, 60) << r.out;
+    EXPECT_EQ(drift, 0) << "one lag in every window: " << r.out;
+    EXPECT_GE(worst, 0.999) << r.out;
     std::system(("rm -rf " + dir).c_str());
 }

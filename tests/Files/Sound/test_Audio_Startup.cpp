@@ -78,6 +78,36 @@ TEST_F(AudioStartupTest, ChannelCountRebuildsThePoolAndEndsOldVoices) {
     EXPECT_GT(Audio_PlaySimpleSound(0, 2, 1), 0);
 }
 
+TEST_F(AudioStartupTest, AChannelCountPastTheDevicesIsCappedAndAFailedRebuildKeepsAWorkingPool) {
+    Boot(Game());
+    Audio_SetDebugOutput([](const char* text) { g_Log += text; });
+    const std::string cap = "Audio channel count 2000 is more than the 1024 sources the device gives: using 1024\n";
+    Audio_SetChannelCount(2000);
+    EXPECT_EQ(Audio_SourceCount(), kAudioMonoSources);
+    EXPECT_EQ(AudioFake_LiveSources(), kAudioMonoSources);
+    EXPECT_EQ(Count(g_Log, cap), 1u) << g_Log;
+    Audio_SetChannelCount(3000);
+    EXPECT_EQ(Count(g_Log, "sources the device gives"), 1u) << "the cap is logged once\n" << g_Log;
+    const int32_t v = Audio_PlaySimpleSound(0, 1, 1);
+    EXPECT_TRUE(Audio_IsPlaying(v));
+    Audio_SetChannelCount(128);
+
+    // Other sources held elsewhere leave the device too few for a full pool:
+    // the rebuild fails and the pool it had is made again.
+    uint32_t held[8];
+    qalGenSources(8, held);
+    ASSERT_EQ(qalGetError(), QAL_NO_ERROR);
+    g_Log.clear();
+    Audio_SetChannelCount(1024);
+    EXPECT_NE(g_Log.find("Error creating audio sources"), std::string::npos) << g_Log;
+    EXPECT_EQ(Audio_SourceCount(), 128);
+    for (int32_t i = 0; i < Audio_SourceCount(); ++i) ASSERT_TRUE(qalIsSource(Audio_SourceName(i))) << i;
+    const int32_t w = Audio_PlaySimpleSound(0, 1, 1);
+    EXPECT_TRUE(Audio_IsPlaying(w));
+    EXPECT_EQ(AudioFake_Source(Audio_SourceName(Audio_FindVoice(w)->sourceIndex)).state, QAL_PLAYING);
+    qalDeleteSources(8, held);
+}
+
 TEST_F(AudioStartupTest, TheTickRunsItsStepsInOrder) {
     Boot(Game());
     const int32_t e = Audio_CreateEmitter();
@@ -88,9 +118,9 @@ TEST_F(AudioStartupTest, TheTickRunsItsStepsInOrder) {
     const std::string trace = AudioFake_Trace();
     AudioFake_SetTrace(false);
     // hardware check, listener, "Tick Start", voice gains, emitter pass, "Tick End"
-    const char* steps[] = {"GetError",           "Listener3f POSITION", "Listener3f VELOCITY",
-                           "Listenerfv ORIENTATION", "GetError",        "Sourcef 1 GAIN",
-                           "Source3f 1 POSITION", "Source3f 1 VELOCITY", "GetError"};
+    const char* steps[] = {"GetError", "Listener3f POSITION", "Listener3f VELOCITY", "Listenerfv ORIENTATION",
+                           "GetError", "Sourcef 1 GAIN",      "Source3f 1 POSITION", "Source3f 1 VELOCITY",
+                           "GetError"};
     size_t at = 0;
     for (const char* s : steps) {
         const size_t found = trace.find(s, at);

@@ -153,3 +153,42 @@ TEST_F(AudioTest, WithoutADeviceStartUpSaysSoAndRunsWithAudioOff) {
     ASSERT_TRUE(Boot(Pool()));
     EXPECT_FALSE(Audio_IsOff()) << "a later start-up with a device plays again";
 }
+
+TEST_F(AudioTest, APlayOnAReusedVoiceResetsWhatItsFormSets) {
+    ASSERT_TRUE(Boot(Pool()));
+    const int32_t e = Audio_CreateEmitter();
+    Audio_SetEmitterListenerMask(e, 4);
+    Audio_SetEmitterPitch(e, 1.5f);
+    Audio_SetListenerMask(3);
+    struct Form {
+        const char* name;
+        int32_t (*play)(int32_t emitter);
+        int32_t mask;       // the listener mask the new sound reports
+        float sourcePitch;  // record pitch (x the emitter's)
+    } forms[] = {
+        {"simple", [](int32_t) { return Audio_PlaySimpleSound(0, 1, 0); }, 3, 1.0f},
+        {"at a position", [](int32_t) { return Audio_PlaySoundAt(0, 5, 0, 0, 100, 1000, 1, 0, 1); }, 3, 1.0f},
+        {"on an emitter", [](int32_t em) { return Audio_PlaySound(em, 0, 0, 1); }, 4, 1.5f},
+    };
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.name);
+        // The earlier sound leaves its own pitch, mask and gain on voice 0.
+        const int32_t old = Audio_PlaySimpleSound(0, 1, 1);
+        ASSERT_EQ(Audio_FindVoice(old), Audio_VoiceAt(0));
+        Audio_SetSoundPitch(old, 2.0f);
+        Audio_SetSoundListenerMask(old, 6);
+        Audio_SetSoundGain(old, 0.25f, 0);
+        Audio_StopSound(old);
+        Tick();
+        ASSERT_FALSE(Audio_VoiceAt(0)->active);
+
+        const int32_t id = f.play(e);
+        ASSERT_EQ(Audio_FindVoice(id), Audio_VoiceAt(0)) << "the same voice";
+        EXPECT_FLOAT_EQ(Audio_GetSoundPitch(id), 1.0f);
+        EXPECT_FLOAT_EQ(AudioFake_Source(Audio_SourceName(0)).pitch, f.sourcePitch);
+        EXPECT_EQ(Audio_GetSoundListenerMask(id), f.mask);
+        EXPECT_FLOAT_EQ(Audio_GetSoundGain(id), 1.0f);
+        Audio_StopSound(id);
+        Tick(2);
+    }
+}

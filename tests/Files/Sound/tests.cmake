@@ -3,7 +3,7 @@
 quill_add_test(test_audio_assets LABEL sub7
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_Assets.cpp
   LIBS assetwriter)
-quill_add_test(test_audio_voices LABEL sub7
+quill_add_test(test_audio_voices TSAN LABEL sub7
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_Voices.cpp
   LIBS assetwriter)
 quill_add_test(test_audio_emitters LABEL sub7
@@ -15,7 +15,7 @@ quill_add_test(test_audio_startup LABEL sub7
 quill_add_test(test_audio_groups TSAN LABEL sub7
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_Groups.cpp
   LIBS assetwriter)
-quill_add_test(test_audio_buffer_sounds LABEL sub7
+quill_add_test(test_audio_buffer_sounds TSAN LABEL sub7
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Audio_BufferSounds.cpp
   LIBS assetwriter)
 quill_add_test(test_audio_recording LABEL sub7

@@ -311,17 +311,17 @@ TEST_F(GlobalVariables, NumericWritesConvertThroughTheArgumentCoercions) {
 
 TEST_F(GlobalVariables, AKindThatIsNoNumberIsAFatalErrorNamingTheVariable) {
     score = 5;
-    EXPECT_TRUE(Set("score", OfKind(KIND_UNDEFINED)));
+    EXPECT_FALSE(Set("score", OfKind(KIND_UNDEFINED)));
     ASSERT_EQ(g_fatal.size(), 1u);
     EXPECT_EQ(g_fatal[0], "score argument 1 incorrect type (5) expecting a Number (ZZGR)");
-    EXPECT_EQ(score, 0);  // the coercion's default once the error returns
+    EXPECT_EQ(score, 5);  // the error returned: the refused write changes nothing
 
     g_fatal.clear();
     RValue array;
     const RValue element = Real(1);
     ZZSetIndexed(&array, &element, 0);
     ASSERT_EQ(array.Kind(), KIND_ARRAY);
-    EXPECT_FALSE(Set("room_speed", array));  // converts to 0, which is refused
+    EXPECT_FALSE(Set("room_speed", array));
     array.Free();
     ASSERT_EQ(g_fatal.size(), 1u);
     EXPECT_EQ(g_fatal[0], "room_speed argument 1 incorrect type (2) expecting a Number (ZZGR)");

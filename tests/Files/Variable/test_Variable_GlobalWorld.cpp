@@ -4,15 +4,19 @@
 // header and the error report, with their events and messages.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "AssetWriter.h"
-#include "Files/IO/Win32/LoadSave_Folders.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Function/Function_Date.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/ValueTestSupport.h"
+#include "Files/IO/Win32/LoadSave_Folders.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
@@ -23,6 +27,7 @@
 #include "Files/Variable/Variable_Global.h"
 #include "Top/Quillon.h"
 #include "support/MiniWorld.h"
+#include "support/RunProgram.h"
 
 namespace {
 
@@ -36,6 +41,9 @@ std::vector<int32_t> g_livesSelves;
 
 constexpr int32_t kCodeNoMoreLives = 1;
 constexpr int32_t kCodeNoMoreHealth = 2;
+constexpr int32_t kCodeStep = 3;
+// Microseconds each step event takes on the world's clock.
+uint64_t g_stepTime = 0;
 
 class GlobalVariablesInAGame : public ::testing::Test {
   protected:
@@ -50,6 +58,8 @@ class GlobalVariablesInAGame : public ::testing::Test {
             g_livesSelves.push_back(self != nullptr && self == other ? self->id : -1);
         };
         miniworld::g_Code[kCodeNoMoreHealth] = [](CInstance*, CInstance*) { ++g_noMoreHealth; };
+        g_stepTime = 0;
+        miniworld::g_Code[kCodeStep] = [](CInstance*, CInstance*) { miniworld::MiniWorld::Spend(g_stepTime); };
     }
     void TearDown() override {
         world.Stop();
@@ -69,7 +79,8 @@ class GlobalVariablesInAGame : public ::testing::Test {
         const int32_t object = w.AddObject(
             {.name = "obj_ship",
              .events = {{.type = EVENT_OTHER, .subtype = OTHER_NO_MORE_LIVES, .codeIndex = kCodeNoMoreLives},
-                        {.type = EVENT_OTHER, .subtype = OTHER_NO_MORE_HEALTH, .codeIndex = kCodeNoMoreHealth}}});
+                        {.type = EVENT_OTHER, .subtype = OTHER_NO_MORE_HEALTH, .codeIndex = kCodeNoMoreHealth},
+                        {.type = EVENT_STEP, .subtype = 0, .codeIndex = kCodeStep}}});
         assetwriter::Room room = miniworld::EmptyRoom("rm_first");
         room.caption = "First";
         for (int i = 0; i < instances; ++i) room.instances.push_back({.x = 10 * i, .y = 0, .object = object});
@@ -304,6 +315,130 @@ TEST_F(GlobalVariablesInAGame, BackgroundAndViewIndicesOutsideZeroToSevenMeanZer
     EXPECT_EQ(GetReal("background_height", 1), 0);
 }
 
+TEST_F(GlobalVariablesInAGame, AWriteOfAKindThatIsNoNumberChangesNothing) {
+    Start();
+    // The type error is fatal; when it returns (here the test's report
+    // handler) the numeric name keeps the value it had.
+    struct Row {
+        const char* name;
+        int32_t index;
+        double before;
+    };
+    const Row rows[] = {
+        {"score", ARRAY_INDEX_NONE, 1250},
+        {"lives", ARRAY_INDEX_NONE, 3},
+        {"health", ARRAY_INDEX_NONE, 42.5},
+        {"room_width", ARRAY_INDEX_NONE, 700},
+        {"room_speed", ARRAY_INDEX_NONE, 45},
+        {"room_persistent", ARRAY_INDEX_NONE, 1},
+        {"background_color", ARRAY_INDEX_NONE, 0x123456},
+        {"background_x", 2, 7.5},
+        {"view_wport", 3, 320},
+        {"view_enabled", ARRAY_INDEX_NONE, 1},
+        {"show_lives", ARRAY_INDEX_NONE, 1},
+        {"cursor_sprite", ARRAY_INDEX_NONE, 2},
+        {"keyboard_key", ARRAY_INDEX_NONE, 65},
+        {"error_occurred", ARRAY_INDEX_NONE, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(Set(r.name, Real(r.before), r.index));
+        for (uint32_t kind : {KIND_UNDEFINED, KIND_ARRAY, KIND_PTR}) {
+            RValue refused = valuetest::OfKind(KIND_UNDEFINED);
+            if (kind == KIND_ARRAY) {
+                const RValue element = Real(1);
+                ZZSetIndexed(&refused, &element, 0);
+            } else {
+                refused.kind = kind;
+            }
+            g_fatal.clear();
+            EXPECT_FALSE(Set(r.name, refused, r.index)) << kind;
+            refused.Free();
+            ASSERT_EQ(g_fatal.size(), 1u) << kind;
+            EXPECT_EQ(g_fatal[0].rfind(r.name, 0), 0u) << g_fatal[0];
+            EXPECT_EQ(GetReal(r.name, r.index), r.before) << kind;
+        }
+    }
+}
+
+TEST_F(GlobalVariablesInAGame, FpsRealIsTheLastDisplayedFramesRate) {
+    Start();
+    // Each row's frames take that long inside their scene; fps_real follows
+    // the last one.
+    struct Row {
+        uint64_t stepMicroseconds;
+        double fps;
+    };
+    for (const Row r : {Row{20000, 50}, Row{8000, 125}, Row{40000, 25}}) {
+        g_stepTime = r.stepMicroseconds;
+        ASSERT_EQ(world.Frames(2), 2);
+        EXPECT_NEAR(GetReal("fps_real"), r.fps, r.fps * 1e-3) << r.stepMicroseconds;
+    }
+}
+
+// The date as the `date` command gives it (year, month, day, weekday, hour,
+// minute), local or universal.
+std::vector<int> DateFields(bool utc) {
+    const std::string out = CaptureOutput(std::string("date ") + (utc ? "-u " : "") + "'+%Y %m %d %w %H %M'");
+    std::vector<int> fields(6, -1);
+    std::sscanf(out.c_str(), "%d %d %d %d %d %d", &fields[0], &fields[1], &fields[2], &fields[3], &fields[4],
+                &fields[5]);
+    return fields;
+}
+
+TEST_F(GlobalVariablesInAGame, TheCurrentDateFollowsTheTimeZoneSetting) {
+    // A zone 5:45 ahead of universal time, so hour and minute both differ.
+    const char* savedZone = std::getenv("TZ");
+    const std::string saved = savedZone != nullptr ? savedZone : "";
+    setenv("TZ", "QRT-5:45", 1);
+    tzset();
+    Start();
+    const char* const kNames[] = {"current_year",    "current_month", "current_day",
+                                  "current_weekday", "current_hour",  "current_minute"};
+    for (bool zone : {false, true}) {
+        SCOPED_TRACE(zone ? "universal time" : "local time");
+        Date_SetLocal(!zone);
+        // Read between two runs of `date`, which a minute may pass.
+        const std::vector<int> before = DateFields(zone);
+        std::vector<int> read;
+        for (const char* name : kNames) read.push_back(static_cast<int>(GetReal(name)));
+        const std::vector<int> after = DateFields(zone);
+        EXPECT_TRUE(read == before || read == after)
+            << testing::PrintToString(read) << " " << testing::PrintToString(before);
+        const double second = GetReal("current_second");
+        EXPECT_GE(second, 0);
+        EXPECT_LE(second, 60);
+    }
+    Date_SetLocal(true);
+    if (savedZone != nullptr) {
+        setenv("TZ", saved.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
+TEST_F(GlobalVariablesInAGame, EventActionAndArgumentRelativeAreTheRunningActions) {
+    Start();
+    // Compiled code runs one action per event: its number is 1, as the error
+    // report says, and no action has switched the relative flag on.
+    EXPECT_EQ(GetReal("event_action"), 1);
+    EXPECT_EQ(GetReal("argument_relative"), 0);
+    // What an action runner sets, both names read, and the report names the
+    // same action.
+    Error_SetEventContext(EVENT_STEP, 0, "obj_ship");  // as event dispatch sets it
+    Error_SetActionIndex(2);
+    Variable_SetActionRelative(true);
+    EXPECT_EQ(GetReal("event_action"), 3);
+    EXPECT_EQ(GetReal("argument_relative"), 1);
+    Error_Report("checked", false);
+    EXPECT_NE(GetText("error_last").find("action number 3\n"), std::string::npos) << GetText("error_last");
+    Error_SetActionIndex(0);
+    Variable_SetActionRelative(false);
+    EXPECT_EQ(GetReal("event_action"), 1);
+    EXPECT_EQ(GetReal("argument_relative"), 0);
+}
+
 TEST_F(GlobalVariablesInAGame, InstanceIdCountsAlongTheRoomsList) {
     Start(3);
     const int32_t count = static_cast<int32_t>(GetReal("instance_count"));
@@ -336,11 +471,18 @@ TEST_F(GlobalVariablesInAGame, TheFoldersAreThoseOfTheRun) {
     const std::string program = GetText("program_directory");
     ASSERT_FALSE(program.empty());
     EXPECT_NE(program.back(), '/');
-    // No loader has named a data file folder yet: the first read takes the
-    // data file name, or the program's path for a linked game.
-    const std::string data = Runner_GetDataFileName() != nullptr ? Runner_GetDataFileName() : "";
-    const std::string folder = data.empty() ? program + "/" : data.substr(0, data.find_last_of('/') + 1);
+    // The loader named the folder of the data file (the program's own for a
+    // linked game) while it loaded, before anything read it, and logged it
+    // there.
+    const std::string folder = program + "/";
+    const std::string& log = miniworld::g_Log;
+    const std::string line = "####!!!!$$$$$$ pwd - " + folder + "\n";
+    const size_t pwd = log.find(line);
+    ASSERT_NE(pwd, std::string::npos) << log;
+    EXPECT_LT(log.find("RunnerLoadGame: "), pwd);
+    EXPECT_LT(pwd, log.find("Reading File "));
     EXPECT_EQ(GetText("working_directory"), folder);
+    EXPECT_EQ(log.find("pwd - ", pwd + line.size()), std::string::npos) << "set once";
 }
 
 }  // namespace

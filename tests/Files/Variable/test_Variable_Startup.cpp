@@ -11,11 +11,16 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Variable/Variable_Access.h"
+#include "FontChunk.h"
+#include "PathChunk.h"
+#include "SpriteChunk.h"
 #include "support/MiniWorld.h"
 
 namespace {
 
 using assetwriter::AssetWriter;
+using assetwriter::Font;
+using assetwriter::Sprite;
 using miniworld::g_Code;
 using miniworld::MiniWorld;
 
@@ -85,6 +90,61 @@ TEST(VariableStartup, NamesBindToBuiltinsAndConstantsResolveInTheRealRun) {
     ASSERT_NE(IO_VirtualKeys(), nullptr);
     EXPECT_EQ(IO_VirtualKeys()[0].key, 37);
     EXPECT_EQ(IO_VirtualKeys()[1].key, 116);
+}
+
+// One asset of every kind at index 1 (after one at index 0), and a name that
+// is both a sprite (index 2) and a room (index 3). The sounds are the legacy
+// table's, or the new audio system's when newAudio is set.
+AssetWriter EveryKind(bool newAudio) {
+    g_Code.assign(miniworld::kCodeSlots, nullptr);
+    AssetWriter w;
+    for (const char* name : {"obj_first", "obj_target"}) w.AddObject({.name = name});
+    assetwriter::SetSpriteChunks(
+        w, {Sprite{.name = "spr_first"}, Sprite{.name = "spr_target"}, Sprite{.name = "both_kinds"}}, {});
+    for (const char* name : {"snd_first", "snd_target"}) w.AddSound({.name = name});
+    if (newAudio) w.options().flags |= assetwriter::optionflag::kNewAudio;
+    for (const char* name : {"bg_first", "bg_target"}) w.AddBackground({.name = name});
+    assetwriter::SetPathChunk(w, {assetwriter::Path{.name = "pth_first"}, assetwriter::Path{.name = "pth_target"}});
+    assetwriter::SetFontChunks(w, {Font{.name = "fnt_first"}, Font{.name = "fnt_target"}}, {});
+    for (const char* name : {"tl_first", "tl_target"}) w.AddTimeline({.name = name});
+    w.AddScript({.name = "scr_first", .codeIndex = 0});
+    w.AddScript({.name = "scr_target", .codeIndex = 1});
+    for (const char* name : {"rm_first", "rm_target", "rm_more", "both_kinds"}) w.AddRoom({.name = name});
+    return w;
+}
+
+// asset_get_index's look-up as start-up wires it: each kind's name gives its
+// index, the kinds tried in their order, before the constants.
+TEST(VariableStartup, AssetNamesResolveKindByKindInTheirOrder) {
+    struct Row {
+        bool newAudio;
+        const char* name;
+        double index;
+    };
+    const Row rows[] = {
+        {false, "obj_target", 1}, {false, "spr_target", 1},    {false, "snd_target", 1}, {true, "snd_target", 1},
+        {false, "bg_target", 1},  {false, "pth_target", 1},    {false, "fnt_target", 1}, {false, "tl_target", 1},
+        {false, "scr_target", 1}, {false, "rm_target", 1},     {false, "both_kinds", 2},  // the sprite before the room
+        {false, "c_red", 255},    {false, "no_such_name", -1},
+    };
+    MiniWorld world;
+    for (bool newAudio : {false, true}) {
+        SCOPED_TRACE(newAudio ? "new audio" : "legacy sounds");
+        ASSERT_TRUE(world.Start(EveryKind(newAudio))) << miniworld::g_Log;
+        for (const Row& r : rows) {
+            if (r.newAudio != newAudio) continue;
+            RValue resolved;
+            EXPECT_EQ(Code_Constant_Resolve(r.name, &resolved), r.index >= 0) << r.name;
+            EXPECT_EQ(resolved.Kind(), KIND_REAL) << r.name;
+            EXPECT_EQ(resolved.val, r.index) << r.name;
+            resolved.Free();
+        }
+        world.Stop();
+    }
+    // Shaders have no table yet: start-up names their empty seam.
+    ASSERT_TRUE(world.Start(EveryKind(false)));
+    EXPECT_EQ(miniworld::g_Log.find("Start-up: no path lookup"), std::string::npos) << miniworld::g_Log;
+    EXPECT_NE(miniworld::g_Log.find("Start-up: no shader lookup"), std::string::npos);
 }
 
 TEST(VariableStartup, ASecondBootGivesTheSameTables) {

@@ -62,7 +62,8 @@ SeenWindow RunUntilShown(const std::string& game, const std::string& title, std:
     };
     SeenWindow seen;
     bool exited = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Waiting for the window, not timing it: a loaded machine can take many seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         seen = FindWindow(title);
         if (seen.viewable) break;

@@ -1,24 +1,31 @@
 // Audio layer, real back end: OpenAL Soft with freealut for file images. The
 // only place the library headers are seen. The library is thread-safe for
 // calls on the current context, so no lock is taken here.
+#include "Platform/Audio/Audio.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alut.h>
 
 #include <cstring>
 
-#include "Platform/Audio/Audio.h"
-
 static_assert(QAL_PLAYING == AL_PLAYING && QAL_SOURCE_STATE == AL_SOURCE_STATE && QAL_SEC_OFFSET == AL_SEC_OFFSET &&
-              QAL_INVERSE_DISTANCE == AL_INVERSE_DISTANCE && QAL_FORMAT_STEREO16 == AL_FORMAT_STEREO16 &&
-              QAL_BUFFERS_PROCESSED == AL_BUFFERS_PROCESSED && QAL_INVALID_OPERATION == AL_INVALID_OPERATION &&
-              QALC_CAPTURE_SAMPLES == ALC_CAPTURE_SAMPLES && QALC_DEVICE_SPECIFIER == ALC_DEVICE_SPECIFIER &&
-              QALUT_ERROR_UNSUPPORTED_FILE_TYPE == ALUT_ERROR_UNSUPPORTED_FILE_TYPE &&
+                  QAL_INVERSE_DISTANCE == AL_INVERSE_DISTANCE && QAL_FORMAT_STEREO16 == AL_FORMAT_STEREO16 &&
+                  QAL_BUFFERS_PROCESSED == AL_BUFFERS_PROCESSED && QAL_INVALID_OPERATION == AL_INVALID_OPERATION &&
+                  QALC_CAPTURE_SAMPLES == ALC_CAPTURE_SAMPLES && QALC_DEVICE_SPECIFIER == ALC_DEVICE_SPECIFIER &&
+                  QALC_MONO_SOURCES == ALC_MONO_SOURCES &&
+                  QALUT_ERROR_UNSUPPORTED_FILE_TYPE == ALUT_ERROR_UNSUPPORTED_FILE_TYPE &&
                   QALUT_ERROR_OPEN_DEVICE == ALUT_ERROR_OPEN_DEVICE,
               "the layer's enum numbers are the library's");
 
 namespace {
 ALCdevice* g_device = nullptr;
+// Whether this thread has made a library call since its last error read: a
+// read with none in between has nothing of its own to find, and answers at
+// once (an error another thread's call latched stays for a read that follows
+// a call).
+thread_local bool t_called = true;
+void Touched() { t_called = true; }
 ALCcontext* g_context = nullptr;
 bool g_alutStarted = false;
 }  // namespace
@@ -69,43 +76,114 @@ bool qalcHasContext() { return g_context != nullptr && alcGetCurrentContext() ==
 int32_t qalutGetError() { return alutGetError(); }
 const char* qalutGetErrorString(int32_t error) { return alutGetErrorString(error); }
 uint32_t qalutCreateBufferFromFileImage(const void* data, int32_t length) {
+    Touched();
     return alutCreateBufferFromFileImage(data, length);
 }
 
-int32_t qalGetError() { return alGetError(); }
-void qalDistanceModel(int32_t model) { alDistanceModel(model); }
-int32_t qalGetInteger(int32_t param) { return alGetInteger(param); }
+int32_t qalGetError() {
+    if (!t_called) return QAL_NO_ERROR;
+    t_called = false;
+    return alGetError();
+}
+void qalDistanceModel(int32_t model) {
+    Touched();
+    alDistanceModel(model);
+}
+int32_t qalGetInteger(int32_t param) {
+    Touched();
+    return alGetInteger(param);
+}
 
-void qalGenSources(int32_t n, uint32_t* names) { alGenSources(n, names); }
-void qalDeleteSources(int32_t n, const uint32_t* names) { alDeleteSources(n, names); }
-bool qalIsSource(uint32_t source) { return alIsSource(source) == AL_TRUE; }
-void qalSourcei(uint32_t source, int32_t param, int32_t value) { alSourcei(source, param, value); }
-void qalSourcef(uint32_t source, int32_t param, float value) { alSourcef(source, param, value); }
-void qalSource3f(uint32_t source, int32_t param, float x, float y, float z) { alSource3f(source, param, x, y, z); }
-void qalGetSourcei(uint32_t source, int32_t param, int32_t* value) { alGetSourcei(source, param, value); }
-void qalGetSourcef(uint32_t source, int32_t param, float* value) { alGetSourcef(source, param, value); }
-void qalSourcePlay(uint32_t source) { alSourcePlay(source); }
-void qalSourceStop(uint32_t source) { alSourceStop(source); }
-void qalSourcePause(uint32_t source) { alSourcePause(source); }
+void qalGenSources(int32_t n, uint32_t* names) {
+    Touched();
+    alGenSources(n, names);
+}
+void qalDeleteSources(int32_t n, const uint32_t* names) {
+    Touched();
+    alDeleteSources(n, names);
+}
+bool qalIsSource(uint32_t source) {
+    Touched();
+    return alIsSource(source) == AL_TRUE;
+}
+void qalSourcei(uint32_t source, int32_t param, int32_t value) {
+    Touched();
+    alSourcei(source, param, value);
+}
+void qalSourcef(uint32_t source, int32_t param, float value) {
+    Touched();
+    alSourcef(source, param, value);
+}
+void qalSource3f(uint32_t source, int32_t param, float x, float y, float z) {
+    Touched();
+    alSource3f(source, param, x, y, z);
+}
+void qalGetSourcei(uint32_t source, int32_t param, int32_t* value) {
+    Touched();
+    alGetSourcei(source, param, value);
+}
+void qalGetSourcef(uint32_t source, int32_t param, float* value) {
+    Touched();
+    alGetSourcef(source, param, value);
+}
+void qalSourcePlay(uint32_t source) {
+    Touched();
+    alSourcePlay(source);
+}
+void qalSourceStop(uint32_t source) {
+    Touched();
+    alSourceStop(source);
+}
+void qalSourcePause(uint32_t source) {
+    Touched();
+    alSourcePause(source);
+}
 void qalSourceQueueBuffers(uint32_t source, int32_t n, const uint32_t* buffers) {
+    Touched();
     alSourceQueueBuffers(source, n, buffers);
 }
 void qalSourceUnqueueBuffers(uint32_t source, int32_t n, uint32_t* buffers) {
+    Touched();
     alSourceUnqueueBuffers(source, n, buffers);
 }
 
-void qalGenBuffers(int32_t n, uint32_t* names) { alGenBuffers(n, names); }
-void qalDeleteBuffers(int32_t n, const uint32_t* names) { alDeleteBuffers(n, names); }
-bool qalIsBuffer(uint32_t buffer) { return alIsBuffer(buffer) == AL_TRUE; }
+void qalGenBuffers(int32_t n, uint32_t* names) {
+    Touched();
+    alGenBuffers(n, names);
+}
+void qalDeleteBuffers(int32_t n, const uint32_t* names) {
+    Touched();
+    alDeleteBuffers(n, names);
+}
+bool qalIsBuffer(uint32_t buffer) {
+    Touched();
+    return alIsBuffer(buffer) == AL_TRUE;
+}
 void qalBufferData(uint32_t buffer, int32_t format, const void* data, int32_t size, int32_t frequency) {
+    Touched();
     alBufferData(buffer, format, data, size, frequency);
 }
-void qalGetBufferi(uint32_t buffer, int32_t param, int32_t* value) { alGetBufferi(buffer, param, value); }
+void qalGetBufferi(uint32_t buffer, int32_t param, int32_t* value) {
+    Touched();
+    alGetBufferi(buffer, param, value);
+}
 
-void qalListenerf(int32_t param, float value) { alListenerf(param, value); }
-void qalListener3f(int32_t param, float x, float y, float z) { alListener3f(param, x, y, z); }
-void qalListenerfv(int32_t param, const float* values) { alListenerfv(param, values); }
-void qalGetListenerf(int32_t param, float* value) { alGetListenerf(param, value); }
+void qalListenerf(int32_t param, float value) {
+    Touched();
+    alListenerf(param, value);
+}
+void qalListener3f(int32_t param, float x, float y, float z) {
+    Touched();
+    alListener3f(param, x, y, z);
+}
+void qalListenerfv(int32_t param, const float* values) {
+    Touched();
+    alListenerfv(param, values);
+}
+void qalGetListenerf(int32_t param, float* value) {
+    Touched();
+    alGetListenerf(param, value);
+}
 
 const char* qalcGetString(int32_t param) {
     const ALCchar* s = alcGetString(nullptr, param);
@@ -122,6 +200,10 @@ void qalcCaptureStart(uintptr_t device) {
 }
 void qalcCaptureStop(uintptr_t device) {
     if (device != 0) alcCaptureStop(reinterpret_cast<ALCdevice*>(device));
+}
+uintptr_t qalcGetContextsDevice() {
+    ALCcontext* context = alcGetCurrentContext();
+    return context != nullptr ? reinterpret_cast<uintptr_t>(alcGetContextsDevice(context)) : 0;
 }
 void qalcGetIntegerv(uintptr_t device, int32_t param, int32_t size, int32_t* values) {
     if (device != 0) alcGetIntegerv(reinterpret_cast<ALCdevice*>(device), param, size, values);

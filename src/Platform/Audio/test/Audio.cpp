@@ -1,4 +1,6 @@
 // Audio layer, test back end: the model described in AudioFake.h.
+#include "Platform/Audio/Audio.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -8,7 +10,6 @@
 #include <mutex>
 
 #include "Files/Base/Common.h"
-#include "Platform/Audio/Audio.h"
 #include "Platform/Audio/test/AudioFake.h"
 
 namespace {
@@ -23,10 +24,10 @@ struct Buffer {
 
 struct Source {
     int32_t state = QAL_INITIAL;
-    bool isStatic = false;            // AL_BUFFER set (else a queue, or nothing)
-    std::vector<uint32_t> queue;      // the static buffer, or the queued ones
-    size_t current = 0;               // buffer being played
-    double cursor = 0;                // frames into the current buffer
+    bool isStatic = false;        // AL_BUFFER set (else a queue, or nothing)
+    std::vector<uint32_t> queue;  // the static buffer, or the queued ones
+    size_t current = 0;           // buffer being played
+    double cursor = 0;            // frames into the current buffer
     uint64_t lastUs = 0;
     bool looping = false, relative = false;
     float gain = 1, pitch = 1;
@@ -61,11 +62,14 @@ struct Model {
     std::vector<AudioFakePlay> plays;
     bool trace = false;
     std::string traceText;
-    std::vector<Capture> captureDevices;  // scripted
+    std::vector<Capture> captureDevices;       // scripted
     std::map<uintptr_t, size_t> openCaptures;  // handle -> device index
     uintptr_t nextCapture = 1;
     std::string names;
 };
+
+// The output device's handle; capture handles count up from 1.
+constexpr uintptr_t kOutputDevice = ~uintptr_t{0};
 
 Model& M() {
     static Model m;
@@ -78,20 +82,34 @@ void SetError(Model& m, int32_t e) {
 
 const char* ParamName(int32_t p) {
     switch (p) {
-        case QAL_SOURCE_RELATIVE: return "SOURCE_RELATIVE";
-        case QAL_PITCH: return "PITCH";
-        case QAL_POSITION: return "POSITION";
-        case QAL_VELOCITY: return "VELOCITY";
-        case QAL_LOOPING: return "LOOPING";
-        case QAL_BUFFER: return "BUFFER";
-        case QAL_GAIN: return "GAIN";
-        case QAL_ORIENTATION: return "ORIENTATION";
-        case QAL_REFERENCE_DISTANCE: return "REFERENCE_DISTANCE";
-        case QAL_ROLLOFF_FACTOR: return "ROLLOFF_FACTOR";
-        case QAL_MAX_DISTANCE: return "MAX_DISTANCE";
-        case QAL_SEC_OFFSET: return "SEC_OFFSET";
-        case QAL_SAMPLE_OFFSET: return "SAMPLE_OFFSET";
-        default: return "?";
+        case QAL_SOURCE_RELATIVE:
+            return "SOURCE_RELATIVE";
+        case QAL_PITCH:
+            return "PITCH";
+        case QAL_POSITION:
+            return "POSITION";
+        case QAL_VELOCITY:
+            return "VELOCITY";
+        case QAL_LOOPING:
+            return "LOOPING";
+        case QAL_BUFFER:
+            return "BUFFER";
+        case QAL_GAIN:
+            return "GAIN";
+        case QAL_ORIENTATION:
+            return "ORIENTATION";
+        case QAL_REFERENCE_DISTANCE:
+            return "REFERENCE_DISTANCE";
+        case QAL_ROLLOFF_FACTOR:
+            return "ROLLOFF_FACTOR";
+        case QAL_MAX_DISTANCE:
+            return "MAX_DISTANCE";
+        case QAL_SEC_OFFSET:
+            return "SEC_OFFSET";
+        case QAL_SAMPLE_OFFSET:
+            return "SAMPLE_OFFSET";
+        default:
+            return "?";
     }
 }
 
@@ -220,11 +238,21 @@ bool Decode(const uint8_t* d, int32_t n, Buffer* out) {
         out->channels = static_cast<int32_t>(Be32(d + 20));
         if (out->channels < 1 || out->channels > 2 || out->frequency <= 0) return false;
         switch (encoding) {
-            case 1:   // mu-law and A-law widen to 16 bits
-            case 27: out->bits = 16; out->size = static_cast<int32_t>(bytes * 2); return true;
-            case 2: out->bits = 8; out->size = static_cast<int32_t>(bytes); return true;
-            case 3: out->bits = 16; out->size = static_cast<int32_t>(bytes); return true;
-            default: return false;
+            case 1:  // mu-law and A-law widen to 16 bits
+            case 27:
+                out->bits = 16;
+                out->size = static_cast<int32_t>(bytes * 2);
+                return true;
+            case 2:
+                out->bits = 8;
+                out->size = static_cast<int32_t>(bytes);
+                return true;
+            case 3:
+                out->bits = 16;
+                out->size = static_cast<int32_t>(bytes);
+                return true;
+            default:
+                return false;
         }
     }
     return false;
@@ -375,12 +403,18 @@ int32_t qalutGetError() {
 
 const char* qalutGetErrorString(int32_t error) {
     switch (error) {
-        case QALUT_ERROR_NO_ERROR: return "No ALUT error found";
-        case QALUT_ERROR_INVALID_OPERATION: return "ALUT has been initialised already";
-        case QALUT_ERROR_OPEN_DEVICE: return "There was an error opening the ALC device";
-        case QALUT_ERROR_UNSUPPORTED_FILE_TYPE: return "Unsupported file type";
-        case QALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA: return "Corrupt or truncated data";
-        default: return "An impossible ALUT error condition was reported?";
+        case QALUT_ERROR_NO_ERROR:
+            return "No ALUT error found";
+        case QALUT_ERROR_INVALID_OPERATION:
+            return "ALUT has been initialised already";
+        case QALUT_ERROR_OPEN_DEVICE:
+            return "There was an error opening the ALC device";
+        case QALUT_ERROR_UNSUPPORTED_FILE_TYPE:
+            return "Unsupported file type";
+        case QALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA:
+            return "Corrupt or truncated data";
+        default:
+            return "An impossible ALUT error condition was reported?";
     }
 }
 
@@ -428,7 +462,8 @@ void qalDistanceModel(int32_t model) {
             m.distanceModel = model;
             Trace(m, "DistanceModel 0x%X", model);
             return;
-        default: SetError(m, QAL_INVALID_VALUE);
+        default:
+            SetError(m, QAL_INVALID_VALUE);
     }
 }
 
@@ -488,8 +523,12 @@ void qalSourcei(uint32_t source, int32_t param, int32_t value) {
             s->isStatic = value != 0;
             if (value != 0) s->queue.push_back(uint32_t(value));
             break;  // the state stays, as the library's does
-        case QAL_LOOPING: s->looping = value != 0; break;
-        case QAL_SOURCE_RELATIVE: s->relative = value != 0; break;
+        case QAL_LOOPING:
+            s->looping = value != 0;
+            break;
+        case QAL_SOURCE_RELATIVE:
+            s->relative = value != 0;
+            break;
         case QAL_SEC_OFFSET:
         case QAL_SAMPLE_OFFSET:
         case QAL_GAIN:
@@ -498,7 +537,8 @@ void qalSourcei(uint32_t source, int32_t param, int32_t value) {
         case QAL_MAX_DISTANCE:
         case QAL_ROLLOFF_FACTOR:
             return SetSourcef(m, s, source, param, float(value));
-        default: return SetError(m, QAL_INVALID_ENUM);
+        default:
+            return SetError(m, QAL_INVALID_ENUM);
     }
     Trace(m, "Sourcei %u %s %d", source, ParamName(param), value);
 }
@@ -532,7 +572,8 @@ void SetSourcef(Model& m, Source* s, uint32_t source, int32_t param, float value
             s->cursor = cursor;
             break;
         }
-        default: return SetError(m, QAL_INVALID_ENUM);
+        default:
+            return SetError(m, QAL_INVALID_ENUM);
     }
     Trace(m, "Sourcef %u %s %g", source, ParamName(param), double(value));
 }
@@ -561,14 +602,29 @@ void qalGetSourcei(uint32_t source, int32_t param, int32_t* value) {
     Source* s = Find(m, source);
     if (s == nullptr) return;
     switch (param) {
-        case QAL_SOURCE_STATE: *value = s->state; return;
-        case QAL_BUFFERS_QUEUED: *value = static_cast<int32_t>(s->queue.size()); return;
-        case QAL_BUFFERS_PROCESSED: *value = Processed(*s); return;
-        case QAL_BUFFER: *value = s->isStatic && !s->queue.empty() ? int32_t(s->queue[0]) : 0; return;
-        case QAL_LOOPING: *value = s->looping; return;
-        case QAL_SOURCE_RELATIVE: *value = s->relative; return;
-        case QAL_SAMPLE_OFFSET: *value = static_cast<int32_t>(s->cursor); return;
-        default: SetError(m, QAL_INVALID_ENUM);
+        case QAL_SOURCE_STATE:
+            *value = s->state;
+            return;
+        case QAL_BUFFERS_QUEUED:
+            *value = static_cast<int32_t>(s->queue.size());
+            return;
+        case QAL_BUFFERS_PROCESSED:
+            *value = Processed(*s);
+            return;
+        case QAL_BUFFER:
+            *value = s->isStatic && !s->queue.empty() ? int32_t(s->queue[0]) : 0;
+            return;
+        case QAL_LOOPING:
+            *value = s->looping;
+            return;
+        case QAL_SOURCE_RELATIVE:
+            *value = s->relative;
+            return;
+        case QAL_SAMPLE_OFFSET:
+            *value = static_cast<int32_t>(s->cursor);
+            return;
+        default:
+            SetError(m, QAL_INVALID_ENUM);
     }
 }
 
@@ -578,18 +634,31 @@ void qalGetSourcef(uint32_t source, int32_t param, float* value) {
     Source* s = Find(m, source);
     if (s == nullptr) return;
     switch (param) {
-        case QAL_GAIN: *value = s->gain; return;
-        case QAL_PITCH: *value = s->pitch; return;
-        case QAL_REFERENCE_DISTANCE: *value = s->referenceDistance; return;
-        case QAL_MAX_DISTANCE: *value = s->maxDistance; return;
-        case QAL_ROLLOFF_FACTOR: *value = s->rolloff; return;
+        case QAL_GAIN:
+            *value = s->gain;
+            return;
+        case QAL_PITCH:
+            *value = s->pitch;
+            return;
+        case QAL_REFERENCE_DISTANCE:
+            *value = s->referenceDistance;
+            return;
+        case QAL_MAX_DISTANCE:
+            *value = s->maxDistance;
+            return;
+        case QAL_ROLLOFF_FACTOR:
+            *value = s->rolloff;
+            return;
         case QAL_SEC_OFFSET: {
             const double rate = s->current < s->queue.size() ? BufferRate(m, s->queue[s->current]) : 0.0;
             *value = rate > 0 ? float(s->cursor / rate) : 0.0f;
             return;
         }
-        case QAL_SAMPLE_OFFSET: *value = float(s->cursor); return;
-        default: SetError(m, QAL_INVALID_ENUM);
+        case QAL_SAMPLE_OFFSET:
+            *value = float(s->cursor);
+            return;
+        default:
+            SetError(m, QAL_INVALID_ENUM);
     }
 }
 
@@ -707,11 +776,20 @@ void qalBufferData(uint32_t buffer, int32_t format, const void*, int32_t size, i
     if (!m.open || it == m.buffers.end()) return SetError(m, QAL_INVALID_NAME);
     Buffer b;
     switch (format) {
-        case QAL_FORMAT_MONO8: b.channels = 1, b.bits = 8; break;
-        case QAL_FORMAT_MONO16: b.channels = 1, b.bits = 16; break;
-        case QAL_FORMAT_STEREO8: b.channels = 2, b.bits = 8; break;
-        case QAL_FORMAT_STEREO16: b.channels = 2, b.bits = 16; break;
-        default: return SetError(m, QAL_INVALID_ENUM);
+        case QAL_FORMAT_MONO8:
+            b.channels = 1, b.bits = 8;
+            break;
+        case QAL_FORMAT_MONO16:
+            b.channels = 1, b.bits = 16;
+            break;
+        case QAL_FORMAT_STEREO8:
+            b.channels = 2, b.bits = 8;
+            break;
+        case QAL_FORMAT_STEREO16:
+            b.channels = 2, b.bits = 16;
+            break;
+        default:
+            return SetError(m, QAL_INVALID_ENUM);
     }
     if (size < 0 || frequency <= 0) return SetError(m, QAL_INVALID_VALUE);
     b.size = size;
@@ -725,11 +803,20 @@ void qalGetBufferi(uint32_t buffer, int32_t param, int32_t* value) {
     auto it = m.buffers.find(buffer);
     if (!m.open || it == m.buffers.end()) return SetError(m, QAL_INVALID_NAME);
     switch (param) {
-        case QAL_FREQUENCY: *value = it->second.frequency; return;
-        case QAL_BITS: *value = it->second.bits; return;
-        case QAL_CHANNELS: *value = it->second.channels; return;
-        case QAL_SIZE: *value = it->second.size; return;
-        default: SetError(m, QAL_INVALID_ENUM);
+        case QAL_FREQUENCY:
+            *value = it->second.frequency;
+            return;
+        case QAL_BITS:
+            *value = it->second.bits;
+            return;
+        case QAL_CHANNELS:
+            *value = it->second.channels;
+            return;
+        case QAL_SIZE:
+            *value = it->second.size;
+            return;
+        default:
+            SetError(m, QAL_INVALID_ENUM);
     }
 }
 
@@ -852,9 +939,18 @@ void qalcCaptureStop(uintptr_t device) {
     }
 }
 
+uintptr_t qalcGetContextsDevice() {
+    std::lock_guard lock(M().mutex);
+    return M().open ? kOutputDevice : 0;
+}
+
 void qalcGetIntegerv(uintptr_t device, int32_t param, int32_t size, int32_t* values) {
     Model& m = M();
     std::lock_guard lock(m.mutex);
+    if (device == kOutputDevice && m.open && param == QALC_MONO_SOURCES && size >= 1) {
+        values[0] = kAudioMonoSources;
+        return;
+    }
     Capture* c = OpenCapture(m, device);
     if (c == nullptr || param != QALC_CAPTURE_SAMPLES || size < 1) return;
     values[0] = static_cast<int32_t>(CaptureReady(*c));

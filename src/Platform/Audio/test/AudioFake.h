@@ -4,7 +4,8 @@
 // then stops or loops; queued buffers it has finished become processed in
 // order (none while the source loops, as the library reports it). WAV and AU
 // images are decoded for their format and length (the samples themselves are
-// not kept). Every start of a source is logged.
+// not kept). Every start of a source is logged. The device gives
+// kAudioMonoSources sources in all: asking for more fails, as with the library.
 //
 // Threads: all calls, these included, are safe from any thread.
 #pragma once

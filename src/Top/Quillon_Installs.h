@@ -1,0 +1,17 @@
+// Start-up's installations that live in files of their own under src/Top:
+// each hands one subsystem's services to the modules that call them.
+// Quillon_InstallRunnerHooks runs them, so the program and every test boot
+// get the same wiring. Main thread only.
+#pragma once
+
+struct GlobalVariableSources;
+
+// The asset look-ups of Code_Constant_Resolve (asset_get_index), in their
+// order: objects, sprites, legacy sounds, audio assets, backgrounds, paths,
+// fonts, timelines, scripts, rooms, shaders. Shaders come from
+// g_StartupSeams until their table exists.
+void Quillon_InstallConstantFinders();
+
+// Where the global built-in variables find the run state, the game header,
+// the error report, the frame timing and the date.
+GlobalVariableSources Quillon_GlobalVariableSources();
