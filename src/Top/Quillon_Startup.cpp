@@ -57,7 +57,6 @@
 #include "Files/Object/Object_Async.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Event.h"
-#include "Files/Object/Object_HttpGet.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Object/Object_Passes.h"
@@ -90,6 +89,7 @@
 #include "Platform/Window/Window.h"
 #include "Top/Quillon.h"
 #include "Top/Quillon_Extensions.h"
+#include "Top/Quillon_Http.h"
 #include "Top/Quillon_Installs.h"
 #include "Top/Quillon_Network.h"
 #include "Win32/QuillonM.h"
@@ -836,11 +836,7 @@ void Quillon_InstallRunnerHooks() {
     Async_SetBufferTable(Buffer_AsyncTable());
     Audio_SetBufferAccess({Buffer_Get, Buffer_Create});
     File_SetCommandLineTokens(CommandLineTokens_Count, CommandLineTokens_Get);
-    // The HTTP layer runs GETs; posts and general requests wait for the
-    // HTTP client and are refused until then.
-    HttpClientHooks http;
-    http.get = HTTP_Get;
-    File_SetHttpClient(&http);
+    Quillon_InstallHttp();
 
     InstallInput();
     InstallRoomRenderer();

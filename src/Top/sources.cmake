@@ -6,6 +6,9 @@ list(APPEND QUILL_SOURCES
 )
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Extensions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Quillon_Http.cpp
+)
+list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Network.cpp
 )
 list(APPEND QUILL_SOURCES
