@@ -92,6 +92,7 @@
 #include "Top/Quillon_Http.h"
 #include "Top/Quillon_Installs.h"
 #include "Top/Quillon_Network.h"
+#include "Top/Quillon_Physics.h"
 #include "Win32/QuillonM.h"
 
 namespace {
@@ -435,6 +436,8 @@ void ShutdownSubsystems() {
     Code_Variable_Reset();
     Room_Free();
     Instance_DeleteAll();
+    // The worlds went with the rooms; templates and joint entries go now.
+    Physics_Shutdown();
     Code_Table_Free();
     ObjectLists_Free();
     Object_Free();
@@ -877,6 +880,7 @@ void Quillon_InstallRunnerHooks() {
     Path_FillInstanceHooks(&assets);
     Physics_FillInstanceHooks(&assets);
     Instance_SetAssetHooks(assets);
+    Quillon_InstallPhysics();
     // The rooms read the background table for sizes and valid indices.
     g_RoomHooks.backgroundSize = Background_Size;
 
