@@ -88,3 +88,21 @@ if(TARGET test_function_graphics_gl)
   target_compile_definitions(test_function_graphics_gl PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-spritedemo>")
   add_dependencies(test_function_graphics_gl quillrun-spritedemo)
 endif()
+
+# The miscellaneous built-ins over the program's start-up.
+quill_add_test(test_function_misc LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Misc.cpp
+  LIBS assetwriter)
+# The date built-ins against Python's datetime, calendar and time; linked with
+# setlocale wrapped, so the date strings are seen to make no call of it.
+quill_add_test(test_function_date LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Date.cpp
+  LIBS assetwriter)
+if(TARGET test_function_date)
+  target_link_options(test_function_date PRIVATE -Wl,--wrap=setlocale)
+endif()
+# The clipboard and window built-ins on the real window layer under a private
+# Xvfb, as xclip, xdotool and xprop see them.
+quill_add_gl_test(test_function_misc_x11 LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Misc_X11.cpp
+  LIBS assetwriter)
