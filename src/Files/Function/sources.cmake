@@ -30,3 +30,11 @@ list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics_Draw.cpp)
 # Secure map files (ds_map_secure_save, ds_map_secure_load).
 list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_DsMapSecure.cpp)
+# The resource built-ins (sprites, backgrounds, sounds, fonts, scripts,
+# paths, timelines, objects, rooms, assets).
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Resource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Resource_Sprite.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Resource_Path.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Resource_Object.cpp
+)
