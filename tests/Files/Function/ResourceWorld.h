@@ -9,16 +9,21 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../support/TempSaveArea.h"
 #include "../Sprite/SpriteEditSupport.h"
-#include "FontChunk.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Object/Object_Async.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Support/Support_DS_Builder.h"
+#include "Files/Support/Support_DS_Map.h"
+#include "FontChunk.h"
 #include "FunctionTestSupport.h"
 #include "PathChunk.h"
 #include "support/MiniWorld.h"
@@ -40,12 +45,13 @@ using spriteedit::kSmall;
 using spriteedit::kVector;
 
 // Objects: obj_a has a step event; obj_b's parent is obj_a; obj_c stands
-// alone; obj_both shares its name with a sprite.
-enum : int32_t { kObjA, kObjB, kObjC, kObjBoth, kObjects };
+// alone; the fourth shares its name with a sprite; obj_listener hears the
+// image-loaded event.
+enum : int32_t { kObjA, kObjB, kObjC, kObjBoth, kObjListener, kObjects };
 // Scripts and their code indices (the same numbers).
 enum : int32_t { kScrProbe, kScrNested, kScrFails, kScripts };
 // Further code indices.
-enum : int32_t { kStepA = kScripts };
+enum : int32_t { kStepA = kScripts, kImageLoaded };
 // Rooms: rm_edit (first, from the sprite game), rm_second.
 enum : int32_t { kRoomEdit, kRoomSecond };
 
@@ -60,6 +66,9 @@ struct Probe {
 inline Probe g_Probe;
 // The step event of obj_a: the ids of the instances it ran for.
 inline std::vector<int32_t> g_StepSelves;
+// The "id" and "status" of each image-loaded event's async_load map, in
+// arrival order.
+inline std::vector<std::pair<double, double>> g_ImageEvents;
 
 inline double RealOr(const RValue& v, double other) { return v.Kind() == KIND_REAL ? v.val : other; }
 
@@ -107,38 +116,21 @@ inline const std::array<ZZNameFunction, miniworld::kCodeSlots>& FunctionTable() 
     return table;
 }
 
-// The sprite game's page entries, for the font chunk's TPAG (which must
-// match the sprite chunk's).
-inline std::vector<assetwriter::TexturePageEntry> PageEntries() {
-    std::vector<assetwriter::TexturePageEntry> out;
-    for (const spriteedit::Entry& e : spriteedit::kEntries)
-        out.push_back({.x = uint16_t(e.x),
-                       .y = uint16_t(e.y),
-                       .width = uint16_t(e.w),
-                       .height = uint16_t(e.h),
-                       .xoffset = uint16_t(e.ox),
-                       .yoffset = uint16_t(e.oy),
-                       .cropWidth = uint16_t(e.w),
-                       .cropHeight = uint16_t(e.h),
-                       .fullWidth = uint16_t(e.fw),
-                       .fullHeight = uint16_t(e.fh),
-                       .page = 0});
-    return out;
-}
-
 inline assetwriter::AssetWriter Game(const std::vector<uint8_t>& png, bool newAudio) {
-    assetwriter::AssetWriter w = spriteedit::Game(png);
+    // The fonts use no page entry; their TPAG writer is the sprites' to replace.
+    assetwriter::AssetWriter w = spriteedit::Game(png, [](assetwriter::AssetWriter& fonts) {
+        assetwriter::SetFontChunks(fonts,
+                                   {assetwriter::Font{.name = "fnt_bold", .fontName = "Serif", .size = 14, .bold = 1},
+                                    assetwriter::Font{.name = "fnt_plain", .firstWord = 40, .last = 90}},
+                                   {});
+    });
     if (newAudio) w.options().flags |= assetwriter::optionflag::kNewAudio;
     w.AddBackground({.name = "bg_page", .transparent = 1, .smooth = 0, .preload = 1, .pageEntry = 4});
-    assetwriter::SetFontChunks(w,
-                               {assetwriter::Font{.name = "fnt_bold", .fontName = "Serif", .size = 14, .bold = 1},
-                                assetwriter::Font{.name = "fnt_plain", .firstWord = 40, .last = 90}},
-                               PageEntries());
     assetwriter::SetPathChunk(
-        w, {assetwriter::Path{.name = "pth_square",
-                              .closed = 1,
-                              .points = {{10, 20, 100}, {50, 20, 80}, {50, 70, 60}, {10, 70, 100}}},
-            assetwriter::Path{.name = "pth_open", .points = {{0, 0, 100}, {30, 40, 50}}}});
+        w,
+        {assetwriter::Path{
+             .name = "pth_square", .closed = 1, .points = {{10, 20, 100}, {50, 20, 80}, {50, 70, 60}, {10, 70, 100}}},
+         assetwriter::Path{.name = "pth_open", .points = {{0, 0, 100}, {30, 40, 50}}}});
     w.AddScript({.name = "scr_probe", .codeIndex = kScrProbe});
     w.AddScript({.name = "scr_nested", .codeIndex = kScrNested});
     w.AddScript({.name = "scr_fails", .codeIndex = kScrFails});
@@ -148,6 +140,7 @@ inline assetwriter::AssetWriter Game(const std::vector<uint8_t>& png, bool newAu
     w.AddObject({.name = "obj_b", .parent = kObjA});
     w.AddObject({.name = "obj_c", .depth = 5});
     w.AddObject({.name = "spr_small", .solid = true});
+    w.AddObject({.name = "obj_listener", .events = {{.type = 7, .subtype = 60, .codeIndex = kImageLoaded}}});
     w.AddRoom({.name = "rm_second", .width = 320, .height = 240, .speed = 30});
     return w;
 }
@@ -164,11 +157,23 @@ class ResourceWorld : public ::testing::Test {
     void SetUp() override {
         miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);
         miniworld::g_Code[kStepA] = [](CInstance* self, CInstance*) { g_StepSelves.push_back(self->id); };
+        miniworld::g_Code[kImageLoaded] = [](CInstance*, CInstance*) {
+            const CDS_Map* map = DsMap_Get(g_AsyncLoad);
+            auto read = [map](const char* name) {
+                RValue key;
+                ZZSetString(&key, name);
+                const CDS_MapEntry* e = map != nullptr ? map->FindEntry(&key) : nullptr;
+                key.Free();
+                return e != nullptr ? RealOr(e->value, -2) : -3;
+            };
+            g_ImageEvents.emplace_back(read("id"), read("status"));
+        };
         miniworld::g_Link = miniworld::Link{};
         miniworld::g_Link.functions = FunctionTable().data();
         miniworld::g_Link.functionCount = miniworld::kCodeSlots;
         g_Probe = Probe{};
         g_StepSelves.clear();
+        g_ImageEvents.clear();
         g_Reports.clear();
         g_ZZErrors.clear();
         png_ = support::EncodePng(spriteedit::PageRgba(), spriteedit::kPageW, spriteedit::kPageH);
@@ -194,9 +199,13 @@ class ResourceWorld : public ::testing::Test {
         g_Reports.clear();
         return out;
     }
-    // The debug console since the last call, and forgets it.
+    // The debug console since the last call, and forgets it; the save
+    // area's note of its folder is left out.
     static std::string TakeLog() {
-        std::string log = miniworld::g_Log;
+        std::string log;
+        std::istringstream lines(miniworld::g_Log);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("SavePrePend", 0) != 0) log += line + "\n";
         miniworld::g_Log.clear();
         return log;
     }

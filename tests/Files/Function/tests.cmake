@@ -49,3 +49,9 @@ quill_add_test(test_function_math_game LABEL sub6
 quill_add_test(test_function_data_structures_boot LABEL sub3
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Data_Structures_Boot.cpp
   LIBS assetwriter)
+# The resource built-ins over the real start-up: registration, the edge
+# cases, saved PNGs against pngcheck and PIL, path edits against a Python
+# model, script_execute and the definition edits.
+quill_add_test(test_function_resource LABEL sub5
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Resource.cpp
+  LIBS assetwriter PNG::PNG)
