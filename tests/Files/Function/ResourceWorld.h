@@ -125,6 +125,7 @@ inline assetwriter::AssetWriter Game(const std::vector<uint8_t>& png, bool newAu
                                    {});
     });
     if (newAudio) w.options().flags |= assetwriter::optionflag::kNewAudio;
+    w.AddSound({.name = "snd_beep"});
     w.AddBackground({.name = "bg_page", .transparent = 1, .smooth = 0, .preload = 1, .pageEntry = 4});
     assetwriter::SetPathChunk(
         w,

@@ -54,4 +54,5 @@ quill_add_test(test_function_data_structures_boot LABEL sub3
 # model, script_execute and the definition edits.
 quill_add_test(test_function_resource LABEL sub5
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Resource.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_Function_Resource_Script.cpp
   LIBS assetwriter PNG::PNG)
