@@ -1,5 +1,6 @@
 // The script and path rows of the resource built-ins, with script_execute.
 #include <cmath>
+#include <new>
 
 #include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_Error.h"
@@ -50,8 +51,10 @@ void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int32_t 
     const int32_t n = argc < kExecuteArguments ? argc : kExecuteArguments;
     // Each copy holds its own reference, so the script may change or drop
     // its arguments without touching the caller's values.
-    RValue copies[kExecuteArguments - 1];
-    for (int32_t i = 1; i < n; ++i) copies[i - 1] = args[i];
+    // Only the slots used are made: the call is on compiled code's hot path.
+    alignas(RValue) unsigned char storage[sizeof(RValue) * (kExecuteArguments - 1)];
+    RValue* copies = reinterpret_cast<RValue*>(storage);
+    for (int32_t i = 1; i < n; ++i) new (&copies[i - 1]) RValue(args[i]);
     const int32_t savedCount = g_ScriptArgumentCount;
     g_ScriptArgumentCount = n - 1;
     RValue local;
