@@ -2,7 +2,6 @@
 // helpers, and the sound, font and asset rows.
 #include "Files/Function/Function_Resource.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
@@ -36,13 +35,11 @@ void SetBool(RValue& result, bool value) { SetReal(result, value ? 1.0 : 0.0); }
 void SetText(RValue& result, const char* text) { ZZSetString(&result, text); }
 void Report(const char* text) { Error_ReportNonFatal(text); }
 
-void Log(const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    g_pDebugConsole->Output("%s", text);
+bool RefuseMissing(RValue& result, bool exists, const char* text, double value) {
+    if (exists) return false;
+    Report(text);
+    SetReal(result, value);
+    return true;
 }
 
 bool SavePixelsAsPng(const char* name, const uint32_t* pixels, int32_t width, int32_t height) {
@@ -73,14 +70,8 @@ void F_SoundName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) 
     const int32_t index = ZZGetInt32(args, 0);
     SetText(result, NewAudio() ? Audio_GetName(index) : Sound_GetName(index));
 }
-void F_SoundGetKind(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    const CSound* s = Sound_Get(ZZGetInt32(args, 0));
-    SetReal(result, s != nullptr ? s->kind : -1);
-}
-void F_SoundGetPreload(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    const CSound* s = Sound_Get(ZZGetInt32(args, 0));
-    SetBool(result, s != nullptr && s->preload);
-}
+RESOURCE_GETTER(F_SoundGetKind, Sound_Get, -1, r.kind)
+RESOURCE_GETTER(F_SoundGetPreload, Sound_Get, 0, r.preload ? 1 : 0)
 void F_SoundDiscard(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     if (NewAudio()) return;
     if (CSound* s = Sound_Get(ZZGetInt32(args, 0))) s->Unload();
@@ -106,47 +97,25 @@ void F_SoundReplace(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 void F_SoundDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     if (NewAudio()) return;
     const int32_t index = ZZGetInt32(args, 0);
-    if (!Sound_Exists(index)) {
-        Report("Trying to delete non-existing sound.");
-        return SetReal(result, 0);
-    }
+    if (RefuseMissing(result, Sound_Exists(index), "Trying to delete non-existing sound.", 0)) return;
     SetBool(result, Sound_Delete(index));
 }
 
 // ------------------------------------------------------------ fonts
 
-CFontQL* FontArg(const RValue* args, int n = 0) {
-    const int32_t index = ZZGetInt32(args, n);
-    return Font_Exists(index) ? Font_Data(index) : nullptr;
-}
+const CFontQL* FindFont(int32_t index) { return Font_Exists(index) ? Font_Data(index) : nullptr; }
 
-void F_FontExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    SetBool(result, Font_Exists(ZZGetInt32(args, 0)));
-}
-void F_FontName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    SetText(result, Font_Name(ZZGetInt32(args, 0)));
-}
+RESOURCE_EXISTS(F_FontExists, Font_Exists)
+RESOURCE_NAME(F_FontName, Font_Name)
 void F_FontGetFontName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    const CFontQL* f = FontArg(args);
+    const CFontQL* f = FindFont(ZZGetInt32(args, 0));
     SetText(result, f != nullptr ? f->GetFontName() : "");
 }
-
-// A getter: the field, or missing for no font.
-template <typename Field>
-void FontField(RValue& result, const RValue* args, double missing, Field field) {
-    const CFontQL* f = FontArg(args);
-    SetReal(result, f != nullptr ? static_cast<double>(field(*f)) : missing);
-}
-#define FONT_GETTER(Name, missing, expr)                                         \
-    void Name(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {   \
-        FontField(result, args, missing, [](const CFontQL& f) { return expr; }); \
-    }
-FONT_GETTER(F_FontGetSize, 0, f.GetSize())
-FONT_GETTER(F_FontGetBold, 0, f.GetBold() ? 1 : 0)
-FONT_GETTER(F_FontGetItalic, 0, f.GetItalic() ? 1 : 0)
-FONT_GETTER(F_FontGetFirst, -1, f.GetFirst())
-FONT_GETTER(F_FontGetLast, -1, f.GetLast())
-#undef FONT_GETTER
+RESOURCE_GETTER(F_FontGetSize, FindFont, 0, r.GetSize())
+RESOURCE_GETTER(F_FontGetBold, FindFont, 0, r.GetBold() ? 1 : 0)
+RESOURCE_GETTER(F_FontGetItalic, FindFont, 0, r.GetItalic() ? 1 : 0)
+RESOURCE_GETTER(F_FontGetFirst, FindFont, -1, r.GetFirst())
+RESOURCE_GETTER(F_FontGetLast, FindFont, -1, r.GetLast())
 
 void F_FontAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     SetReal(result, Font_Add(ZZGetString(args, 0), ZZGetInt32(args, 1), ZZGetBool(args, 2), ZZGetBool(args, 3),
@@ -155,29 +124,20 @@ void F_FontAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
 
 void F_FontReplace(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const int32_t index = ZZGetInt32(args, 0);
-    if (!Font_Exists(index)) {
-        Report("Trying to replace non-existing font.");
-        return SetReal(result, 0);
-    }
+    if (RefuseMissing(result, Font_Exists(index), "Trying to replace non-existing font.", 0)) return;
     SetBool(result, Font_Replace(index, ZZGetString(args, 1), ZZGetInt32(args, 2), ZZGetBool(args, 3),
                                  ZZGetBool(args, 4), ZZGetInt32(args, 5), ZZGetInt32(args, 6)));
 }
 
 void F_FontAddSprite(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const int32_t sprite = ZZGetInt32(args, 0);
-    if (!Sprite_Exists(sprite)) {
-        Report("Trying to create font from non-existing sprite.");
-        return SetReal(result, -1);
-    }
+    if (RefuseMissing(result, Sprite_Exists(sprite), "Trying to create font from non-existing sprite.", -1)) return;
     SetReal(result, Font_AddSprite(sprite, ZZGetInt32(args, 1), ZZGetInt32(args, 2), ZZGetInt32(args, 3)));
 }
 
 void F_FontAddSpriteExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const int32_t sprite = ZZGetInt32(args, 0);
-    if (!Sprite_Exists(sprite)) {
-        Report("Trying to create font from non-existing sprite.");
-        return SetReal(result, -1);
-    }
+    if (RefuseMissing(result, Sprite_Exists(sprite), "Trying to create font from non-existing sprite.", -1)) return;
     const char* text = ZZGetString(args, 1);
     SetReal(result, Font_AddSpriteExt(sprite, text != nullptr ? text : "", ZZGetInt32(args, 2), ZZGetInt32(args, 3)));
 }
@@ -186,10 +146,7 @@ void F_FontAddSpriteExt(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 // font_delete emptied is still replaced); a missing sprite stops them.
 bool ReplaceSpriteChecks(RValue& result, int32_t font, int32_t sprite) {
     if (!Font_Exists(font)) Report("Trying to replace non-existing font.");
-    if (Sprite_Exists(sprite)) return true;
-    Report("Trying to replace font from non-existing sprite.");
-    SetReal(result, 0);
-    return false;
+    return !RefuseMissing(result, Sprite_Exists(sprite), "Trying to replace font from non-existing sprite.", 0);
 }
 
 void F_FontReplaceSprite(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -208,10 +165,7 @@ void F_FontReplaceSpriteExt(RValue& result, CInstance*, CInstance*, int32_t, RVa
 
 void F_FontDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const int32_t index = ZZGetInt32(args, 0);
-    if (!Font_Exists(index)) {
-        Report("Trying to delete non-existing font.");
-        return SetReal(result, 0);
-    }
+    if (RefuseMissing(result, Font_Exists(index), "Trying to delete non-existing font.", 0)) return;
     SetBool(result, Font_Delete(index));
 }
 

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
+#include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_Function.h"
 
 struct RValue;
+class CInstance;
 
 namespace resourcefn {
 
@@ -28,8 +30,31 @@ void SetBool(RValue& result, bool value);
 void SetText(RValue& result, const char* text);
 // A non-fatal error report; the built-in returns after it.
 void Report(const char* text);
-// A line on the debug console (the caller gives the line end).
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A missing resource: reports text and sets the result to value; true when
+// the resource is missing.
+bool RefuseMissing(RValue& result, bool exists, const char* text, double value);
+
+// A getter row: the field of the resource (null: none) as a real, missing
+// without one.
+template <typename T, typename Field>
+void SetFieldOf(RValue& result, const T* resource, double missing, Field field) {
+    SetReal(result, resource != nullptr ? static_cast<double>(field(*resource)) : missing);
+}
+// The rows that read argument 0 as a resource index: a field of what find
+// gives (expr reads the resource as r and may read args), whether it
+// exists, and its name.
+#define RESOURCE_GETTER(Name, find, missing, expr)                                                   \
+    void Name(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {                       \
+        SetFieldOf(result, find(ZZGetInt32(args, 0)), missing, [&](const auto& r) { return expr; }); \
+    }
+#define RESOURCE_EXISTS(Name, exists)                                          \
+    void Name(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { \
+        SetBool(result, exists(ZZGetInt32(args, 0)));                          \
+    }
+#define RESOURCE_NAME(Name, name)                                              \
+    void Name(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { \
+        SetText(result, name(ZZGetInt32(args, 0)));                            \
+    }
 
 // Writes width x height 0xAARRGGBB words as a PNG in the save area.
 bool SavePixelsAsPng(const char* name, const uint32_t* pixels, int32_t width, int32_t height);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Files/Background/Background_Main.h"
+#include "Files/Base/Console.h"
 #include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/VM_Exec.h"
@@ -25,20 +26,13 @@ namespace {
 
 CTimeLine* TimeLineArg(const RValue* args) { return TimeLine_Get(ZZGetInt32(args, 0)); }
 
-void F_TimeLineExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    SetBool(result, TimeLine_Exists(ZZGetInt32(args, 0)));
-}
-void F_TimeLineName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    SetText(result, TimeLine_GetName(ZZGetInt32(args, 0)));
-}
+RESOURCE_EXISTS(F_TimeLineExists, TimeLine_Exists)
+RESOURCE_NAME(F_TimeLineName, TimeLine_GetName)
 void F_TimeLineAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { SetReal(result, TimeLine_Add()); }
 
 void F_TimeLineDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const int32_t index = ZZGetInt32(args, 0);
-    if (!TimeLine_Exists(index)) {
-        Report("Trying to delete non-existing timeline.");
-        return SetReal(result, 0);
-    }
+    if (RefuseMissing(result, TimeLine_Exists(index), "Trying to delete non-existing timeline.", 0)) return;
     SetBool(result, TimeLine_Delete(index));
 }
 
@@ -49,15 +43,12 @@ void F_TimeLineClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     if (CTimeLine* t = TimeLineArg(args)) t->Clear();
 }
 void F_TimeLineMomentAdd(RValue&, CInstance*, CInstance*, int32_t, RValue*) {
-    Log("timeline_moment_add :: deprecated function\n");
+    g_pDebugConsole->Output("timeline_moment_add :: deprecated function\n");
 }
 void F_TimeLineMomentAddScript(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     if (CTimeLine* t = TimeLineArg(args)) t->AddMomentScript(ZZGetInt32(args, 1), ZZGetInt32(args, 2));
 }
-void F_TimeLineSize(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    const CTimeLine* t = TimeLineArg(args);
-    SetReal(result, t != nullptr ? t->GetMomentCount() : -1);
-}
+RESOURCE_GETTER(F_TimeLineSize, TimeLine_Get, -1, r.GetMomentCount())
 // Moments are sorted by step: the last one's.
 void F_TimeLineMaxMoment(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const CTimeLine* t = TimeLineArg(args);
@@ -70,31 +61,16 @@ void F_TimeLineMaxMoment(RValue& result, CInstance*, CInstance*, int32_t, RValue
 
 CObject* ObjectArg(const RValue* args) { return Object_Get(ZZGetInt32(args, 0)); }
 
-void F_ObjectExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    SetBool(result, Object_Exists(ZZGetInt32(args, 0)));
-}
-void F_ObjectName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    SetText(result, Object_GetName(ZZGetInt32(args, 0)));
-}
-
-template <typename Field>
-void ObjectField(RValue& result, const RValue* args, double missing, Field field) {
-    const CObject* o = ObjectArg(args);
-    SetReal(result, o != nullptr ? static_cast<double>(field(*o)) : missing);
-}
-#define OBJECT_GETTER(Name, missing, expr)                                         \
-    void Name(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {     \
-        ObjectField(result, args, missing, [](const CObject& o) { return expr; }); \
-    }
-OBJECT_GETTER(F_ObjectGetSprite, -1, o.m_spriteIndex)
-OBJECT_GETTER(F_ObjectGetSolid, 0, (o.m_flags & OBJECT_FLAG_SOLID) != 0 ? 1 : 0)
-OBJECT_GETTER(F_ObjectGetVisible, 0, (o.m_flags & OBJECT_FLAG_VISIBLE) != 0 ? 1 : 0)
-OBJECT_GETTER(F_ObjectGetDepth, -1, o.m_depth)
-OBJECT_GETTER(F_ObjectGetPersistent, 0, (o.m_flags & OBJECT_FLAG_PERSISTENT) != 0 ? 1 : 0)
-OBJECT_GETTER(F_ObjectGetMask, -1, o.m_maskIndex)
-OBJECT_GETTER(F_ObjectGetParent, -1, o.m_parentIndex)
-OBJECT_GETTER(F_ObjectGetPhysics, 0, o.m_physicsObject ? 1 : 0)
-#undef OBJECT_GETTER
+RESOURCE_EXISTS(F_ObjectExists, Object_Exists)
+RESOURCE_NAME(F_ObjectName, Object_GetName)
+RESOURCE_GETTER(F_ObjectGetSprite, Object_Get, -1, r.m_spriteIndex)
+RESOURCE_GETTER(F_ObjectGetSolid, Object_Get, 0, (r.m_flags & OBJECT_FLAG_SOLID) != 0 ? 1 : 0)
+RESOURCE_GETTER(F_ObjectGetVisible, Object_Get, 0, (r.m_flags & OBJECT_FLAG_VISIBLE) != 0 ? 1 : 0)
+RESOURCE_GETTER(F_ObjectGetDepth, Object_Get, -1, r.m_depth)
+RESOURCE_GETTER(F_ObjectGetPersistent, Object_Get, 0, (r.m_flags & OBJECT_FLAG_PERSISTENT) != 0 ? 1 : 0)
+RESOURCE_GETTER(F_ObjectGetMask, Object_Get, -1, r.m_maskIndex)
+RESOURCE_GETTER(F_ObjectGetParent, Object_Get, -1, r.m_parentIndex)
+RESOURCE_GETTER(F_ObjectGetPhysics, Object_Get, 0, r.m_physicsObject ? 1 : 0)
 
 // Whether the parent chain above object reaches ancestor. The walk takes at
 // most as many steps as there are objects, so a chain that loops (a damaged
@@ -147,10 +123,7 @@ void F_ObjectAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Set
 
 void F_ObjectDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const int32_t index = ZZGetInt32(args, 0);
-    if (!Object_Exists(index)) {
-        Report("Trying to delete non-existing object.");
-        return SetReal(result, 0);
-    }
+    if (RefuseMissing(result, Object_Exists(index), "Trying to delete non-existing object.", 0)) return;
     SetBool(result, Object_Delete(index));
 }
 
@@ -163,19 +136,15 @@ void F_ObjectEventClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args) 
 }
 
 void F_ObjectEventAdd(RValue&, CInstance*, CInstance*, int32_t, RValue*) {
-    Log("object_event_add :: deprecated function\n");
+    g_pDebugConsole->Output("object_event_add :: deprecated function\n");
 }
 
 // ------------------------------------------------------------ rooms
 
 CRoom* RoomArg(const RValue* args) { return Room_Get(ZZGetInt32(args, 0)); }
 
-void F_RoomExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    SetBool(result, Room_Exists(ZZGetInt32(args, 0)));
-}
-void F_RoomName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    SetText(result, Room_GetName(ZZGetInt32(args, 0)));
-}
+RESOURCE_EXISTS(F_RoomExists, Room_Exists)
+RESOURCE_NAME(F_RoomName, Room_GetName)
 
 // The room's text field takes a copy of the argument's text.
 void ReplaceText(char** field, const char* text) {

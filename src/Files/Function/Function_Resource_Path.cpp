@@ -2,6 +2,7 @@
 #include <cmath>
 #include <new>
 
+#include "Files/Base/Console.h"
 #include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Value.h"
@@ -22,12 +23,8 @@ namespace {
 
 // ------------------------------------------------------------ scripts
 
-void F_ScriptExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    SetBool(result, Script_Exists(ZZGetInt32(args, 0)));
-}
-void F_ScriptName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    SetText(result, Script_GetName(ZZGetInt32(args, 0)));
-}
+RESOURCE_EXISTS(F_ScriptExists, Script_Exists)
+RESOURCE_NAME(F_ScriptName, Script_GetName)
 void F_ScriptGetText(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const CScript* s = Script_Get(ZZGetInt32(args, 0));
     SetText(result, s != nullptr ? s->GetSourceText() : "");
@@ -71,38 +68,20 @@ void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int32_t 
 
 CPath* PathArg(const RValue* args, int n = 0) { return Path_Data(ZZGetInt32(args, n)); }
 
-void F_PathExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    SetBool(result, Path_Exists(ZZGetInt32(args, 0)));
-}
-void F_PathName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    SetText(result, Path_Name(ZZGetInt32(args, 0)));
-}
-
-template <typename Field>
-void PathField(RValue& result, const RValue* args, double missing, Field field) {
-    const CPath* p = PathArg(args);
-    SetReal(result, p != nullptr ? static_cast<double>(field(*p, args)) : missing);
-}
-#define PATH_GETTER(Name, missing, expr)                                       \
-    void Name(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { \
-        PathField(result, args, missing, [](const CPath& p, const RValue* a) { \
-            (void)a;                                                           \
-            return expr;                                                       \
-        });                                                                    \
-    }
-PATH_GETTER(F_PathGetLength, -1, p.GetLength())
-PATH_GETTER(F_PathGetTime, -1, ZZGetReal(a, 1) * static_cast<double>(p.GetTime()))
-PATH_GETTER(F_PathGetKind, -1, p.GetKind())
-PATH_GETTER(F_PathGetClosed, 0, p.GetClosed() ? 1 : 0)
-PATH_GETTER(F_PathGetPrecision, -1, p.GetPrecision())
-PATH_GETTER(F_PathGetNumber, -1, p.GetCount())
-PATH_GETTER(F_PathGetPointX, -1, p.GetPoint(ZZGetInt32(a, 1)).x)
-PATH_GETTER(F_PathGetPointY, -1, p.GetPoint(ZZGetInt32(a, 1)).y)
-PATH_GETTER(F_PathGetPointSpeed, -1, p.GetPoint(ZZGetInt32(a, 1)).speed)
-PATH_GETTER(F_PathGetX, -1, p.GetX(ZZGetReal(a, 1)))
-PATH_GETTER(F_PathGetY, -1, p.GetY(ZZGetReal(a, 1)))
-PATH_GETTER(F_PathGetSpeed, -1, p.GetSpeed(ZZGetReal(a, 1)))
-#undef PATH_GETTER
+RESOURCE_EXISTS(F_PathExists, Path_Exists)
+RESOURCE_NAME(F_PathName, Path_Name)
+RESOURCE_GETTER(F_PathGetLength, Path_Data, -1, r.GetLength())
+RESOURCE_GETTER(F_PathGetTime, Path_Data, -1, ZZGetReal(args, 1) * static_cast<double>(r.GetTime()))
+RESOURCE_GETTER(F_PathGetKind, Path_Data, -1, r.GetKind())
+RESOURCE_GETTER(F_PathGetClosed, Path_Data, 0, r.GetClosed() ? 1 : 0)
+RESOURCE_GETTER(F_PathGetPrecision, Path_Data, -1, r.GetPrecision())
+RESOURCE_GETTER(F_PathGetNumber, Path_Data, -1, r.GetCount())
+RESOURCE_GETTER(F_PathGetPointX, Path_Data, -1, r.GetPoint(ZZGetInt32(args, 1)).x)
+RESOURCE_GETTER(F_PathGetPointY, Path_Data, -1, r.GetPoint(ZZGetInt32(args, 1)).y)
+RESOURCE_GETTER(F_PathGetPointSpeed, Path_Data, -1, r.GetPoint(ZZGetInt32(args, 1)).speed)
+RESOURCE_GETTER(F_PathGetX, Path_Data, -1, r.GetX(ZZGetReal(args, 1)))
+RESOURCE_GETTER(F_PathGetY, Path_Data, -1, r.GetY(ZZGetReal(args, 1)))
+RESOURCE_GETTER(F_PathGetSpeed, Path_Data, -1, r.GetSpeed(ZZGetReal(args, 1)))
 
 // A setter or edit: the operation on an existing path.
 #define PATH_EDIT(Name, statement)                                      \
@@ -131,10 +110,7 @@ void F_PathAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { SetRe
 
 void F_PathDuplicate(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const int32_t index = ZZGetInt32(args, 0);
-    if (!Path_Exists(index)) {
-        Report("Trying to duplicate non-existing path.");
-        return SetReal(result, 0);
-    }
+    if (RefuseMissing(result, Path_Exists(index), "Trying to duplicate non-existing path.", 0)) return;
     SetReal(result, Path_Duplicate(index));
 }
 
@@ -152,10 +128,7 @@ void F_PathAppend(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
 
 void F_PathDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const int32_t index = ZZGetInt32(args, 0);
-    if (!Path_Exists(index)) {
-        Report("Trying to delete non-existing path.");
-        return SetReal(result, 0);
-    }
+    if (RefuseMissing(result, Path_Exists(index), "Trying to delete non-existing path.", 0)) return;
     SetBool(result, Path_Delete(index));
 }
 

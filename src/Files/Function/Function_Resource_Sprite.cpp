@@ -85,12 +85,12 @@ void PrefetchSprite(const CSprite* s) {
 // The one-row array of a _multi argument, or null after logging why not.
 const ArrayRow* PrefetchList(const RValue* arg, const char* notArray, const char* invalid) {
     if (arg->Kind() != KIND_ARRAY) {
-        Log("%s", notArray);
+        g_pDebugConsole->Output("%s", notArray);
         return nullptr;
     }
     const RefCountedArray* a = arg->pArray;
     if (a == nullptr || a->rows == nullptr || a->rowCount != 1) {
-        Log("%s", invalid);
+        g_pDebugConsole->Output("%s", invalid);
         return nullptr;
     }
     return &a->rows[0];
@@ -98,43 +98,27 @@ const ArrayRow* PrefetchList(const RValue* arg, const char* notArray, const char
 
 // ------------------------------------------------------------ sprite queries
 
-void F_SpriteExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    SetBool(result, Sprite_Exists(ZZGetInt32(args, 0)));
-}
-void F_SpriteName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    SetText(result, Sprite_Name(ZZGetInt32(args, 0)));
-}
-
-// A getter: the field of the sprite, -1 for no sprite.
-template <typename Field>
-void SpriteField(RValue& result, const RValue* args, Field field) {
-    const CSprite* s = SpriteArg(args);
-    SetReal(result, s != nullptr ? static_cast<double>(field(*s)) : -1.0);
-}
-#define SPRITE_GETTER(Name, expr)                                              \
-    void Name(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { \
-        SpriteField(result, args, [](const CSprite& s) { return expr; });      \
-    }
-SPRITE_GETTER(F_SpriteGetNumber, s.frameCount)
-SPRITE_GETTER(F_SpriteGetWidth, s.width)
-SPRITE_GETTER(F_SpriteGetHeight, s.height)
-SPRITE_GETTER(F_SpriteGetTransparent, s.transparent ? 1 : 0)
-SPRITE_GETTER(F_SpriteGetSmooth, s.smooth ? 1 : 0)
-SPRITE_GETTER(F_SpriteGetPreload, s.preload ? 1 : 0)
-SPRITE_GETTER(F_SpriteGetXOffset, s.xOrigin)
-SPRITE_GETTER(F_SpriteGetYOffset, s.yOrigin)
-SPRITE_GETTER(F_SpriteGetBBoxMode, s.bboxMode)
-SPRITE_GETTER(F_SpriteGetBBoxLeft, s.bboxLeft)
-SPRITE_GETTER(F_SpriteGetBBoxRight, s.bboxRight)
-SPRITE_GETTER(F_SpriteGetBBoxTop, s.bboxTop)
-SPRITE_GETTER(F_SpriteGetBBoxBottom, s.bboxBottom)
-SPRITE_GETTER(F_SpriteGetPrecise, s.preciseCollision ? 1 : 0)
-#undef SPRITE_GETTER
+RESOURCE_EXISTS(F_SpriteExists, Sprite_Exists)
+RESOURCE_NAME(F_SpriteName, Sprite_Name)
+RESOURCE_GETTER(F_SpriteGetNumber, Sprite_Data, -1, r.frameCount)
+RESOURCE_GETTER(F_SpriteGetWidth, Sprite_Data, -1, r.width)
+RESOURCE_GETTER(F_SpriteGetHeight, Sprite_Data, -1, r.height)
+RESOURCE_GETTER(F_SpriteGetTransparent, Sprite_Data, -1, r.transparent ? 1 : 0)
+RESOURCE_GETTER(F_SpriteGetSmooth, Sprite_Data, -1, r.smooth ? 1 : 0)
+RESOURCE_GETTER(F_SpriteGetPreload, Sprite_Data, -1, r.preload ? 1 : 0)
+RESOURCE_GETTER(F_SpriteGetXOffset, Sprite_Data, -1, r.xOrigin)
+RESOURCE_GETTER(F_SpriteGetYOffset, Sprite_Data, -1, r.yOrigin)
+RESOURCE_GETTER(F_SpriteGetBBoxMode, Sprite_Data, -1, r.bboxMode)
+RESOURCE_GETTER(F_SpriteGetBBoxLeft, Sprite_Data, -1, r.bboxLeft)
+RESOURCE_GETTER(F_SpriteGetBBoxRight, Sprite_Data, -1, r.bboxRight)
+RESOURCE_GETTER(F_SpriteGetBBoxTop, Sprite_Data, -1, r.bboxTop)
+RESOURCE_GETTER(F_SpriteGetBBoxBottom, Sprite_Data, -1, r.bboxBottom)
+RESOURCE_GETTER(F_SpriteGetPrecise, Sprite_Data, -1, r.preciseCollision ? 1 : 0)
 
 // The cache and page-entry rows are kept for old games: no effect, 0.
 void F_ReturnZero(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { SetReal(result, 0); }
 void F_Unsupported(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    Log("unsupported function\n");
+    g_pDebugConsole->Output("unsupported function\n");
     SetReal(result, -1);
 }
 
@@ -335,7 +319,7 @@ void F_SpriteSave(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     const int32_t frame = ZZGetInt32(args, 1);
     const char* name = ZZGetString(args, 2);
     std::unique_ptr<TBitmap> bitmap(s->GetFrameBitmap(frame));
-    if (bitmap == nullptr) return Log("sprite_save() failed - no bitmap data available\n");
+    if (bitmap == nullptr) return g_pDebugConsole->Output("sprite_save() failed - no bitmap data available\n");
     if (name == nullptr) return;
     const std::vector<uint8_t> rgba = RgbaOf(bitmap.get(), s->width, s->height);
     write_png_file(name, rgba.data(), s->width, s->height);
@@ -355,17 +339,18 @@ void F_SpriteSaveStrip(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     if (width <= 0 || height <= 0 || __builtin_mul_overflow(width, frames, &stripWidth) ||
         stripWidth > std::numeric_limits<int32_t>::max() || __builtin_mul_overflow(stripWidth, height, &words) ||
         words > std::numeric_limits<int64_t>::max() / 4)
-        return Log("sprite_save_strip() failed - the strip is too large\n");
+        return g_pDebugConsole->Output("sprite_save_strip() failed - the strip is too large\n");
     // Every frame's bitmap first: a sprite without them (its frames on
     // texture pages) never asks for the strip's memory.
     std::vector<std::unique_ptr<TBitmap>> bitmaps;
     for (int32_t f = 0; f < s->frameCount; ++f) {
         bitmaps.emplace_back(s->GetFrameBitmap(f));
-        if (bitmaps.back() == nullptr) return Log("sprite_save_strip() failed - Missing bitmap data\n");
+        if (bitmaps.back() == nullptr)
+            return g_pDebugConsole->Output("sprite_save_strip() failed - Missing bitmap data\n");
     }
     // Bytes R, G, B, A, as the frames' bitmaps hold them.
     std::unique_ptr<uint8_t[]> strip(new (std::nothrow) uint8_t[static_cast<size_t>(words) * 4]);
-    if (strip == nullptr) return Log("sprite_save_strip() failed - the strip is too large\n");
+    if (strip == nullptr) return g_pDebugConsole->Output("sprite_save_strip() failed - the strip is too large\n");
     for (int64_t i = 0; i < words; ++i) std::memcpy(&strip[static_cast<size_t>(i) * 4], "\0\0\0\xff", 4);
     for (int32_t f = 0; f < s->frameCount; ++f) {
         TBitmap* b = bitmaps[static_cast<size_t>(f)].get();
@@ -389,9 +374,9 @@ void F_SpritePrefetch(RValue& result, CInstance*, CInstance*, int32_t, RValue* a
     SetReal(result, -1);
     const CSprite* s = Sprite_Data(index);
     if (s != nullptr && !IsBitmapSprite(s))
-        return Log("sprite_prefetch: not supported for vector sprites (sprite id %d)\n", index);
+        return g_pDebugConsole->Output("sprite_prefetch: not supported for vector sprites (sprite id %d)\n", index);
     if (s == nullptr)
-        Log("sprite_prefetch: Sprite id %d not found\n", index);
+        g_pDebugConsole->Output("sprite_prefetch: Sprite id %d not found\n", index);
     else
         PrefetchSprite(s);
     SetReal(result, 0);
@@ -405,15 +390,16 @@ void F_SpritePrefetchMulti(RValue& result, CInstance*, CInstance*, int32_t, RVal
     for (int32_t i = 0; i < row->length; ++i) {
         const RValue& e = row->values[i];
         if (e.Kind() != KIND_REAL) {
-            Log("sprite_prefetch_multi: array entry %d has wrong type\n", i);
+            g_pDebugConsole->Output("sprite_prefetch_multi: array entry %d has wrong type\n", i);
             continue;
         }
         const int32_t index = ZZGetInt32(&e, 0);
         const CSprite* s = Sprite_Data(index);
         if (s == nullptr) {
-            Log("sprite_prefetch_multi: Sprite id %d not found\n", index);
+            g_pDebugConsole->Output("sprite_prefetch_multi: Sprite id %d not found\n", index);
         } else if (!IsBitmapSprite(s)) {
-            return Log("sprite_prefetch_multi: not supported for vector sprites (sprite id %d)\n", index);
+            return g_pDebugConsole->Output("sprite_prefetch_multi: not supported for vector sprites (sprite id %d)\n",
+                                           index);
         } else {
             PrefetchSprite(s);
         }
@@ -425,28 +411,13 @@ void F_SpritePrefetchMulti(RValue& result, CInstance*, CInstance*, int32_t, RVal
 
 CBackground* BackgroundArg(const RValue* args, int n = 0) { return Background_Data(ZZGetInt32(args, n)); }
 
-void F_BackgroundExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    SetBool(result, Background_Exists(ZZGetInt32(args, 0)));
-}
-void F_BackgroundName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    SetText(result, Background_Name(ZZGetInt32(args, 0)));
-}
-
-template <typename Field>
-void BackgroundField(RValue& result, const RValue* args, Field field) {
-    const CBackground* b = BackgroundArg(args);
-    SetReal(result, b != nullptr ? static_cast<double>(field(*b)) : -1.0);
-}
-#define BACKGROUND_GETTER(Name, expr)                                             \
-    void Name(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {    \
-        BackgroundField(result, args, [](const CBackground& b) { return expr; }); \
-    }
-BACKGROUND_GETTER(F_BackgroundGetWidth, b.GetWidth())
-BACKGROUND_GETTER(F_BackgroundGetHeight, b.GetHeight())
-BACKGROUND_GETTER(F_BackgroundGetTransparent, b.GetTransparent() ? 1 : 0)
-BACKGROUND_GETTER(F_BackgroundGetSmooth, b.GetSmooth() ? 1 : 0)
-BACKGROUND_GETTER(F_BackgroundGetPreload, b.GetPreload() ? 1 : 0)
-#undef BACKGROUND_GETTER
+RESOURCE_EXISTS(F_BackgroundExists, Background_Exists)
+RESOURCE_NAME(F_BackgroundName, Background_Name)
+RESOURCE_GETTER(F_BackgroundGetWidth, Background_Data, -1, r.GetWidth())
+RESOURCE_GETTER(F_BackgroundGetHeight, Background_Data, -1, r.GetHeight())
+RESOURCE_GETTER(F_BackgroundGetTransparent, Background_Data, -1, r.GetTransparent() ? 1 : 0)
+RESOURCE_GETTER(F_BackgroundGetSmooth, Background_Data, -1, r.GetSmooth() ? 1 : 0)
+RESOURCE_GETTER(F_BackgroundGetPreload, Background_Data, -1, r.GetPreload() ? 1 : 0)
 
 void F_BackgroundSetAlphaFromBackground(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     CBackground* dest = BackgroundArg(args, 0);
@@ -471,10 +442,7 @@ void F_BackgroundCreateGradient(RValue& result, CInstance*, CInstance*, int32_t,
 
 void F_BackgroundReplace(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const int32_t index = ZZGetInt32(args, 0);
-    if (!Background_Exists(index)) {
-        Report("Trying to replace non-existing background.");
-        return SetReal(result, 0);
-    }
+    if (RefuseMissing(result, Background_Exists(index), "Trying to replace non-existing background.", 0)) return;
     SetBool(result, Background_Replace(index, ZZGetString(args, 1), ZZGetBool(args, 2), ZZGetBool(args, 3), true));
 }
 
@@ -503,19 +471,13 @@ void F_BackgroundAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
 
 void F_BackgroundDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const int32_t index = ZZGetInt32(args, 0);
-    if (!Background_Exists(index)) {
-        Report("Trying to delete non-existing background.");
-        return SetReal(result, 0);
-    }
+    if (RefuseMissing(result, Background_Exists(index), "Trying to delete non-existing background.", 0)) return;
     SetBool(result, Background_Delete(index));
 }
 
 void F_BackgroundDuplicate(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const int32_t index = ZZGetInt32(args, 0);
-    if (!Background_Exists(index)) {
-        Report("Trying to duplicate non-existing background.");
-        return SetReal(result, -1);
-    }
+    if (RefuseMissing(result, Background_Exists(index), "Trying to duplicate non-existing background.", -1)) return;
     SetReal(result, Background_Duplicate(index));
 }
 
@@ -528,7 +490,8 @@ void F_BackgroundSave(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     const char* name = ZZGetString(args, 1);
     if (b == nullptr || name == nullptr) return Report("Trying to save non-existing background bitmap.");
     const CBitmap32* bitmap = b->GetBitmap();
-    if (bitmap == nullptr || !bitmap->IsValid()) return Log("background_save() failed - no bitmap data available\n");
+    if (bitmap == nullptr || !bitmap->IsValid())
+        return g_pDebugConsole->Output("background_save() failed - no bitmap data available\n");
     // The bitmap is the background's image: its size is the background's.
     SavePixelsAsPng(name, bitmap->Pixels(), bitmap->GetWidth(), bitmap->GetHeight());
 }
@@ -538,7 +501,7 @@ void F_BackgroundPrefetch(RValue& result, CInstance*, CInstance*, int32_t, RValu
     if (const CBackground* b = Background_Data(index))
         PrefetchTexture(b->GetTexture());
     else
-        Log("background_prefetch: Background id %d not found\n", index);
+        g_pDebugConsole->Output("background_prefetch: Background id %d not found\n", index);
     SetReal(result, 0);
 }
 
@@ -550,14 +513,14 @@ void F_BackgroundPrefetchMulti(RValue& result, CInstance*, CInstance*, int32_t, 
     for (int32_t i = 0; i < row->length; ++i) {
         const RValue& e = row->values[i];
         if (e.Kind() != KIND_REAL) {
-            Log("background_prefetch_multi: array entry %d has wrong type\n", i);
+            g_pDebugConsole->Output("background_prefetch_multi: array entry %d has wrong type\n", i);
             continue;
         }
         const int32_t index = ZZGetInt32(&e, 0);
         if (const CBackground* b = Background_Data(index))
             PrefetchTexture(b->GetTexture());
         else
-            Log("background_prefetch_multi: Background id %d not found\n", index);
+            g_pDebugConsole->Output("background_prefetch_multi: Background id %d not found\n", index);
     }
     SetReal(result, 0);
 }

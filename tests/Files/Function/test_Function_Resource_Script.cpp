@@ -61,7 +61,9 @@ TEST_F(ScriptBuiltins, ScriptExecutePassesAtMostFifteenArgumentsAndRestoresTheCa
     g_ScriptArgumentCount = 3;
     std::vector<RValue> args = {Real(kScrProbe)};
     for (int i = 1; i < 20; ++i) args.push_back(i == 4 ? Str("four") : Real(i * 10));
-    EXPECT_EQ(fntest::TextOf(Call("script_execute", std::move(args))), "done");
+    RValue done = Call("script_execute", std::move(args));
+    EXPECT_EQ(fntest::TextOf(done), "done");
+    done.Free();
     EXPECT_EQ(g_Probe.calls, 1);
     EXPECT_EQ(g_Probe.argc, 15);
     EXPECT_EQ(g_Probe.argumentCount, 15);
