@@ -4,9 +4,9 @@
 #include <clocale>
 #include <cstdlib>
 #include <optional>
+#include <tuple>
 #include <sstream>
 #include <string>
-#include <tuple>
 
 #include "FunctionTestSupport.h"
 
@@ -91,8 +91,8 @@ TEST_F(CaseMapping, EveryBmpCharacterMatchesPython) {
 
 TEST_F(CaseMapping, LengthChangingMappings) {
     UseEnvironment(nullptr, nullptr, "C.UTF-8");
-    EXPECT_EQ(CallText("string_lower", {Str("\xC4\xB0")}), "i");                // İ -> i
-    EXPECT_EQ(CallText("string_upper", {Str("\xC3\x9F")}), "\xC3\x9F");         // ß unchanged
+    EXPECT_EQ(CallText("string_lower", {Str("\xC4\xB0")}), "i");                 // İ -> i
+    EXPECT_EQ(CallText("string_upper", {Str("\xC3\x9F")}), "\xC3\x9F");          // ß unchanged
     const std::string sharp = CallText("string_lower", {Str("\xE1\xBA\x9E")});  // ẞ -> ß
     EXPECT_EQ(sharp, "\xC3\x9F");
     EXPECT_EQ(sharp.size(), 2u);
@@ -102,11 +102,12 @@ TEST_F(CaseMapping, LengthChangingMappings) {
 }
 
 TEST_F(CaseMapping, LocaleComesFromTheEnvironment) {
-    for (auto [lcAll, lcCtype, lang] : {std::tuple<const char*, const char*, const char*>{nullptr, nullptr, nullptr},
-                                        {nullptr, nullptr, "C"},
-                                        {"POSIX", nullptr, nullptr},
-                                        {nullptr, "xx_NOT_INSTALLED.UTF-8", nullptr},
-                                        {"", "", "C.UTF-8"}}) {
+    for (auto [lcAll, lcCtype, lang] :
+         {std::tuple<const char*, const char*, const char*>{nullptr, nullptr, nullptr},
+          {nullptr, nullptr, "C"},
+          {"POSIX", nullptr, nullptr},
+          {nullptr, "xx_NOT_INSTALLED.UTF-8", nullptr},
+          {"", "", "C.UTF-8"}}) {
         UseEnvironment(lcAll, lcCtype, lang);
         EXPECT_EQ(CallText("string_upper", {Str("\xC3\xA9")}), "\xC3\x89")
             << (lcAll ? lcAll : "-") << " " << (lcCtype ? lcCtype : "-") << " " << (lang ? lang : "-");

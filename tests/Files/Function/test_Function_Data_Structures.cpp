@@ -75,7 +75,9 @@ TEST_F(DsFunctionTest, EachKindHasItsOwnTableAndReusesTheLowestFreeIndex) {
     for (int k = 0; k < 6; ++k) {
         const std::string create = std::string("ds_") + kinds[k] + "_create";
         const std::string destroy = std::string("ds_") + kinds[k] + "_destroy";
-        auto make = [&] { return k == 4 ? N(create.c_str(), {Real(2), Real(2)}) : N(create.c_str(), {}); };
+        auto make = [&] {
+            return k == 4 ? N(create.c_str(), {Real(2), Real(2)}) : N(create.c_str(), {});
+        };
         const double first = make();
         const double second = make();
         EXPECT_EQ(second, first + 1) << kinds[k];

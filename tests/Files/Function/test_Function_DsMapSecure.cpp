@@ -60,7 +60,7 @@ TEST_F(SecureMapTest, RoundTripIntoTheLowestFreeIndexWithNestedList) {
     const char* src = std::getenv("QUILL_TEST_SOURCE_DIR");
     ASSERT_NE(src, nullptr);
     const RunResult run = RunProgram("/usr/bin/python3", std::string(src) + "/tests/Files/Function/secure_oracle.py '" +
-                                                             save + "/save.dat' '" + idA + "'");
+                                                           save + "/save.dat' '" + idA + "'");
     EXPECT_EQ(run.code, 0) << run.out;
     EXPECT_EQ(run.out, "{\"items\": [3.0, \"x\"], \"name\": \"Ada \\\"the\\\" pilot\", \"score\": 1250.5}\n");
 

@@ -193,11 +193,9 @@ TEST_F(GameEndTest, StartUpGivesTheHttpBuiltinsTheHttpClient) {
     EXPECT_GE(get, 0);
     EXPECT_EQ(post, get + 1);
     EXPECT_NE(AsyncRequests_Find(static_cast<int32_t>(get)), nullptr);
-    EXPECT_TRUE(support::StepUntil([this] { world_.Frames(1); },
-                                   [&] {
-                                       return AsyncRequests_Find(static_cast<int32_t>(get)) == nullptr &&
-                                              AsyncRequests_Find(static_cast<int32_t>(post)) == nullptr;
-                                   }))
-        << "delivered in an asynchronous pass";
+    EXPECT_TRUE(support::StepUntil([this] { world_.Frames(1); }, [&] {
+        return AsyncRequests_Find(static_cast<int32_t>(get)) == nullptr &&
+               AsyncRequests_Find(static_cast<int32_t>(post)) == nullptr;
+    })) << "delivered in an asynchronous pass";
     HttpTest_Reset();
 }

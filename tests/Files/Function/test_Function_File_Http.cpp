@@ -46,7 +46,8 @@ const HttpClientHooks kFake{
         return true;
     },
     [](const char* url, const char* method, const char* headers, const void* body,
-       HTTP_REQ_CONTEXT::CompleteFn complete, HTTP_REQ_CONTEXT::CleanupFn cleanup, void* userData, int32_t bodyLength) {
+       HTTP_REQ_CONTEXT::CompleteFn complete, HTTP_REQ_CONTEXT::CleanupFn cleanup, void* userData,
+       int32_t bodyLength) {
         if (!g_Accept) return false;
         Call c{"request", url, method, headers, "", body != nullptr, Listed(url, complete, cleanup, userData)};
         if (body != nullptr) c.body.assign(static_cast<const char*>(body), static_cast<size_t>(bodyLength));
@@ -122,12 +123,8 @@ TEST_F(HttpTest, OnlyHttpAndHttpsUrlsMakeRequestsWhoseIdsFollowTheList) {
         const char* url;
         bool made;
     } cases[] = {
-        {"http://example.test/a", true},
-        {"https://example.test/b", true},
-        {"ftp://example.test/c", false},
-        {"HTTP://example.test/d", false},
-        {"httpx://e", false},
-        {"", false},
+        {"http://example.test/a", true}, {"https://example.test/b", true}, {"ftp://example.test/c", false},
+        {"HTTP://example.test/d", false}, {"httpx://e", false},          {"", false},
     };
     for (const Case& c : cases) {
         const size_t before = g_Calls.size();
@@ -172,8 +169,8 @@ TEST_F(HttpTest, HeaderEntriesThatCouldSplitTheRequestAreLeftOut) {
     ASSERT_GE(N("http_request", {Str("http://x.test/"), Str("PUT"), Real(map), Str("data")}), 0);
     ASSERT_EQ(g_Calls.size(), 1u);
     EXPECT_EQ(g_Calls[0].method, "PUT");
-    EXPECT_EQ(Lines(g_Calls[0].headers), (std::set<std::string>{"X-Good: yes", "X-Number: 42",
-                                                                "X-Tchar!#$%&'*+-.^_`|~: ok", "Content-Length: 4"}));
+    EXPECT_EQ(Lines(g_Calls[0].headers),
+              (std::set<std::string>{"X-Good: yes", "X-Number: 42", "X-Tchar!#$%&'*+-.^_`|~: ok", "Content-Length: 4"}));
     EXPECT_EQ(g_Calls[0].body, "data");
     EXPECT_EQ(N("http_request", {Str("http://x.test/"), Str("BAD METHOD"), Real(map), Str("")}), -1);
     EXPECT_EQ(N("http_request", {Str("http://x.test/"), Str("GET\r\nX: y"), Real(map), Str("")}), -1);
@@ -187,8 +184,10 @@ TEST_F(HttpTest, TheBodySentIsAtMostWhatTheBufferHoldsWithAMatchingLength) {
         std::string body;           // what the client gets
     } cases[] = {
         // Without a usable Content-Length: every byte the buffer holds.
-        {nullptr, 4, std::string("abcd\0\0\0\0", 8)}, {"2", 4, "ab"},
-        {"100", 4, std::string("abcd\0\0\0\0", 8)},   {"-3", 4, std::string("abcd\0\0\0\0", 8)},
+        {nullptr, 4, std::string("abcd\0\0\0\0", 8)},
+        {"2", 4, "ab"},
+        {"100", 4, std::string("abcd\0\0\0\0", 8)},
+        {"-3", 4, std::string("abcd\0\0\0\0", 8)},
         {"junk", 3, std::string("abc\0\0\0\0\0", 8)},
     };
     for (const Case& c : cases) {
@@ -201,7 +200,8 @@ TEST_F(HttpTest, TheBodySentIsAtMostWhatTheBufferHoldsWithAMatchingLength) {
         ASSERT_EQ(g_Calls.size(), 1u);
         EXPECT_TRUE(g_Calls[0].hasBody);
         EXPECT_EQ(g_Calls[0].body, c.body) << (c.contentLength ? c.contentLength : "none");
-        EXPECT_EQ(Lines(g_Calls[0].headers), std::set<std::string>{"Content-Length: " + std::to_string(c.body.size())});
+        EXPECT_EQ(Lines(g_Calls[0].headers),
+                  std::set<std::string>{"Content-Length: " + std::to_string(c.body.size())});
         EXPECT_EQ(Buffer_Get(index)->inUseCount, 0) << "a body buffer is copied, not held";
     }
     // A text body keeps its own length whatever the header said.
@@ -291,11 +291,10 @@ TEST_F(HttpTest, AFileDownloadIsWrittenIntoTheSaveArea) {
 
 TEST_F(HttpTest, ZipArchivesAreExtractedIntoTheSaveArea) {
     const std::string zip = game + "/pack.zip";
-    const std::string script =
-        "import sys, zipfile\n"
-        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-        "    z.writestr('a.txt', 'alpha')\n"
-        "    z.writestr('d/b.txt', 'beta')\n";
+    const std::string script = "import sys, zipfile\n"
+                               "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                               "    z.writestr('a.txt', 'alpha')\n"
+                               "    z.writestr('d/b.txt', 'beta')\n";
     WriteText(root + "/make.py", script);
     ASSERT_EQ(RunProgram("python3", root + "/make.py " + zip).code, 0);
     EXPECT_EQ(N("zip_unzip", {Str("pack.zip"), Str("out")}), 2);

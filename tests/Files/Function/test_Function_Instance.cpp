@@ -201,8 +201,8 @@ TEST_F(InstanceBuiltins, DeactivationAndActivationCountAtOnceWithinThePass) {
 TEST_F(InstanceBuiltins, ARegionTakesBoxesThatTouchItsBorderAsInside) {
     Start();
     CInstance* self = Make(kOther, 500, 400);
-    CInstance* touching = Make(kBall, 100, 100);                // box 100..115
-    CInstance* outside = Make(kBall, 101, 100);                 // box 101..116
+    CInstance* touching = Make(kBall, 100, 100);  // box 100..115
+    CInstance* outside = Make(kBall, 101, 100);   // box 101..116
     CInstance* point = Command_CreateInstance(kBall, 100, 50);  // no sprite: its position
     // Region 0..100 x 0..200.
     Call("instance_deactivate_region", self, nullptr, {0, 0, 100, 200, 1, 0});

@@ -23,29 +23,13 @@ TEST_F(MathBuiltins, Rounding) {
         double x, expected;
     };
     const Case cases[] = {
-        {"round", 2.5, 2},
-        {"round", 3.5, 4},
-        {"round", -0.5, 0},
-        {"round", -2.5, -2},
-        {"round", 1.5, 2},
-        {"round", 0.5, 0},
-        {"round", 3e9, -2147483648},
-        {"round", -3e9, -2147483648},
-        {"round", 2147483647.4, 2147483647},
-        {"round", 2147483647.6, -2147483648},
-        {"round", -2147483648.4, -2147483648},
+        {"round", 2.5, 2},          {"round", 3.5, 4},     {"round", -0.5, 0},          {"round", -2.5, -2},
+        {"round", 1.5, 2},          {"round", 0.5, 0},     {"round", 3e9, -2147483648}, {"round", -3e9, -2147483648},
+        {"round", 2147483647.4, 2147483647}, {"round", 2147483647.6, -2147483648}, {"round", -2147483648.4, -2147483648},
         {"round", kNaN, 0},  // the getter reads NaN as 0
-        {"floor", 3e9, 3000000000},
-        {"floor", -1.5, -2},
-        {"ceil", 3e9 + 0.5, 3000000001},
-        {"ceil", -1.5, -1},
-        {"frac", -1.25, -0.25},
-        {"frac", 2.75, 0.75},
-        {"sign", -7, -1},
-        {"sign", 0, 0},
-        {"sign", 1e-300, 1},
-        {"abs", -3, 3},
-        {"sqr", -3, 9},
+        {"floor", 3e9, 3000000000}, {"floor", -1.5, -2},   {"ceil", 3e9 + 0.5, 3000000001}, {"ceil", -1.5, -1},
+        {"frac", -1.25, -0.25},     {"frac", 2.75, 0.75},  {"sign", -7, -1},            {"sign", 0, 0},
+        {"sign", 1e-300, 1},        {"abs", -3, 3},        {"sqr", -3, 9},
     };
     for (const Case& c : cases) EXPECT_EQ(CallReal(c.name, {Real(c.x)}), c.expected) << c.name << "(" << c.x << ")";
 }
@@ -115,8 +99,8 @@ TEST_F(MathBuiltins, DomainErrorsReportAndGiveZero) {
         const char* message;
     };
     const Case cases[] = {
-        {"arcsin", 2, "Error in function arcsin()."},          {"darcsin", -1.5, "Error in function arcsin()."},
-        {"arccos", 1.0001, "Error in function arccos()."},     {"darccos", -2, "Error in function arccos()."},
+        {"arcsin", 2, "Error in function arcsin()."},   {"darcsin", -1.5, "Error in function arcsin()."},
+        {"arccos", 1.0001, "Error in function arccos()."}, {"darccos", -2, "Error in function arccos()."},
         {"sqrt", -4, "Cannot apply sqrt to negative number."},
     };
     for (const Case& c : cases) {
@@ -243,12 +227,13 @@ bool WithinOneFloatUlp(double a, double b) {
 }
 
 TEST_F(MathBuiltins, GridAgainstThePythonModel) {
-    const double grid[] = {0.0,     -0.0,  1.0,    -1.0, 0.5,  -0.5,  2.0,    3.1415927, -3.1415927, 90.0,   180.0,
-                           270.0,   360.0, -720.5, 45.0, 1e-3, 1e-7,  -1e-7,  1e-30,     1e-40,      1e-300, 123.456,
-                           -987.25, 1e6,   3e9,    -3e9, 1e30, -1e30, 3.4e38, 1e300,     0.99999,    1.00001};
-    const char* unary[] = {"abs",  "round", "floor",   "ceil",    "frac",    "sqrt",     "sqr",     "exp",    "ln",
-                           "log2", "log10", "sin",     "cos",     "tan",     "arcsin",   "arccos",  "arctan", "dsin",
-                           "dcos", "dtan",  "darcsin", "darccos", "darctan", "degtorad", "radtodeg"};
+    const double grid[] = {0.0,     -0.0,   1.0,       -1.0,    0.5,       -0.5,     2.0,     3.1415927,
+                           -3.1415927, 90.0, 180.0,     270.0,   360.0,     -720.5,   45.0,    1e-3,
+                           1e-7,    -1e-7,  1e-30,     1e-40,   1e-300,    123.456,  -987.25, 1e6,
+                           3e9,     -3e9,   1e30,      -1e30,   3.4e38,    1e300,    0.99999, 1.00001};
+    const char* unary[] = {"abs", "round", "floor", "ceil", "frac", "sqrt", "sqr", "exp", "ln", "log2", "log10",
+                           "sin", "cos", "tan", "arcsin", "arccos", "arctan", "dsin", "dcos", "dtan", "darcsin",
+                           "darccos", "darctan", "degtorad", "radtodeg"};
     const char* binary[] = {"arctan2", "darctan2", "lengthdir_x", "lengthdir_y", "angle_difference"};
     // Where only libm's last bit may differ from Python's.
     const std::string libmBased =

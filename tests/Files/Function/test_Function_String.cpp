@@ -240,9 +240,8 @@ TEST_F(StringBuiltins, FormatBeyondAnyTextIsAnArgumentError) {
 // sequence (read as three bytes plus a stray), stray continuation bytes and
 // leads cut short at the end.
 std::vector<std::string> GeneratedTexts(size_t count) {
-    const std::vector<std::string> pieces = {
-        "a",    "b",    "Z",        "\xC3\xA9",     "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
-        "\x80", "\xBF", "\xC1\x81", "\xED\xA0\x80", "ab",           " "};
+    const std::vector<std::string> pieces = {"a", "b", "Z", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                             "\x80", "\xBF", "\xC1\x81", "\xED\xA0\x80", "ab", " "};
     const std::vector<std::string> tails = {"", "", "\xC3", "\xE2", "\xE2\x82", "\xF0\x9F"};
     std::mt19937 rng(20240607);
     std::vector<std::string> texts = {"", "a", "\xC3", "\xE2\x82"};
@@ -258,8 +257,8 @@ std::vector<std::string> GeneratedTexts(size_t count) {
 
 TEST_F(StringBuiltins, CharacterModelAgainstPython) {
     const std::vector<std::string> texts = GeneratedTexts(400);
-    const std::vector<std::string> subs = {
-        "", "a", "b", "\xC3\xA9", "\xE2\x82\xAC", "ab", "\x80", "\xF0\x9F\x98", "\xE2", "a\xC3\xA9"};
+    const std::vector<std::string> subs = {"", "a", "b", "\xC3\xA9", "\xE2\x82\xAC", "ab", "\x80", "\xF0\x9F\x98",
+                                           "\xE2", "a\xC3\xA9"};
     struct Case {
         std::string text, sub;
         int i, n;
@@ -289,8 +288,8 @@ TEST_F(StringBuiltins, CharacterModelAgainstPython) {
 }
 
 TEST_F(StringBuiltins, FormatAgainstPython) {
-    const double values[] = {0.0,   -0.0, 1.0,   -1.0,   3.14159, -2.5, 0.125, 123456.789, 1e-9,
-                             -1e-9, 1e20, 1e300, -1e300, 0.5,     1.5,  2.5,   9.995};
+    const double values[] = {0.0, -0.0, 1.0, -1.0, 3.14159, -2.5, 0.125, 123456.789, 1e-9, -1e-9, 1e20, 1e300,
+                             -1e300, 0.5, 1.5, 2.5, 9.995};
     const int totals[] = {-400, -10, -1, 0, 1, 3, 5, 10, 300, 400};
     const int decs[] = {-3, 0, 1, 2, 5, 17, 400};
     std::vector<std::string> lines;
@@ -312,41 +311,11 @@ TEST_F(StringBuiltins, FormatAgainstPython) {
 }
 
 TEST_F(StringBuiltins, RealAgainstPython) {
-    std::vector<std::string> texts = {"12abc",
-                                      "abc",
-                                      " -2.5e1",
-                                      "0x10",
-                                      "inf",
-                                      "nan",
-                                      "-inf",
-                                      "  +.5",
-                                      ".",
-                                      "-.",
-                                      "1e",
-                                      "1e+",
-                                      "1e-2x",
-                                      "1.2.3",
-                                      "\t\n 42",
-                                      "1e400",
-                                      "-1e400",
-                                      "1e-400",
-                                      "00012",
-                                      "+-1",
-                                      "9007199254740993",
-                                      "0.1e-5e3",
-                                      "  ",
-                                      "",
-                                      "1,5",
-                                      "3.",
-                                      "2.5E+3",
-                                      "\xC3\xA9"
-                                      "5",
-                                      "123456789012345678901234567890.5e-10",
-                                      "0e0",
-                                      "-0",
-                                      "0X1p3",
-                                      "infinity",
-                                      "1_000"};
+    std::vector<std::string> texts = {"12abc", "abc", " -2.5e1", "0x10", "inf", "nan", "-inf", "  +.5", ".", "-.",
+                                      "1e", "1e+", "1e-2x", "1.2.3", "\t\n 42", "1e400", "-1e400", "1e-400",
+                                      "00012", "+-1", "9007199254740993", "0.1e-5e3", "  ", "", "1,5", "3.",
+                                      "2.5E+3", "\xC3\xA9" "5", "123456789012345678901234567890.5e-10", "0e0",
+                                      "-0", "0X1p3", "infinity", "1_000"};
     std::vector<std::string> lines;
     for (const std::string& t : texts) lines.push_back(Hex(t));
     const std::vector<std::string> answers = Oracle("real", lines);

@@ -19,13 +19,14 @@ TEST_F(KindTests, EveryKindThroughEveryTest) {
         const char* name;
         uint32_t kind;
     };
-    const Test tests[] = {{"is_real", KIND_REAL},   {"is_string", KIND_STRING}, {"is_array", KIND_ARRAY},
-                          {"is_ptr", KIND_PTR},     {"is_vec3", KIND_VEC3},     {"is_undefined", KIND_UNDEFINED},
-                          {"is_int32", KIND_INT32}, {"is_vec4", KIND_VEC4},     {"is_matrix", KIND_MATRIX},
-                          {"is_int64", KIND_INT64}, {"is_bool", KIND_BOOL}};
-    const uint32_t kinds[] = {KIND_REAL,   KIND_STRING, KIND_ARRAY,    KIND_PTR,    KIND_VEC3,  KIND_UNDEFINED,
-                              KIND_OBJECT, KIND_INT32,  KIND_VEC4,     KIND_MATRIX, KIND_INT64, KIND_ACCESSOR,
-                              KIND_NULL,   KIND_BOOL,   KIND_ITERATOR, KIND_UNSET};
+    const Test tests[] = {{"is_real", KIND_REAL},     {"is_string", KIND_STRING}, {"is_array", KIND_ARRAY},
+                          {"is_ptr", KIND_PTR},       {"is_vec3", KIND_VEC3},     {"is_undefined", KIND_UNDEFINED},
+                          {"is_int32", KIND_INT32},   {"is_vec4", KIND_VEC4},     {"is_matrix", KIND_MATRIX},
+                          {"is_int64", KIND_INT64},   {"is_bool", KIND_BOOL}};
+    const uint32_t kinds[] = {KIND_REAL,  KIND_STRING, KIND_ARRAY,  KIND_PTR,      KIND_VEC3,
+                              KIND_UNDEFINED, KIND_OBJECT, KIND_INT32, KIND_VEC4, KIND_MATRIX,
+                              KIND_INT64, KIND_ACCESSOR, KIND_NULL, KIND_BOOL, KIND_ITERATOR,
+                              KIND_UNSET};
     for (const Test& t : tests) {
         for (uint32_t k : kinds) {
             RValue v = OfKind(k);
@@ -80,13 +81,19 @@ TEST_F(ArrayBuiltins, Lengths) {
     };
     RValue real = Real(4), minusOne = Real(-1), zero = Real(0), one = Real(1), two = Real(2), three = Real(3);
     const Case cases[] = {
-        {"array_length_1d", {&a_}, 3},          {"array_length_1d", {&real}, 0},
-        {"array_length_1d", {&empty}, 0},       {"array_length_2d", {&a_, &zero}, 3},
-        {"array_length_2d", {&a_, &one}, 0},    {"array_length_2d", {&a_, &two}, 2},
-        {"array_length_2d", {&a_, &three}, 0},  {"array_length_2d", {&a_, &minusOne}, 0},
-        {"array_length_2d", {&real, &zero}, 0}, {"array_height_2d", {&a_}, 3},
+        {"array_length_1d", {&a_}, 3},
+        {"array_length_1d", {&real}, 0},
+        {"array_length_1d", {&empty}, 0},
+        {"array_length_2d", {&a_, &zero}, 3},
+        {"array_length_2d", {&a_, &one}, 0},
+        {"array_length_2d", {&a_, &two}, 2},
+        {"array_length_2d", {&a_, &three}, 0},
+        {"array_length_2d", {&a_, &minusOne}, 0},
+        {"array_length_2d", {&real, &zero}, 0},
+        {"array_height_2d", {&a_}, 3},
         {"array_height_2d", {&a_, &zero}, 0},  // two arguments
-        {"array_height_2d", {&real}, 0},        {"array_height_2d", {&empty}, 0},
+        {"array_height_2d", {&real}, 0},
+        {"array_height_2d", {&empty}, 0},
     };
     for (const Case& c : cases) {
         RValue r = CallOn(c.name, c.args);
