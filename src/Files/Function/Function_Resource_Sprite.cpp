@@ -82,18 +82,27 @@ void PrefetchSprite(const CSprite* s) {
     for (int32_t f = 0; f < s->frameCount; ++f) PrefetchTexture(s->GetTexture(f));
 }
 
-// The one-row array of a _multi argument, or null after logging why not.
-const ArrayRow* PrefetchList(const RValue* arg, const char* notArray, const char* invalid) {
-    if (arg->Kind() != KIND_ARRAY) {
-        g_pDebugConsole->Output("%s", notArray);
-        return nullptr;
-    }
+// The _multi forms: the result is -1, then 0 once every entry of the
+// one-row array is done. An entry that is not a real is logged and skipped;
+// prefetch gets the others' indices and returns false to end the list at
+// once (the result stays -1).
+void PrefetchEach(RValue& result, const RValue* arg, const char* builtin, const char* notArray,
+                  bool (*prefetch)(int32_t index)) {
+    SetReal(result, -1);
+    if (arg->Kind() != KIND_ARRAY) return (void)g_pDebugConsole->Output("%s: %s\n", builtin, notArray);
     const RefCountedArray* a = arg->pArray;
-    if (a == nullptr || a->rows == nullptr || a->rowCount != 1) {
-        g_pDebugConsole->Output("%s", invalid);
-        return nullptr;
+    if (a == nullptr || a->rows == nullptr || a->rowCount != 1)
+        return (void)g_pDebugConsole->Output("%s: array parameter invalid\n", builtin);
+    const ArrayRow& row = a->rows[0];
+    for (int32_t i = 0; i < row.length; ++i) {
+        const RValue& e = row.values[i];
+        if (e.Kind() != KIND_REAL) {
+            g_pDebugConsole->Output("%s: array entry %d has wrong type\n", builtin, i);
+        } else if (!prefetch(ZZGetInt32(&e, 0))) {
+            return;
+        }
     }
-    return &a->rows[0];
+    SetReal(result, 0);
 }
 
 // ------------------------------------------------------------ sprite queries
@@ -383,28 +392,20 @@ void F_SpritePrefetch(RValue& result, CInstance*, CInstance*, int32_t, RValue* a
 }
 
 void F_SpritePrefetchMulti(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    SetReal(result, -1);
-    const ArrayRow* row = PrefetchList(&args[0], "sprite_prefetch_multi: parameter should be array of sprite indices\n",
-                                       "sprite_prefetch_multi: array parameter invalid\n");
-    if (row == nullptr) return;
-    for (int32_t i = 0; i < row->length; ++i) {
-        const RValue& e = row->values[i];
-        if (e.Kind() != KIND_REAL) {
-            g_pDebugConsole->Output("sprite_prefetch_multi: array entry %d has wrong type\n", i);
-            continue;
-        }
-        const int32_t index = ZZGetInt32(&e, 0);
-        const CSprite* s = Sprite_Data(index);
-        if (s == nullptr) {
-            g_pDebugConsole->Output("sprite_prefetch_multi: Sprite id %d not found\n", index);
-        } else if (!IsBitmapSprite(s)) {
-            return g_pDebugConsole->Output("sprite_prefetch_multi: not supported for vector sprites (sprite id %d)\n",
-                                           index);
-        } else {
-            PrefetchSprite(s);
-        }
-    }
-    SetReal(result, 0);
+    PrefetchEach(result, &args[0], "sprite_prefetch_multi", "parameter should be array of sprite indices",
+                 [](int32_t index) {
+                     const CSprite* s = Sprite_Data(index);
+                     if (s == nullptr) {
+                         g_pDebugConsole->Output("sprite_prefetch_multi: Sprite id %d not found\n", index);
+                     } else if (!IsBitmapSprite(s)) {
+                         g_pDebugConsole->Output(
+                             "sprite_prefetch_multi: not supported for vector sprites (sprite id %d)\n", index);
+                         return false;
+                     } else {
+                         PrefetchSprite(s);
+                     }
+                     return true;
+                 });
 }
 
 // ------------------------------------------------------------ backgrounds
@@ -506,23 +507,13 @@ void F_BackgroundPrefetch(RValue& result, CInstance*, CInstance*, int32_t, RValu
 }
 
 void F_BackgroundPrefetchMulti(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    SetReal(result, -1);
-    const ArrayRow* row = PrefetchList(&args[0], "background_prefetch_multi: array parameter invalid\n",
-                                       "background_prefetch_multi: array parameter invalid\n");
-    if (row == nullptr) return;
-    for (int32_t i = 0; i < row->length; ++i) {
-        const RValue& e = row->values[i];
-        if (e.Kind() != KIND_REAL) {
-            g_pDebugConsole->Output("background_prefetch_multi: array entry %d has wrong type\n", i);
-            continue;
-        }
-        const int32_t index = ZZGetInt32(&e, 0);
+    PrefetchEach(result, &args[0], "background_prefetch_multi", "array parameter invalid", [](int32_t index) {
         if (const CBackground* b = Background_Data(index))
             PrefetchTexture(b->GetTexture());
         else
             g_pDebugConsole->Output("background_prefetch_multi: Background id %d not found\n", index);
-    }
-    SetReal(result, 0);
+        return true;
+    });
 }
 
 const Row kSprites[] = {
