@@ -10,9 +10,10 @@
 // StartupSeams::startScriptObjectLayer): installs the layer's hooks into the
 // object base, the instances and the variable access (property reads, the
 // built-in accessors of new instances, accessor pairs, function objects of
-// built-in functions), declares accessor pairs collectable, and forgets the
-// library objects and script pointers of a game loaded before. The library
-// itself (Function, Object ... JSON) is built on top of this later. True.
+// built-in functions), declares accessor pairs collectable, lets
+// script_execute call function objects, and forgets the library objects and
+// script pointers of a game loaded before. The library itself (Function,
+// Object ... JSON) is built on top of this later. True.
 bool JS_StartObjectLayer();
 
 // The built-in variables that are global rather than per instance in

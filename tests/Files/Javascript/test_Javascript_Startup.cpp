@@ -23,8 +23,8 @@ namespace {
 
 // The names the compiled code below refers to.
 ZZLinkReference g_typeof{"@@typeof@@", -1}, g_this{"@@This@@", -1}, g_global{"@@GlobalScope@@", -1},
-    g_newProperty{"@@NewProperty@@", -1};
-ZZLinkReference* g_functions[] = {&g_typeof, &g_this, &g_global, &g_newProperty, nullptr};
+    g_newProperty{"@@NewProperty@@", -1}, g_scriptExecute{"script_execute", -1};
+ZZLinkReference* g_functions[] = {&g_typeof, &g_this, &g_global, &g_newProperty, &g_scriptExecute, nullptr};
 // A variable named like a built-in function: reading it gives the built-in's
 // function object.
 ZZLinkReference g_prop{"g_prop", -1}, g_thisVariable{"@@This@@", -1};
@@ -159,6 +159,46 @@ TEST_F(JsStartup, EachBootInTheProcessStartsTheLayerAfreshOrNotAtAll) {
         ExpectIntrinsicsEndTheTable();
         ASSERT_NE(probe, nullptr);
         EXPECT_EQ(probe->variables->FindName("x") != nullptr, flags != 0);
+        world_.Stop();
+    }
+}
+
+// What the function object given to script_execute saw.
+ZZObjectBase* g_calledWith = nullptr;
+int32_t g_calledArgc = -1;
+double g_calledArg0 = 0;
+void RecordsItsCall(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    g_calledWith = JS_SelfObject(self);
+    g_calledArgc = argc;
+    g_calledArg0 = argc > 0 ? args[0].val : 0;
+    result = Real(11);
+}
+
+TEST_F(JsStartup, ScriptExecuteCallsAFunctionObjectInPlaceOfAScriptWhileTheLayerIsOn) {
+    for (const uint32_t flags : {0x8000u, 0u}) {
+        SCOPED_TRACE(flags);
+        CInstance* probe = nullptr;
+        RValue result;
+        g_calledWith = nullptr;
+        g_calledArgc = -1;
+        miniworld::g_Code[0] = [&](CInstance* self, CInstance* other) {
+            probe = self;
+            RValue function = Obj(JS_CreateCppFunction(RecordsItsCall, 1, false)), eight = Real(8);
+            RValue* args[] = {&function, &eight};
+            ZZCallBuiltin(self, other, &result, 2, g_scriptExecute.id, args);
+        };
+        ASSERT_TRUE(world_.Start(Game(flags))) << miniworld::g_Log;
+        ASSERT_NE(probe, nullptr);
+        if (flags != 0) {
+            EXPECT_EQ(g_calledWith, probe) << "this is the calling instance";
+            EXPECT_EQ(g_calledArgc, 1) << "the arguments after the function";
+            EXPECT_EQ(g_calledArg0, 8.0);
+            EXPECT_EQ(result.Kind(), KIND_REAL);
+            EXPECT_EQ(result.val, 11.0);
+        } else {
+            EXPECT_EQ(g_calledArgc, -1) << "with the layer off an object is no script";
+        }
+        result.Free();
         world_.Stop();
     }
 }
