@@ -254,9 +254,9 @@ void F_CollisionPoint(RValue& result, CInstance* self, CInstance*, int32_t, RVal
 }
 
 void F_CollisionRectangle(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
-    SetId(result, Command_CollisionRectangle(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetFloat(args, 2),
-                                             ZZGetFloat(args, 3), ZZGetInt32(args, 4), ZZGetBool(args, 5),
-                                             ZZGetBool(args, 6)));
+    SetId(result,
+          Command_CollisionRectangle(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetFloat(args, 2),
+                                     ZZGetFloat(args, 3), ZZGetInt32(args, 4), ZZGetBool(args, 5), ZZGetBool(args, 6)));
 }
 
 void F_CollisionCircle(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
@@ -266,15 +266,15 @@ void F_CollisionCircle(RValue& result, CInstance* self, CInstance*, int32_t, RVa
 }
 
 void F_CollisionEllipse(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
-    SetId(result, Command_CollisionEllipse(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetFloat(args, 2),
-                                           ZZGetFloat(args, 3), ZZGetInt32(args, 4), ZZGetBool(args, 5),
-                                           ZZGetBool(args, 6)));
+    SetId(result,
+          Command_CollisionEllipse(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetFloat(args, 2),
+                                   ZZGetFloat(args, 3), ZZGetInt32(args, 4), ZZGetBool(args, 5), ZZGetBool(args, 6)));
 }
 
 void F_CollisionLine(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
-    SetId(result, Command_CollisionLine(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetFloat(args, 2),
-                                        ZZGetFloat(args, 3), ZZGetInt32(args, 4), ZZGetBool(args, 5),
-                                        ZZGetBool(args, 6)));
+    SetId(result,
+          Command_CollisionLine(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetFloat(args, 2),
+                                ZZGetFloat(args, 3), ZZGetInt32(args, 4), ZZGetBool(args, 5), ZZGetBool(args, 6)));
 }
 
 void F_InstanceFind(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {

@@ -89,7 +89,7 @@ void Object_LinkParents() {
     ForEachObject([](CObject* o) {
         if (o->m_pParent != nullptr && InCycle(o)) {
             g_pDebugConsole->Output("Object %d (%s): parent %d makes a cycle; the object has no parent\n", o->m_index,
-                               o->m_pName ? o->m_pName : "", o->m_parentIndex);
+                                    o->m_pName ? o->m_pName : "", o->m_parentIndex);
             o->m_pParent = nullptr;
             o->m_parentIndex = -1;
         }

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/Console.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Files/Base/Console.h"
 #include "Top/Quillon.h"
 #include "support/InstanceAssets.h"
 

@@ -235,8 +235,8 @@ TEST_F(ObjectTest, ZeroEventAndActionOffsetsMeanNone) {
                             {.type = 0, .subtype = 0, .codeIndex = 6}}});
     w.AddObject({.name = "B", .parent = 0});
     std::vector<uint8_t> b = w.Build();
-    PutU32(b, EventWordAt(b, 0, 3, 0), 0);                   // step 0: no event entry
-    PutU32(b, EventEntryAt(b, 0, 0, 0) + 8, 0);              // create: its one action record is none
+    PutU32(b, EventWordAt(b, 0, 3, 0), 0);       // step 0: no event entry
+    PutU32(b, EventEntryAt(b, 0, 0, 0) + 8, 0);  // create: its one action record is none
     ASSERT_TRUE(Load(b));
     ASSERT_TRUE(Object_Prepare());
     CObject* a = Object_Get(0);
