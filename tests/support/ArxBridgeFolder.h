@@ -1,0 +1,140 @@
+// The panel bridge as the game ships it, for tests and fuzzers: a temporary
+// folder holding a copy of arxbridge.so and, when asked, a fake panel SDK
+// under the SDK's file name (tests/GArx/FakeArxSdk.cpp), and the bridge copy
+// opened by its full path as the engine opens extension libraries.
+//
+// Each folder's copy is a library of its own with fresh module state, so
+// every test starts with the SDK not loaded. No GoogleTest here: the fuzz
+// target uses it too.
+#pragma once
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "GArx/src/GArx.h"
+#include "GArx/src/GArx_Sdk.h"
+
+namespace support {
+
+class ArxFolder {
+  public:
+    ArxFolder() {
+        char dir[] = "/tmp/quill_arx_XXXXXX";
+        if (mkdtemp(dir) != nullptr) dir_ = dir;
+    }
+    ~ArxFolder() {
+        std::error_code ec;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);  // does not follow links
+    }
+    ArxFolder(const ArxFolder&) = delete;
+    ArxFolder& operator=(const ArxFolder&) = delete;
+
+    // "" when no folder could be made.
+    const std::string& dir() const { return dir_; }
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    // Copies the file at from into the folder as name; false when that fails.
+    bool Put(const std::string& from, const std::string& name) const {
+        std::error_code ec;
+        return !dir_.empty() &&
+               std::filesystem::copy_file(from, Path(name), std::filesystem::copy_options::overwrite_existing, ec);
+    }
+    // The bridge as "arxbridge.so" and, unless fakeSdk is null, that fake
+    // library as the SDK beside it.
+    bool PutBridge(const char* bridge, const char* fakeSdk) const {
+        return Put(bridge, "arxbridge.so") && (fakeSdk == nullptr || Put(fakeSdk, kArxSdkFileName));
+    }
+
+  private:
+    std::string dir_;
+};
+
+// The twelve exports of one bridge copy.
+struct ArxExports {
+    decltype(&GArx_InitializeDLL) InitializeDLL = nullptr;
+    decltype(&GArx_LoadedDLL) LoadedDLL = nullptr;
+    decltype(&GArx_FreeDLL) FreeDLL = nullptr;
+    decltype(&GArx_Initialize) Initialize = nullptr;
+    decltype(&GArx_AddFileAs) AddFileAs = nullptr;
+    decltype(&GArx_SetIndex) SetIndex = nullptr;
+    decltype(&GArx_SetTagPropertyById) SetTagPropertyById = nullptr;
+    decltype(&GArx_SetTagsPropertyByClass) SetTagsPropertyByClass = nullptr;
+    decltype(&GArx_SetTagContentById) SetTagContentById = nullptr;
+    decltype(&GArx_SetTagsContentByClass) SetTagsContentByClass = nullptr;
+    decltype(&GArx_GetLastError) GetLastError = nullptr;
+    decltype(&GArx_Shutdown) Shutdown = nullptr;
+};
+
+// The bridge copy at path, opened RTLD_NOW | RTLD_LOCAL, with its exports.
+// Closing frees the SDK first when it is still loaded, so no fake outlives
+// its test.
+class ArxBridge {
+  public:
+    explicit ArxBridge(const std::string& path) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        if (handle_ == nullptr) return;
+        Bind("GArx_InitializeDLL", &api.InitializeDLL);
+        Bind("GArx_LoadedDLL", &api.LoadedDLL);
+        Bind("GArx_FreeDLL", &api.FreeDLL);
+        Bind("GArx_Initialize", &api.Initialize);
+        Bind("GArx_AddFileAs", &api.AddFileAs);
+        Bind("GArx_SetIndex", &api.SetIndex);
+        Bind("GArx_SetTagPropertyById", &api.SetTagPropertyById);
+        Bind("GArx_SetTagsPropertyByClass", &api.SetTagsPropertyByClass);
+        Bind("GArx_SetTagContentById", &api.SetTagContentById);
+        Bind("GArx_SetTagsContentByClass", &api.SetTagsContentByClass);
+        Bind("GArx_GetLastError", &api.GetLastError);
+        Bind("GArx_Shutdown", &api.Shutdown);
+    }
+    ~ArxBridge() {
+        if (handle_ == nullptr) return;
+        if (api.FreeDLL != nullptr) api.FreeDLL();
+        dlclose(handle_);
+    }
+    ArxBridge(const ArxBridge&) = delete;
+    ArxBridge& operator=(const ArxBridge&) = delete;
+
+    // Whether the copy opened and exports all twelve.
+    bool ok() const { return handle_ != nullptr && bound_ == 12; }
+    // dlerror's text after a failed open.
+    static std::string Error() {
+        const char* e = dlerror();
+        return e != nullptr ? e : "";
+    }
+
+    ArxExports api;
+
+  private:
+    template <typename Fn>
+    void Bind(const char* name, Fn* slot) {
+        *slot = reinterpret_cast<Fn>(dlsym(handle_, name));
+        if (*slot != nullptr) ++bound_;
+    }
+
+    void* handle_;
+    int bound_ = 0;
+};
+
+// The seven forwarding exports, each with the SDK entry it forwards to and
+// its number of string arguments; call passes args[0 .. argc-1].
+struct ArxForwarding {
+    const char* entry;
+    int argc;
+    double (*call)(const ArxExports& arx, const char* const* args);
+};
+inline const ArxForwarding kArxForwarding[] = {
+    {"LogiArxInit", 2, [](const ArxExports& a, const char* const* s) { return a.Initialize(s[0], s[1]); }},
+    {"LogiArxAddFileAs", 3, [](const ArxExports& a, const char* const* s) { return a.AddFileAs(s[0], s[1], s[2]); }},
+    {"LogiArxSetIndex", 1, [](const ArxExports& a, const char* const* s) { return a.SetIndex(s[0]); }},
+    {"LogiArxSetTagPropertyById", 3,
+     [](const ArxExports& a, const char* const* s) { return a.SetTagPropertyById(s[0], s[1], s[2]); }},
+    {"LogiArxSetTagsPropertyByClass", 3,
+     [](const ArxExports& a, const char* const* s) { return a.SetTagsPropertyByClass(s[0], s[1], s[2]); }},
+    {"LogiArxSetTagContentById", 2,
+     [](const ArxExports& a, const char* const* s) { return a.SetTagContentById(s[0], s[1]); }},
+    {"LogiArxSetTagsContentByClass", 2,
+     [](const ArxExports& a, const char* const* s) { return a.SetTagsContentByClass(s[0], s[1]); }},
+};
+
+}  // namespace support
