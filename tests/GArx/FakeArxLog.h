@@ -12,9 +12,9 @@
 namespace fakearx {
 
 struct Call {
-    std::string entry;                // "LogiArxSetIndex", ...
+    std::string entry;                 // "LogiArxSetIndex", ...
     std::vector<std::u16string> args;  // each argument's units up to its terminator
-    bool nullContext = true;          // LogiArxInit: whether the callback context was null
+    bool nullContext = true;           // LogiArxInit: whether the callback context was null
 };
 
 // Clears the log and the counts; the answers go back to true and error 0.

@@ -42,8 +42,7 @@ FAKE_EXPORT bool LogiArxSetTagPropertyById(const char16_t* tagId, const char16_t
 static_assert(std::is_same_v<decltype(&LogiArxSetTagPropertyById), fpSetTagPropertyById>);
 #endif
 #if FAKE_ARX_OMIT != 5
-FAKE_EXPORT bool LogiArxSetTagsPropertyByClass(const char16_t* tagsClass, const char16_t* prop,
-                                               const char16_t* value) {
+FAKE_EXPORT bool LogiArxSetTagsPropertyByClass(const char16_t* tagsClass, const char16_t* prop, const char16_t* value) {
     return fakearx::Record("LogiArxSetTagsPropertyByClass", {tagsClass, prop, value});
 }
 static_assert(std::is_same_v<decltype(&LogiArxSetTagsPropertyByClass), fpSetTagsPropertyByClass>);

@@ -13,7 +13,8 @@
 // The fake SDK build with all nine entry points (omit 0), or lacking the
 // omit-th one in the SDK's order.
 inline std::string FakeArxSdkBuild(int omit = 0) {
-    return std::string(FAKE_ARX_DIR) + (omit == 0 ? "/fakearx_sdk.so" : "/fakearx_sdk_omit" + std::to_string(omit) + ".so");
+    return std::string(FAKE_ARX_DIR) +
+           (omit == 0 ? "/fakearx_sdk.so" : "/fakearx_sdk_omit" + std::to_string(omit) + ".so");
 }
 
 class GArxTest : public ::testing::Test {

@@ -140,8 +140,7 @@ TEST(GArxSdkSearch, OnlyTheBridgesOwnFolderCounts) {
     EXPECT_EQ(RunProgram(onSearchPath + probe, "").out, "1\n");
     support::ArxFolder links;
     std::filesystem::create_directory_symlink(game.dir(), links.Path("game"));
-    EXPECT_EQ(RunProgram(std::string("'") + GARX_PROBE + "' '" + links.Path("game/arxbridge.so") + "'", "").out,
-              "1\n");
+    EXPECT_EQ(RunProgram(std::string("'") + GARX_PROBE + "' '" + links.Path("game/arxbridge.so") + "'", "").out, "1\n");
 }
 
 // What binutils' nm sees: the twelve exports and no other name of the
@@ -158,11 +157,18 @@ TEST(GArxExports, TheLibraryDefinesExactlyTheTwelveExports) {
         names.insert(name);
         EXPECT_EQ(type, "T") << line;
     }
-    const std::set<std::string> expected = {
-        "GArx_InitializeDLL",      "GArx_LoadedDLL",          "GArx_FreeDLL",
-        "GArx_Initialize",         "GArx_AddFileAs",          "GArx_SetIndex",
-        "GArx_SetTagPropertyById", "GArx_SetTagsPropertyByClass", "GArx_SetTagContentById",
-        "GArx_SetTagsContentByClass", "GArx_GetLastError",    "GArx_Shutdown"};
+    const std::set<std::string> expected = {"GArx_InitializeDLL",
+                                            "GArx_LoadedDLL",
+                                            "GArx_FreeDLL",
+                                            "GArx_Initialize",
+                                            "GArx_AddFileAs",
+                                            "GArx_SetIndex",
+                                            "GArx_SetTagPropertyById",
+                                            "GArx_SetTagsPropertyByClass",
+                                            "GArx_SetTagContentById",
+                                            "GArx_SetTagsContentByClass",
+                                            "GArx_GetLastError",
+                                            "GArx_Shutdown"};
     EXPECT_EQ(names, expected) << out;
     const std::filesystem::path bridge = ARXBRIDGE_SO;
     EXPECT_EQ(bridge.filename(), "arxbridge.so");
