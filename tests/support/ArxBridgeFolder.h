@@ -51,20 +51,19 @@ class ArxFolder {
     std::string dir_;
 };
 
-// The twelve exports of one bridge copy.
+// The twelve exports of one bridge copy, each under its name without the
+// "GArx_" prefix.
+// clang-format off
+#define ARX_EXPORTS(X)                                                                \
+    X(InitializeDLL) X(LoadedDLL) X(FreeDLL)                                          \
+    X(Initialize) X(AddFileAs) X(SetIndex) X(SetTagPropertyById)                      \
+    X(SetTagsPropertyByClass) X(SetTagContentById) X(SetTagsContentByClass)           \
+    X(GetLastError) X(Shutdown)
+// clang-format on
 struct ArxExports {
-    decltype(&GArx_InitializeDLL) InitializeDLL = nullptr;
-    decltype(&GArx_LoadedDLL) LoadedDLL = nullptr;
-    decltype(&GArx_FreeDLL) FreeDLL = nullptr;
-    decltype(&GArx_Initialize) Initialize = nullptr;
-    decltype(&GArx_AddFileAs) AddFileAs = nullptr;
-    decltype(&GArx_SetIndex) SetIndex = nullptr;
-    decltype(&GArx_SetTagPropertyById) SetTagPropertyById = nullptr;
-    decltype(&GArx_SetTagsPropertyByClass) SetTagsPropertyByClass = nullptr;
-    decltype(&GArx_SetTagContentById) SetTagContentById = nullptr;
-    decltype(&GArx_SetTagsContentByClass) SetTagsContentByClass = nullptr;
-    decltype(&GArx_GetLastError) GetLastError = nullptr;
-    decltype(&GArx_Shutdown) Shutdown = nullptr;
+#define ARX_EXPORT_FIELD(name) decltype(&GArx_##name) name = nullptr;
+    ARX_EXPORTS(ARX_EXPORT_FIELD)
+#undef ARX_EXPORT_FIELD
 };
 
 // The bridge copy at path, opened RTLD_NOW | RTLD_LOCAL, with its exports.
@@ -74,18 +73,9 @@ class ArxBridge {
   public:
     explicit ArxBridge(const std::string& path) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
         if (handle_ == nullptr) return;
-        Bind("GArx_InitializeDLL", &api.InitializeDLL);
-        Bind("GArx_LoadedDLL", &api.LoadedDLL);
-        Bind("GArx_FreeDLL", &api.FreeDLL);
-        Bind("GArx_Initialize", &api.Initialize);
-        Bind("GArx_AddFileAs", &api.AddFileAs);
-        Bind("GArx_SetIndex", &api.SetIndex);
-        Bind("GArx_SetTagPropertyById", &api.SetTagPropertyById);
-        Bind("GArx_SetTagsPropertyByClass", &api.SetTagsPropertyByClass);
-        Bind("GArx_SetTagContentById", &api.SetTagContentById);
-        Bind("GArx_SetTagsContentByClass", &api.SetTagsContentByClass);
-        Bind("GArx_GetLastError", &api.GetLastError);
-        Bind("GArx_Shutdown", &api.Shutdown);
+#define ARX_EXPORT_BIND(name) Bind("GArx_" #name, &api.name);
+        ARX_EXPORTS(ARX_EXPORT_BIND)
+#undef ARX_EXPORT_BIND
     }
     ~ArxBridge() {
         if (handle_ == nullptr) return;
