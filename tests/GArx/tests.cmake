@@ -31,10 +31,16 @@ set(GARX_TEST_DEFINITIONS
   ARXBRIDGE_SO="$<TARGET_FILE:arxbridge>" FAKE_ARX_DIR="${fake_arx_dir}"
   GARX_PROBE="$<TARGET_FILE:garx_probe>" QUILLRUN_EXE="$<TARGET_FILE:quillrun>")
 
+# The library's own tests load copies of it with dlopen; test_GArx_Engine.cpp
+# boots the program's start-up over the game's extension chunk and reaches the
+# bridge through the engine's extension calls. The extension tests' support
+# header it shares names their libraries, which these tests do not load.
 quill_add_test(test_garx LABEL sub11
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_GArx.cpp ${CMAKE_CURRENT_LIST_DIR}/test_GArx_Text.cpp
-  LIBS fakearxlog)
+    ${CMAKE_CURRENT_LIST_DIR}/test_GArx_Engine.cpp
+  LIBS fakearxlog assetwriter)
 if(TARGET test_garx)
-  target_compile_definitions(test_garx PRIVATE ${GARX_TEST_DEFINITIONS})
+  target_compile_definitions(test_garx PRIVATE ${GARX_TEST_DEFINITIONS}
+    TESTEXT_PATH="$<TARGET_FILE:testext>" LIGHTBRIDGE_PATH="$<TARGET_FILE:lightbridge_standin>")
   add_dependencies(test_garx arxbridge garx_probe ${fake_arx_sdks})
 endif()

@@ -106,24 +106,28 @@ class ArxBridge {
     int bound_ = 0;
 };
 
-// The seven forwarding exports, each with the SDK entry it forwards to and
-// its number of string arguments; call passes args[0 .. argc-1].
+// The seven forwarding exports, each with its name, the SDK entry it
+// forwards to and its number of string arguments; call passes args[0 ..
+// argc-1].
 struct ArxForwarding {
+    const char* name;
     const char* entry;
     int argc;
     double (*call)(const ArxExports& arx, const char* const* args);
 };
 inline const ArxForwarding kArxForwarding[] = {
-    {"LogiArxInit", 2, [](const ArxExports& a, const char* const* s) { return a.Initialize(s[0], s[1]); }},
-    {"LogiArxAddFileAs", 3, [](const ArxExports& a, const char* const* s) { return a.AddFileAs(s[0], s[1], s[2]); }},
-    {"LogiArxSetIndex", 1, [](const ArxExports& a, const char* const* s) { return a.SetIndex(s[0]); }},
-    {"LogiArxSetTagPropertyById", 3,
+    {"GArx_Initialize", "LogiArxInit", 2,
+     [](const ArxExports& a, const char* const* s) { return a.Initialize(s[0], s[1]); }},
+    {"GArx_AddFileAs", "LogiArxAddFileAs", 3,
+     [](const ArxExports& a, const char* const* s) { return a.AddFileAs(s[0], s[1], s[2]); }},
+    {"GArx_SetIndex", "LogiArxSetIndex", 1, [](const ArxExports& a, const char* const* s) { return a.SetIndex(s[0]); }},
+    {"GArx_SetTagPropertyById", "LogiArxSetTagPropertyById", 3,
      [](const ArxExports& a, const char* const* s) { return a.SetTagPropertyById(s[0], s[1], s[2]); }},
-    {"LogiArxSetTagsPropertyByClass", 3,
+    {"GArx_SetTagsPropertyByClass", "LogiArxSetTagsPropertyByClass", 3,
      [](const ArxExports& a, const char* const* s) { return a.SetTagsPropertyByClass(s[0], s[1], s[2]); }},
-    {"LogiArxSetTagContentById", 2,
+    {"GArx_SetTagContentById", "LogiArxSetTagContentById", 2,
      [](const ArxExports& a, const char* const* s) { return a.SetTagContentById(s[0], s[1]); }},
-    {"LogiArxSetTagsContentByClass", 2,
+    {"GArx_SetTagsContentByClass", "LogiArxSetTagsContentByClass", 2,
      [](const ArxExports& a, const char* const* s) { return a.SetTagsContentByClass(s[0], s[1]); }},
 };
 
