@@ -28,20 +28,16 @@ struct PanelFunction {
     const char* name;
     int argc;
 };
+// Kept apart from the asset writer's own list, so that the chunk it writes
+// is checked against a second copy.
+// clang-format off
 constexpr PanelFunction kPanel[] = {
-    {"GArx_InitializeDLL", 0},
-    {"GArx_LoadedDLL", 0},
-    {"GArx_FreeDLL", 0},
-    {"GArx_Initialize", 2},
-    {"GArx_AddFileAs", 3},
-    {"GArx_SetIndex", 1},
-    {"GArx_SetTagPropertyById", 3},
-    {"GArx_SetTagContentById", 2},
-    {"GArx_SetTagsPropertyByClass", 3},
-    {"GArx_SetTagsContentByClass", 2},
-    {"GArx_GetLastError", 0},
+    {"GArx_InitializeDLL", 0}, {"GArx_LoadedDLL", 0}, {"GArx_FreeDLL", 0}, {"GArx_Initialize", 2},
+    {"GArx_AddFileAs", 3}, {"GArx_SetIndex", 1}, {"GArx_SetTagPropertyById", 3}, {"GArx_SetTagContentById", 2},
+    {"GArx_SetTagsPropertyByClass", 3}, {"GArx_SetTagsContentByClass", 2}, {"GArx_GetLastError", 0},
     {"GArx_Shutdown", 0},
 };
+// clang-format on
 constexpr int kPanelCount = sizeof kPanel / sizeof kPanel[0];
 constexpr int32_t kFirstPanelId = 9;
 
