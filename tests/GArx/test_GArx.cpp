@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -107,6 +109,25 @@ TEST_F(GArxTest, NoSdkBesideTheBridgeGivesZero) {
     EXPECT_EQ(arx().InitializeDLL(), 0.0);
     EXPECT_EQ(arx().LoadedDLL(), 0.0);
     EXPECT_EQ(arx().SetTagContentById("hpVal", "0%"), -1.0);
+}
+
+// A file under the SDK's name that does not load (no library at all, or one
+// cut inside its ELF header or its program headers) leaves the bridge not
+// loaded, as an absent one does.
+TEST_F(GArxTest, AnSdkFileThatDoesNotLoadGivesZero) {
+    std::ifstream whole(FakeArxSdkBuild(), std::ios::binary);
+    const std::string library{std::istreambuf_iterator<char>(whole), std::istreambuf_iterator<char>()};
+    ASSERT_GT(library.size(), 200u);
+    const std::string damaged[] = {"not a library\n", library.substr(0, 40), library.substr(0, 200), ""};
+    for (const std::string& bytes : damaged) {
+        SCOPED_TRACE(std::to_string(bytes.size()) + " bytes");
+        ASSERT_NO_FATAL_FAILURE(Open(""));
+        std::ofstream(folder().Path(kArxSdkFileName), std::ios::binary) << bytes;
+        EXPECT_EQ(arx().InitializeDLL(), 0.0);
+        EXPECT_EQ(arx().LoadedDLL(), 0.0);
+        EXPECT_EQ(arx().SetIndex("applet.html"), -1.0);
+        EXPECT_EQ(fakearx::Loads(), 0);
+    }
 }
 
 // An SDK the bridge might reach other than beside itself counts as absent.
