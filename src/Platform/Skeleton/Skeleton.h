@@ -297,7 +297,7 @@ class Animation {
     // the keyed one: rotation along the shorter arc to setup + keyed angle,
     // translation to setup + keyed, scale to setup x keyed. Attachment keys
     // take effect whatever alpha is.
-    void Apply(Skeleton& skeleton, float time, bool loop, float alpha) const;
+    void Apply(Skeleton& skeleton, double time, bool loop, float alpha) const;
 };
 
 class SkeletonData {
@@ -456,14 +456,17 @@ class AnimationStateData {
     std::vector<Mix> mixes_;
 };
 
+// Times are kept in double precision: a float summing frame steps drifts
+// visibly within minutes of play.
 struct TrackEntry {
     const Animation* animation = nullptr;
     bool loop = false;
-    float time = 0;  // seconds since the entry was set
+    double time = 0;  // seconds since the entry was set
     // While mixing: the entry faded from, which keeps advancing, and how far
     // the fade has gone.
     std::unique_ptr<TrackEntry> previous;
-    float mixTime = 0, mixDuration = 0;
+    double mixTime = 0;
+    float mixDuration = 0;
 };
 
 class AnimationState {

@@ -58,8 +58,9 @@ bool Keys::Sample(float time, int32_t width, float* out, bool angles) const {
     return true;
 }
 
-void Animation::Apply(Skeleton& skeleton, float time, bool loop, float alpha) const {
-    if (loop && duration > 0) time = std::fmod(time, duration);
+void Animation::Apply(Skeleton& skeleton, double seconds, bool loop, float alpha) const {
+    if (loop && duration > 0) seconds = std::fmod(seconds, static_cast<double>(duration));
+    const float time = static_cast<float>(seconds);
     std::vector<Bone>& bones = skeleton.Bones();
     for (const BoneTimeline& t : boneTimelines) {
         Bone& bone = bones[t.bone];
@@ -179,7 +180,7 @@ void AnimationState::Apply(Skeleton& skeleton) const {
         float alpha = 1;
         if (const TrackEntry* old = entry->previous.get()) {
             old->animation->Apply(skeleton, old->time, old->loop, 1);
-            alpha = std::min(1.0f, entry->mixTime / entry->mixDuration);
+            alpha = static_cast<float>(std::min(1.0, entry->mixTime / entry->mixDuration));
         }
         entry->animation->Apply(skeleton, entry->time, entry->loop, alpha);
     }

@@ -261,7 +261,9 @@ inline std::vector<std::string> Split(const std::string& line) {
     return words;
 }
 
-// Lines equal word by word; words that are numbers within tolerance.
+// Lines equal word by word; words that are numbers within tolerance. A world
+// angle is compared as an angle: atan2 gives 180 or -180 for the same
+// direction by the sign of a zero.
 inline void ExpectSameLines(const std::vector<std::string>& kit, const std::vector<std::string>& model,
                             double tolerance) {
     ASSERT_EQ(kit.size(), model.size()) << "kit and model report different line counts";
@@ -274,10 +276,12 @@ inline void ExpectSameLines(const std::vector<std::string>& kit, const std::vect
             const double x = std::strtod(a[w].c_str(), &endA), y = std::strtod(b[w].c_str(), &endB);
             if (*endA != '\0' || *endB != '\0' || a[w].empty()) {
                 EXPECT_EQ(a[w], b[w]) << "line " << i << "\n kit:   " << kit[i] << "\n model: " << model[i];
-            } else {
-                EXPECT_NEAR(x, y, tolerance) << "word " << w << " of line " << i << "\n kit:   " << kit[i]
-                                             << "\n model: " << model[i];
+                continue;
             }
+            double difference = x - y;
+            if (a[0] == "world" && w == 4) difference -= 360 * std::round(difference / 360);
+            EXPECT_LE(std::fabs(difference), tolerance)
+                << "word " << w << " of line " << i << "\n kit:   " << kit[i] << "\n model: " << model[i];
         }
     }
 }
