@@ -184,9 +184,13 @@ TEST_F(SkeletonData, AtlasPagesAndRegionsComeThroughTheTextureHooks) {
         EXPECT_FLOAT_EQ(helmet.u2, 48 / 64.0f);
         EXPECT_FLOAT_EQ(helmet.v2, 34 / 64.0f);
         const qsk::AtlasRegion& plate = *atlas->FindRegion("plate");
-        EXPECT_FALSE(plate.rotate);
-        EXPECT_FLOAT_EQ(plate.u2, 156 / 256.0f);
-        EXPECT_FLOAT_EQ(plate.v2, 92 / 128.0f);
+        EXPECT_TRUE(plate.rotate);
+        EXPECT_FLOAT_EQ(plate.u2, 196 / 256.0f);
+        EXPECT_FLOAT_EQ(plate.v2, 52 / 128.0f);
+        const qsk::AtlasRegion& face = *atlas->FindRegion("face");
+        EXPECT_FALSE(face.rotate);
+        EXPECT_FLOAT_EQ(face.u, 64 / 256.0f);
+        EXPECT_FLOAT_EQ(face.v2, 42 / 128.0f);
         EXPECT_EQ(atlas->FindRegion("nothing"), nullptr);
         EXPECT_TRUE(log_.disposed.empty());
     }
