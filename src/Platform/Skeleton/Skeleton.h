@@ -53,7 +53,8 @@ struct Hooks {
     // may set page.width and page.height. Null: the page has no texture.
     void (*createPageTexture)(AtlasPage& page, const char* path) = nullptr;
     // Called for every page of an atlas when the atlas is destroyed (hand-made
-    // pages included). Null: nothing.
+    // pages included), and for the pages made so far of a text that turns
+    // out faulty. Null: nothing.
     void (*disposePageTexture)(AtlasPage& page) = nullptr;
     // Reads the whole file at path into contents; false when it cannot be
     // read. Null: the file is opened with std::fopen.

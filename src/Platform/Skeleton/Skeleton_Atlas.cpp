@@ -102,7 +102,8 @@ class AtlasReader {
         const size_t colon = line.find(':');
         if (page_ == nullptr) {
             if (colon != std::string_view::npos) return Fail("a page name cannot hold ':'");
-            page_ = &atlas_.AddPage(std::string(line), 0, 0, -1);
+            pending_ = AtlasPage{std::string(line), 0, 0, -1};
+            page_ = &pending_;
             pageOpen_ = true;
             return true;
         }
@@ -161,10 +162,12 @@ class AtlasReader {
     }
 
     // A page's settings are complete at its first region or at the end of its
-    // block: the texture hook may now set its size.
+    // block: it joins the atlas, whose pages are exactly those the texture
+    // hook was called for, and the hook may now set its size.
     void EndPageSettings() {
         if (!pageOpen_) return;
         pageOpen_ = false;
+        page_ = &atlas_.AddPage(std::move(pending_.name), pending_.width, pending_.height, -1);
         const std::string path = JoinPath(dir_, page_->name);
         GetHooks().createPageTexture(*page_, path.c_str());
     }
@@ -194,8 +197,9 @@ class AtlasReader {
     std::string_view dir_;
     std::string error_;
     int32_t line_ = 0;
-    AtlasPage* page_ = nullptr;
-    bool pageOpen_ = false;  // settings being read, texture hook not yet called
+    AtlasPage* page_ = nullptr;  // the block's page: pending_ while its settings are read
+    AtlasPage pending_;
+    bool pageOpen_ = false;
     AtlasRegion region_;     // the region being read
     bool regionOpen_ = false, hasXy_ = false, hasSize_ = false, hasOrig_ = false;
 };

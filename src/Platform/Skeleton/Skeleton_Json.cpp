@@ -3,6 +3,7 @@
 #include <json-c/json.h>
 
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <functional>
 #include <unordered_map>
@@ -319,8 +320,11 @@ class JsonReader {
         const int64_t boneCount = static_cast<int64_t>(data_.bones.size());
         size_t at = 0;
         auto whole = [&](float v, int64_t high, const char* what, int64_t& out) {
-            if (v != std::floor(v) || v < 0 || v > static_cast<float>(high))
-                return Fail(std::string(what) + " " + std::to_string(v) + " is out of range");
+            if (v != std::floor(v) || v < 0 || v > static_cast<float>(high)) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%g", v);
+                return Fail(std::string(what) + " " + text + " is out of range");
+            }
             out = static_cast<int64_t>(v);
             return true;
         };
