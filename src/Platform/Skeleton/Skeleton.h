@@ -234,6 +234,12 @@ class Skin {
     void AddAttachment(int32_t slotIndex, std::unique_ptr<Attachment> attachment);
     const Attachment* GetAttachment(int32_t slotIndex, std::string_view name) const;
     size_t AttachmentCount() const { return attachments_.size(); }
+    struct Entry {
+        int32_t slot;
+        const Attachment* attachment;
+    };
+    // Every attachment with its slot index, by slot, then by name.
+    std::vector<Entry> Entries() const;
 
   private:
     struct Key {

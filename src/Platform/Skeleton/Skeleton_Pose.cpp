@@ -23,6 +23,13 @@ const Attachment* Skin::GetAttachment(int32_t slotIndex, std::string_view name) 
     return it == attachments_.end() ? nullptr : it->second.get();
 }
 
+std::vector<Skin::Entry> Skin::Entries() const {
+    std::vector<Entry> out;
+    out.reserve(attachments_.size());
+    for (const auto& [key, attachment] : attachments_) out.push_back({key.slot, attachment.get()});
+    return out;
+}
+
 // ---- attachments
 
 RegionAttachment::RegionAttachment(std::string name, const AtlasRegion& region)

@@ -262,8 +262,11 @@ inline std::vector<std::string> Split(const std::string& line) {
 }
 
 // Lines equal word by word; words that are numbers within tolerance. A world
-// angle is compared as an angle: atan2 gives 180 or -180 for the same
-// direction by the sign of a zero.
+// angle is compared as the distance the tip of its matrix column moves (its
+// difference in radians times the column's length, the world x scale), so it
+// is held to the tolerance of the matrix entries it comes from; and as an
+// angle, since atan2 gives 180 or -180 for one direction by the sign of a
+// zero.
 inline void ExpectSameLines(const std::vector<std::string>& kit, const std::vector<std::string>& model,
                             double tolerance) {
     ASSERT_EQ(kit.size(), model.size()) << "kit and model report different line counts";
@@ -279,7 +282,10 @@ inline void ExpectSameLines(const std::vector<std::string>& kit, const std::vect
                 continue;
             }
             double difference = x - y;
-            if (a[0] == "world" && w == 4) difference -= 360 * std::round(difference / 360);
+            if (a[0] == "world" && w == 4) {
+                difference -= 360 * std::round(difference / 360);
+                difference *= 3.14159265358979 / 180 * std::strtod(b[5].c_str(), nullptr);
+            }
             EXPECT_LE(std::fabs(difference), tolerance)
                 << "word " << w << " of line " << i << "\n kit:   " << kit[i] << "\n model: " << model[i];
         }

@@ -26,8 +26,12 @@ std::string RandomAnimations(std::mt19937& rng) {
         const float pick = unit(rng);
         if (pick < 0.3f) return std::string();
         if (pick < 0.5f) return std::string(", \"curve\": \"stepped\"");
-        return ", \"curve\": [" + Number(unit(rng)) + ", " + Number(unit(rng) * 2 - 0.5f) + ", " + Number(unit(rng)) +
-               ", " + Number(unit(rng) * 2 - 0.5f) + "]";
+        std::string controls;
+        for (int i = 0; i < 4; ++i) {
+            const float c = i % 2 == 0 ? unit(rng) : unit(rng) * 2 - 0.5f;  // x in [0, 1], y may overshoot
+            controls += (i ? ", " : "") + Number(c);
+        }
+        return ", \"curve\": [" + controls + "]";
     };
     std::string text = R"({"bones": [{"name": "b0", "rotation": 15}, {"name": "b1", "parent": "b0", "x": 10, "rotation": -170},
         {"name": "b2", "parent": "b1", "x": 10, "scaleX": 1.5, "y": 4}], "animations": {)";
@@ -43,8 +47,11 @@ std::string RandomAnimations(std::mt19937& rng) {
                 for (int i = 0; i < n; ++i) {
                     text += std::string(i ? ", " : "") + "{\"time\": " + Number(time);
                     if (k == 0) text += ", \"angle\": " + Number(value(rng));
-                    if (k == 1) text += ", \"x\": " + Number(value(rng) / 10) + ", \"y\": " + Number(value(rng) / 10);
-                    if (k == 2) text += ", \"x\": " + Number(scale(rng)) + ", \"y\": " + Number(scale(rng));
+                    if (k > 0) {  // one draw a statement: the texts are the same whatever the compiler
+                        const float x = k == 1 ? value(rng) / 10 : scale(rng);
+                        const float y = k == 1 ? value(rng) / 10 : scale(rng);
+                        text += ", \"x\": " + Number(x) + ", \"y\": " + Number(y);
+                    }
                     text += curve() + "}";
                     if (unit(rng) > 0.15f) time += 0.05f + unit(rng);  // else the next key shares the time
                 }

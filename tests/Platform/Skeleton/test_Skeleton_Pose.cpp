@@ -22,11 +22,16 @@ std::string RandomBones(std::mt19937& rng, int n) {
     std::bernoulli_distribution mirror(0.2);
     std::string text = "{\"bones\": [";
     for (int i = 0; i < n; ++i) {
-        const float sx = scale(rng) * (mirror(rng) ? -1 : 1), sy = scale(rng) * (mirror(rng) ? -1 : 1);
+        float sx = scale(rng);
+        if (mirror(rng)) sx = -sx;
+        float sy = scale(rng);
+        if (mirror(rng)) sy = -sy;
         text += std::string(i ? ",\n" : "") + "{\"name\": \"b" + std::to_string(i) + "\"";
         if (i > 0) text += ", \"parent\": \"b" + std::to_string(std::uniform_int_distribution<int>(0, i - 1)(rng)) + "\"";
-        text += ", \"x\": " + Number(place(rng)) + ", \"y\": " + Number(place(rng)) + ", \"rotation\": " +
-                Number(turn(rng)) + ", \"scaleX\": " + Number(sx) + ", \"scaleY\": " + Number(sy) + "}";
+        // One draw a statement: the texts are the same whatever the compiler.
+        const float x = place(rng), y = place(rng), rotation = turn(rng);
+        text += ", \"x\": " + Number(x) + ", \"y\": " + Number(y) + ", \"rotation\": " + Number(rotation) +
+                ", \"scaleX\": " + Number(sx) + ", \"scaleY\": " + Number(sy) + "}";
     }
     return text + "]}";
 }
@@ -36,9 +41,11 @@ TEST(SkeletonPose, WorldTransformsOverRandomSetupValuesFlipsAndYDownEqualTheMode
     std::uniform_real_distribution<float> place(-40, 40);
     for (int skeleton = 0; skeleton < 4; ++skeleton) {
         Scenario s{kTinyAtlas, RandomBones(rng, 7), {}};
-        for (int flips = 0; flips < 8; ++flips)
-            s.ops.push_back(Op("place", place(rng), place(rng), flips & 1, (flips >> 1) & 1, (flips >> 2) & 1)),
-                s.ops.push_back(Op("world"));
+        for (int flips = 0; flips < 8; ++flips) {
+            const float x = place(rng), y = place(rng);
+            s.ops.push_back(Op("place", x, y, flips & 1, (flips >> 1) & 1, (flips >> 2) & 1));
+            s.ops.push_back(Op("world"));
+        }
         SCOPED_TRACE(s.skeleton);
         skeltest::ExpectModelAgrees(s, 1e-4);
     }
@@ -197,8 +204,15 @@ TEST(SkeletonPose, PointContainmentAndSegmentCrossingEqualTheModel) {
     s.ops.push_back(Op("place", 12, -8, 0, 0, 1));
     s.ops.push_back(Op("world"));
     s.ops.push_back(Op("bounds"));
-    for (int i = 0; i < 600; ++i) s.ops.push_back(Op("contains", at(rng), at(rng)));
-    for (int i = 0; i < 400; ++i) s.ops.push_back(Op("crosses", at(rng), at(rng), at(rng), at(rng)));
+    for (int i = 0; i < 600; ++i) {
+        const float x = at(rng), y = at(rng);
+        s.ops.push_back(Op("contains", x, y));
+    }
+    for (int i = 0; i < 400; ++i) {
+        float p[4];
+        for (float& v : p) v = at(rng);
+        s.ops.push_back(Op("crosses", p[0], p[1], p[2], p[3]));
+    }
     const std::vector<std::string> kit = skeltest::RunKit(s);
     skeltest::ExpectSameLines(kit, skeltest::RunModel(s), 1e-4);
     int inside = 0, crossing = 0;
