@@ -23,21 +23,38 @@ float Curve::Apply(float fraction) const {
     if (kind == Kind::Linear) return fraction;
     if (kind == Kind::Stepped) return 0;
     // The Bezier's x(s) rises from 0 to 1 as s does: find s with x(s) =
-    // fraction by halving, then read y(s).
-    auto point = [](double s, double c1, double c2) {
-        const double r = 1 - s;
-        return 3 * r * r * s * c1 + 3 * r * s * s * c2 + s * s * s;
-    };
-    double low = 0, high = 1;
-    for (int i = 0; i < 40; ++i) {
-        const double mid = (low + high) / 2;
-        if (point(mid, cx1, cx2) < fraction) {
-            low = mid;
-        } else {
-            high = mid;
+    // fraction, then read y(s). Both are cubics (p s + q) s^2 + r s.
+    const double px = 3.0 * cx1 - 3.0 * cx2 + 1, qx = 3.0 * cx2 - 6.0 * cx1, rx = 3.0 * cx1;
+    const double py = 3.0 * cy1 - 3.0 * cy2 + 1, qy = 3.0 * cy2 - 6.0 * cy1, ry = 3.0 * cy1;
+    auto x = [&](double s) { return ((px * s + qx) * s + rx) * s; };
+    // Newton's steps from s = fraction settle in a few rounds; a flat or
+    // wayward step falls back to halving [0, 1].
+    double s = fraction;
+    bool found = false;
+    for (int i = 0; i < 8 && !found; ++i) {
+        const double error = x(s) - fraction;
+        if (std::fabs(error) < 1e-9) {
+            found = true;
+            break;
         }
+        const double slope = (3 * px * s + 2 * qx) * s + rx;
+        if (std::fabs(slope) < 1e-6) break;
+        s -= error / slope;
+        if (s < 0 || s > 1) break;
     }
-    return static_cast<float>(point((low + high) / 2, cy1, cy2));
+    if (!found) {
+        double low = 0, high = 1;
+        for (int i = 0; i < 40; ++i) {
+            const double mid = (low + high) / 2;
+            if (x(mid) < fraction) {
+                low = mid;
+            } else {
+                high = mid;
+            }
+        }
+        s = (low + high) / 2;
+    }
+    return static_cast<float>(((py * s + qy) * s + ry) * s);
 }
 
 bool Keys::Sample(float time, int32_t width, float* out, bool angles) const {
