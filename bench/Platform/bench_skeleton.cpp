@@ -20,8 +20,8 @@ int Parent(int i) { return (i - 1) / 2; }
 std::string AtlasText() {
     std::string text = "page.png\nsize: 512,512\n";
     for (int i = 0; i < kRegions; ++i)
-        text += "r" + std::to_string(i) + "\nrotate: " + (i % 3 == 0 ? "true" : "false") + "\nxy: " +
-                std::to_string(i * 24) + ", 0\nsize: 20, 30\norig: 24, 32\noffset: 2, 1\n";
+        text += "r" + std::to_string(i) + "\nrotate: " + (i % 3 == 0 ? "true" : "false") +
+                "\nxy: " + std::to_string(i * 24) + ", 0\nsize: 20, 30\norig: 24, 32\noffset: 2, 1\n";
     return text;
 }
 
@@ -96,7 +96,7 @@ void BM_PlainMatrixProducts(benchmark::State& state) {
         for (int i = 1; i < kBones; ++i) {
             const M& p = world[Parent(i)];
             const M& l = local[i];
-            world[i] = {p.a * l.a + p.b * l.c, p.a * l.b + p.b * l.d, p.c * l.a + p.d * l.c,
+            world[i] = {p.a * l.a + p.b * l.c, p.a * l.b + p.b * l.d,       p.c * l.a + p.d * l.c,
                         p.c * l.b + p.d * l.d, p.a * l.x + p.b * l.y + p.x, p.c * l.x + p.d * l.y + p.y};
         }
         benchmark::DoNotOptimize(world);

@@ -149,15 +149,15 @@ class AtlasReader {
             ok = ParsePair(value, r.width, r.height) && r.width >= 0 && r.height >= 0;
             hasSize_ = true;
         } else if (key == "orig") {
-            ok = ParsePair(value, r.originalWidth, r.originalHeight) && r.originalWidth >= 0 &&
-                 r.originalHeight >= 0;
+            ok = ParsePair(value, r.originalWidth, r.originalHeight) && r.originalWidth >= 0 && r.originalHeight >= 0;
             hasOrig_ = true;
         } else if (key == "offset") {
             ok = ParsePair(value, r.offsetX, r.offsetY);
         } else if (key == "index") {
             ok = ParseInt(value, r.index);
         }  // split, pad ...: not needed here
-        if (!ok) return Fail("bad " + std::string(key) + " \"" + std::string(value) + "\" of region \"" + r.name + "\"");
+        if (!ok)
+            return Fail("bad " + std::string(key) + " \"" + std::string(value) + "\" of region \"" + r.name + "\"");
         return true;
     }
 
@@ -200,7 +200,7 @@ class AtlasReader {
     AtlasPage* page_ = nullptr;  // the block's page: pending_ while its settings are read
     AtlasPage pending_;
     bool pageOpen_ = false;
-    AtlasRegion region_;     // the region being read
+    AtlasRegion region_;  // the region being read
     bool regionOpen_ = false, hasXy_ = false, hasSize_ = false, hasOrig_ = false;
 };
 

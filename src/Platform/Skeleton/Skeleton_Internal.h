@@ -16,9 +16,7 @@ std::string DirectoryOf(const std::string& path);
 bool ReadWholeFile(const std::string& path, std::string& contents, std::string& error);
 
 // An angle difference in degrees brought into [-180, 180).
-inline float WrapDegrees(float degrees) {
-    return degrees - 360.0f * std::floor((degrees + 180.0f) / 360.0f);
-}
+inline float WrapDegrees(float degrees) { return degrees - 360.0f * std::floor((degrees + 180.0f) / 360.0f); }
 
 // Degrees to radians with the single-precision pi.
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;

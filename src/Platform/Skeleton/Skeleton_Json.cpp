@@ -3,8 +3,8 @@
 #include <json-c/json.h>
 
 #include <climits>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <unordered_map>
 
@@ -54,7 +54,8 @@ class JsonReader {
         if (!json_object_is_type(value, json_type_double) && !json_object_is_type(value, json_type_int))
             return Fail(std::string(what) + " is not a number");
         const double d = json_object_get_double(value);
-        if (!std::isfinite(d) || std::fabs(d) > 3.4028234663852886e38) return Fail(std::string(what) + " is not finite");
+        if (!std::isfinite(d) || std::fabs(d) > 3.4028234663852886e38)
+            return Fail(std::string(what) + " is not finite");
         out = static_cast<float>(d);
         return true;
     }
@@ -147,19 +148,33 @@ class JsonReader {
         return true;
     }
 
+    // The objects of a list, at most limit of them, each with a name; the
+    // error context names the one being read.
+    bool NamedObjects(json_object* list, const std::string& what, int32_t limit,
+                      const std::function<bool(json_object*, int32_t, std::string)>& read) {
+        const size_t n = json_object_array_length(list);
+        if (n > static_cast<size_t>(limit)) return Fail("more than " + std::to_string(limit) + " " + what + "s");
+        for (size_t i = 0; i < n; ++i) {
+            json_object* obj = json_object_array_get_idx(list, i);
+            context_ = what + " " + std::to_string(i);
+            if (!Object(obj, ("the " + what).c_str())) return false;
+            std::string name;
+            if (!String(obj, "name", true, name)) return false;
+            context_ = what + " " + Quoted(name);
+            if (!read(obj, static_cast<int32_t>(i), std::move(name))) return false;
+        }
+        context_.clear();
+        return true;
+    }
+
     bool Bones(json_object* list) {
         if (list == nullptr) return Fail("the skeleton has no bones");
         if (!Array(list, "bones")) return false;
-        const size_t n = json_object_array_length(list);
-        if (n == 0) return Fail("the skeleton has no bones");
-        if (n > static_cast<size_t>(kMaxBones)) return Fail("more than " + std::to_string(kMaxBones) + " bones");
-        for (size_t i = 0; i < n; ++i) {
-            json_object* obj = json_object_array_get_idx(list, i);
-            context_ = "bone " + std::to_string(i);
-            if (!Object(obj, "the bone")) return false;
+        if (json_object_array_length(list) == 0) return Fail("the skeleton has no bones");
+        return NamedObjects(list, "bone", kMaxBones, [&](json_object* obj, int32_t index, std::string name) {
             auto bone = std::make_unique<BoneData>();
-            if (!String(obj, "name", true, bone->name)) return false;
-            context_ = "bone " + Quoted(bone->name);
+            bone->name = std::move(name);
+            bone->index = index;
             std::string parent;
             if (!String(obj, "parent", false, parent)) return false;
             if (Member(obj, "parent") != nullptr) {
@@ -170,26 +185,19 @@ class JsonReader {
                 !Number(obj, "y", 0, bone->y) || !Number(obj, "rotation", 0, bone->rotation) ||
                 !Number(obj, "scaleX", 1, bone->scaleX) || !Number(obj, "scaleY", 1, bone->scaleY))
                 return false;
-            bone->index = static_cast<int32_t>(i);
             bones_.emplace(bone->name, bone.get());
             data_.bones.push_back(std::move(bone));
-        }
-        context_.clear();
-        return true;
+            return true;
+        });
     }
 
     bool Slots(json_object* list) {
         if (list == nullptr) return true;
         if (!Array(list, "slots")) return false;
-        const size_t n = json_object_array_length(list);
-        if (n > static_cast<size_t>(kMaxSlots)) return Fail("more than " + std::to_string(kMaxSlots) + " slots");
-        for (size_t i = 0; i < n; ++i) {
-            json_object* obj = json_object_array_get_idx(list, i);
-            context_ = "slot " + std::to_string(i);
-            if (!Object(obj, "the slot")) return false;
+        return NamedObjects(list, "slot", kMaxSlots, [&](json_object* obj, int32_t index, std::string name) {
             auto slot = std::make_unique<SlotData>();
-            if (!String(obj, "name", true, slot->name)) return false;
-            context_ = "slot " + Quoted(slot->name);
+            slot->name = std::move(name);
+            slot->index = index;
             std::string bone;
             if (!String(obj, "bone", true, bone)) return false;
             slot->bone = FindBone(bone);
@@ -200,20 +208,28 @@ class JsonReader {
             slot->g = rgba[1];
             slot->b = rgba[2];
             slot->a = rgba[3];
-            slot->index = static_cast<int32_t>(i);
             slots_.emplace(slot->name, slot.get());
             data_.slots.push_back(std::move(slot));
-        }
-        context_.clear();
-        return true;
+            return true;
+        });
+    }
+
+    // The members of an optional top-level object, each an object itself;
+    // the error context names the one being read.
+    bool Section(json_object* section, const char* what, const std::string& member,
+                 const std::function<bool(const char*, json_object*)>& read) {
+        if (section == nullptr) return true;
+        if (!Object(section, what)) return false;
+        const bool ok = Each(section, [&](const char* name, json_object* value) {
+            context_ = member + " " + Quoted(name);
+            return Object(value, ("the " + member).c_str()) && read(name, value);
+        });
+        if (ok) context_.clear();
+        return ok;
     }
 
     bool Skins(json_object* skins) {
-        if (skins == nullptr) return true;
-        if (!Object(skins, "skins")) return false;
-        const bool ok = Each(skins, [&](const char* skinName, json_object* slots) {
-            context_ = "skin " + Quoted(skinName);
-            if (!Object(slots, "the skin")) return false;
+        return Section(skins, "skins", "skin", [&](const char* skinName, json_object* slots) {
             auto skin = std::make_unique<Skin>(skinName);
             const bool slotsOk = Each(slots, [&](const char* slotName, json_object* attachments) {
                 context_ = "skin " + Quoted(skinName) + ", slot " + Quoted(slotName);
@@ -221,7 +237,8 @@ class JsonReader {
                 if (slot == nullptr) return Fail("the slot does not exist");
                 if (!Object(attachments, "the slot's attachments")) return false;
                 return Each(attachments, [&](const char* name, json_object* obj) {
-                    context_ = "skin " + Quoted(skinName) + ", slot " + Quoted(slotName) + ", attachment " + Quoted(name);
+                    context_ =
+                        "skin " + Quoted(skinName) + ", slot " + Quoted(slotName) + ", attachment " + Quoted(name);
                     std::unique_ptr<Attachment> attachment;
                     if (!ReadAttachment(name, obj, attachment)) return false;
                     skin->AddAttachment(slot->index, std::move(attachment));
@@ -233,8 +250,6 @@ class JsonReader {
             data_.skins.push_back(std::move(skin));
             return true;
         });
-        if (ok) context_.clear();
-        return ok;
     }
 
     const AtlasRegion* Region(json_object* obj, const char* name) {
@@ -277,7 +292,8 @@ class JsonReader {
             if (vertices == nullptr) return Fail("no vertices");
             if (!Numbers(vertices, "vertices", box->vertices)) return false;
             if (box->vertices.size() % 2 != 0) return Fail("an odd count of vertex coordinates");
-            if (box->VertexCount() > kMaxVertices) return Fail("more than " + std::to_string(kMaxVertices) + " vertices");
+            if (box->VertexCount() > kMaxVertices)
+                return Fail("more than " + std::to_string(kMaxVertices) + " vertices");
             out = std::move(box);
             return true;
         }
@@ -383,83 +399,90 @@ class JsonReader {
         return true;
     }
 
+    // An animation's "bones" or "slots": for each bone or slot it names (an
+    // index from find, -1 when there is none), its timelines by kind.
+    using TimelineReader = std::function<bool(int32_t index, const std::string& kind, json_object* keys)>;
+    bool Timelines(json_object* owners, const std::string& what, const std::function<int32_t(const char*)>& find,
+                   const TimelineReader& read) {
+        if (!Object(owners, (what + "s").c_str())) return false;
+        return Each(owners, [&](const char* name, json_object* timelines) {
+            const int32_t index = find(name);
+            if (index < 0) return Fail(what + " " + Quoted(name) + " does not exist");
+            if (!Object(timelines, ("the " + what + "'s timelines").c_str())) return false;
+            owner_ = what + " " + Quoted(name);
+            return Each(timelines, [&](const char* kind, json_object* keys) { return read(index, kind, keys); });
+        });
+    }
+
+    bool UnknownTimeline(const std::string& kind) { return Fail(owner_ + ": unknown timeline " + Quoted(kind)); }
+
     bool BoneTimelines(json_object* bones, Animation& animation) {
-        if (!Object(bones, "bones")) return false;
-        return Each(bones, [&](const char* boneName, json_object* timelines) {
-            const BoneData* bone = FindBone(boneName);
-            if (bone == nullptr) return Fail("bone " + Quoted(boneName) + " does not exist");
-            if (!Object(timelines, "the bone's timelines")) return false;
-            return Each(timelines, [&](const char* type, json_object* list) {
-                BoneTimeline timeline{BoneTimeline::Kind::Rotate, bone->index, {}};
-                const std::string kind = type;
-                std::function<bool(json_object*)> value;
-                if (kind == "rotate") {
-                    value = [&](json_object* key) {
-                        float angle;
-                        if (!Number(key, "angle", 0, angle)) return false;
-                        timeline.keys.values.push_back(angle);
-                        return true;
-                    };
-                } else if (kind == "translate" || kind == "scale") {
-                    timeline.kind = kind == "scale" ? BoneTimeline::Kind::Scale : BoneTimeline::Kind::Translate;
-                    const float rest = kind == "scale" ? 1.0f : 0.0f;
-                    value = [&, rest](json_object* key) {
-                        float x, y;
-                        if (!Number(key, "x", rest, x) || !Number(key, "y", rest, y)) return false;
-                        timeline.keys.values.insert(timeline.keys.values.end(), {x, y});
-                        return true;
-                    };
-                } else {
-                    return Fail("bone " + Quoted(boneName) + ": unknown timeline " + Quoted(kind));
-                }
-                if (!ReadKeys(list, animation.duration, timeline.keys, value)) return false;
-                animation.boneTimelines.push_back(std::move(timeline));
-                return true;
-            });
+        auto find = [&](const char* name) {
+            const BoneData* bone = FindBone(name);
+            return bone != nullptr ? bone->index : -1;
+        };
+        return Timelines(bones, "bone", find, [&](int32_t index, const std::string& kind, json_object* list) {
+            BoneTimeline timeline{BoneTimeline::Kind::Rotate, index, {}};
+            std::function<bool(json_object*)> value;
+            if (kind == "rotate") {
+                value = [&](json_object* key) {
+                    float angle;
+                    if (!Number(key, "angle", 0, angle)) return false;
+                    timeline.keys.values.push_back(angle);
+                    return true;
+                };
+            } else if (kind == "translate" || kind == "scale") {
+                timeline.kind = kind == "scale" ? BoneTimeline::Kind::Scale : BoneTimeline::Kind::Translate;
+                const float rest = kind == "scale" ? 1.0f : 0.0f;
+                value = [&, rest](json_object* key) {
+                    float x, y;
+                    if (!Number(key, "x", rest, x) || !Number(key, "y", rest, y)) return false;
+                    timeline.keys.values.insert(timeline.keys.values.end(), {x, y});
+                    return true;
+                };
+            } else {
+                return UnknownTimeline(kind);
+            }
+            if (!ReadKeys(list, animation.duration, timeline.keys, value)) return false;
+            animation.boneTimelines.push_back(std::move(timeline));
+            return true;
         });
     }
 
     bool SlotTimelines(json_object* slots, Animation& animation) {
-        if (!Object(slots, "slots")) return false;
-        return Each(slots, [&](const char* slotName, json_object* timelines) {
-            const SlotData* slot = FindSlot(slotName);
-            if (slot == nullptr) return Fail("slot " + Quoted(slotName) + " does not exist");
-            if (!Object(timelines, "the slot's timelines")) return false;
-            return Each(timelines, [&](const char* type, json_object* list) {
-                SlotTimeline timeline{SlotTimeline::Kind::Attachment, slot->index, {}, {}};
-                const std::string kind = type;
-                std::function<bool(json_object*)> value;
-                if (kind == "attachment") {
-                    value = [&](json_object* key) {
-                        std::string name;
-                        if (!String(key, "name", false, name)) return false;
-                        timeline.names.push_back(std::move(name));
-                        return true;
-                    };
-                } else if (kind == "color") {
-                    timeline.kind = SlotTimeline::Kind::Color;
-                    value = [&](json_object* key) {
-                        float rgba[4] = {1, 1, 1, 1};
-                        if (!Colour(key, "color", rgba)) return false;
-                        timeline.keys.values.insert(timeline.keys.values.end(), rgba, rgba + 4);
-                        return true;
-                    };
-                } else {
-                    return Fail("slot " + Quoted(slotName) + ": unknown timeline " + Quoted(kind));
-                }
-                if (!ReadKeys(list, animation.duration, timeline.keys, value)) return false;
-                animation.slotTimelines.push_back(std::move(timeline));
-                return true;
-            });
+        auto find = [&](const char* name) {
+            const SlotData* slot = FindSlot(name);
+            return slot != nullptr ? slot->index : -1;
+        };
+        return Timelines(slots, "slot", find, [&](int32_t index, const std::string& kind, json_object* list) {
+            SlotTimeline timeline{SlotTimeline::Kind::Attachment, index, {}, {}};
+            std::function<bool(json_object*)> value;
+            if (kind == "attachment") {
+                value = [&](json_object* key) {
+                    std::string name;
+                    if (!String(key, "name", false, name)) return false;
+                    timeline.names.push_back(std::move(name));
+                    return true;
+                };
+            } else if (kind == "color") {
+                timeline.kind = SlotTimeline::Kind::Color;
+                value = [&](json_object* key) {
+                    float rgba[4] = {1, 1, 1, 1};
+                    if (!Colour(key, "color", rgba)) return false;
+                    timeline.keys.values.insert(timeline.keys.values.end(), rgba, rgba + 4);
+                    return true;
+                };
+            } else {
+                return UnknownTimeline(kind);
+            }
+            if (!ReadKeys(list, animation.duration, timeline.keys, value)) return false;
+            animation.slotTimelines.push_back(std::move(timeline));
+            return true;
         });
     }
 
     bool Animations(json_object* animations) {
-        if (animations == nullptr) return true;
-        if (!Object(animations, "animations")) return false;
-        const bool ok = Each(animations, [&](const char* name, json_object* obj) {
-            context_ = "animation " + Quoted(name);
-            if (!Object(obj, "the animation")) return false;
+        return Section(animations, "animations", "animation", [&](const char* name, json_object* obj) {
             auto animation = std::make_unique<Animation>();
             animation->name = name;
             json_object* bones = Member(obj, "bones");
@@ -470,8 +493,6 @@ class JsonReader {
             data_.animations.push_back(std::move(animation));
             return true;
         });
-        if (ok) context_.clear();
-        return ok;
     }
 
     // Name lookups while reading, the first of a name winning as in
@@ -491,6 +512,7 @@ class JsonReader {
     std::unordered_map<std::string_view, SlotData*> slots_;
     std::string error_;
     std::string context_;  // what is being read, for the error text
+    std::string owner_;    // the bone or slot whose timelines are being read
 };
 
 }  // namespace

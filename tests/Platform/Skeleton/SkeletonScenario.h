@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <json-c/json.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -126,8 +125,8 @@ inline std::vector<std::string> RunKit(const Scenario& s) {
         } else if (kind == "world") {
             skeleton.UpdateWorldTransform();
             for (const qsk::Bone& b : skeleton.Bones()) {
-                const float v[] = {b.worldX, b.worldY, b.WorldRotation(), b.WorldScaleX(), b.WorldScaleY(),
-                                   b.a,      b.b,      b.c,               b.d};
+                const float v[] = {b.worldX, b.worldY, b.WorldRotation(), b.WorldScaleX(), b.WorldScaleY(), b.a, b.b,
+                                   b.c,      b.d};
                 std::string line = "world " + b.data->name;
                 AddNumbers(line, v, 9);
                 lines.push_back(line);
@@ -187,8 +186,9 @@ inline std::vector<std::string> RunKit(const Scenario& s) {
             qsk::Atlas hand;
             json_object* pageName = nullptr;
             json_object_object_get_ex(page, "name", &pageName);
-            qsk::AtlasPage& p = hand.AddPage(json_object_get_string(pageName), static_cast<int32_t>(Field(page, "w", 0)),
-                                             static_cast<int32_t>(Field(page, "h", 0)), 7);
+            qsk::AtlasPage& p =
+                hand.AddPage(json_object_get_string(pageName), static_cast<int32_t>(Field(page, "w", 0)),
+                             static_cast<int32_t>(Field(page, "h", 0)), 7);
             qsk::AtlasRegion region;
             region.name = "made";
             region.width = region.originalWidth = static_cast<int32_t>(Field(reg, "w", 0));
@@ -222,7 +222,8 @@ inline std::vector<std::string> RunKit(const Scenario& s) {
             const qsk::BoundingBoxAttachment* hit = bounds.ContainsPoint(Num(op, 1), Num(op, 2));
             lines.push_back(std::string("contains ") + (hit ? hit->Name() : "-"));
         } else if (kind == "crosses") {
-            const qsk::BoundingBoxAttachment* hit = bounds.IntersectsSegment(Num(op, 1), Num(op, 2), Num(op, 3), Num(op, 4));
+            const qsk::BoundingBoxAttachment* hit =
+                bounds.IntersectsSegment(Num(op, 1), Num(op, 2), Num(op, 3), Num(op, 4));
             lines.push_back(std::string("crosses ") + (hit ? hit->Name() : "-"));
         } else {
             ADD_FAILURE() << "unknown op " << kind;
@@ -235,18 +236,8 @@ inline std::vector<std::string> RunKit(const Scenario& s) {
 
 // The model's answer to the same scenario.
 inline std::vector<std::string> RunModel(const Scenario& s) {
-    char path[] = "/tmp/quill_skeleton_XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    if (fd < 0) return {};
-    close(fd);
-    {
-        std::ofstream in(path);
-        in << s.Json();
-    }
-    const RunResult run = RunProgram(
-        support::Python(), support::SourceDir() + "/tests/Platform/Skeleton/skeleton_model.py < " + path);
-    std::remove(path);
+    const RunResult run = RunProgramWithInput(
+        support::Python(), support::SourceDir() + "/tests/Platform/Skeleton/skeleton_model.py", s.Json());
     EXPECT_EQ(run.code, 0) << run.out;
     std::vector<std::string> lines;
     std::istringstream out(run.out);

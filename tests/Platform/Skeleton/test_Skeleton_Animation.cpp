@@ -33,7 +33,8 @@ std::string RandomAnimations(std::mt19937& rng) {
         }
         return ", \"curve\": [" + controls + "]";
     };
-    std::string text = R"({"bones": [{"name": "b0", "rotation": 15}, {"name": "b1", "parent": "b0", "x": 10, "rotation": -170},
+    std::string text =
+        R"({"bones": [{"name": "b0", "rotation": 15}, {"name": "b1", "parent": "b0", "x": 10, "rotation": -170},
         {"name": "b2", "parent": "b1", "x": 10, "scaleX": 1.5, "y": 4}], "animations": {)";
     for (int a = 0; a < 2; ++a) {
         text += std::string(a ? ", " : "") + "\"a" + std::to_string(a) + "\": {\"bones\": {";
@@ -169,8 +170,12 @@ TEST_F(SkeletonTracks, TracksAreSetReadAndClearedWithinTheirRange) {
         const char* name;
         bool set;
     };
-    const Case cases[] = {{0, "walk", true}, {3, "hit", true},      {-1, "walk", false},
-                          {0, "run", false}, {qsk::kMaxTracks, "walk", false}, {qsk::kMaxTracks - 1, "hit", true}};
+    const Case cases[] = {{0, "walk", true},
+                          {3, "hit", true},
+                          {-1, "walk", false},
+                          {0, "run", false},
+                          {qsk::kMaxTracks, "walk", false},
+                          {qsk::kMaxTracks - 1, "hit", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.track << " " << c.name);
         const qsk::TrackEntry* e = state.SetAnimation(c.track, c.name, true);

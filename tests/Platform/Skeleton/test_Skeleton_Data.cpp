@@ -13,8 +13,8 @@ using skeltest::FixturePath;
 // The texture hooks as the engine will install them: a texture id per page
 // made, the page's size from the image, every page disposed.
 struct TextureLog {
-    std::vector<std::string> made;     // the paths asked for
-    std::vector<int32_t> disposed;     // texture ids
+    std::vector<std::string> made;             // the paths asked for
+    std::vector<int32_t> disposed;             // texture ids
     std::map<std::string, std::string> files;  // served by the read hook
 };
 TextureLog* g_log = nullptr;
@@ -48,6 +48,17 @@ class SkeletonData : public ::testing::Test {
         EXPECT_NE(atlas, nullptr) << error;
         return atlas;
     }
+    // The fixture skeleton on its atlas (kept in atlas_); null on failure.
+    std::unique_ptr<qsk::SkeletonData> LoadHero() {
+        atlas_ = LoadAtlas();
+        if (atlas_ == nullptr) return nullptr;
+        qsk::SkeletonJson reader(atlas_.get());
+        auto data = reader.ReadFile(FixturePath("hero.json"));
+        EXPECT_NE(data, nullptr) << reader.Error();
+        return data;
+    }
+
+    std::unique_ptr<qsk::Atlas> atlas_;
 
     TextureLog log_;
 };
@@ -59,20 +70,18 @@ std::string Joined(const std::vector<std::string>& names) {
 }
 
 TEST_F(SkeletonData, HandWrittenSkeletonLoadsWithItsAtlasAndListsItsNames) {
-    auto atlas = LoadAtlas();
-    ASSERT_NE(atlas, nullptr);
-    qsk::SkeletonJson reader(atlas.get());
-    auto data = reader.ReadFile(FixturePath("hero.json"));
-    ASSERT_NE(data, nullptr) << reader.Error();
+    auto data = LoadHero();
+    ASSERT_NE(data, nullptr);
 
     // Python's json reads the same names in the same order.
-    const RunResult names = RunProgram(
-        support::Python(), "-c 'import json, sys\nd = json.load(open(sys.argv[1]))\n"
-                           "print(*[b[\"name\"] for b in d[\"bones\"]])\nprint(*[s[\"name\"] for s in d[\"slots\"]])\n"
-                           "print(*d[\"skins\"])\nprint(*d[\"animations\"])\n"
-                           "print(*[b.get(\"parent\", \"-\") for b in d[\"bones\"]])\n"
-                           "print(*[s[\"bone\"] + \"/\" + s.get(\"attachment\", \"-\") for s in d[\"slots\"]])' " +
-            FixturePath("hero.json"));
+    const RunResult names =
+        RunProgram(support::Python(),
+                   "-c 'import json, sys\nd = json.load(open(sys.argv[1]))\n"
+                   "print(*[b[\"name\"] for b in d[\"bones\"]])\nprint(*[s[\"name\"] for s in d[\"slots\"]])\n"
+                   "print(*d[\"skins\"])\nprint(*d[\"animations\"])\n"
+                   "print(*[b.get(\"parent\", \"-\") for b in d[\"bones\"]])\n"
+                   "print(*[s[\"bone\"] + \"/\" + s.get(\"attachment\", \"-\") for s in d[\"slots\"]])' " +
+                       FixturePath("hero.json"));
     ASSERT_EQ(names.code, 0) << names.out;
     std::vector<std::string> bones, slots, skins, animations, parents, slotBones;
     for (const auto& b : data->bones) {
@@ -238,11 +247,8 @@ TEST_F(SkeletonData, FilesAreReadThroughTheReadHook) {
 }
 
 TEST_F(SkeletonData, SkinsResolveAttachmentsCurrentSkinFirstThenTheDefault) {
-    auto atlas = LoadAtlas();
-    ASSERT_NE(atlas, nullptr);
-    qsk::SkeletonJson reader(atlas.get());
-    auto data = reader.ReadFile(FixturePath("hero.json"));
-    ASSERT_NE(data, nullptr) << reader.Error();
+    auto data = LoadHero();
+    ASSERT_NE(data, nullptr);
     qsk::Skeleton skeleton(*data);
     const qsk::Skin& armour = *data->FindSkin("armour");
 

@@ -72,6 +72,10 @@ TEST_F(SkeletonFaults, DamagedSkeletonTexts) {
         return skin(R"({"type": ")" + type + R"(", "path": "r", "uvs": )" + uvs + R"(, "vertices": )" + vertices +
                     R"(, "triangles": )" + triangles + "}");
     };
+    // A three-vertex mesh with its triangle indices.
+    auto triangle = [&](const std::string& triangles) {
+        return mesh("mesh", "[0, 0, 1, 1, 0, 1]", "[0, 0, 1, 1, 0, 1]", triangles);
+    };
     auto animation = [&](const std::string& body) { return head + R"("animations": {"go": )" + body + "}}"; };
     const std::string inSkin = "skin \"default\", slot \"s\", attachment \"a\": ";
     const std::string inAnimation = "animation \"go\": ";
@@ -121,21 +125,14 @@ TEST_F(SkeletonFaults, DamagedSkeletonTexts) {
         {skin(R"({"type": "mesh", "path": "r", "uvs": [0, 0]})"), inSkin + "a mesh needs uvs, vertices and triangles"},
         {mesh("mesh", "[0, 0, 1]", "[0, 0, 1]", "[]"), inSkin + "an odd count of uvs"},
         {mesh("mesh", "[0, 0, 1, 1]", "[0, 0]", "[]"), inSkin + "vertices and uvs differ in count"},
-        {mesh("mesh", "[0, 0, 1, 1, 0, 1]", "[0, 0, 1, 1, 0, 1]", "[0, 1]"),
-         inSkin + "the triangle indices are not a multiple of three"},
-        {mesh("mesh", "[0, 0, 1, 1, 0, 1]", "[0, 0, 1, 1, 0, 1]", "[0, 1, 3]"),
-         inSkin + "a triangle index 3 is out of range"},
-        {mesh("mesh", "[0, 0, 1, 1, 0, 1]", "[0, 0, 1, 1, 0, 1]", "[0, 1, -1]"),
-         inSkin + "a triangle index -1 is out of range"},
-        {mesh("mesh", "[0, 0, 1, 1, 0, 1]", "[0, 0, 1, 1, 0, 1]", "[0, 1, 1.5]"),
-         inSkin + "a triangle index is not a whole number"},
-        {mesh("mesh", "[0, 0, 1, 1, 0, 1]", "[0, 0, 1, 1, 0, 1]", R"([0, 1, "2"])"),
-         inSkin + "a triangle index is not a number"},
+        {triangle("[0, 1]"), inSkin + "the triangle indices are not a multiple of three"},
+        {triangle("[0, 1, 3]"), inSkin + "a triangle index 3 is out of range"},
+        {triangle("[0, 1, -1]"), inSkin + "a triangle index -1 is out of range"},
+        {triangle("[0, 1, 1.5]"), inSkin + "a triangle index is not a whole number"},
+        {triangle(R"([0, 1, "2"])"), inSkin + "a triangle index is not a number"},
         {mesh("skinnedmesh", "[0, 0]", "[1, 2, 0, 0, 1]", "[]"), inSkin + "a weight's bone index 2 is out of range"},
-        {mesh("skinnedmesh", "[0, 0]", "[1, -1, 0, 0, 1]", "[]"),
-         inSkin + "a weight's bone index -1 is out of range"},
-        {mesh("skinnedmesh", "[0, 0]", "[2, 0, 0, 0, 1]", "[]"),
-         inSkin + "a vertex's bone count 2 is out of range"},
+        {mesh("skinnedmesh", "[0, 0]", "[1, -1, 0, 0, 1]", "[]"), inSkin + "a weight's bone index -1 is out of range"},
+        {mesh("skinnedmesh", "[0, 0]", "[2, 0, 0, 0, 1]", "[]"), inSkin + "a vertex's bone count 2 is out of range"},
         {mesh("skinnedmesh", "[0, 0]", "[0.5, 0, 0, 0, 1]", "[]"),
          inSkin + "a vertex's bone count 0.5 is out of range"},
         {mesh("skinnedmesh", "[0, 0, 1, 1]", "[1, 0, 0, 0, 1]", "[]"), inSkin + "the weighted vertices end early"},
@@ -155,7 +152,8 @@ TEST_F(SkeletonFaults, DamagedSkeletonTexts) {
          inAnimation + "curve \"smooth\" is not \"stepped\""},
         {animation(R"({"bones": {"arm": {"scale": [{"time": 0, "curve": [0, 0, 1]}]}}})"),
          inAnimation + "a curve needs four numbers"},
-        {animation(R"({"bones": {"arm": {"scale": [{"time": 0, "curve": 3}]}}})"), inAnimation + "curve is not an array"},
+        {animation(R"({"bones": {"arm": {"scale": [{"time": 0, "curve": 3}]}}})"),
+         inAnimation + "curve is not an array"},
         {animation(R"({"slots": {"s": {"color": [{"time": 0, "color": "12345"}]}}})"),
          inAnimation + "color \"12345\" is not RRGGBBAA"},
         {animation(R"({"slots": {"s": {"attachment": [{"time": 0, "name": 4}]}}})"),

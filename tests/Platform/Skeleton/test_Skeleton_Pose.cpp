@@ -27,7 +27,8 @@ std::string RandomBones(std::mt19937& rng, int n) {
         float sy = scale(rng);
         if (mirror(rng)) sy = -sy;
         text += std::string(i ? ",\n" : "") + "{\"name\": \"b" + std::to_string(i) + "\"";
-        if (i > 0) text += ", \"parent\": \"b" + std::to_string(std::uniform_int_distribution<int>(0, i - 1)(rng)) + "\"";
+        if (i > 0)
+            text += ", \"parent\": \"b" + std::to_string(std::uniform_int_distribution<int>(0, i - 1)(rng)) + "\"";
         // One draw a statement: the texts are the same whatever the compiler.
         const float x = place(rng), y = place(rng), rotation = turn(rng);
         text += ", \"x\": " + Number(x) + ", \"y\": " + Number(y) + ", \"rotation\": " + Number(rotation) +
@@ -67,11 +68,8 @@ TEST(SkeletonPose, RootSitsAtTheSkeletonPlaceAndFlipsMirrorAroundIt) {
         float worldX, worldY, a, c;
     };
     const Case cases[] = {
-        {false, false, false, 110, 50, 0, 2},
-        {true, false, false, 90, 50, 0, 2},
-        {false, true, false, 110, 50, 0, -2},
-        {false, false, true, 110, 50, 0, -2},
-        {false, true, true, 110, 50, 0, 2},  // flip y and y-down cancel
+        {false, false, false, 110, 50, 0, 2}, {true, false, false, 90, 50, 0, 2}, {false, true, false, 110, 50, 0, -2},
+        {false, false, true, 110, 50, 0, -2}, {false, true, true, 110, 50, 0, 2},  // flip y and y-down cancel
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.flipX << c.flipY << c.yDown);
@@ -239,10 +237,9 @@ TEST(SkeletonPose, EvenOddAndCrossingOnHandPolygons) {
         bool inside;
     };
     const Point points[] = {
-        {&square, 5, 5, true},   {&square, -1, 5, false}, {&square, 11, 5, false},
-        {&square, 5, 10.5f, false}, {&bowTie, 5, 0, true},  {&bowTie, 0, 5, false},
-        {&bowTie, -5, 1, true},  {&bowTie, 0, -5, false}, {&star, 0, 0, false},
-        {&star, 0, 20, true},
+        {&square, 5, 5, true}, {&square, -1, 5, false}, {&square, 11, 5, false}, {&square, 5, 10.5f, false},
+        {&bowTie, 5, 0, true}, {&bowTie, 0, 5, false},  {&bowTie, -5, 1, true},  {&bowTie, 0, -5, false},
+        {&star, 0, 0, false},  {&star, 0, 20, true},
     };
     for (const Point& p : points)
         EXPECT_EQ(qsk::Bounds::PolygonContainsPoint(*p.polygon, p.x, p.y), p.inside) << p.x << "," << p.y;
@@ -251,13 +248,13 @@ TEST(SkeletonPose, EvenOddAndCrossingOnHandPolygons) {
         bool crosses;
     };
     const Segment segments[] = {
-        {-5, 5, 5, 5, true},     // into the square
-        {2, 2, 8, 8, false},     // wholly inside: no edge crossed
-        {-5, -5, -1, 20, false}, // beside it
-        {10, -5, 10, 20, true},  // along an edge
-        {10, 10, 20, 20, true},  // touching a corner
-        {11, 0, 11, 10, false},  // parallel, apart
-        {3, 3, 3, 3, false},     // a point inside
+        {-5, 5, 5, 5, true},      // into the square
+        {2, 2, 8, 8, false},      // wholly inside: no edge crossed
+        {-5, -5, -1, 20, false},  // beside it
+        {10, -5, 10, 20, true},   // along an edge
+        {10, 10, 20, 20, true},   // touching a corner
+        {11, 0, 11, 10, false},   // parallel, apart
+        {3, 3, 3, 3, false},      // a point inside
     };
     for (const Segment& s : segments)
         EXPECT_EQ(qsk::Bounds::PolygonIntersectsSegment(square, s.x1, s.y1, s.x2, s.y2), s.crosses)
