@@ -401,6 +401,7 @@ class Skeleton {
     bool flipX = false, flipY = false;
     float r = 1, g = 1, b = 1, a = 1;
 
+    // The first bone; data always has one (the reader refuses texts without).
     Bone& RootBone() { return bones_.front(); }
     Bone* FindBone(std::string_view name);
     Slot* FindSlot(std::string_view name);
