@@ -55,7 +55,6 @@
 #include "Files/Object/Object_Async.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Event.h"
-#include "Files/Object/Object_HttpGet.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Object/Object_Passes.h"
@@ -87,8 +86,10 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/Window/Window.h"
 #include "Top/Quillon.h"
+#include "Top/Quillon_Http.h"
 #include "Top/Quillon_Installs.h"
 #include "Top/Quillon_Network.h"
+#include "Top/Quillon_Physics.h"
 #include "Win32/QuillonM.h"
 
 namespace {
@@ -431,6 +432,8 @@ void ShutdownSubsystems() {
     Code_Variable_Reset();
     Room_Free();
     Instance_DeleteAll();
+    // The worlds went with the rooms; templates and joint entries go now.
+    Physics_Shutdown();
     Code_Table_Free();
     ObjectLists_Free();
     Object_Free();
@@ -830,11 +833,7 @@ void Quillon_InstallRunnerHooks() {
     Async_SetBufferTable(Buffer_AsyncTable());
     Audio_SetBufferAccess({Buffer_Get, Buffer_Create});
     File_SetCommandLineTokens(CommandLineTokens_Count, CommandLineTokens_Get);
-    // The HTTP layer runs GETs; posts and general requests wait for the
-    // HTTP client and are refused until then.
-    HttpClientHooks http;
-    http.get = HTTP_Get;
-    File_SetHttpClient(&http);
+    Quillon_InstallHttp();
 
     InstallInput();
     InstallRoomRenderer();
@@ -875,6 +874,7 @@ void Quillon_InstallRunnerHooks() {
     Path_FillInstanceHooks(&assets);
     Physics_FillInstanceHooks(&assets);
     Instance_SetAssetHooks(assets);
+    Quillon_InstallPhysics();
     // The rooms read the background table for sizes and valid indices.
     g_RoomHooks.backgroundSize = Background_Size;
 
