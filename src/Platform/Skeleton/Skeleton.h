@@ -497,9 +497,10 @@ class AnimationState {
     // Advances every entry (and every entry being faded from) by delta
     // seconds; a fade that has run its duration ends.
     void Update(float delta);
-    // The bones back to their setup pose, then the tracks in order, each
-    // over the one before: a fading track applies its old entry whole, then
-    // its new one at mixTime / mixDuration.
+    // The bones and the slots' colours back to their setup pose (slots keep
+    // their attachments), then the tracks in order, each over the one
+    // before: a fading track applies its old entry whole, then its new one
+    // at mixTime / mixDuration.
     void Apply(Skeleton& skeleton) const;
 
   private:

@@ -192,6 +192,15 @@ void AnimationState::Update(float delta) {
 
 void AnimationState::Apply(Skeleton& skeleton) const {
     skeleton.SetBonesToSetupPose();
+    // Colours start from the setup pose too, or a fading colour would move
+    // further at every apply and a mix would depend on how often it is
+    // applied; attachments stay, since a caller's choice outlives an apply.
+    for (Slot& slot : skeleton.Slots()) {
+        slot.r = slot.data->r;
+        slot.g = slot.data->g;
+        slot.b = slot.data->b;
+        slot.a = slot.data->a;
+    }
     for (const auto& entry : tracks_) {
         if (entry == nullptr) continue;
         float alpha = 1;

@@ -12,7 +12,8 @@ and prints one line for every value an op reports, as the test's runner does:
                                    worldAngle worldScaleX worldScaleY a b c d"
   skin name                        the skin by name, then the slots' setup pose
   track t name loop | mix from to seconds | clear t | advance seconds
-  apply                            the tracks over the setup pose: "pose <bone>
+  apply                            the tracks over the setup pose (bones and
+                                   slot colours; attachments stay): "pose <bone>
                                    x y rotation scaleX scaleY" and "slot <slot>
                                    r g b a <attachment or ->"
   vertices                         "verts <slot> x y ..." and "uvs <slot> u v ..."
@@ -276,6 +277,8 @@ class Model:
 
     def apply(self):
         self.setup_bones()
+        for s, st in zip(self.slots, self.slot_state):
+            st['c'] = colour(s.get('color', 'FFFFFFFF'))
         for e in self.tracks:
             if e is None:
                 continue

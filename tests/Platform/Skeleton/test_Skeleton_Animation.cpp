@@ -271,4 +271,41 @@ TEST_F(SkeletonTracks, ApplyStartsFromTheSetupPoseAndTimelinesWaitForTheirFirstK
     }
 }
 
+// hit has no colour key before 0.2 s, so fading from it into walk moves the
+// head's colour from its setup value towards walk's, linearly in the mix's
+// time whether the pose is applied once a step or many times.
+TEST_F(SkeletonTracks, AColourFadeIsLinearHoweverOftenItIsApplied) {
+    qsk::Skeleton skeleton(*data_);
+    qsk::AnimationStateData mixes(*data_);
+    ASSERT_TRUE(mixes.SetMix("hit", "walk", 0.4f));
+    qsk::AnimationState state(mixes);
+    state.SetAnimation(0, hit_, true);
+    state.SetAnimation(0, walk_, true);
+    const qsk::Slot& head = skeleton.Slots()[1];
+    const qsk::SlotData& setup = *head.data;
+    // walk's head colour runs linearly from FFFFFFFF at 0 s to FF000080 at 1 s.
+    auto walkColour = [](float t, float from, float to) { return from + (to - from) * t; };
+    for (const int applies : {1, 3}) {
+        SCOPED_TRACE(applies);
+        float was = 0;
+        for (const float t : {0.05f, 0.15f}) {
+            state.Update(t - was);
+            was = t;
+            for (int i = 0; i < applies; ++i) state.Apply(skeleton);
+            const float alpha = t / 0.4f;
+            EXPECT_NEAR(head.r, setup.r + (walkColour(t, 1, 1) - setup.r) * alpha, 1e-6);
+            EXPECT_NEAR(head.g, setup.g + (walkColour(t, 1, 0) - setup.g) * alpha, 1e-6);
+            EXPECT_NEAR(head.b, setup.b + (walkColour(t, 1, 0) - setup.b) * alpha, 1e-6);
+            EXPECT_NEAR(head.a, setup.a + (walkColour(t, 1, 0x80 / 255.0f) - setup.a) * alpha, 1e-6);
+        }
+        state.SetAnimation(0, hit_, true);
+        state.SetAnimation(0, walk_, true);
+    }
+    // After the fade, with no track, the colours are back at their setup.
+    state.ClearTracks();
+    state.Apply(skeleton);
+    EXPECT_FLOAT_EQ(head.g, setup.g);
+    EXPECT_FLOAT_EQ(head.a, setup.a);
+}
+
 }  // namespace
