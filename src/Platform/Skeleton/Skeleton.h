@@ -52,9 +52,10 @@ struct Hooks {
     // directory joined with the page name), stores its id in page.texture and
     // may set page.width and page.height. Null: the page has no texture.
     void (*createPageTexture)(AtlasPage& page, const char* path) = nullptr;
-    // Called for every page of an atlas when the atlas is destroyed (hand-made
-    // pages included), and for the pages made so far of a text that turns
-    // out faulty. Null: nothing.
+    // Called for every page the texture hook was called for, when its atlas
+    // is destroyed, and for the pages made so far of a text that turns out
+    // faulty. Hand-made pages are not passed: their texture belongs to
+    // whoever made them (a sprite's texture page). Null: nothing.
     void (*disposePageTexture)(AtlasPage& page) = nullptr;
     // Reads the whole file at path into contents; false when it cannot be
     // read. Null: the file is opened with std::fopen.
@@ -76,6 +77,8 @@ struct AtlasPage {
     std::string name;               // the image file name as the text gives it
     int32_t width = 0, height = 0;  // pixels
     int32_t texture = -1;           // the engine's texture id; -1: none
+    // The texture hook was called for the page, so the dispose hook is too.
+    bool hookTexture = false;
 };
 
 struct AtlasRegion {
@@ -116,8 +119,9 @@ class Atlas {
     Atlas(const Atlas&) = delete;
     Atlas& operator=(const Atlas&) = delete;
 
-    // Hand-made entries: the texture hook is not called; the region's
-    // texture coordinates are kept as given and its page is set to page.
+    // Hand-made entries: neither texture hook is called for the page; the
+    // region's texture coordinates are kept as given and its page is set to
+    // page.
     AtlasPage& AddPage(std::string name, int32_t width, int32_t height, int32_t texture);
     AtlasRegion& AddRegion(AtlasPage& page, AtlasRegion region);
 

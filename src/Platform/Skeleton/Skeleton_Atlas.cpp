@@ -168,6 +168,7 @@ class AtlasReader {
         if (!pageOpen_) return;
         pageOpen_ = false;
         page_ = &atlas_.AddPage(std::move(pending_.name), pending_.width, pending_.height, -1);
+        page_->hookTexture = true;
         const std::string path = JoinPath(dir_, page_->name);
         GetHooks().createPageTexture(*page_, path.c_str());
     }
@@ -252,7 +253,8 @@ std::unique_ptr<Atlas> Atlas::ReadFile(const std::string& path, std::string& err
 }
 
 Atlas::~Atlas() {
-    for (auto& page : pages_) GetHooks().disposePageTexture(*page);
+    for (auto& page : pages_)
+        if (page->hookTexture) GetHooks().disposePageTexture(*page);
 }
 
 AtlasPage& Atlas::AddPage(std::string name, int32_t width, int32_t height, int32_t texture) {

@@ -15,7 +15,9 @@ namespace qsk {
 
 namespace {
 
-// json-c's own nesting limit is 32; ours goes no deeper than eight.
+// The form nests eight levels deep (a curve inside a key of a timeline);
+// members it skips may nest further, up to this bound on the tokener's
+// stack.
 constexpr int kMaxDepth = 64;
 
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }

@@ -206,6 +206,20 @@ TEST_F(SkeletonData, AtlasPagesAndRegionsComeThroughTheTextureHooks) {
     EXPECT_EQ(log_.disposed, (std::vector<int32_t>{101, 102}));
 }
 
+// A hand-made page carries a texture its maker keeps (a sprite's texture
+// page): neither hook sees it, alone or beside pages read from a text.
+TEST_F(SkeletonData, HandMadePagesKeepTheirTexturesFromTheHooks) {
+    {
+        qsk::Atlas hand;
+        hand.AddPage("spr_ship", 64, 64, 7);
+        auto atlas = LoadAtlas();
+        ASSERT_NE(atlas, nullptr);
+        atlas->AddPage("spr_wing", 32, 32, 8);
+        EXPECT_EQ(log_.made.size(), 2u);
+    }
+    EXPECT_EQ(log_.disposed, (std::vector<int32_t>{101, 102}));
+}
+
 TEST_F(SkeletonData, TheTextureHookMaySetAPageSizeTheTextLacks) {
     qsk::SetHooks({[](qsk::AtlasPage& page, const char*) {
                        page.width = 50;
