@@ -35,6 +35,7 @@
 #include "Files/Function/Function_Instance.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -169,7 +170,9 @@ void InitQSLFunctions() {
     Graphics_InitFunctions();
     for (const char* label : {"Action..", "File.."}) Log(label);
     InitFileFunctions();
-    for (const char* label : {"Resource..", "Interaction..", "3D.."}) Log(label);
+    Log("Resource..");
+    InitResourceFunctions();
+    for (const char* label : {"Interaction..", "3D.."}) Log(label);
     Log("Particle..");
     Function_Particle_Register();
     Log("Misc..");
@@ -179,7 +182,6 @@ void InitQSLFunctions() {
     DsMapSecure_Install();
     Log("Sound..");
     Function_Sound_Register();
-    Function_Sound_RegisterResource();
     Log("Physics..");
     Log("Gamepad..");
     InitGamepadFunctions();
