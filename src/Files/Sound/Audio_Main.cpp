@@ -500,7 +500,15 @@ void Audio_SetChannelCount(int32_t n) {
 void Audio_Quit() {
     AudioState& st = Audio_State();
     if (!st.newSystem) {
-        AudioGroupTable_Free();  // read by AGRP even when audio stayed off
+        // The system never started (audio off, no device, or a load that
+        // failed before the sounds were prepared), but the SOND, AUDO and
+        // AGRP loaders may have run: their records point into the block that
+        // the pass frees next, so none may outlive it. None holds a buffer.
+        AudioGroupTable_Free();
+        for (auto& a : st.assets)
+            if (a) a->Free();
+        st.assets.clear();
+        st.names.clear();
         return;
     }
     Audio_FreeRuntimeSounds();

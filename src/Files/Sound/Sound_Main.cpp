@@ -296,6 +296,10 @@ void SoundTick() {
 
 bool Audio_Shutdown() {
     if (g_hardware) g_hardware->Quit();
+    // Without a started device (a load that failed before the sounds were
+    // prepared) the hardware quit above ends nothing; the records the sound
+    // loaders made are dropped all the same.
+    Audio_Quit();
     return true;
 }
 
