@@ -2,6 +2,7 @@
 #include "Files/Code/Code_Constant.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Main.h"
@@ -17,7 +18,7 @@ void Quillon_InstallConstantFinders() {
                                    .sound = Sound_Find,
                                    .audio = Audio_Find,
                                    .background = Background_Find,
-                                   .path = g_StartupSeams.pathFind,
+                                   .path = Path_Find,
                                    .font = Font_Find,
                                    .timeline = TimeLine_Find,
                                    .script = Script_Find,

@@ -55,7 +55,6 @@
 #include "Files/Object/Object_Async.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Event.h"
-#include "Files/Object/Object_HttpGet.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Object/Object_Passes.h"
@@ -87,7 +86,10 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/Window/Window.h"
 #include "Top/Quillon.h"
+#include "Top/Quillon_Http.h"
 #include "Top/Quillon_Installs.h"
+#include "Top/Quillon_Network.h"
+#include "Top/Quillon_Physics.h"
 #include "Win32/QuillonM.h"
 
 namespace {
@@ -248,7 +250,6 @@ void ReportEmptySeams() {
         {s.pumpWindowMessages == nullptr, "window event pump: no window messages are read"},
         {s.postQuitToWindow == nullptr, "window quit message: nothing is posted"},
         {s.createTexture == nullptr, "texture creation: texture pages keep their page index"},
-        {s.pathFind == nullptr, "path lookup: asset_get_index finds no path by name"},
         {s.shaderFind == nullptr, "shader lookup: asset_get_index finds no shader by name"},
         {s.dateUsesUtc == nullptr, "date time-zone setting: current_year to current_second read local time"},
     };
@@ -431,6 +432,8 @@ void ShutdownSubsystems() {
     Code_Variable_Reset();
     Room_Free();
     Instance_DeleteAll();
+    // The worlds went with the rooms; templates and joint entries go now.
+    Physics_Shutdown();
     Code_Table_Free();
     ObjectLists_Free();
     Object_Free();
@@ -571,6 +574,7 @@ bool HookInit() {
     ZZError_SetReturnGame(Runner_GetExitPath() != nullptr ? Command_GameEnd : nullptr);
     Audio_SetRunSettings({.audioOff = o.audioOff, .audioDebug = (o.debugOverlayFlags & 0x10) != 0});
     Audio_SetDebugOutput(DebugOut);
+    Quillon_InstallNetwork(o);
     return InitSubsystems();
 }
 
@@ -676,9 +680,8 @@ void InstallInput() {
     Gamepad_SetEventPoster(PostGamepadEvent);
 }
 
-// What the room renderer draws with: sprites, backgrounds, the cursor, the
-// step counter and pointer 0. Particle systems are added with their module;
-// until then rooms show none.
+// What the room renderer draws with: sprites, backgrounds, the particle
+// systems among the instances, the cursor, the step counter and pointer 0.
 void InstallRoomRenderer() {
     RoomRendererHooks h;
     h.spriteExists = Sprite_Exists;
@@ -700,6 +703,9 @@ void InstallRoomRenderer() {
         if (const CBackground* b = Background_Data(index))
             b->DrawPart(left, top, width, height, x, y, xscale, yscale, colour, alpha);
     };
+    h.particleMaxDepth = ParticleSystem_GetMaxDepth;
+    h.particleNextDepth = ParticleSystem_GetNextDepth;
+    h.particleDrawAtDepth = ParticleSystem_DrawAtDepth;
     h.cursorSprite = [] { return g_Run.cursorSprite; };
     h.stepCounter = [] { return g_Run.stepCounter; };
     h.pointerPosition = [](int32_t* x, int32_t* y) {
@@ -827,11 +833,7 @@ void Quillon_InstallRunnerHooks() {
     Async_SetBufferTable(Buffer_AsyncTable());
     Audio_SetBufferAccess({Buffer_Get, Buffer_Create});
     File_SetCommandLineTokens(CommandLineTokens_Count, CommandLineTokens_Get);
-    // The HTTP layer runs GETs; posts and general requests wait for the
-    // HTTP client and are refused until then.
-    HttpClientHooks http;
-    http.get = HTTP_Get;
-    File_SetHttpClient(&http);
+    Quillon_InstallHttp();
 
     InstallInput();
     InstallRoomRenderer();
@@ -872,6 +874,7 @@ void Quillon_InstallRunnerHooks() {
     Path_FillInstanceHooks(&assets);
     Physics_FillInstanceHooks(&assets);
     Instance_SetAssetHooks(assets);
+    Quillon_InstallPhysics();
     // The rooms read the background table for sizes and valid indices.
     g_RoomHooks.backgroundSize = Background_Size;
 

@@ -76,9 +76,8 @@ struct StartupSeams {
     void (*postQuitToWindow)() = nullptr;
     // A texture from PNG bytes for the TXTR chunk (see RunnerLoadHooks).
     int32_t (*createTexture)(const uint8_t* png, uint32_t length, bool flag) = nullptr;
-    // The index of the path, or of the shader, of that exact name, or -1:
-    // asset_get_index tries them in their places among the asset kinds.
-    int32_t (*pathFind)(const char* name) = nullptr;
+    // The index of the shader of that exact name, or -1: asset_get_index
+    // tries it in its place among the asset kinds.
     int32_t (*shaderFind)(const char* name) = nullptr;
     // The date time-zone setting (date_set_timezone): true while dates are
     // universal time, false for local time.

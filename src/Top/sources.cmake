@@ -3,6 +3,13 @@ list(APPEND QUILL_SOURCES
 )
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Startup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Quillon_Physics.cpp
+)
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Quillon_Http.cpp
+)
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Quillon_Network.cpp
 )
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Constants.cpp

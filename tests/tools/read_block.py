@@ -346,6 +346,27 @@ class Block:
                 self.inside(c, png, 8, "TXTR image")
                 self.emit("TXTR[%d]" % i, "flags %d image %s" % (self.u32(off), bytes(self.data[png:png + 8]).hex()))
 
+    def read_paths(self):
+        c = self.chunk("PATH")
+        if c is None:
+            return
+        offs = self.offsets(c, c[1], "PATH")
+        self.emit("PATH.count", len(offs))
+        for i, off in enumerate(offs):
+            if off == 0:
+                self.emit("PATH[%d]" % i, "empty")
+                continue
+            what = "PATH[%d]" % i
+            self.inside(c, off, 20, what)
+            count = self.s32(off + 16)
+            if count < 0:
+                raise BlockError("%s: point count %d" % (what, count))
+            self.inside(c, off + 20, 12 * count, what + " points")
+            points = [",".join(repr(self.f32(off + 20 + 12 * k + 4 * j)) for j in range(3)) for k in range(count)]
+            self.emit(what, "%s kind %d closed %d precision %d points %s" % (
+                self.string(off, what + " name"), self.s32(off + 4), self.s32(off + 8), self.s32(off + 12),
+                " ".join(points)))
+
 
 def main():
     with open(sys.argv[1], "rb") as f:
@@ -360,6 +381,7 @@ def main():
         block.read_objects()
         block.read_rooms()
         block.read_textures()
+        block.read_paths()
     except (BlockError, UnicodeDecodeError, struct.error) as e:
         print("bad block: %s" % e, file=sys.stderr)
         return 1

@@ -8,6 +8,7 @@
 
 #include "AssetWriter.h"
 #include "BlockReader.h"
+#include "PathChunk.h"
 
 using namespace assetwriter;
 using blocktest::ReadBlock;
@@ -243,6 +244,26 @@ TEST(AssetWriterBlock, FullFixtureReadsBackFieldByField) {
     EXPECT_LINE(r, "TXTR.count=2");
     EXPECT_LINE(r, "TXTR[0]=\"flags 1 image 89504e470d0a1a0a\"");
     EXPECT_LINE(r, "TXTR[1]=\"flags 0 image 89504e470d0a1a0a\"");
+}
+
+TEST(AssetWriterBlock, PathEntriesReadBackFieldByField) {
+    AssetWriter w;
+    SetPathChunk(w, {Path{.name = "pth_a",
+                          .kind = 1,
+                          .closed = 1,
+                          .precision = 8,
+                          .points = {{1.5f, -2.0f, 100.0f}, {300.0f, 0.25f, 50.0f}}},
+                     std::nullopt, Path{.name = "pth_none", .precision = 0}});
+    auto r = ReadBlock(w.Build());
+    ASSERT_EQ(r.exitCode, 0) << r.Joined();
+    EXPECT_LINE(r, "PATH.count=3");
+    EXPECT_LINE(r, "PATH[0]=\"pth_a kind 1 closed 1 precision 8 points 1.5,-2.0,100.0 300.0,0.25,50.0\"");
+    EXPECT_LINE(r, "PATH[1]=\"empty\"");
+    EXPECT_LINE(r, "PATH[2]=\"pth_none kind 0 closed 0 precision 0 points \"");
+    // A count past the chunk is a fault the reader finds too.
+    SetPathChunk(w, {Path{.name = "pth_bad", .points = {{0, 0, 100}}, .rawPointCount = 2}});
+    r = ReadBlock(w.Build());
+    EXPECT_NE(r.exitCode, 0) << r.Joined();
 }
 
 TEST(AssetWriterBlock, DefaultOptionsAndOldForm) {

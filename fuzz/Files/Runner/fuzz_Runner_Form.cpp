@@ -13,6 +13,7 @@
 #include "Files/Font/Font_Main.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/timeline/TimeLine_Class.h"
@@ -63,6 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 f->FindGlyph('A');
             }
         }
+        for (int32_t i = 0; i < Path_Number() && i < 64; ++i) {
+            if (const CPath* p = Path_Data(i)) {
+                double x, y, speed;
+                p->GetPosition(0.37, &x, &y, &speed);
+            }
+        }
+        Path_Find("pth_a");
         Script_Find("scr_a");
         Object_Find("obj_a");
     }

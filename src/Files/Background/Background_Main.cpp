@@ -7,7 +7,7 @@
 #include "Files/Base/Runner_Block.h"
 #include "Files/Base/Runner_BlockPages.h"
 #include "Files/IO/Win32/LoadSave.h"
-#include "Files/Object/Object_HttpGet.h"
+#include "Files/IO/Win32/LoadSave_Http.h"
 
 namespace {
 
@@ -68,11 +68,11 @@ int32_t RequestFlags(bool removeBack, bool smooth, bool preload) {
     return (removeBack ? 1 : 0) | (smooth ? 2 : 0) | (preload ? 4 : 0);
 }
 
-// The request data is freed by the request's clean-up, also when the
-// transfer cannot start.
+// The request data is freed by the request's clean-up, or here when no
+// request was made.
 void StartDownload(const char* url, int32_t index, bool removeBack, bool smooth, bool preload) {
-    HTTP_Get(url, -1, Background_HTTPLoaded, Background_HTTPFree,
-             new BackgroundRequest{index, RequestFlags(removeBack, smooth, preload)});
+    auto* data = new BackgroundRequest{index, RequestFlags(removeBack, smooth, preload)};
+    if (!HTTP_Get(url, -1, Background_HTTPLoaded, Background_HTTPFree, data)) delete data;
 }
 
 bool InTable(int32_t index) { return index >= 0 && static_cast<size_t>(index) < Table().backgrounds.size(); }

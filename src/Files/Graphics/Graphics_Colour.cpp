@@ -110,6 +110,11 @@ ColourTriple Colour_ToHSV(uint32_t c) {
 }
 uint32_t Colour_FromHSV(const ColourTriple& hsv) { return ColourTriple_ToColour(ColourTriple_HSVToRGB(hsv)); }
 
+uint32_t Colour_MakeHSV(int32_t h, int32_t s, int32_t v) {
+    ColourTriple hsv;
+    return Colour_FromHSV(*ColourTriple_SetHSV(&hsv, h, s, v));
+}
+
 uint32_t Colour_Merge(uint32_t a, uint32_t b, float t) {
     const float s = 1.0f - t;
     uint32_t out = 0;

@@ -24,6 +24,9 @@ struct ColourTriple {
 };
 // Channels masked to 8 bits: (r & 0xFF) + (g & 0xFF)·256 + (b & 0xFF)·65536.
 uint32_t Colour_MakeRGB(int32_t r, int32_t g, int32_t b);
+// make_colour_hsv: hue, saturation and value each taken as its low 8 bits
+// (hue 0-255 for 0-360 degrees); each channel rounded and limited to 0-255.
+uint32_t Colour_MakeHSV(int32_t h, int32_t s, int32_t v);
 ColourTriple* ColourTriple_SetRGB(ColourTriple* triple, int32_t r, int32_t g, int32_t b);
 ColourTriple* ColourTriple_SetHSV(ColourTriple* triple, int32_t h, int32_t s, int32_t v);
 uint32_t ColourTriple_ToColour(const ColourTriple& rgb);

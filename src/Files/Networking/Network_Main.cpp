@@ -1,11 +1,200 @@
 #include "Files/Networking/Network_Main.h"
 
+#include "Files/Base/Runner_Ids.h"
+#include "Files/Code/Code_Instance.h"
+#include "Files/Networking/Winsock/zzSocketM.h"
+#include "Files/Networking/zzServer.h"
+#include "Files/Object/Object_Async.h"
+#include "Files/Object/Object_Event.h"
+#include "Files/Support/Support_DS_Builder.h"
+#include "Files/Support/Support_DS_Map.h"
+#include "Files/Support/Support_DS_Tables.h"
+
+namespace {
+
+// The asynchronous networking event: (other, 68).
+constexpr int32_t kNetworkingEvent = 68;
+constexpr int32_t kEventConnect = 1, kEventDisconnect = 2, kEventData = 3, kEventConnectResult = 4;
+
+NetworkSocketSlot g_slots[NETWORK_MAX_SOCKETS];
+NetworkRunSettings g_settings;
+NetworkDebuggerHooks g_debugger;
+
+// The one event map of the run, and which map it was when made, so that a
+// map a script destroyed (and another that took its index) is never cleared
+// as if it were this one.
+int32_t g_eventMap = -1;
+AsyncIdentity g_eventMapIdentity;
+
+// The event map, emptied; made (ds_map_create(8)) when there is none.
+CDS_Map* FreshEventMap() {
+    const AsyncIdentity now = Async_MapIdentity(g_eventMap);
+    CDS_Map* map = DsMap_Get(g_eventMap);
+    if (map != nullptr && now.object == g_eventMapIdentity.object && now.tag == g_eventMapIdentity.tag) {
+        map->Clear();
+        return map;
+    }
+    g_eventMap = DsMap_NewIndex();
+    map = new CDS_Map(8);
+    g_DsMaps.objects[g_eventMap] = map;
+    g_eventMapIdentity = Async_MapIdentity(g_eventMap);
+    return map;
+}
+
+// Runs the networking event of every instance of the objects that handle it,
+// with async_load naming the event map.
+void Dispatch(int32_t type) {
+    const int32_t outer = g_AsyncLoad;
+    g_AsyncLoad = g_eventMap;
+    const uint64_t stamp = Event_TakePassStamp();
+    Event_ForEachListInstance(EVENT_OTHER, kNetworkingEvent, stamp, [type](CInstance* inst) {
+        if (type == kEventData) {
+            PerformEvent(inst, inst, inst->objectIndex, EVENT_OTHER, kNetworkingEvent);
+        } else {
+            PerformEventForInstance(inst, inst, EVENT_OTHER, kNetworkingEvent);
+        }
+    });
+    // An event raised inside another one's handler gives the outer handler
+    // its async_load back.
+    g_AsyncLoad = outer;
+}
+
+void AddAddress(CDS_Map* map, const zzSocket* s) {
+    map->AddEntry("ip", 0, s != nullptr ? s->ipText : "");
+    map->AddEntry("port", s != nullptr ? s->port : 0, nullptr);
+}
+
+}  // namespace
+
 void Network_Poll() {}
-void Network_FreeAll() {}
 void Steam_StoreStatsTick() {}
 void Steam_Shutdown() {}
 void Zuzu_Functions_Tick() {}
 void Zuzu_Functions_Quit() {}
-void Function_Network_Register() {}
 void Function_Steam_Register() {}
 void Zuzu_Functions_Register() {}
+
+void Function_Network_Register() {
+    for (int32_t id = 0; id < NETWORK_MAX_SOCKETS; ++id) Network_FreeSocketSlot(id);
+    // Every run starts from the connect settings' start values, whatever an
+    // earlier run in this process set.
+    Net_SetConnectTimeout(50000);
+    Net_SetNonBlockingConnect(false);
+}
+
+void Network_FreeAll() {
+    for (int32_t id = 0; id < NETWORK_MAX_SOCKETS; ++id) Network_FreeSocketSlot(id);
+    // The map lives for the run; the next run makes its own.
+    Async_DestroyMapIfSame(g_eventMap, g_eventMapIdentity);
+    g_eventMap = -1;
+    g_eventMapIdentity = AsyncIdentity{};
+}
+
+void Network_SetRunSettings(const NetworkRunSettings& settings) { g_settings = settings; }
+const NetworkRunSettings& Network_RunSettings() { return g_settings; }
+void Network_SetDebuggerHooks(const NetworkDebuggerHooks& hooks) { g_debugger = hooks; }
+const NetworkDebuggerHooks& Network_DebuggerHooks() { return g_debugger; }
+
+// ---------------------------------------------------------------- the table
+
+NetworkSocketSlot* Network_Slot(int32_t id) { return id >= 0 && id < NETWORK_MAX_SOCKETS ? &g_slots[id] : nullptr; }
+
+int32_t Network_AllocSlot() {
+    for (int32_t id = 0; id < NETWORK_MAX_SOCKETS; ++id) {
+        NetworkSocketSlot& s = g_slots[id];
+        if (s.inUse) continue;
+        s = NetworkSocketSlot{};
+        s.inUse = true;
+        return id;
+    }
+    return -1;
+}
+
+int32_t Network_FreeSlotOfSocket(zzSocket* socket) {
+    if (socket == nullptr) return -1;
+    for (int32_t id = 0; id < NETWORK_MAX_SOCKETS; ++id) {
+        NetworkSocketSlot& s = g_slots[id];
+        if (!s.inUse || s.socket != socket) continue;
+        zzServer* server = s.server;
+        s = NetworkSocketSlot{};
+        delete socket;
+        if (server != nullptr) {
+            server->Shutdown();
+            delete server;
+        }
+        return id;
+    }
+    return -1;
+}
+
+void Network_FreeSocketSlot(int32_t id) {
+    NetworkSocketSlot* slot = Network_Slot(id);
+    if (slot == nullptr || !slot->inUse) return;
+    zzServer* server = slot->server;
+    zzSocket* socket = slot->socket;
+    *slot = NetworkSocketSlot{};
+    if (server != nullptr) {
+        // Its clients stay, as standalone sockets read by the pump.
+        for (NetworkSocketSlot& s : g_slots) {
+            if (s.inUse && s.ownedByServer && s.socket != nullptr && server->RemoveClient(s.socket))
+                s.ownedByServer = false;
+        }
+        server->Shutdown();
+        delete server;
+    }
+    if (socket != nullptr) {
+        for (NetworkSocketSlot& s : g_slots) {
+            if (s.inUse && s.server != nullptr) s.server->RemoveClient(socket);
+        }
+        socket->Close();
+        socket->serverState = NET_SERVER_CLOSED;
+        delete socket;
+    }
+}
+
+void Network_PollServers() {
+    for (NetworkSocketSlot& s : g_slots) {
+        if (s.inUse && s.server != nullptr) s.server->Process();
+    }
+}
+
+zzSocket* Network_SocketOf(int32_t id) {
+    const NetworkSocketSlot* slot = Network_Slot(id);
+    if (slot == nullptr || !slot->inUse) return nullptr;
+    if (slot->socket != nullptr) return slot->socket;
+    return slot->server != nullptr ? slot->server->listening : nullptr;
+}
+
+// ---------------------------------------------------------------- events
+
+void Network_PostConnectEvent(int32_t serverId, int32_t clientId, int32_t port, const char* ip, bool connected) {
+    CDS_Map* map = FreshEventMap();
+    map->AddEntry("type", connected ? kEventConnect : kEventDisconnect, nullptr);
+    map->AddEntry("id", serverId, nullptr);
+    map->AddEntry("socket", clientId, nullptr);
+    map->AddEntry("port", port, nullptr);
+    map->AddEntry("ip", 0, ip != nullptr ? ip : "");
+    Dispatch(connected ? kEventConnect : kEventDisconnect);
+}
+
+void Network_PostConnectResult(int32_t socketId, bool succeeded) {
+    CDS_Map* map = FreshEventMap();
+    map->AddEntry("type", kEventConnectResult, nullptr);
+    map->AddEntry("socket", socketId, nullptr);
+    map->AddEntry("id", socketId, nullptr);
+    map->AddEntry("succeeded", succeeded ? 1 : 0, nullptr);
+    AddAddress(map, Network_SocketOf(socketId));
+    Dispatch(kEventConnectResult);
+}
+
+void Network_PostDataEvent(int32_t socketId, int32_t bufferId, int32_t size) {
+    CDS_Map* map = FreshEventMap();
+    map->AddEntry("type", kEventData, nullptr);
+    map->AddEntry("id", socketId, nullptr);
+    map->AddEntry("buffer", bufferId, nullptr);
+    map->AddEntry("size", size, nullptr);
+    AddAddress(map, Network_SocketOf(socketId));
+    Dispatch(kEventData);
+}
+
+int32_t Network_EventMap() { return g_eventMap; }

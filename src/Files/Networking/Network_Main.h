@@ -1,7 +1,25 @@
 // The networking, store and platform-service steps of the frame and of
-// shutdown. The networking subsystem fills these in; until then there are no
-// sockets or store. Thread: main thread.
+// shutdown, and the script-facing side of the sockets: the socket table that
+// gives scripts their socket ids, and the networking event (asynchronous
+// event 68) that tells them about connections, disconnections, connect
+// results and data.
+//
+// The table owns every zzSocket and zzServer in it. A slot is free, or holds
+// a socket, or a server; a server's id and its clients' ids come from the
+// same table, lowest free slot first.
+//
+// Networking events are not queued: each post fills the one event map of
+// the run, names it in async_load and runs every handler of (other, 68) at
+// once, inside the call that raised it.
+//
+// Thread: main thread.
 #pragma once
+
+#include <cstdint>
+
+class IBuffer;
+class zzServer;
+class zzSocket;
 
 void Network_Poll();
 void Network_FreeAll();
@@ -9,6 +27,70 @@ void Steam_StoreStatsTick();
 void Steam_Shutdown();
 void Zuzu_Functions_Tick();
 void Zuzu_Functions_Quit();
+// Clears the socket table and puts the connect time-out and the
+// non-blocking-connect flag back to their start values; the network
+// built-ins register here.
 void Function_Network_Register();
 void Function_Steam_Register();
 void Zuzu_Functions_Register();
+
+// ---- settings start-up hands over
+struct NetworkRunSettings {
+    // -networkdebug: every framed send and every delivered packet is dumped
+    // to the debug console.
+    bool trace = false;
+};
+void Network_SetRunSettings(const NetworkRunSettings& settings);
+const NetworkRunSettings& Network_RunSettings();
+
+// ---- the remote debugger's side of the sockets, installed by the debugger
+// (null entries do nothing).
+struct NetworkDebuggerHooks {
+    // ProcessDebugPacket: one debugger packet (starting with its header) from
+    // a debugger socket, with that socket's buffer rewound to 0.
+    void (*processDebugPacket)(zzSocket* socket, IBuffer* buffer, const uint8_t* packet, int64_t length) = nullptr;
+    // Debug_ClearBreakpoints, Debug_SetPaused, Debug_SetConnected.
+    void (*clearBreakpoints)() = nullptr;
+    void (*setPaused)(bool paused) = nullptr;
+    void (*setConnected)(bool connected) = nullptr;
+    // DebuggerDestroyIPSocket: closes the debugger's discovery socket.
+    void (*destroyIPSocket)() = nullptr;
+};
+void Network_SetDebuggerHooks(const NetworkDebuggerHooks& hooks);
+const NetworkDebuggerHooks& Network_DebuggerHooks();
+
+// ---- the socket table
+constexpr int32_t NETWORK_MAX_SOCKETS = 1024;
+struct NetworkSocketSlot {
+    bool inUse = false;
+    bool ownedByServer = false;  // a client that a server accepted and reads
+    zzSocket* socket = nullptr;  // owned
+    zzServer* server = nullptr;  // owned
+};
+// The slot of id; null outside 0..1023.
+NetworkSocketSlot* Network_Slot(int32_t id);
+// The lowest free slot, now in use with nothing in it; -1 when none is free.
+int32_t Network_AllocSlot();
+// Frees the slot in use that holds socket, destroying and deleting its socket
+// (and server, if any); the slot's index, or -1.
+int32_t Network_FreeSlotOfSocket(zzSocket* socket);
+// Frees slot id with everything in it. A server's clients stay in use as
+// standalone sockets with their ids; a socket is taken out of every server
+// first. No event is posted. Ids outside 0..1023 and free slots are ignored.
+void Network_FreeSocketSlot(int32_t id);
+// zzServer::Process for every slot in use that holds a server.
+void Network_PollServers();
+// The socket that speaks for id: the slot's socket, or its server's
+// listening socket; null for a free slot or an id outside the table.
+zzSocket* Network_SocketOf(int32_t id);
+
+// ---- networking events (async_load keys: "type", "id", "socket", "ip",
+// "port", and "buffer" and "size" for data, "succeeded" for connect results)
+// Type 1 (connected true) or 2: a client of server serverId.
+void Network_PostConnectEvent(int32_t serverId, int32_t clientId, int32_t port, const char* ip, bool connected);
+// Type 4: a non-blocking connect of socket socketId ended.
+void Network_PostConnectResult(int32_t socketId, bool succeeded);
+// Type 3: data for socketId in buffer bufferId (-1 for an empty payload).
+void Network_PostDataEvent(int32_t socketId, int32_t bufferId, int32_t size);
+// The event map's ds_map index; -1 before the first networking event.
+int32_t Network_EventMap();

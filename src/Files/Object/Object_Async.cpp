@@ -253,6 +253,8 @@ void Async_SetBufferTable(const AsyncBufferTable& table) { g_Buffers = table; }
 
 void Async_SetPumps(const AsyncPumps& pumps) { g_Pumps = pumps; }
 
+AsyncPumps Async_GetPumps() { return g_Pumps; }
+
 void HandleAsync() {
     if (g_Pumps.purchases != nullptr) g_Pumps.purchases();
     if (g_Pumps.callbacks != nullptr) g_Pumps.callbacks();

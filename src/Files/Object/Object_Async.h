@@ -167,6 +167,8 @@ struct AsyncPumps {
     void (*stopWorkers)() = nullptr;
 };
 void Async_SetPumps(const AsyncPumps& pumps);
+// The pumps as set now.
+AsyncPumps Async_GetPumps();
 
 // The pumps, then the request pass: one event per progress report or
 // completion, each with its own async_load.

@@ -1,5 +1,6 @@
 #include "Files/Object/Object_Class.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Files/Base/Runner_Block.h"
@@ -200,6 +201,12 @@ bool CObject::Load(const uint8_t* base, uint32_t size, uint32_t entry, int32_t v
         }
         m_physicsVertexCount = static_cast<int32_t>(points);
         pos += points * 8;
+        // The physics values reach the physics library as they stand.
+        for (float f : {m_physicsDensity, m_physicsRestitution, m_physicsLinearDamping, m_physicsAngularDamping,
+                        m_physicsFriction})
+            if (!std::isfinite(f)) return false;
+        for (uint32_t k = 0; k < points * 2; ++k)
+            if (!std::isfinite(m_pPhysicsVertices[k])) return false;
     }
 
     uint32_t types;

@@ -1,64 +1,48 @@
-// Paths as instances follow them: a list of control points (x, y in room
-// pixels, speed factor in percent, 100 = normal) joined by straight
-// segments, optionally closed back to the first point, evaluated at a
-// fraction of the total length. The path loader fills the table from the
-// asset block; until it does, engine code and tests add paths with Path_Add.
+// The path table: one slot per path index, each holding a CPath (or nothing
+// for an empty slot) and the slot's name. The PATH loader fills it from the
+// asset block; path_add, path_duplicate and the planners' callers append
+// slots named "__newpath<index>". A deleted slot stays empty: indices are
+// never reused.
 //
-// Ownership: the table owns its paths (Path_Init deletes them). Thread: main
-// thread only.
+// Ownership: the table owns its paths and names. Thread: main thread only.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-// One control point: room pixels and a speed factor in percent.
-struct CPathPoint {
-    double x, y, speed;
-};
+#include "Files/Path/Path_Class.h"
 
-class CPath {
-  public:
-    // Appends a control point and recomputes; returns its index.
-    int32_t AddPoint(double x, double y, double speed);
-    // Replaces every control point and the closed flag, recomputing once, so
-    // a path of n points costs O(n) however it is made.
-    void SetPoints(const std::vector<CPathPoint>& points, bool closed);
-    // Removes every point and recomputes.
-    void Clear();
-    void SetClosed(bool closed);
-    bool IsClosed() const { return m_closed; }
-    int32_t PointCount() const { return static_cast<int32_t>(m_points.size()); }
-    // Control point index; false (outputs untouched) outside the path.
-    bool GetPoint(int32_t index, double* x, double* y, double* speed) const;
+struct AssetChunk;
 
-    // Total length of the computed polyline in pixels; 0 for an empty path.
-    double GetLength() const { return m_length; }
-    // The point and its speed factor at fraction t of the length; t is held
-    // to [0, 1] (NaN reads as 0). An empty path gives (0, 0) at speed 100.
-    void GetPosition(double t, double* x, double* y, double* speed) const;
-    double GetX(double t) const;
-    double GetY(double t) const;
-
-  private:
-    struct Point {
-        double x, y, speed;
-        double distance;  // along the polyline from its start (computed points only)
-    };
-    void Recompute();
-
-    std::vector<Point> m_points;    // control points
-    std::vector<Point> m_polyline;  // the points walked, the first repeated at the end when closed
-    double m_length = 0.0;
-    bool m_closed = false;
-};
-
-// Empties the table (start of every chunk walk, shutdown).
+// Deletes every path and name; the count becomes 0 (start-up, the start of
+// a load, unloading a game).
+void Path_FreeAll();
 void Path_Init();
-// Appends path (taking ownership) and returns its index.
-int32_t Path_Add(CPath* path);
-// Null when index names no path.
-CPath* Path_Data(int32_t index);
+// The PATH chunk loader: {u32 count N, N u32 entry offsets}, 0 an empty
+// slot, each entry as CPath::Load reads it; its first word names the path (a
+// string offset, 0 for none). False, with the table emptied, when the list,
+// an entry, its points or its name lie outside the chunk or the block.
+bool Path_Load(const AssetChunk& chunk);
+
+int32_t Path_Number();
 bool Path_Exists(int32_t index);
+// The slot's path; null for an empty slot or an index out of range.
+CPath* Path_Data(int32_t index);
+// The slot's name, or "<undefined>" when no path is there.
+const char* Path_Name(int32_t index);
+// The lowest index of a path named exactly name, else -1.
+int32_t Path_Find(const char* name);
+
+// Appends a new empty path; its index.
+int32_t Path_Add();
+// False for an index out of range or an empty slot; else the slot empties.
+bool Path_Delete(int32_t index);
+// A new path with path index's points and settings; -1 when there is none.
+int32_t Path_Duplicate(int32_t index);
+// Path destination takes source's points and settings (an empty slot gets a
+// new path). False when source holds no path or destination lies outside
+// the table; assigning a path to itself reports "ERROR: Can not assign a
+// path to itself!" (not fatal) and is false.
+bool Path_Assign(int32_t destination, int32_t source);
 
 struct InstanceAssetHooks;
 // Fills the path members of the instances' asset hooks.

@@ -1,3 +1,4 @@
 list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Path_Class.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Path_Main.cpp
 )

@@ -298,6 +298,8 @@ bool CRoom::Load(const AssetBlock& block, uint32_t entry, int32_t version, std::
         if (!Truncate(gx, &m_gravityX) || !Truncate(gy, &m_gravityY)) return r.Fail("its gravity is not a number");
         m_physicsWorld = on != 0;
         m_pixelsToMetres = ptm;
+        if (m_physicsWorld && !(ptm > 0.0f && std::isfinite(ptm)))
+            return r.Fail("its physics scale %g is not a positive number", double(ptm));
         if (m_physicsWorld) SetPhysicsWorld(ptm);
     }
 
@@ -483,7 +485,8 @@ void CRoom::CopyFrom(const CRoom* s, bool createInstances) {
         m_views[i] = s->m_views[i];
         m_views[i].surfaceId = surface;
     }
-    if (s->m_pPhysicsWorld != nullptr) SetPhysicsWorld(s->m_pPhysicsWorld->pixelToMetres);
+    // A copy world: the definition's settings and gravity, none of its bodies.
+    if (s->m_pPhysicsWorld != nullptr) m_pPhysicsWorld = new CPhysicsWorld(*s->m_pPhysicsWorld);
     m_hasDefinition = s->m_hasDefinition;
     if (m_isDuplicate) {
         m_hasDefinition = true;

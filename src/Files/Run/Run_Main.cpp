@@ -24,6 +24,7 @@
 #include "Files/Object/Object_Passes.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Physics/Physics_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
@@ -281,9 +282,14 @@ void UpdateActiveLists() {
 }
 
 bool HandleInstanceMovement(bool anyOnPath) {
-    (void)anyOnPath;  // a physics world steps with it; none is built yet
     CRoom* room = Room_Current();
     if (room == nullptr) return false;
+    // A room with a world moves its instances by the world alone (paths
+    // still advance inside the update), and has no ordinary collision pass.
+    if (room->m_pPhysicsWorld != nullptr) {
+        room->m_pPhysicsWorld->Update(room->m_speed, anyOnPath);
+        return true;
+    }
     const uint64_t stamp = Event_TakePassStamp();
     for (CInstance* i = room->m_active.first; i != nullptr; i = i->next) {
         i->ApplyFrictionGravity();

@@ -17,6 +17,7 @@
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
@@ -202,7 +203,7 @@ struct ChunkEntry {
 const ChunkEntry kChunkLoaders[] = {
     {Tag("GEN8"), GEN8_Load}, {Tag("GEN7"), GEN7_Load},     {Tag("GENL"), GEN7_Load},   {Tag("OPTN"), OPTN_Load},
     {Tag("EXTN"), nullptr},   {Tag("SOND"), Sound_Load},      {Tag("AGRP"), AGRP_Load},    {Tag("SPRT"), Sprite_Load},
-    {Tag("BGND"), Background_Load}, {Tag("PATH"), nullptr},     {Tag("SCPT"), Script_Load}, {Tag("SHDR"), nullptr},
+    {Tag("BGND"), Background_Load}, {Tag("PATH"), Path_Load},       {Tag("SCPT"), Script_Load}, {Tag("SHDR"), nullptr},
     {Tag("FONT"), Font_Load},       {Tag("TMLN"), TimeLine_Load}, {Tag("OBJT"), Object_Load}, {Tag("ROOM"), RoomCount_Load},
     {Tag("TPAG"), TPAG_Load}, {Tag("TXTR"), TXTR_Pages},     {Tag("AUDO"), Wave_Load},    {Tag("CODE"), nullptr},
     {Tag("FUNC"), nullptr},   {Tag("VARI"), Skip_Load},     {Tag("STRG"), Skip_Load},   {Tag("DAFL"), Skip_Load},

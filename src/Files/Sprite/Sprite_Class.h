@@ -126,6 +126,45 @@ class CSprite {
     // A new block {left, top, right, bottom} the caller frees with delete[].
     int32_t* GetFrameBounds(int32_t frame) const;
 
+    // ---------------------------------------------------------- editing
+    // The operations below leave vector and skeleton sprites alone (their
+    // built-ins refuse them first). Refusals go to the error report as
+    // non-fatal errors; the sprite is then unchanged.
+    //
+    // A bitmap source's settings and frames (a vector or skeleton source, or
+    // this sprite itself, changes nothing). Frames on texture pages are
+    // shared: this sprite keeps its own list of pointers to the same entries
+    // in the asset block. Own frames are copied, with new textures, page
+    // entries and masks; masks are not copied. Name and index are cleared.
+    void Assign(const CSprite& source);
+    // Frame bitmaps rebuilt from the texture pages, each of its entry's full
+    // image size, transparent black outside the stored rectangle. False for a
+    // vector or skeleton sprite and at the first frame without a page entry,
+    // whose rectangle leaves its page or its full image, or whose read fails
+    // (the frames read so far stay).
+    bool ReadBackFrames();
+    // The sprite becomes one frame of the captured 32-bit bitmap: its alpha
+    // kept (keepAlpha; transparent then removes the key colour too), or made
+    // opaque with the key colour (the bottom-left pixel's) removed when
+    // transparent. False, the sprite unchanged, for a null or unusable
+    // bitmap.
+    bool CreateFromBitmap(const TBitmap* bitmap, bool precise, bool transparent, bool smooth, bool preload,
+                          int32_t xorig, int32_t yorig, bool keepAlpha);
+    // Appends the capture as a frame, stretched (nearest neighbour) to the
+    // sprite's size; an empty sprite takes the capture's size. A sprite on
+    // texture pages is refused with "<builtin>() requires the destination
+    // sprite to have been duplicated"; a null capture adds nothing.
+    bool AddFromBitmap(const TBitmap* bitmap, bool transparent, bool smooth, bool keepAlpha,
+                       const char* builtin = "sprite_add_from_screen");
+    // Appends source's frames stretched to this sprite's size (an empty
+    // sprite takes the source's size); either sprite on texture pages is
+    // refused. Merging a sprite with itself doubles its frames.
+    void Merge(const CSprite& source);
+    // Frame i's alpha becomes at most the brightness of source frame i modulo
+    // the source's frames; either sprite on texture pages is refused. Masks
+    // and box stay.
+    void SetAlphaFromSprite(const CSprite& source);
+
     // ---------------------------------------------------------- boxes, masks
     void ComputeBoundingBox();
     void ComputeCullRadius();

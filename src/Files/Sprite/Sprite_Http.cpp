@@ -1,12 +1,13 @@
 #include "Files/Sprite/Sprite_Http.h"
 
+#include "Files/IO/Win32/LoadSave_Http.h"
 #include "Files/Object/Object_Async.h"
-#include "Files/Object/Object_HttpGet.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_DS_Builder.h"
 
 void Sprite_StartDownload(const char* url, const SpriteRequest& request) {
-    HTTP_Get(url, -1, Sprite_HTTPLoaded, Sprite_HTTPFree, new SpriteRequest(request));
+    auto* data = new SpriteRequest(request);
+    if (!HTTP_Get(url, -1, Sprite_HTTPLoaded, Sprite_HTTPFree, data)) delete data;  // no request was made
 }
 
 int32_t Sprite_HTTPLoaded(HTTP_REQ_CONTEXT* request, void* userData, int32_t* mapIndex) {

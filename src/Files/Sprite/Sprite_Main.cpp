@@ -10,6 +10,7 @@
 #include "Files/Base/Runner_Block.h"
 #include "Files/Base/Runner_BlockPages.h"
 #include "Files/Code/Code_InstanceAssets.h"
+#include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Sprite/Sprite_Http.h"
 
@@ -252,6 +253,37 @@ bool Sprite_Delete(int32_t index) {
     s = nullptr;
     delete t.names[static_cast<size_t>(index)];
     t.names[static_cast<size_t>(index)] = nullptr;
+    return true;
+}
+
+int32_t Sprite_Duplicate(int32_t index) {
+    const CSprite* source = Sprite_Data(index);
+    if (source == nullptr) return -1;
+    const int32_t copy = AppendSlot();
+    CSprite* s = Table().sprites[static_cast<size_t>(copy)];
+    s->Assign(*source);
+    if (s->OnTexturePages()) {
+        if (s->ReadBackFrames()) {
+            // The copy owns its pixels now; its masks are not rebuilt.
+            s->pageEntries.clear();
+            s->CreateTextures();
+            s->BuildTexturePageEntries();
+        } else {
+            // Shared entries alone, not a part of the frames as bitmaps.
+            s->frameBitmaps.clear();
+        }
+    }
+    Rebind(copy);
+    return copy;
+}
+
+bool Sprite_Assign(int32_t destination, int32_t source) {
+    if (destination < 0 || destination >= Sprite_Number() || !Sprite_Exists(source) || destination == source)
+        return false;
+    CSprite*& slot = Table().sprites[static_cast<size_t>(destination)];
+    if (slot == nullptr) slot = new CSprite();
+    slot->Assign(*Table().sprites[static_cast<size_t>(source)]);
+    Rebind(destination);
     return true;
 }
 

@@ -90,6 +90,15 @@ bool Sprite_Replace(int32_t index, const char* path, int32_t frames, bool precis
                     bool preload, int32_t xorig, int32_t yorig);
 // False for an index out of range or an empty slot; else the slot empties.
 bool Sprite_Delete(int32_t index);
+// A new slot with a copy of sprite index; -1 when there is none. A copy of
+// a sprite on texture pages reads its frames back into bitmaps of its own;
+// when that fails it shares the source's page entries instead (and draws
+// the same). A vector or skeleton sprite gives an empty sprite.
+int32_t Sprite_Duplicate(int32_t index);
+// Slot destination takes a copy of source (CSprite::Assign; an empty slot
+// gets a new sprite) and keeps its index and name. False when either index
+// is out of range, source holds no sprite, or the two are the same.
+bool Sprite_Assign(int32_t destination, int32_t source);
 
 struct InstanceAssetHooks;
 // Fills the sprite and skeleton members of the instances' asset hooks.

@@ -2,6 +2,7 @@
 // copies, sprites, physics bodies; with-blocks over real instances.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Files/Code/Code_Instance.h"
@@ -294,53 +295,69 @@ class PhysicsInstanceTest : public InstanceTest {
         o.points = std::move(points);
         return o;
     }
+    // The body's only fixture and its shape.
+    static const b2Fixture* OnlyFixture(const CInstance* p) {
+        const b2Fixture* f = p->physicsBody->body->GetFixtureList();
+        return f != nullptr && f->GetNext() == nullptr ? f : nullptr;
+    }
     CPhysicsWorld world{0.1f, 30};
     int32_t sprite = -1;
 };
 
 TEST_F(PhysicsInstanceTest, CircleBodyTakesRadiusAndOffsetFromItsPoints) {
-    PhysicsObject(PHYSICS_SHAPE_CIRCLE, {16, 16, 8, 0});
+    PhysicsObject(OBJECT_SHAPE_CIRCLE, {16, 16, 8, 0});
     CInstance* p = Make(100001, 1);
     p->CreatePhysicsBody(&room);
     ASSERT_NE(p->physicsBody, nullptr);
-    ASSERT_EQ(p->physicsBody->fixtures.size(), 1u);
-    EXPECT_FLOAT_EQ(p->physicsBody->fixtures[0].radius, 0.8f);
-    EXPECT_FLOAT_EQ(p->physicsBody->fixtures[0].density, 0.8f);
+    const b2Fixture* f = OnlyFixture(p);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetType(), b2Shape::e_circle);
+    EXPECT_FLOAT_EQ(f->GetShape()->m_radius, 0.8f);
+    EXPECT_FLOAT_EQ(f->GetDensity(), 0.8f);
     EXPECT_FLOAT_EQ(p->physicsBody->offsetX, -16.0f);
-    EXPECT_EQ(world.bodyCount, 1);
+    EXPECT_EQ(world.world->GetBodyCount(), 1);
     p->RebuildPhysicsBody(&room);
-    EXPECT_EQ(world.bodyCount, 1);
+    EXPECT_EQ(world.world->GetBodyCount(), 1);
 }
 
 TEST_F(PhysicsInstanceTest, CircleWithTooFewPointsIsReportedAndBuildsNoBody) {
-    PhysicsObject(PHYSICS_SHAPE_CIRCLE, {16, 16});
+    PhysicsObject(OBJECT_SHAPE_CIRCLE, {16, 16});
     CInstance* p = Make(100001, 1);
     p->CreatePhysicsBody(&room);
     EXPECT_EQ(p->physicsBody, nullptr);
-    EXPECT_EQ(world.bodyCount, 0);
+    EXPECT_EQ(world.world->GetBodyCount(), 0);
     EXPECT_NE(LastError().find("Corrupt shape data for obj_ball"), std::string::npos) << LastError();
 }
 
 TEST_F(PhysicsInstanceTest, MirroredPolygonAddsPointsInReverse) {
-    PhysicsObject(PHYSICS_SHAPE_POLYGON, {0, 0, 10, 0, 10, 20});
+    PhysicsObject(OBJECT_SHAPE_POLYGON, {0, 0, 10, 0, 10, 20});
     CInstance* p = Make(100001, 1);
     p->imageXScale = -1.0f;
     p->CreatePhysicsBody(&room);
     ASSERT_NE(p->physicsBody, nullptr);
-    const auto& pts = p->physicsBody->fixtures[0].points;
-    ASSERT_EQ(pts.size(), 3u);
-    EXPECT_FLOAT_EQ(pts[0].x, -1.0f);
-    EXPECT_FLOAT_EQ(pts[0].y, 2.0f);
-    EXPECT_FLOAT_EQ(pts[2].x, 0.0f);
+    const b2Fixture* f = OnlyFixture(p);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->GetType(), b2Shape::e_polygon);
+    // Mirrored and taken in reverse, the triangle is still clockwise on the
+    // screen, so the winding test passed without a report; the library keeps
+    // the points in its own hull order.
+    EXPECT_EQ(LastError().find("concave or ordered anti-clockwise"), std::string::npos) << LastError();
+    const auto* polygon = static_cast<const b2PolygonShape*>(f->GetShape());
+    std::vector<std::pair<float, float>> pts;
+    for (int32 i = 0; i < polygon->m_count; ++i) pts.emplace_back(polygon->m_vertices[i].x, polygon->m_vertices[i].y);
+    std::sort(pts.begin(), pts.end());
+    const std::vector<std::pair<float, float>> mirrored{{-1.0f, 0.0f}, {-1.0f, 2.0f}, {0.0f, 0.0f}};
+    EXPECT_EQ(pts, mirrored);
 }
 
 TEST_F(PhysicsInstanceTest, UnevenCircleScaleIsReportedAndUsesOne) {
-    PhysicsObject(PHYSICS_SHAPE_CIRCLE, {0, 0, 8, 0});
+    PhysicsObject(OBJECT_SHAPE_CIRCLE, {0, 0, 8, 0});
     CInstance* p = Make(100001, 1);
     p->imageXScale = 2.0f;
     p->CreatePhysicsBody(&room);
     ASSERT_NE(p->physicsBody, nullptr);
-    EXPECT_FLOAT_EQ(p->physicsBody->fixtures[0].radius, 0.8f);
+    ASSERT_NE(OnlyFixture(p), nullptr);
+    EXPECT_FLOAT_EQ(OnlyFixture(p)->GetShape()->m_radius, 0.8f);
     EXPECT_NE(LastError().find("should not vary across axes: obj_ball"), std::string::npos);
 }
 

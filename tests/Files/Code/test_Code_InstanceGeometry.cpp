@@ -259,10 +259,11 @@ TEST_F(GeometryTest, BoundingBoxUsesTheMaskAndIsAPointWithoutSprite) {
 // ------------------------------------------------------------------ paths
 
 int32_t AddPath(std::initializer_list<std::array<double, 3>> points, bool closed = false) {
-    auto* path = new CPath;
+    const int32_t index = Path_Add();
+    CPath* path = Path_Data(index);
     for (const auto& q : points) path->AddPoint(q[0], q[1], q[2]);
     path->SetClosed(closed);
-    return Path_Add(path);
+    return index;
 }
 
 TEST_F(GeometryTest, StartPathRefusesMissingEmptyAndNegativeScale) {

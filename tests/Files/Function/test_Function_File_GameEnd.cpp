@@ -21,6 +21,7 @@
 #include "Files/Object/Object_Async.h"
 #include "Platform/Http/Http.h"
 #include "Top/Quillon.h"
+#include "support/HttpLoopback.h"
 #include "support/MiniWorld.h"
 
 namespace {
@@ -178,10 +179,10 @@ TEST_F(GameEndTest, TheFamilyIsRegisteredAfterTheFileStepInTheFixedOrder) {
 
 }  // namespace
 
-// Start-up hands the file built-ins the HTTP layer's GET (the test back end
-// answers from its script): http_get makes a listed request, which the next
-// asynchronous pass delivers. Posts still wait for the HTTP client.
-TEST_F(GameEndTest, StartUpGivesTheHttpBuiltinsTheHttpLayersGet) {
+// Start-up hands the file built-ins the HTTP client (the test back end
+// answers from its script): http_get and http_post_string make listed
+// requests, which an asynchronous pass delivers once their workers end.
+TEST_F(GameEndTest, StartUpGivesTheHttpBuiltinsTheHttpClient) {
     HttpTest_Reset();
     HttpTest_SetResponse("http://127.0.0.1/greeting.txt", 200, {'h', 'i'});
     double get = -2, post = -2;
@@ -190,9 +191,11 @@ TEST_F(GameEndTest, StartUpGivesTheHttpBuiltinsTheHttpLayersGet) {
         post = Builtin("http_post_string", {Text("http://127.0.0.1/p"), Text("q=1")});
     })) << miniworld::g_Log;
     EXPECT_GE(get, 0);
-    EXPECT_EQ(post, -1);
+    EXPECT_EQ(post, get + 1);
     EXPECT_NE(AsyncRequests_Find(static_cast<int32_t>(get)), nullptr);
-    world_.Frames(2);
-    EXPECT_EQ(AsyncRequests_Find(static_cast<int32_t>(get)), nullptr) << "delivered in an asynchronous pass";
+    EXPECT_TRUE(support::StepUntil([this] { world_.Frames(1); }, [&] {
+        return AsyncRequests_Find(static_cast<int32_t>(get)) == nullptr &&
+               AsyncRequests_Find(static_cast<int32_t>(post)) == nullptr;
+    })) << "delivered in an asynchronous pass";
     HttpTest_Reset();
 }

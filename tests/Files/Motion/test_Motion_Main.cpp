@@ -23,7 +23,7 @@ class MotionTest : public CommandWorld {
         Start();
         Motion_PotentialSettings(30, 10, 3, true);
     }
-    int32_t NewPath() { return Path_Add(new CPath()); }
+    int32_t NewPath() { return Path_Add(); }
     static std::vector<std::pair<double, double>> Points(int32_t path) {
         std::vector<std::pair<double, double>> out;
         const CPath* p = Path_Data(path);

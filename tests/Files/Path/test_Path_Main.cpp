@@ -1,5 +1,6 @@
 // Straight-segment paths: length, position and speed factor at a fraction,
-// closing, clearing, and the path table.
+// closing, clearing, and the path table. Paths hold single-precision points,
+// so lengths compare as floats.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@ struct At {
 
 TEST(Path, PositionAtFractionOfLength) {
     CPath path;
+    path.SetClosed(false);
     EXPECT_EQ(path.GetLength(), 0.0);
     double x, y, s;
     path.GetPosition(0.5, &x, &y, &s);
@@ -40,9 +42,9 @@ TEST(Path, PositionAtFractionOfLength) {
     path.SetClosed(true);
     EXPECT_TRUE(path.IsClosed());
     const double diagonal = std::sqrt(2.0) * 100.0;
-    EXPECT_DOUBLE_EQ(path.GetLength(), 200.0 + diagonal);
+    EXPECT_FLOAT_EQ(path.GetLength(), 200.0 + diagonal);
     EXPECT_DOUBLE_EQ(path.GetX(1.0), 0.0);
-    EXPECT_DOUBLE_EQ(path.GetX((200.0 + diagonal / 2) / path.GetLength()), 50.0);
+    EXPECT_NEAR(path.GetX((200.0 + diagonal / 2) / path.GetLength()), 50.0, 1e-4);
 
     path.Clear();
     EXPECT_EQ(path.GetLength(), 0.0);
@@ -82,6 +84,7 @@ TEST(Path, SetPointsMatchesAddingThemOneByOne) {
 
 TEST(Path, RepeatedPointsAndASinglePoint) {
     CPath path;
+    path.SetClosed(false);
     path.AddPoint(5, 6, 80);
     EXPECT_EQ(path.GetLength(), 0.0);
     EXPECT_EQ(path.GetX(0.5), 5.0);
@@ -99,9 +102,10 @@ TEST(Path, RepeatedPointsAndASinglePoint) {
 TEST(Path, Table) {
     Path_Init();
     EXPECT_FALSE(Path_Exists(0));
-    auto* p = new CPath;
-    EXPECT_EQ(Path_Add(p), 0);
-    EXPECT_EQ(Path_Data(0), p);
+    EXPECT_EQ(Path_Add(), 0);
+    const CPath* p = Path_Data(0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetCount(), 0);
     EXPECT_TRUE(Path_Exists(0));
     EXPECT_EQ(Path_Data(-1), nullptr);
     EXPECT_EQ(Path_Data(1), nullptr);

@@ -76,7 +76,7 @@ AssetWriter SkyGame(bool messy = false) {
     if (messy) {
         g_Code[kGameStart] = [](CInstance*, CInstance*) {
             Sprite_CreateNew();
-            Path_Add(new CPath());
+            Path_Add();
             AsyncRequests_Add(new NeverDone());
             Code_Variable_FindOrAdd("left_behind");
         };

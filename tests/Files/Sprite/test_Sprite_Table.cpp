@@ -22,6 +22,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/Http/Http.h"
 #include "support/Chunks.h"
+#include "support/HttpLoopback.h"
 #include "support/LoaderSeeds.h"
 #include "support/SourceTree.h"
 
@@ -373,8 +374,8 @@ TEST_F(SpriteTableTest, UrlSpritesStayEmptyUntilTheirDownloadEnds) {
     // Replace of a URL answers false at once and refills later.
     EXPECT_FALSE(Sprite_Replace(missing, "http://127.0.0.1/none.png", 1, true, true, false, true, 0, 0));
     EXPECT_TRUE(Sprite_Delete(missing));  // the completion then only posts the event
-    HandleAsync();
-    EXPECT_EQ(AsyncRequests_Count(), before);
+    // The transfers run on the client's workers; each ends in an async pass.
+    EXPECT_TRUE(support::StepUntil(support::PumpHttp, [&] { return AsyncRequests_Count() == before; }));
     EXPECT_EQ(Sprite_Data(junk)->frameCount, 0);
     EXPECT_STREQ(Sprite_Data(junk)->name, "__newsprite0");
     HttpTest_Reset();

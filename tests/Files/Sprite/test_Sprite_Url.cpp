@@ -4,12 +4,8 @@
 // sprite stays empty until the asynchronous event 60, and the event's map
 // carries "filename", "id", "http_status" and "status" (0 only when the image
 // was decoded into the sprite).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,10 +24,9 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_DS_Builder.h"
 #include "Files/Support/Support_DS_Map.h"
+#include "support/HttpLoopback.h"
 #include "support/MiniWorld.h"
 #include "support/SourceTree.h"
-
-extern char** environ;
 
 namespace {
 
@@ -81,54 +76,6 @@ void RecordImageLoaded() {
     g_Seen[static_cast<int32_t>(s.id)] = s;
 }
 
-// python3 -m http.server on 127.0.0.1, a port the system picks, serving dir.
-class Server {
-  public:
-    bool Start(const std::string& dir) {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const std::string python = Python();
-        std::vector<std::string> args = {python,      "-u",          "-m", "http.server", "0", "--bind",
-                                         "127.0.0.1", "--directory", dir};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int rc = posix_spawn(&pid_, python.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0) {
-            close(fds[0]);
-            pid_ = -1;
-            return false;
-        }
-        // "Serving HTTP on 127.0.0.1 port N (...)"
-        std::string line;
-        char c;
-        while (line.find('\n') == std::string::npos && read(fds[0], &c, 1) == 1) line += c;
-        close(fds[0]);
-        const size_t at = line.find(" port ");
-        if (at == std::string::npos) return false;
-        port_ = std::atoi(line.c_str() + at + 6);
-        return port_ > 0;
-    }
-    ~Server() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    std::string Url(const std::string& name) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + name; }
-
-  private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
-
 class SpriteUrlTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -138,7 +85,8 @@ class SpriteUrlTest : public ::testing::Test {
         const std::string cmd =
             Python() + " " + SourceDir() + "/tests/Files/Sprite/sprite_files_oracle.py serve " + dir_;
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        ASSERT_TRUE(server_.Start(dir_));
+        // python3 -m http.server on 127.0.0.1, a port the system picks.
+        ASSERT_TRUE(server_.StartPython({"-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", dir_}, true));
         g_Seen.clear();
         g_Code.assign(miniworld::kCodeSlots, nullptr);
         miniworld::g_Link = miniworld::Link{};
@@ -175,7 +123,7 @@ class SpriteUrlTest : public ::testing::Test {
     }
 
     std::string dir_;
-    Server server_;
+    support::LoopbackServer server_;
     miniworld::MiniWorld world_;
 };
 

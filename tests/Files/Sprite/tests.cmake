@@ -53,3 +53,14 @@ if(_url_http)
     PROPERTIES LABELS sub5 ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" TIMEOUT 120
     TEST_PREFIX "test_sprite_url.")
 endif()
+
+# Sprite editing on a written block through the program's start-up on the
+# recording device, against PIL and numpy (sprite_edit_oracle.py).
+quill_add_test(test_sprite_edit LABEL sub5
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Sprite_Edit.cpp
+  LIBS assetwriter PNG::PNG)
+# The same on the real gl back end under a private Xvfb: copies drawn beside
+# their sources, sprites from the screen and from surfaces.
+quill_add_gl_test(test_sprite_edit_gl LABEL sub5
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Sprite_Edit_GL.cpp
+  LIBS assetwriter PNG::PNG)

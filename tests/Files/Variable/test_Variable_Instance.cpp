@@ -525,7 +525,9 @@ TEST_F(InstanceVariables, PhysicsNamesConvertBetweenPixelsAndMetres) {
     CPhysicsWorld world(0.1f, 30);  // 0.1 metres per pixel, 30 steps a second
     room.physicsWorld = &world;
     Variable_Instance_SetPhysicsHooks(FakePhysics());
-    self->physicsBody = new CPhysicsObject(&world, self);
+    // A body the fake hooks stand in for.
+    const b2BodyDef def;
+    self->physicsBody = new CPhysicsObject(&world, world.world->CreateBody(&def), -1, 0.0f, 0.0f);
     g_body = PhysicsBodyState{};
     g_body.angle = static_cast<float>(M_PI / 2);
     g_body.x = 3.0f;

@@ -12,6 +12,7 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/Variable/Variable_Access.h"
 #include "FontChunk.h"
+#include "PathChunk.h"
 #include "SpriteChunk.h"
 #include "support/MiniWorld.h"
 
@@ -103,6 +104,7 @@ AssetWriter EveryKind(bool newAudio) {
     for (const char* name : {"snd_first", "snd_target"}) w.AddSound({.name = name});
     if (newAudio) w.options().flags |= assetwriter::optionflag::kNewAudio;
     for (const char* name : {"bg_first", "bg_target"}) w.AddBackground({.name = name});
+    assetwriter::SetPathChunk(w, {assetwriter::Path{.name = "pth_first"}, assetwriter::Path{.name = "pth_target"}});
     assetwriter::SetFontChunks(w, {Font{.name = "fnt_first"}, Font{.name = "fnt_target"}}, {});
     for (const char* name : {"tl_first", "tl_target"}) w.AddTimeline({.name = name});
     w.AddScript({.name = "scr_first", .codeIndex = 0});
@@ -121,8 +123,8 @@ TEST(VariableStartup, AssetNamesResolveKindByKindInTheirOrder) {
     };
     const Row rows[] = {
         {false, "obj_target", 1}, {false, "spr_target", 1},    {false, "snd_target", 1}, {true, "snd_target", 1},
-        {false, "bg_target", 1},  {false, "fnt_target", 1},    {false, "tl_target", 1},  {false, "scr_target", 1},
-        {false, "rm_target", 1},  {false, "both_kinds", 2},  // the sprite before the room
+        {false, "bg_target", 1},  {false, "pth_target", 1},    {false, "fnt_target", 1}, {false, "tl_target", 1},
+        {false, "scr_target", 1}, {false, "rm_target", 1},     {false, "both_kinds", 2},  // the sprite before the room
         {false, "c_red", 255},    {false, "no_such_name", -1},
     };
     MiniWorld world;
@@ -139,9 +141,9 @@ TEST(VariableStartup, AssetNamesResolveKindByKindInTheirOrder) {
         }
         world.Stop();
     }
-    // Paths and shaders have no table yet: start-up names their empty seams.
+    // Shaders have no table yet: start-up names their empty seam.
     ASSERT_TRUE(world.Start(EveryKind(false)));
-    EXPECT_NE(miniworld::g_Log.find("Start-up: no path lookup"), std::string::npos) << miniworld::g_Log;
+    EXPECT_EQ(miniworld::g_Log.find("Start-up: no path lookup"), std::string::npos) << miniworld::g_Log;
     EXPECT_NE(miniworld::g_Log.find("Start-up: no shader lookup"), std::string::npos);
 }
 

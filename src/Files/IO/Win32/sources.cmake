@@ -1,4 +1,5 @@
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LoadSave.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LoadSave_Folders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LoadSave_Http.cpp
 )

@@ -54,6 +54,7 @@ std::map<uint64_t, FakeTexture> g_texObjects;
 std::map<uint64_t, FakeSurface> g_surfaces;
 uint64_t g_nextTexture = 0x10000;  // apart from buffer handles, so mix-ups show
 int32_t g_failTextures = 0;
+int32_t g_failReads = 0;
 int32_t g_maxTexture = 8192;
 bool g_s3tc = true;
 // The targets: slot 0 surface 0 the back buffer, slots 1-3 0 none; depth 0
@@ -73,6 +74,7 @@ void ResetVertexState() {
     g_texObjects.clear();
     g_surfaces.clear();
     g_failTextures = 0;
+    g_failReads = 0;
     for (uint64_t& t : g_slots) t = 0;
     g_depthTarget = 0;
 }
@@ -449,6 +451,7 @@ bool TakeFailure() {
 }  // namespace
 
 void GraphicsFake_FailTextures(int32_t n) { g_failTextures = n; }
+void GraphicsFake_FailRectangleReads(int32_t n) { g_failReads = n; }
 void GraphicsFake_SetMaxTextureSize(int32_t size) { g_maxTexture = size; }
 void GraphicsFake_SetS3TC(bool offered) { g_s3tc = offered; }
 int32_t GraphicsFake_LiveTextures() { return static_cast<int32_t>(g_texObjects.size()); }
@@ -771,6 +774,10 @@ bool Graphics_ReadTextureRect(uint64_t texture, int32_t x, int32_t y, int32_t wi
     c.texture = texture;
     c.rect[0] = x, c.rect[1] = y, c.rect[2] = width, c.rect[3] = height;
     g_calls.push_back(c);
+    if (g_failReads > 0) {
+        --g_failReads;
+        return false;
+    }
     auto it = g_texObjects.find(texture);
     const int32_t r[4] = {x, y, width, height};
     if (it == g_texObjects.end() || !pixels || pitch < width || !Inside(r, it->second.t.width, it->second.t.height))

@@ -97,6 +97,8 @@ void GraphicsFake_KeepVertexBytes(bool keep);
 // Graphics_MaxTextureSize reports (default 8192, 0 allowed); whether S3TC is
 // offered (default yes).
 void GraphicsFake_FailTextures(int32_t n);
+// The next n reads of a texture's rectangle (Graphics_ReadTextureRect) fail.
+void GraphicsFake_FailRectangleReads(int32_t n);
 void GraphicsFake_SetMaxTextureSize(int32_t size);
 void GraphicsFake_SetS3TC(bool offered);
 // Textures made and not released.

@@ -1,1 +1,1 @@
-list(APPEND LAYER_SOURCES ${base}/posix/Sockets.cpp)
+list(APPEND LAYER_SOURCES ${base}/posix/Sockets.cpp ${base}/posix/SocketsPosix.cpp)

@@ -1,0 +1,1 @@
+quill_add_bench(bench_network SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_network.cpp LIBS quill assetwriter)

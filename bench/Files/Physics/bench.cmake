@@ -1,0 +1,2 @@
+# The physics world beside raw Box2D doing the same work, as ratios.
+quill_add_bench(bench_physics SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_physics.cpp LIBS quill assetwriter)
