@@ -17,6 +17,7 @@
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"
+#include "FuzzWorld.h"
 #include "Platform/MemoryManager.h"
 #include "support/MiniWorld.h"
 
@@ -25,7 +26,7 @@ namespace {
 constexpr int32_t kMostInputsThatGrow = 64;
 
 bool Setup() {
-    static miniworld::MiniWorld world;  // runs for the whole process
+    miniworld::MiniWorld& world = fuzzworld::World();
     assetwriter::AssetWriter w;
     w.options().flags |= assetwriter::optionflag::kNewAudio;
     const uint32_t kinds[] = {101, 102, 103, 100};
@@ -35,6 +36,7 @@ bool Setup() {
     w.AddRoom(miniworld::EmptyRoom());
     if (!world.Load(w.Build())) return false;
     Audio_SetDebugOutput([](const char*) {});
+    fuzzworld::StopAtExit();
     return AudioGroup_Count() == 2;
 }
 
