@@ -3,3 +3,9 @@
 quill_add_fuzz_target(fuzz_runner_form SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_Runner_Form.cpp LIBS quill assetwriter
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/loader_corpus SECONDS 20
   REACHES ProcessChunks)
+# The ".zzdebug" reader, and the readers of "options.ini" ([DEFAULT],
+# [Windows] and the virtual buttons), in a loaded game.
+quill_add_fuzz_target(fuzz_debug_info SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_debug_info.cpp LIBS quill assetwriter
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/debug_info_corpus REACHES DebugInfo_Load)
+quill_add_fuzz_target(fuzz_options_ini SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_options_ini.cpp LIBS quill assetwriter
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/options_ini_corpus REACHES IO_LoadVirtualButtons)
