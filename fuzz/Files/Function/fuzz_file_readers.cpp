@@ -9,10 +9,7 @@
 
 #include "FuzzCall.h"
 
-using fuzzcall::CallDrop;
-using fuzzcall::CallReal;
-using fuzzcall::Num;
-using fuzzcall::Str;
+using namespace fuzzcall;
 
 namespace {
 

@@ -12,10 +12,7 @@
 #include "FuzzCall.h"
 #include "Platform/MemoryManager.h"
 
-using fuzzcall::CallDrop;
-using fuzzcall::CallReal;
-using fuzzcall::Num;
-using fuzzcall::Str;
+using namespace fuzzcall;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzzcall::Ready()) std::abort();

@@ -10,8 +10,7 @@
 
 #include "FuzzCall.h"
 
-using fuzzcall::CallDrop;
-using fuzzcall::Str;
+using namespace fuzzcall;
 
 namespace fs = std::filesystem;
 
