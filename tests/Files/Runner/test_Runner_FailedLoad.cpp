@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "AudioGroupChunk.h"
-#include "FontChunk.h"
-#include "SpriteChunk.h"
+#include "ExtensionChunk.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Object/Object_Main.h"
@@ -27,6 +27,8 @@
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/timeline/TimeLine_Main.h"
+#include "FontChunk.h"
+#include "SpriteChunk.h"
 #include "support/MiniWorld.h"
 #include "support/Png.h"
 #include "support/RunProgram.h"
@@ -52,10 +54,11 @@ AssetWriter EveryChunk(bool newAudio) {
     assetwriter::AddAudioGroups(w, {"audiogroup_default"});
     // The font names no page entry, so the sprites' page table serves all.
     assetwriter::Font font{.name = "fnt_a", .fontName = "Sans", .last = 66};
-    font.glyphs = {{.ch = 'A', .width = 3, .height = 5, .advance = 4}, {.ch = 'B', .width = 3, .height = 5, .advance = 4}};
+    font.glyphs = {{.ch = 'A', .width = 3, .height = 5, .advance = 4},
+                   {.ch = 'B', .width = 3, .height = 5, .advance = 4}};
     assetwriter::SetFontChunks(w, {font}, {});
-    const assetwriter::TexturePageEntry entry{.width = 4, .height = 4, .cropWidth = 4, .cropHeight = 4,
-                                              .fullWidth = 4, .fullHeight = 4};
+    const assetwriter::TexturePageEntry entry{
+        .width = 4, .height = 4, .cropWidth = 4, .cropHeight = 4, .fullWidth = 4, .fullHeight = 4};
     assetwriter::SetSpriteChunks(w, {assetwriter::Sprite{.name = "spr_a", .width = 4, .height = 4, .frames = {0}}},
                                  {entry, entry});
     w.AddBackground({.name = "bg_a", .pageEntry = 1});
@@ -64,6 +67,12 @@ AssetWriter EveryChunk(bool newAudio) {
     w.AddObject({.name = "obj_a", .events = {{.type = 0, .subtype = 0, .codeIndex = 1}}});
     w.AddTimeline({.name = "tl_a", .moments = {{.step = 3, .codeIndex = 2}}});
     w.AddRoom({.name = "rm_a", .instances = {{.x = 1, .y = 1, .object = 0}}});
+    // An extension of functions that do nothing: its names are read from the
+    // block.
+    assetwriter::SetExtensionChunk(
+        w, {assetwriter::ExtensionPackage{
+               .name = "ext_a",
+               .files = {{.fileName = "ext_a.dll", .kind = 4, .functions = {{.name = "ext_f", .id = 1}}}}}});
     return w;
 }
 
@@ -79,12 +88,18 @@ AssetWriter Plain(bool newAudio) {
 
 // The tables a loader fills from the block, by name, with their sizes.
 std::vector<std::pair<const char*, int32_t>> Tables() {
-    return {{"sound assets", Audio_GetSoundCount()}, {"legacy sounds", Sound_Count()},
-            {"audio groups", AudioGroup_Count()},    {"sprites", Sprite_Number()},
-            {"backgrounds", Background_Number()},    {"fonts", Font_Number()},
-            {"scripts", Script_Count()},             {"objects", Object_Count()},
-            {"rooms", Room_Count()},                 {"timelines", TimeLine_Count()},
-            {"page entries", GR_TPE_RegisteredCount()}};
+    return {{"sound assets", Audio_GetSoundCount()},
+            {"legacy sounds", Sound_Count()},
+            {"audio groups", AudioGroup_Count()},
+            {"sprites", Sprite_Number()},
+            {"backgrounds", Background_Number()},
+            {"fonts", Font_Number()},
+            {"scripts", Script_Count()},
+            {"objects", Object_Count()},
+            {"rooms", Room_Count()},
+            {"timelines", TimeLine_Count()},
+            {"page entries", GR_TPE_RegisteredCount()},
+            {"extension packages", Extension_PackageCount()}};
 }
 
 struct FailedLoad {
@@ -97,9 +112,13 @@ struct FailedLoad {
 const FailedLoad kCases[] = {
     // An unknown chunk after every other: the walk reads them all and fails.
     {"UnknownChunkNewAudio", true,
-     [](AssetWriter* w) { w->AddRawChunk("ZZZZ", {1, 2, 3, 4}); }},
+     [](AssetWriter* w) {
+         w->AddRawChunk("ZZZZ", {1, 2, 3, 4});
+     }},
     {"UnknownChunkLegacySound", false,
-     [](AssetWriter* w) { w->AddRawChunk("ZZZZ", {1, 2, 3, 4}); }},
+     [](AssetWriter* w) {
+         w->AddRawChunk("ZZZZ", {1, 2, 3, 4});
+     }},
     // The script's code index lies past the compiled functions: the walk
     // succeeds and PrepareGame stops at the scripts, before the sounds start.
     {"ScriptWithoutCompiledFunction", true,
@@ -124,6 +143,7 @@ TEST_P(FailedLoadTest, LeavesNoRecordAndTheNextGameStarts) {
         EXPECT_FALSE(world.Start(a.Build())) << miniworld::g_Log;
         // The sounds were read before the load failed.
         EXPECT_NE(miniworld::g_Log.find(c.newAudio ? "Audio_Load()" : "Process Chunk: SOND"), std::string::npos);
+        EXPECT_EQ(Extension_PackageCount(), 1);
         world.Stop();
         for (const auto& [table, size] : Tables()) EXPECT_EQ(size, 0) << table;
     }
@@ -154,8 +174,8 @@ TEST(FailedLoadProgram, TheGameNamedByExitStartsCleanAfterASoundGameFailed) {
     bad.WriteFile(dir + "/bad.win");
     Plain(true).WriteFile(dir + "/good.win");
     const std::string log = dir + "/debug.log";
-    RunResult r = RunProgram(QUILLRUN_DATA, "-headless -debugoutput " + log + " -game " + dir + "/bad.win -exit " +
-                                                dir + "/good.win");
+    RunResult r = RunProgram(QUILLRUN_DATA,
+                             "-headless -debugoutput " + log + " -game " + dir + "/bad.win -exit " + dir + "/good.win");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(r.out.find("AddressSanitizer"), std::string::npos) << r.out;
     std::ifstream in(log);
