@@ -107,6 +107,19 @@ TEST_F(RoomRenderTest, TheRenderersEdgeCases) {
              EXPECT_EQ(GR_AppSurface_Id(), kNoApplicationSurface);
              EXPECT_EQ(GR_Surface_Count(), 0);
          }},
+        {"ports whose position and size sum past the int range size the screen to the display",
+         [](AssetWriter& w, assetwriter::Room& r) {
+             r.viewsEnabled = true;
+             r.views = {{.visible = true, .xport = 540701541, .yport = 2, .wport = 1752460385, .hport = 2147483647}};
+             r.instances = {{.x = 10, .y = 10, .object = AddObject(w, "a", 0)}};
+         },
+         nullptr, 1,
+         [] {
+             int32_t w = 0, h = 0;
+             GR_GetScreenSize(&w, &h);
+             EXPECT_EQ(w, GR_Display_GetWidth());
+             EXPECT_EQ(h, GR_Display_GetHeight());
+         }},
         {"a view following an instance near the room edge stops at the bounds",
          [](AssetWriter& w, assetwriter::Room& r) {
              r.width = 300;
