@@ -25,4 +25,12 @@ inline void StopAtExit() {
     std::atexit([] { World().Stop(); });
 }
 
+// Ends an input: what the world keeps for tests to read, the captured debug
+// console and the test device's record of its calls, would otherwise grow
+// with every input of the run.
+inline void EndInput() {
+    miniworld::g_Log.clear();
+    Graphics_ClearRecording();
+}
+
 }  // namespace fuzzworld

@@ -28,5 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     font->TextWidth(text);
     for (const uint16_t* c = text; *c != 0; ++c) font->FindGlyph(*c);
     font->Draw(4, 4, text, 0xFFFFFF, 1.0f);
+    fuzzworld::EndInput();
     return 0;
 }

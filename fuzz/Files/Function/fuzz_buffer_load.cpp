@@ -39,5 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::vector<uint8_t> out(text.size() * 3 / 4 + 4);
     Base64_Decode(text.c_str(), static_cast<int64_t>(out.size()), out.data(), true);
+    fuzzworld::EndInput();
     return 0;
 }

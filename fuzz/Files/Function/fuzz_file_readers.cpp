@@ -47,5 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadSave_SavePath(path, sizeof path, "fuzz.txt");
     static const char* const kLegacyReads[3] = {"file_read_string", "file_read_real", "file_readln"};
     ReadText("file_open_read", path, kLegacyReads, "file_eof", "file_close");
+    fuzzworld::EndInput();
     return 0;
 }

@@ -31,5 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CallDrop("json_encode", {Num(map)});
         CallDrop("ds_map_destroy", {Num(map)});
     }
+    fuzzworld::EndInput();
     return 0;
 }

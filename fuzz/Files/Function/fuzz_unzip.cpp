@@ -37,5 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::error_code e;
     fs::remove_all(save / "out", e);
     if (Entries(save.parent_path()) != around || Entries(save) != inside) std::abort();
+    fuzzworld::EndInput();
     return 0;
 }

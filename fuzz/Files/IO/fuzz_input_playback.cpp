@@ -44,5 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_CommandLineOptions.playbackFile.clear();
     IO_Init();
     std::remove(path.c_str());
+    fuzzworld::EndInput();
     return 0;
 }

@@ -56,10 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     if (!Load(data, size)) {
         if (miniworld::StateHash() != g_startHash) std::abort();
+        fuzzworld::EndInput();
         return 0;
     }
     Run_TestRunFrames(1);
     // Back to the game every input starts from.
     if (!Load(g_start.data(), g_start.size()) || miniworld::StateHash() != g_startHash) std::abort();
+    fuzzworld::EndInput();
     return 0;
 }

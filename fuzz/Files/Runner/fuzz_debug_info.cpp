@@ -26,5 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_Game.debugImageSize = 0;
     g_Game.debugInfo = g_Game.debugScripts = g_Game.debugInstances = nullptr;
     g_Game.debugInstanceCount = 0;
+    fuzzworld::EndInput();
     return 0;
 }

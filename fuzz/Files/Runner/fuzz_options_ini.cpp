@@ -20,5 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadDefaultOptions(&ini);
     IO_LoadVirtualButtons(&ini);
     IO_ClearVirtualKeys();
+    fuzzworld::EndInput();
     return 0;
 }

@@ -63,5 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // something once; an input after which memory keeps growing leaks.
     static int32_t grew = 0;
     if (MemoryManager::BytesInUse() > before && ++grew > kMostInputsThatGrow) std::abort();
+    fuzzworld::EndInput();
     return 0;
 }

@@ -59,5 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     asset->alBuffer = 0;
     asset->data = kept;
     MEM_FREE(record);
+    fuzzworld::EndInput();
     return 0;
 }
