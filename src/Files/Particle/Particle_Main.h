@@ -226,7 +226,8 @@ void Particle_ClearAll();
 // Deletes every type and system and releases the shape textures (shutdown).
 void Particle_Shutdown();
 
-// The particle built-ins and the simple effects are registered and cleared
-// through these; they hold nothing yet.
+// Start-up and the room start reach the effects and the built-ins through
+// this header: Effect_Clear is Effect_Main's, Function_Particle_Register
+// Function_Particle's.
 void Effect_Clear();
 void Function_Particle_Register();
