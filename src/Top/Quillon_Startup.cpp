@@ -63,6 +63,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Object/Object_Passes.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Particle/Effect_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Physics/Physics_Main.h"
@@ -137,6 +138,7 @@ bool InitSubsystems() {
     GR_AppSurface_Reset();
     GR_WindowView_ClearAll();
     Particle_ClearAll();
+    Effect_SetFrameRate([] { return g_Run.fps; });
     Run_Init();
     SoundFrontEnd_Init();
     Variable_BuiltIn_Free();  // the per-instance names take ids from 0

@@ -7,12 +7,14 @@
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Main.h"
 
 namespace {
 
 // pt_shape_* of the recipes.
 enum : int32_t { kLine = 3, kStar = 4, kRing = 6, kFlare = 8, kSpark = 9, kExplosion = 10, kSnow = 13 };
+
+int32_t NoRate() { return 0; }
+EffectFrameRateFn g_frameRate = NoRate;
 
 int32_t g_below = -1, g_above = -1;
 bool g_typesMade = false;
@@ -36,11 +38,21 @@ int32_t Steps(float life) {
 void Life(int32_t t, float min, float max) { ParticleType_Life(t, Steps(min), Steps(max)); }
 void FullTurn(int32_t t) { ParticleType_Orientation(t, 0, 360, 0, 0, false); }
 
+// One effect call: the system, position, kind, size index (0-2), colour and
+// speed factor.
+struct EffectCall {
+    int32_t system;
+    float x, y;
+    int32_t kind, size, colour;
+    float f;
+};
+
 void MakeAt(int32_t system, float x, float y, int32_t type, int32_t colour, int32_t n) {
     ParticleSystem_CreateParticlesColour(system, x, y, type, colour, n);
 }
 
-void Explosion(int32_t system, float x, float y, int32_t size, int32_t colour, float f) {
+void Explosion(const EffectCall& call) {
+    const auto [system, x, y, kind, size, colour, f] = call;
     static constexpr struct {
         float outerSize, outerGrow, speed, speedIncr, lifeMin, lifeMax;
         float innerSize, innerGrow, innerLife;
@@ -66,7 +78,8 @@ void Explosion(int32_t system, float x, float y, int32_t size, int32_t colour, f
 }
 
 // Ring and ellipse: a growing ring fading out; the ellipse is flattened.
-void Ring(int32_t system, float x, float y, int32_t kind, int32_t size, int32_t colour, float f) {
+void Ring(const EffectCall& call) {
+    const auto [system, x, y, kind, size, colour, f] = call;
     static constexpr float kGrow[2][3] = {{0.15f, 0.25f, 0.4f}, {0.2f, 0.35f, 0.6f}};
     static constexpr float kLife[3][2] = {{10, 12}, {13, 15}, {18, 20}};
     const int32_t t = g_types[KindSlot(kind) + size];
@@ -78,7 +91,8 @@ void Ring(int32_t system, float x, float y, int32_t kind, int32_t size, int32_t 
     MakeAt(system, x, y, t, colour, 1);
 }
 
-void Firework(int32_t system, float x, float y, int32_t size, int32_t colour, float f) {
+void Firework(const EffectCall& call) {
+    const auto [system, x, y, kind, size, colour, f] = call;
     static constexpr struct {
         float speedMax, lifeMin, lifeMax, gravity;
         int32_t count;
@@ -99,7 +113,8 @@ void Firework(int32_t system, float x, float y, int32_t size, int32_t colour, fl
 
 // Smoke, and smoke rising with its upward speed, scattered over a square of
 // half-side R around (x, y).
-void Smoke(int32_t system, float x, float y, int32_t kind, int32_t size, int32_t colour, float f) {
+void Smoke(const EffectCall& call) {
+    const auto [system, x, y, kind, size, colour, f] = call;
     static constexpr struct {
         float sizeMin, sizeMax, life, riseMin, riseMax;
         int32_t count, spread;
@@ -125,7 +140,8 @@ void Smoke(int32_t system, float x, float y, int32_t kind, int32_t size, int32_t
 
 // Star, spark and flare: one turned shape shrinking away. The small star's
 // range 0.4 to 0.3 gives its minimum, 0.4.
-void Shrinking(int32_t system, float x, float y, int32_t kind, int32_t size, int32_t colour, float f) {
+void Shrinking(const EffectCall& call) {
+    const auto [system, x, y, kind, size, colour, f] = call;
     static constexpr float kSize[2][3][2] = {{{0.4f, 0.3f}, {0.75f, 0.75f}, {1.2f, 1.2f}},
                                              {{0.4f, 0.4f}, {0.75f, 0.75f}, {1.2f, 1.2f}}};
     static constexpr float kGrow[3] = {-0.02f, -0.03f, -0.04f};
@@ -139,7 +155,8 @@ void Shrinking(int32_t system, float x, float y, int32_t kind, int32_t size, int
     MakeAt(system, x, y, t, colour, 1);
 }
 
-void Cloud(int32_t system, float x, float y, int32_t size, int32_t colour, float f) {
+void Cloud(const EffectCall& call) {
+    const auto [system, x, y, kind, size, colour, f] = call;
     static constexpr float kSize[3] = {2, 4, 8};
     const int32_t t = g_types[KindSlot(EF_CLOUD) + size];
     ParticleType_Shape(t, kExplosion);
@@ -152,7 +169,8 @@ void Cloud(int32_t system, float x, float y, int32_t size, int32_t colour, float
 
 // Rain and snow: particles made in a band above the current room, across
 // 1.2 room widths (snow shifted left, since it drifts right and left).
-void Weather(int32_t system, int32_t kind, int32_t size, int32_t colour, float f) {
+void Weather(const EffectCall& call) {
+    const auto [system, x, y, kind, size, colour, f] = call;
     const CRoom* room = Room_Current();
     const double width = room != nullptr ? room->m_width : 0;
     const float height = room != nullptr ? static_cast<float>(room->m_height) : 0.0f;
@@ -201,8 +219,10 @@ float Effect_SpeedFactor(int32_t roomSpeed, int32_t fps) {
 
 float Effect_SpeedFactor() {
     const CRoom* room = Room_Current();
-    return Effect_SpeedFactor(room != nullptr ? room->m_speed : 0, g_Run.fps);
+    return Effect_SpeedFactor(room != nullptr ? room->m_speed : 0, g_frameRate());
 }
+
+void Effect_SetFrameRate(EffectFrameRateFn fn) { g_frameRate = fn != nullptr ? fn : NoRate; }
 
 void Effect_CreateTypes() {
     g_typesMade = true;
@@ -225,38 +245,10 @@ void Effect_Create(bool below, int32_t kind, double x, double y, int32_t size, i
     Effect_EnsureSystems();
     const int32_t system = below ? g_below : g_above;
     const int32_t s = size == 0 ? 0 : size == 2 ? 2 : 1;
-    const float f = Effect_SpeedFactor();
-    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-    switch (kind) {
-        case EF_EXPLOSION:
-            Explosion(system, fx, fy, s, colour, f);
-            break;
-        case EF_RING:
-        case EF_ELLIPSE:
-            Ring(system, fx, fy, kind, s, colour, f);
-            break;
-        case EF_FIREWORK:
-            Firework(system, fx, fy, s, colour, f);
-            break;
-        case EF_SMOKE:
-        case EF_SMOKEUP:
-            Smoke(system, fx, fy, kind, s, colour, f);
-            break;
-        case EF_STAR:
-        case EF_SPARK:
-        case EF_FLARE:
-            Shrinking(system, fx, fy, kind, s, colour, f);
-            break;
-        case EF_CLOUD:
-            Cloud(system, fx, fy, s, colour, f);
-            break;
-        case EF_RAIN:
-        case EF_SNOW:
-            Weather(system, kind, s, colour, f);
-            break;
-        default:
-            break;
-    }
+    if (kind < 0 || kind >= EF_KIND_COUNT) return;
+    static constexpr void (*kRecipes[EF_KIND_COUNT])(const EffectCall&) = {
+        Explosion, Ring, Ring, Firework, Smoke, Smoke, Shrinking, Shrinking, Shrinking, Cloud, Weather, Weather};
+    kRecipes[kind]({system, static_cast<float>(x), static_cast<float>(y), kind, s, colour, Effect_SpeedFactor()});
 }
 
 void Effect_Clear() {

@@ -48,8 +48,14 @@ void Effect_EnsureSystems();
 void Effect_CreateTypes();
 // 1 when the room speed or the measured frame rate is 30 or less; else
 // 30 / room speed when room speed / fps < 1.2, otherwise 30 / fps.
+// Effect_SpeedFactor() reads the current room's speed and the measured rate.
 float Effect_SpeedFactor();
 float Effect_SpeedFactor(int32_t roomSpeed, int32_t fps);
+// The frames counted over the last whole second of the game loop, installed
+// by start-up (the loop sits above this module). Null or none installed:
+// 0, so the factor is 1.
+using EffectFrameRateFn = int32_t (*)();
+void Effect_SetFrameRate(EffectFrameRateFn fn);
 
 // The effect systems' ids (-1 when there is none) and the type id of an
 // effect's recipe slot 0-34 (-1 before the types are made).

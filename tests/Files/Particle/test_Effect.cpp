@@ -66,8 +66,12 @@ TEST_F(EffectTest, TheSpeedFactorFollowsTheRoomSpeedAndTheMeasuredRate) {
     for (const auto& c : kCases) {
         EXPECT_FLOAT_EQ(Effect_SpeedFactor(c.speed, c.fps), c.f) << c.speed << " " << c.fps;
         Rates(c.speed, c.fps);
-        EXPECT_FLOAT_EQ(Effect_SpeedFactor(), c.f) << "from the room and g_Run";
+        EXPECT_FLOAT_EQ(Effect_SpeedFactor(), c.f) << "from the room and the rate start-up installed";
     }
+    // Without the installed rate the factor is 1; the next boot installs it.
+    Effect_SetFrameRate(nullptr);
+    Rates(60, 60);
+    EXPECT_EQ(Effect_SpeedFactor(), 1.0f);
 }
 
 TEST_F(EffectTest, ASmallExplosionAtHalfSpeedMakesTwentyOuterParticlesThenABlackInnerOne) {
