@@ -225,9 +225,3 @@ DeviceTexture* Particle_ShapeTexture(int32_t shape);
 void Particle_ClearAll();
 // Deletes every type and system and releases the shape textures (shutdown).
 void Particle_Shutdown();
-
-// Start-up and the room start reach the effects and the built-ins through
-// this header: Effect_Clear is Effect_Main's, Function_Particle_Register
-// Function_Particle's.
-void Effect_Clear();
-void Function_Particle_Register();
