@@ -19,6 +19,9 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Particle.h"
 #include "Files/Particle/Effect_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
 #include "FunctionTestSupport.h"
 
 namespace {
@@ -288,6 +291,57 @@ TEST_F(ParticleBuiltins, ArgumentsConvertByKindAndInvalidIdsAreRefusedAsTheModul
         c.check();
         EXPECT_EQ(miniworld::g_Log, c.console);
     }
+}
+
+// Effects started with numbers no script means: NaN, reals far beyond int32
+// and halves, at the room's usual rates and at rates and a room height so
+// large that every life saturates. The kind and size round as ids do; the
+// particles made are counted, then updated and drawn, and nothing is
+// reported.
+TEST_F(ParticleBuiltins, EffectsTakeAnyNumbersAndTheirParticlesUpdateAndDraw) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), big = 1e300;
+    const struct {
+        const char* what;
+        std::vector<double> args;  // kind, x, y, size, colour
+        int32_t made;
+    } kCases[] = {
+        {"NaN kind and size: a small explosion", {nan, big, -big, nan, big}, 21},
+        {"kind 1e300 makes nothing", {big, 0, 0, 0, 0}, 0},
+        {"kind -1e300 makes nothing", {-big, 0, 0, 0, 0}, 0},
+        {"kind 11.5 is 12 and makes nothing", {11.5, 0, 0, 0, 0}, 0},
+        {"kind 10.5 is rain; size 1e300 is medium", {10.5, nan, nan, big, -1}, 5},
+        {"size -1e300 is medium", {EF_FIREWORK, -big, big, -big, nan}, 150},
+        {"size 2.5 is large", {EF_STAR, 1, 2, 2.5, 0}, 1},
+        {"size 1.5 is large too", {EF_SNOW, 1, 2, 1.5, 0}, 7},
+    };
+    const struct { int32_t speed, fps, height; } kRates[] = {{30, 30, 240}, {INT32_MAX, INT32_MAX, INT32_MAX}};
+    for (const auto& rate : kRates) {
+        Room_Current()->m_speed = rate.speed;
+        g_Run.fps = rate.fps;
+        Room_Current()->m_height = rate.height;
+        for (const auto& c : kCases)
+            for (const bool below : {true, false}) {
+                const char* name = below ? "effect_create_below" : "effect_create_above";
+                SCOPED_TRACE(testing::Message() << c.what << ", " << name << " at room speed " << rate.speed);
+                const auto system = below ? Effect_BelowSystem : Effect_AboveSystem;
+                const int32_t before = ParticleSystem_ParticleCount(system());
+                Do(name, c.args);
+                EXPECT_EQ(ParticleSystem_ParticleCount(system()), before + c.made);
+            }
+        for (int32_t system : {Effect_BelowSystem(), Effect_AboveSystem()}) {
+            Do("part_system_update", {double(system)});
+            Start_Frame();
+            Do("part_system_drawit", {double(system)});
+            GraphicsFlush();
+            End_Frame(false);
+        }
+        Do("effect_clear", {});
+    }
+    Room_Current()->m_speed = 30;
+    Room_Current()->m_height = 240;
+    Do("effect_create_above", {EF_EXPLOSION, nan, big, 2, 0});
+    EXPECT_EQ(world_.Frames(2), 2);
+    EXPECT_TRUE(particletest::g_Reports.empty());
 }
 
 // Each built-in through the table, then its operation's fields read back.
