@@ -35,6 +35,7 @@
 #include "Files/Function/Function_Instance.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Physics.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
@@ -186,6 +187,7 @@ void InitQSLFunctions() {
     Log("Sound..");
     Function_Sound_Register();
     Log("Physics..");
+    Function_Physics_Register();
     Log("Gamepad..");
     InitGamepadFunctions();
     Log("Buffers..");
