@@ -113,3 +113,7 @@ quill_add_test(test_function_resource LABEL sub5
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Resource.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_Function_Resource_Script.cpp
   LIBS assetwriter PNG::PNG)
+# The physics built-ins over the program's start-up.
+quill_add_test(test_function_physics LABEL sub9
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Physics.cpp
+  LIBS assetwriter)
