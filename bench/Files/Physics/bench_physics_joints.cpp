@@ -4,6 +4,8 @@
 // world update: steps, write-back into the instances, no collision events)
 // against b2World::Step of the raw world, and their ratio. The best of
 // several rounds counts for each figure.
+#include <box2d/box2d.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

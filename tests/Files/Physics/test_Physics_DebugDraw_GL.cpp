@@ -41,6 +41,7 @@ class PhysicsDebugGL : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(support::OpenGlDevice(W, H));
+        GR_Draw_InitCirclePrecision();
         // As start-up installs them.
         PhysicsDrawHooks hooks;
         hooks.setColour = GR_Draw_SetColour;
