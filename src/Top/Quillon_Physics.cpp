@@ -82,10 +82,14 @@ void Quillon_InstallPhysics() {
     g_RoomHooks.setWorldGravity = Physics_SetWorldGravity;
     Variable_Instance_SetPhysicsHooks(Quillon_PhysicsVariableHooks());
     Physics_SetErrorShow(Error_Show);
+    Physics_SetDrawHooks(Quillon_PhysicsDrawHooks());
+}
+
+PhysicsDrawHooks Quillon_PhysicsDrawHooks() {
     PhysicsDrawHooks draw;
     draw.setColour = GR_Draw_SetColour;
     draw.line = GR_Draw_Line;
     draw.triangle = GR_Draw_Triangle;
     draw.ellipse = GR_Draw_Ellipse;
-    Physics_SetDrawHooks(draw);
+    return draw;
 }

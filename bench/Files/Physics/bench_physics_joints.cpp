@@ -8,15 +8,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/VM_Exec.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
+#include "support/BuiltinCall.h"
 #include "support/MiniWorld.h"
 #include "support/PhysicsScene.h"
 
@@ -45,22 +45,12 @@ physicsscene::Scene Chain() {
 }
 
 double Call(const char* name, const std::vector<double>& args) {
-    int32_t id = -1;
-    if (!Code_Function_Find(name, &id)) {
+    double result = 0;
+    if (!support::CallBuiltinReals(name, args, nullptr, nullptr, &result)) {
         std::fprintf(stderr, "bench_physics_joints: %s is not registered\n", name);
         std::exit(1);
     }
-    std::vector<RValue> values(args.size());
-    std::vector<RValue*> pointers;
-    for (size_t i = 0; i < args.size(); ++i) {
-        values[i].kind = KIND_REAL;
-        values[i].val = args[i];
-        pointers.push_back(&values[i]);
-    }
-    RValue result{};
-    result.kind = KIND_UNDEFINED;
-    ZZCallBuiltin(nullptr, nullptr, &result, int32_t(args.size()), id, pointers.data());
-    return result.kind == KIND_REAL ? result.val : -1;
+    return std::isnan(result) ? -1 : result;
 }
 
 double EngineFps() {
@@ -128,8 +118,9 @@ int main() {
         engine = std::max(engine, EngineFps());
         raw = std::max(raw, RawFps());
     }
-    std::printf("chain of %d revolute links, %d frames: engine world update %.1f frames/s, raw Box2D %.1f frames/s,"
-                " ratio %.3f\n",
-                kLinks, kFrames, engine, raw, engine / raw);
+    std::printf(
+        "chain of %d revolute links, %d frames: engine world update %.1f frames/s, raw Box2D %.1f frames/s,"
+        " ratio %.3f\n",
+        kLinks, kFrames, engine, raw, engine / raw);
     return 0;
 }

@@ -107,7 +107,8 @@ void F_WorldDrawDebug(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
 }
 void F_PauseEnable(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     CPhysicsWorld* w = CurrentWorld();
-    if (w == nullptr) return Report("physics_pause_enable() The current room does not have a physics world representation");
+    if (w == nullptr)
+        return Report("physics_pause_enable() The current room does not have a physics world representation");
     w->paused = RealFlag(args, 0);
 }
 void F_DrawDebug(RValue&, CInstance* self, CInstance*, int32_t, RValue*) {
@@ -218,7 +219,9 @@ void F_FixtureBind(RValue& result, CInstance* self, CInstance*, int32_t, RValue*
 void F_FixtureBindExt(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
     Bind(result, self, args, Float(args, 2), Float(args, 3));
 }
-void F_FixtureDelete(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { PhysicsFixture_Delete(Rounded(args, 0)); }
+void F_FixtureDelete(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    PhysicsFixture_Delete(Rounded(args, 0));
+}
 
 // ------------------------------------------------------------------ bodies
 
@@ -283,7 +286,8 @@ template <void (CPhysicsObject::*Set)(int32_t, float)>
 void F_SetMaterial(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
     CPhysicsObject* b = NeedBody(self);
     if (b == nullptr) return;
-    if (PhysicsCheck_Finite(Float(args, 1), L"b2Fixture: b2IsValid(value)")) (b->*Set)(Rounded(args, 0), Float(args, 1));
+    if (PhysicsCheck_Finite(Float(args, 1), L"b2Fixture: b2IsValid(value)"))
+        (b->*Set)(Rounded(args, 0), Float(args, 1));
     SetReal(result, 0);
 }
 

@@ -70,8 +70,8 @@ struct Record {
 };
 
 // Each source's rows, in registration order.
-std::span<const Record> WorldRecords();    // world, fixtures and bodies
-std::span<const Record> JointRecords();    // Function_Physics_Joint.cpp
+std::span<const Record> WorldRecords();     // world, fixtures and bodies
+std::span<const Record> JointRecords();     // Function_Physics_Joint.cpp
 std::span<const Record> ParticleRecords();  // Function_Physics_Particle.cpp
 
 }  // namespace physfn

@@ -98,19 +98,19 @@ void F_PrismaticCreate(RValue& result, CInstance* self, CInstance* other, int32_
     SetReal(result, -1);
     JointParties p{};
     if (!NeedParties(args, self, other, NO_BODY("physics_joint_prismatic_create"), &p)) return;
-    SetReal(result, p.world->CreatePrismaticJoint(p.a, p.b, Float(args, 2), Float(args, 3), Float(args, 4),
-                                                  Float(args, 5), Float(args, 6), Float(args, 7), RoundedFlag(args, 8),
-                                                  Float(args, 9), Float(args, 10), RoundedFlag(args, 11),
-                                                  RoundedFlag(args, 12)));
+    SetReal(result,
+            p.world->CreatePrismaticJoint(p.a, p.b, Float(args, 2), Float(args, 3), Float(args, 4), Float(args, 5),
+                                          Float(args, 6), Float(args, 7), RoundedFlag(args, 8), Float(args, 9),
+                                          Float(args, 10), RoundedFlag(args, 11), RoundedFlag(args, 12)));
 }
 
 void F_PulleyCreate(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args) {
     SetReal(result, -1);
     JointParties p{};
     if (!NeedParties(args, self, other, NO_BODY("physics_joint_pulley_create"), &p)) return;
-    SetReal(result, p.world->CreatePulleyJoint(p.a, p.b, Float(args, 2), Float(args, 3), Float(args, 4),
-                                               Float(args, 5), Float(args, 6), Float(args, 7), Float(args, 8),
-                                               Float(args, 9), Float(args, 10), RoundedFlag(args, 11)));
+    SetReal(result, p.world->CreatePulleyJoint(p.a, p.b, Float(args, 2), Float(args, 3), Float(args, 4), Float(args, 5),
+                                               Float(args, 6), Float(args, 7), Float(args, 8), Float(args, 9),
+                                               Float(args, 10), RoundedFlag(args, 11)));
 }
 
 void F_WheelCreate(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args) {

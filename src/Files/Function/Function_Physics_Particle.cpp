@@ -40,9 +40,9 @@ IBuffer* NeedBuffer(const RValue* args, int n) {
 void F_Create(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     SetReal(result, -1);
     if (CPhysicsWorld* w = NeedWorld("physics_particle_create"))
-        SetReal(result, w->CreateParticle(static_cast<uint32_t>(Truncated(args, 0)), Float(args, 1), Float(args, 2),
-                                          Float(args, 3), Float(args, 4), Rounded(args, 5), Float(args, 6),
-                                          Rounded(args, 7)));
+        SetReal(result,
+                w->CreateParticle(static_cast<uint32_t>(Truncated(args, 0)), Float(args, 1), Float(args, 2),
+                                  Float(args, 3), Float(args, 4), Rounded(args, 5), Float(args, 6), Rounded(args, 7)));
 }
 void F_Delete(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_delete")) w->DeleteParticle(Rounded(args, 0));
@@ -82,9 +82,8 @@ void F_Draw(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
 void F_DrawExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     CPhysicsWorld* w = NeedWorld("physics_particles_draw");
     if (w == nullptr || !Sprite_Exists(Rounded(args, 2))) return;
-    w->DrawParticlesExt(static_cast<uint32_t>(Truncated(args, 0)), Rounded(args, 1), Rounded(args, 2),
-                        Rounded(args, 3), Float(args, 4), Float(args, 5), Float(args, 6) * kRadians, Rounded(args, 7),
-                        Float(args, 8));
+    w->DrawParticlesExt(static_cast<uint32_t>(Truncated(args, 0)), Rounded(args, 1), Rounded(args, 2), Rounded(args, 3),
+                        Float(args, 4), Float(args, 5), Float(args, 6) * kRadians, Rounded(args, 7), Float(args, 8));
 }
 void F_Count(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     SetReal(result, -1);
@@ -120,7 +119,8 @@ void F_GroupCircle(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_group_circle")) w->SetParticleGroupCircle(Float(args, 0));
 }
 void F_GroupBox(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
-    if (CPhysicsWorld* w = NeedWorld("physics_particle_group_box")) w->SetParticleGroupBox(Float(args, 0), Float(args, 1));
+    if (CPhysicsWorld* w = NeedWorld("physics_particle_group_box"))
+        w->SetParticleGroupBox(Float(args, 0), Float(args, 1));
 }
 void F_GroupPolygon(RValue&, CInstance*, CInstance*, int32_t, RValue*) {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_group_polygon")) w->SetParticleGroupPolygon();
@@ -134,7 +134,8 @@ void F_GroupEnd(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_group_end")) SetReal(result, w->EndParticleGroup());
 }
 void F_GroupJoin(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
-    if (CPhysicsWorld* w = NeedWorld("physics_particle_group_join")) w->JoinParticleGroups(Rounded(args, 0), Rounded(args, 1));
+    if (CPhysicsWorld* w = NeedWorld("physics_particle_group_join"))
+        w->JoinParticleGroups(Rounded(args, 0), Rounded(args, 1));
 }
 void F_GroupDelete(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_group_delete")) w->DeleteParticleGroup(Rounded(args, 0));
@@ -154,10 +155,12 @@ void F_GroupGetData(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 template <CPhysicsWorld::GroupQuery Query>
 void F_GroupQuery(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     static constexpr const char* kNames[] = {
-        "physics_particle_group_count",      "physics_particle_group_get_mass",   "physics_particle_group_get_inertia",
-        "physics_particle_group_get_centre_x", "physics_particle_group_get_centre_y", "physics_particle_group_get_vel_x",
-        "physics_particle_group_get_vel_y",  "physics_particle_group_get_ang_vel", "physics_particle_group_get_x",
-        "physics_particle_group_get_y",      "physics_particle_group_get_angle"};
+        "physics_particle_group_count",        "physics_particle_group_get_mass",
+        "physics_particle_group_get_inertia",  "physics_particle_group_get_centre_x",
+        "physics_particle_group_get_centre_y", "physics_particle_group_get_vel_x",
+        "physics_particle_group_get_vel_y",    "physics_particle_group_get_ang_vel",
+        "physics_particle_group_get_x",        "physics_particle_group_get_y",
+        "physics_particle_group_get_angle"};
     SetReal(result, -1);
     if (const CPhysicsWorld* w = NeedWorld(kNames[static_cast<int>(Query)]))
         SetReal(result, w->ParticleGroupValue(Truncated(args, 0), Query));

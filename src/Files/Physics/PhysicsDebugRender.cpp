@@ -54,7 +54,6 @@ constexpr int32_t kRed = 0x0000FF, kBlue = 0xFF0000;
 }  // namespace
 
 void Physics_SetDrawHooks(const PhysicsDrawHooks& hooks) { g_draw = hooks; }
-const PhysicsDrawHooks& Physics_DrawHooks() { return g_draw; }
 
 // ------------------------------------------------------------ the renderer
 

@@ -101,8 +101,8 @@ bool HasMotor(int32_t kind) {
 
 CPhysicsJoint* PhysicsJoint_Create(CPhysicsWorld* world, const b2JointDef& def, int32_t kind,
                                    PhysicsJointSpring spring) {
-    auto* entry = new CPhysicsJoint{world, world->world->CreateJoint(&def), g_registry.NextId(), kind,
-                                    spring.frequency, spring.dampingRatio};
+    auto* entry = new CPhysicsJoint{
+        world, world->world->CreateJoint(&def), g_registry.NextId(), kind, spring.frequency, spring.dampingRatio};
     entry->joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(entry);
     Map().Insert(entry->id, entry);
     if (HasSpring(kind)) ApplySpring(entry);
@@ -179,9 +179,8 @@ float CPhysicsJoint::GetValue(int32_t selector) const {
     const float ownInvDt = 1.0f / static_cast<float>(world->updateSpeed);
     auto* revolute = kind == PHYSICS_JOINT_REVOLUTE ? static_cast<b2RevoluteJoint*>(joint) : nullptr;
     auto* prismatic = kind == PHYSICS_JOINT_PRISMATIC ? static_cast<b2PrismaticJoint*>(joint) : nullptr;
-    auto* distance = kind == PHYSICS_JOINT_DISTANCE || kind == PHYSICS_JOINT_ROPE
-                         ? static_cast<b2DistanceJoint*>(joint)
-                         : nullptr;
+    auto* distance =
+        kind == PHYSICS_JOINT_DISTANCE || kind == PHYSICS_JOINT_ROPE ? static_cast<b2DistanceJoint*>(joint) : nullptr;
     auto* pulley = kind == PHYSICS_JOINT_PULLEY ? static_cast<b2PulleyJoint*>(joint) : nullptr;
     auto* wheel = kind == PHYSICS_JOINT_WHEEL ? static_cast<b2WheelJoint*>(joint) : nullptr;
     auto* weld = kind == PHYSICS_JOINT_WELD ? static_cast<b2WeldJoint*>(joint) : nullptr;

@@ -210,8 +210,8 @@ class CPhysicsWorld {
                                 float upperAngle, bool limit, float maxMotorTorque, float motorSpeed, bool motor,
                                 bool collide);
     int32_t CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX, float axisY,
-                                 float lower, float upper, bool limit, float maxMotorForce, float motorSpeed, bool motor,
-                                 bool collide);
+                                 float lower, float upper, bool limit, float maxMotorForce, float motorSpeed,
+                                 bool motor, bool collide);
     // Local anchors in metres in each body's frame.
     int32_t CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, float groundAx, float groundAy, float groundBx,
                               float groundBy, float localAx, float localAy, float localBx, float localBy, float ratio,
@@ -222,8 +222,8 @@ class CPhysicsWorld {
     // The reference angle in degrees, as scripts give it.
     int32_t CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float referenceDegrees,
                             float frequency, float dampingRatio, bool collide);
-    int32_t CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float maxForce,
-                                float maxTorque, bool collide);
+    int32_t CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float maxForce, float maxTorque,
+                                bool collide);
     // -1, creating nothing, unless both joints are revolute or prismatic
     // joints of this world.
     int32_t CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPhysicsJoint* first, CPhysicsJoint* second,
@@ -259,7 +259,19 @@ class CPhysicsWorld {
     void DeleteParticleGroup(int32_t index);
     void SetParticleGroupFlags(int32_t index, uint32_t flags);
     uint32_t GetParticleGroupFlags(int32_t index) const;
-    enum class GroupQuery { Count, Mass, Inertia, CentreX, CentreY, VelocityX, VelocityY, AngularVelocity, X, Y, Angle };
+    enum class GroupQuery {
+        Count,
+        Mass,
+        Inertia,
+        CentreX,
+        CentreY,
+        VelocityX,
+        VelocityY,
+        AngularVelocity,
+        X,
+        Y,
+        Angle
+    };
     // 0 for an index outside the table or an empty slot.
     float ParticleGroupValue(int32_t index, GroupQuery query) const;
     // The group's first index and particle count; false for no group.

@@ -40,8 +40,8 @@ int32_t Enter(CPhysicsWorld* world, b2JointDef& def, bool collide, int32_t kind,
 
 }  // namespace
 
-int32_t CPhysicsWorld::CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, float ax, float ay, float bx,
-                                           float by, bool collide) {
+int32_t CPhysicsWorld::CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, float ax, float ay, float bx, float by,
+                                           bool collide) {
     b2Body *bodyA, *bodyB;
     const float s = pixelToMetres;
     if (!AllFinite({ax * s, ay * s, bx * s, by * s}) || !JointBodies(this, a, b, &bodyA, &bodyB)) return -1;
@@ -115,8 +115,8 @@ int32_t CPhysicsWorld::CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, f
                                          float localBy, float ratio, bool collide) {
     b2Body *bodyA, *bodyB;
     const float s = pixelToMetres;
-    if (!AllFinite({groundAx * s, groundAy * s, groundBx * s, groundBy * s, localAx, localAy, localBx, localBy,
-                    ratio}) ||
+    if (!AllFinite(
+            {groundAx * s, groundAy * s, groundBx * s, groundBy * s, localAx, localAy, localBx, localBy, ratio}) ||
         !Physics_Assert(ratio > b2_epsilon, L"b2PulleyJointDef::Initialize: ratio > b2_epsilon") ||
         !JointBodies(this, a, b, &bodyA, &bodyB))
         return -1;

@@ -34,7 +34,6 @@ struct PhysicsDrawHooks {
     void (*ellipse)(float x1, float y1, float x2, float y2, bool outline) = nullptr;
 };
 void Physics_SetDrawHooks(const PhysicsDrawHooks& hooks);
-const PhysicsDrawHooks& Physics_DrawHooks();
 
 // Gives a room's new world its gravity (metres per second squared).
 void Physics_SetWorldGravity(CPhysicsWorld* world, float x, float y);

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Physics/PhysicsFixture_Class.h"
 #include "Files/Physics/Physics_Library.h"
@@ -21,6 +20,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "support/BuiltinCall.h"
 #include "support/MiniWorld.h"
 #include "support/PhysicsScene.h"
 
@@ -66,20 +66,9 @@ inline void Write(CInstance* self, const char* name, double value) {
 // instance, self when not given); its real result, NaN when it sets none.
 inline double CallBuiltin(const char* name, const std::vector<double>& args, CInstance* self = nullptr,
                           CInstance* other = nullptr) {
-    int32_t id = -1;
-    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-    if (id < 0) return std::nan("");
-    std::vector<RValue> values(args.size());
-    std::vector<RValue*> pointers;
-    for (size_t i = 0; i < args.size(); ++i) {
-        values[i].kind = KIND_REAL;
-        values[i].val = args[i];
-        pointers.push_back(&values[i]);
-    }
-    RValue result{};
-    result.kind = KIND_UNDEFINED;
-    ZZCallBuiltin(self, other != nullptr ? other : self, &result, int32_t(args.size()), id, pointers.data());
-    return result.kind == KIND_REAL ? result.val : std::nan("");
+    double result = std::nan("");
+    EXPECT_TRUE(support::CallBuiltinReals(name, args, self, other != nullptr ? other : self, &result)) << name;
+    return result;
 }
 
 // The sub-steps the worlds took, through the step seam.

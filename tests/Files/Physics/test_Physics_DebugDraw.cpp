@@ -69,8 +69,7 @@ void Render(const Callback& c, float f) {
         case Callback::kSolidPolygon:
             colour(c.colour);
             for (size_t k = 1; k + 1 < n; ++k)
-                GR_Draw_Triangle(p[0].x * f, p[0].y * f, p[k].x * f, p[k].y * f, p[k + 1].x * f, p[k + 1].y * f,
-                                 false);
+                GR_Draw_Triangle(p[0].x * f, p[0].y * f, p[k].x * f, p[k].y * f, p[k + 1].x * f, p[k + 1].y * f, false);
             break;
         case Callback::kCircle:
         case Callback::kSolidCircle:
@@ -121,8 +120,7 @@ class DebugDraw : public PhysicsWorldTest {
         ASSERT_GT(CallBuiltin("physics_joint_prismatic_create", {id[3], id[0], 100, 100, 1, 0, 0, 0, 0, 0, 0, 0, 0}),
                   0);
         ASSERT_GT(CallBuiltin("physics_joint_distance_create", {id[0], id[2], 100, 100, 180, 100, 0}), 0);
-        ASSERT_GT(
-            CallBuiltin("physics_joint_pulley_create", {id[2], id[3], 180, 40, 220, 40, 0, 0, 0, 0, 1, 0}), 0);
+        ASSERT_GT(CallBuiltin("physics_joint_pulley_create", {id[2], id[3], 180, 40, 220, 40, 0, 0, 0, 0, 1, 0}), 0);
         ASSERT_GT(CallBuiltin("physics_joint_weld_create", {id[5], id[3], 250, 100, 0, 0, 0, 0}), 0);
         // One step, so that contacts and sleeping bodies show too.
         Frames(1);
@@ -170,8 +168,8 @@ TEST_F(DebugDraw, WorldDrawDebugDrawsTheTableOfTheLibrarysCallbacks) {
         {1 | 2, b2Draw::e_shapeBit | b2Draw::e_jointBit},
         {4, b2Draw::e_centerOfMassBit},
         {8, b2Draw::e_aabbBit},
-        {1 | 2 | 4 | 8 | 16 | 32 | 64, b2Draw::e_shapeBit | b2Draw::e_jointBit | b2Draw::e_centerOfMassBit |
-                                            b2Draw::e_aabbBit | b2Draw::e_pairBit},
+        {1 | 2 | 4 | 8 | 16 | 32 | 64,
+         b2Draw::e_shapeBit | b2Draw::e_jointBit | b2Draw::e_centerOfMassBit | b2Draw::e_aabbBit | b2Draw::e_pairBit},
     };
     for (const FlagCase& c : cases) {
         const std::vector<Callback> raw = RawCallbacks(c.library);

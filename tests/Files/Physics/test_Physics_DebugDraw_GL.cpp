@@ -13,6 +13,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Physics/PhysicsJoint_Class.h"
 #include "Files/Physics/Physics_Main.h"
+#include "Top/Quillon_Physics.h"
 #include "Window/Xvfb.h"
 #include "support/GlDevice.h"
 #include "support/Png.h"
@@ -42,13 +43,8 @@ class PhysicsDebugGL : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(support::OpenGlDevice(W, H));
         GR_Draw_InitCirclePrecision();
-        // As start-up installs them.
-        PhysicsDrawHooks hooks;
-        hooks.setColour = GR_Draw_SetColour;
-        hooks.line = GR_Draw_Line;
-        hooks.triangle = GR_Draw_Triangle;
-        hooks.ellipse = GR_Draw_Ellipse;
-        Physics_SetDrawHooks(hooks);
+        // The primitives start-up installs.
+        Physics_SetDrawHooks(Quillon_PhysicsDrawHooks());
         world_ = new CPhysicsWorld(0.1f, 30);
         world_->SetGravity(0, 0);
         // A dynamic box at (80, 120), a static circle at (200, 120) and a

@@ -49,14 +49,15 @@ class Joints : public PhysicsWorldTest {
     }
     // Bodies 0-1 anchor and bob 100 px apart, 2-3 the same, 4 a second bob.
     bool StartRig() {
-        if (!Start(Rig({{kAnchor, 100, 100}, {kBob, 200, 100}, {kAnchor, 300, 100}, {kBob, 300, 200}, {kBob, 400, 100}})))
+        if (!Start(
+                Rig({{kAnchor, 100, 100}, {kBob, 200, 100}, {kAnchor, 300, 100}, {kBob, 300, 200}, {kBob, 400, 100}})))
             return false;
         Physics_SetAssertHook(RecordRefusal);
         return true;
     }
     static double Distance(int32_t a, int32_t b) {
-        return CallBuiltin("physics_joint_distance_create",
-                           {double(IdOf(a)), double(IdOf(b)), Placed(a)->x, Placed(a)->y, Placed(b)->x, Placed(b)->y, 0});
+        return CallBuiltin("physics_joint_distance_create", {double(IdOf(a)), double(IdOf(b)), Placed(a)->x,
+                                                             Placed(a)->y, Placed(b)->x, Placed(b)->y, 0});
     }
     static double Revolute(int32_t a, int32_t b) {
         return CallBuiltin("physics_joint_revolute_create",
@@ -104,8 +105,8 @@ TEST_F(Joints, GearJointsNeedTwoRevoluteOrPrismaticJoints) {
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->kind, PHYSICS_JOINT_GEAR);
     // Gears over a revolute joint whose second body is static: refused.
-    const double backwards = CallBuiltin("physics_joint_revolute_create",
-                                         {double(IdOf(1)), double(IdOf(2)), 300, 100, 0, 0, 0, 0, 0, 0, 0});
+    const double backwards =
+        CallBuiltin("physics_joint_revolute_create", {double(IdOf(1)), double(IdOf(2)), 300, 100, 0, 0, 0, 0, 0, 0, 0});
     ASSERT_GT(backwards, 0);
     EXPECT_EQ(CallBuiltin("physics_joint_gear_create", {double(IdOf(1)), double(IdOf(3)), backwards, r2, 1}), -1);
     EXPECT_EQ(g_Refused.size(), 1u);
@@ -117,7 +118,8 @@ TEST_F(Joints, MotorsOnlyWhereTheKindHasOne) {
     EXPECT_EQ(Value(d, PHYSICS_JOINT_MOTOR_SPEED), 0);
     Set(d, PHYSICS_JOINT_MOTOR_SPEED, 3);
     EXPECT_EQ(Value(d, PHYSICS_JOINT_MOTOR_SPEED), 0);
-    const double weld = CallBuiltin("physics_joint_weld_create", {double(IdOf(2)), double(IdOf(3)), 300, 150, 90, 0, 0, 0});
+    const double weld =
+        CallBuiltin("physics_joint_weld_create", {double(IdOf(2)), double(IdOf(3)), 300, 150, 90, 0, 0, 0});
     ASSERT_GT(weld, 0);
     EXPECT_FLOAT_EQ(float(Value(weld, PHYSICS_JOINT_ANGLE)), -b2_pi / 2);
     CallBuiltin("physics_joint_enable_motor", {weld, 1});
@@ -189,9 +191,7 @@ TEST_F(Joints, EverySelectorOnEveryKind) {
          {a, b, 200, 100, 1, 0, -20, 40, 1, 9, 2.5, 1, 0},
          {{7, 2.5}, {11, 0}, {12, 0}, {13, any}, {14, 9}}},
         {"physics_joint_distance_create", {a, b, 100, 100, 200, 100, 0}, {{15, 100}, {17, 0}, {18, 0}}},
-        {"physics_joint_pulley_create",
-         {a, b, 100, 50, 200, 50, 0, 0, 0, 0, 1, 0},
-         {{15, 50}, {16, 50}}},
+        {"physics_joint_pulley_create", {a, b, 100, 50, 200, 50, 0, 0, 0, 0, 1, 0}, {{15, 50}, {16, 50}}},
         {"physics_joint_wheel_create",
          {a, b, 200, 100, 0, 1, 1, 6, 4, 2, 0.5, 0},
          {{7, 4}, {9, any}, {10, 6}, {11, 0}, {12, 0}, {17, 0.5}, {18, 2}}},
@@ -271,7 +271,8 @@ TEST_F(Joints, SettersChangeOnlyTheirKinds) {
     EXPECT_EQ(distance->GetStiffness(), 0.0f);
 
     // A rope's maximum length is set in metres.
-    const double rope = CallBuiltin("physics_joint_rope_create", {double(IdOf(2)), double(IdOf(4)), 300, 100, 400, 100, 150, 0});
+    const double rope =
+        CallBuiltin("physics_joint_rope_create", {double(IdOf(2)), double(IdOf(4)), 300, 100, 400, 100, 150, 0});
     Set(rope, PHYSICS_JOINT_MAX_LENGTH, 20);
     EXPECT_NEAR(Value(rope, PHYSICS_JOINT_MAX_LENGTH), 200, 1e-3);
     EXPECT_EQ(PhysicsJoint_Find(int32_t(rope))->kind, PHYSICS_JOINT_ROPE);
@@ -314,8 +315,8 @@ TEST_F(Joints, TheLibrarysRefusalsLeaveEverythingAsItWas) {
         double before;
     };
     const Setter setters[] = {
-        {revolute, PHYSICS_JOINT_LOWER_LIMIT, 50, -45}, {revolute, PHYSICS_JOINT_UPPER_LIMIT, -50, 45},
-        {friction, PHYSICS_JOINT_MAX_TORQUE, -1, 8},    {friction, PHYSICS_JOINT_MAX_FORCE, -0.5, 4},
+        {revolute, PHYSICS_JOINT_LOWER_LIMIT, 50, -45},    {revolute, PHYSICS_JOINT_UPPER_LIMIT, -50, 45},
+        {friction, PHYSICS_JOINT_MAX_TORQUE, -1, 8},       {friction, PHYSICS_JOINT_MAX_FORCE, -0.5, 4},
         {revolute, PHYSICS_JOINT_MOTOR_SPEED, 1e300, 1.5},
     };
     for (const Setter& s : setters) {
@@ -358,8 +359,8 @@ TEST_F(Joints, AJointGoesWithItsOwnWorld) {
 
 struct MotionCase {
     const char* builtin;
-    std::vector<double> args;  // instance arguments as placed indices
-    std::string reference;     // the reference's joint line
+    std::vector<double> args;                        // instance arguments as placed indices
+    std::string reference;                           // the reference's joint line
     std::vector<std::pair<int32_t, double>> then{};  // set_value selectors after creation
 };
 
