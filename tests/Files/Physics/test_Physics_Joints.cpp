@@ -343,16 +343,26 @@ TEST_F(Joints, AJointGoesWithItsOwnWorld) {
     const int32_t kept = other->CreateDistanceJoint(&a, &b, 0, 0, 20, 0, false);
     const int32_t deleted = other->CreateDistanceJoint(&a, &b, 0, 0, 20, 0, false);
     ASSERT_GT(kept, 0);
+    // Bodies of two worlds make no joint, nor joints of two worlds a gear.
+    EXPECT_EQ(other->CreateDistanceJoint(&a, Placed(1)->physicsBody, 0, 0, 20, 0, false), -1);
+    EXPECT_EQ(World()->CreateDistanceJoint(Placed(0)->physicsBody, &b, 0, 0, 20, 0, false), -1);
+    const double here = Revolute(0, 1);
+    const int32_t there = other->CreateRevoluteJoint(&a, &b, 0, 0, 0, 0, false, 0, 0, false, false);
+    EXPECT_EQ(World()->CreateGearJoint(Placed(1)->physicsBody, Placed(3)->physicsBody, PhysicsJoint_Find(int32_t(here)),
+                                       PhysicsJoint_Find(there), 1),
+              -1);
+    EXPECT_EQ(g_Refused.size(), 2u);
     // Lengths read in the current room's world: 1 m at its scale of 0.1.
     EXPECT_NEAR(Value(deleted, PHYSICS_JOINT_LENGTH_1), 10, 1e-4);
     CallBuiltin("physics_joint_delete", {double(deleted)});
-    EXPECT_EQ(other->world->GetJointCount(), 1);
-    EXPECT_EQ(World()->world->GetJointCount(), 0);
+    EXPECT_EQ(other->world->GetJointCount(), 2);
+    EXPECT_EQ(World()->world->GetJointCount(), 1);
     // The world goes first, as a room's does: the objects lose their bodies.
     a.body = b.body = nullptr;
     delete other;
     EXPECT_EQ(PhysicsJoint_Find(kept), nullptr);
-    EXPECT_EQ(PhysicsJoint_Count(), 0);
+    EXPECT_EQ(PhysicsJoint_Find(there), nullptr);
+    EXPECT_EQ(PhysicsJoint_Count(), 1);
 }
 
 // ------------------------------------------------------------ motion
