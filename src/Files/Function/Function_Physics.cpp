@@ -146,19 +146,16 @@ void F_FixtureSetKinematic(RValue&, CInstance*, CInstance*, int32_t, RValue* arg
 void F_FixtureSetAwake(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     if (CPhysicsFixture* f = NeedFixture(args)) f->awake = RealFlag(args, 1);
 }
+// The template keeps what it is given; binding checks it against the
+// library's preconditions.
 void F_FixtureSetDensity(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
-    CPhysicsFixture* f = NeedFixture(args);
-    if (f != nullptr && PhysicsCheck_Density(Float(args, 1))) f->def->density = Float(args, 1);
+    if (CPhysicsFixture* f = NeedFixture(args)) f->def->density = Float(args, 1);
 }
 void F_FixtureSetRestitution(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
-    CPhysicsFixture* f = NeedFixture(args);
-    if (f != nullptr && PhysicsCheck_Finite(Float(args, 1), L"b2FixtureDef: b2IsValid(restitution)"))
-        f->def->restitution = Float(args, 1);
+    if (CPhysicsFixture* f = NeedFixture(args)) f->def->restitution = Float(args, 1);
 }
 void F_FixtureSetFriction(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
-    CPhysicsFixture* f = NeedFixture(args);
-    if (f != nullptr && PhysicsCheck_Finite(Float(args, 1), L"b2FixtureDef: b2IsValid(friction)"))
-        f->def->friction = Float(args, 1);
+    if (CPhysicsFixture* f = NeedFixture(args)) f->def->friction = Float(args, 1);
 }
 void F_FixtureSetCollisionGroup(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     if (CPhysicsFixture* f = NeedFixture(args)) f->def->filter.groupIndex = static_cast<int16>(Rounded(args, 1));
@@ -167,14 +164,10 @@ void F_FixtureSetSensor(RValue&, CInstance*, CInstance*, int32_t, RValue* args) 
     if (CPhysicsFixture* f = NeedFixture(args)) f->def->isSensor = RealFlag(args, 1);
 }
 void F_FixtureSetLinearDamping(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
-    CPhysicsFixture* f = NeedFixture(args);
-    if (f != nullptr && PhysicsCheck_Damping(Float(args, 1), L"b2BodyDef: linearDamping >= 0.0f"))
-        f->linearDamping = Float(args, 1);
+    if (CPhysicsFixture* f = NeedFixture(args)) f->linearDamping = Float(args, 1);
 }
 void F_FixtureSetAngularDamping(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
-    CPhysicsFixture* f = NeedFixture(args);
-    if (f != nullptr && PhysicsCheck_Damping(Float(args, 1), L"b2BodyDef: angularDamping >= 0.0f"))
-        f->angularDamping = Float(args, 1);
+    if (CPhysicsFixture* f = NeedFixture(args)) f->angularDamping = Float(args, 1);
 }
 void F_FixtureSetCircleShape(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     float s = 0.0f;

@@ -436,6 +436,19 @@ TEST_F(PhysicsBuiltins, TheFamilysEdgeCases) {
     EXPECT_EQ(CallBuiltin("physics_particle_get_max_count", {}), 100);
     EXPECT_TRUE(g_Reports.empty()) << g_Reports.front().text;
 
+    // A template keeps what it is given; binding refuses what the library
+    // would not take: a negative damping, a density beyond the float range.
+    const std::pair<const char*, double> refused[] = {{"physics_fixture_set_linear_damping", -1},
+                                                      {"physics_fixture_set_density", 1e39}};
+    for (const auto& [setter, value] : refused) {
+        const double bad = CallBuiltin("physics_fixture_create", {});
+        CallBuiltin("physics_fixture_set_box_shape", {bad, 4, 4});
+        CallBuiltin("physics_fixture_set_density", {bad, 1});
+        CallBuiltin(setter, {bad, value});
+        EXPECT_EQ(CallBuiltin("physics_fixture_bind", {bad, double(Placed(3)->id)}), -1) << setter;
+        EXPECT_EQ(BodyOf(3), nullptr) << setter;
+    }
+
     // Pausing with a real above 0.5.
     CallBuiltin("physics_pause_enable", {0.6});
     EXPECT_TRUE(World()->paused);
