@@ -51,3 +51,5 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Function_Physics_Joint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Physics_Particle.cpp
 )
+# The particle and effect built-ins.
+list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Particle.cpp)
