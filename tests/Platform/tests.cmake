@@ -6,3 +6,4 @@ quill_add_test(test_platform_containers LABEL sub1
 include(${CMAKE_CURRENT_LIST_DIR}/Audio/tests.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Music/tests.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Http/tests.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Store/tests.cmake)
