@@ -69,39 +69,33 @@ STEAM_LIVE(F_SteamInitialised) {
 }
 
 // ---- user and application queries
-STEAM_LIVE(F_SteamIsUserLoggedOn) {
+// A query without arguments, its answer a real or a text.
+template <auto kQuery>
+STEAM_LIVE(RealQuery) {
     (void)args;
-    Real(result, SteamUser_IsLoggedOn());
+    Real(result, kQuery());
     return true;
 }
+template <const char* (*kQuery)()>
+STEAM_LIVE(TextQuery) {
+    (void)args;
+    Text(result, kQuery());
+    return true;
+}
+constexpr Live F_SteamIsUserLoggedOn = RealQuery<SteamUser_IsLoggedOn>;
+constexpr Live F_SteamGetUserAccountId = RealQuery<SteamUser_GetAccountId>;
+constexpr Live F_SteamGetAppId = RealQuery<SteamApps_GetAppId>;
+constexpr Live F_SteamCurrentGameLanguage = TextQuery<SteamApps_CurrentGameLanguage>;
+constexpr Live F_SteamAvailableLanguages = TextQuery<SteamApps_AvailableLanguages>;
 STEAM_LIVE(F_SteamGetUserSteamId) {
     (void)args;
     Int64(result, SteamUser_GetSteamId());
     return true;
 }
-STEAM_LIVE(F_SteamGetUserAccountId) {
-    (void)args;
-    Real(result, SteamUser_GetAccountId());
-    return true;
-}
-STEAM_LIVE(F_SteamGetAppId) {
-    (void)args;
-    Real(result, SteamApps_GetAppId());
-    return true;
-}
-STEAM_LIVE(F_SteamCurrentGameLanguage) {
-    (void)args;
-    Text(result, SteamApps_CurrentGameLanguage());
-    return true;
-}
-STEAM_LIVE(F_SteamAvailableLanguages) {
-    (void)args;
-    Text(result, SteamApps_AvailableLanguages());
-    return true;
-}
 
 // ---- statistics and achievements
-template <int32_t (*kOperation)(const char*)>
+// An operation on one name, its answer a real.
+template <auto kOperation>
 STEAM_LIVE(ByName) {
     const char* name = ZZGetString(args, 0);
     if (name == nullptr) return false;
@@ -112,19 +106,9 @@ constexpr Live F_SteamSetAchievement = ByName<SteamStats_SetAchievement>;
 constexpr Live F_SteamGetAchievement = ByName<SteamStats_GetAchievement>;
 constexpr Live F_SteamClearAchievement = ByName<SteamStats_ClearAchievement>;
 constexpr Live F_SteamGetStatInt = ByName<SteamStats_GetStatInt>;
+constexpr Live F_SteamGetStatFloat = ByName<SteamStats_GetStatFloat>;
+constexpr Live F_SteamGetStatAvgRate = ByName<SteamStats_GetStatAvgRate>;
 
-STEAM_LIVE(F_SteamGetStatFloat) {
-    const char* name = ZZGetString(args, 0);
-    if (name == nullptr) return false;
-    Real(result, SteamStats_GetStatFloat(name));
-    return true;
-}
-STEAM_LIVE(F_SteamGetStatAvgRate) {
-    const char* name = ZZGetString(args, 0);
-    if (name == nullptr) return false;
-    Real(result, SteamStats_GetStatAvgRate(name));
-    return true;
-}
 STEAM_LIVE(F_SteamSetStatInt) {
     const char* name = ZZGetString(args, 0);
     if (name == nullptr) return false;
@@ -154,11 +138,7 @@ STEAM_LIVE(F_SteamResetAllStatsAchievements) {
     SteamStats_ResetAll(true);
     return false;
 }
-STEAM_LIVE(F_SteamStatsReady) {
-    (void)args;
-    Real(result, SteamStats_Ready());
-    return true;
-}
+constexpr Live F_SteamStatsReady = RealQuery<SteamStats_Ready>;
 
 #undef STEAM_LIVE
 
