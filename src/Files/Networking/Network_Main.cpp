@@ -2,6 +2,7 @@
 
 #include "Files/Base/Runner_Ids.h"
 #include "Files/Code/Code_Instance.h"
+#include "Files/Javascript/Javascript_Intrinsics.h"
 #include "Files/Networking/Winsock/zzSocketM.h"
 #include "Files/Networking/zzServer.h"
 #include "Files/Object/Object_Async.h"
@@ -71,7 +72,11 @@ void AddAddress(CDS_Map* map, const zzSocket* s) {
 void Network_Poll() {}
 void Zuzu_Functions_Tick() {}
 void Zuzu_Functions_Quit() {}
-void Zuzu_Functions_Register() {}
+void Zuzu_Functions_Register() {
+    // Last: compiled code of any game calls the script object layer's
+    // intrinsics by index.
+    JS_RegisterIntrinsics();
+}
 
 void Function_Network_Register() {
     for (int32_t id = 0; id < NETWORK_MAX_SOCKETS; ++id) Network_FreeSocketSlot(id);
