@@ -463,6 +463,19 @@ TEST_F(StoreService, RowsNotOfTheDocumentedFormAreLeftAloneAndNotRead) {
     EXPECT_EQ(Sql(db_, "SELECT value FROM stats WHERE name IN ('text_int', 'big') ORDER BY name"), "5000000000\nabc\n");
 }
 
+// Made before the service's own state, as the engine's module holders are,
+// so a program's exit destroys it after that state.
+std::unique_ptr<Receiver> g_holderAtExit;
+
+TEST_F(StoreService, AHolderStillRegisteredWhenTheProgramExitsUnregistersCleanly) {
+    EXPECT_EXIT(
+        {
+            if (Open()) g_holderAtExit = std::make_unique<Receiver>(E().registry);
+            std::exit(g_holderAtExit != nullptr ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // The shared library as the engine's dl back end loads it.
 TEST(StoreServiceLibrary, ExportsOnlyItsEntryPointsAndReadsTheIdBesideItself) {
     EXPECT_EQ(CaptureOutput("nm -D --defined-only " + ShellQuote(STORE_LIBRARY) + " | awk '{print $3}' | sort"),
