@@ -16,11 +16,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "Files/Base/Console.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Steam/steam_main.h"
+#include "FuzzWorld.h"
 #include "Platform/Store/StoreApi.h"
 #include "Platform/Store/test/StoreFake.h"
 #include "support/MiniWorld.h"
@@ -31,31 +34,37 @@ namespace {
 constexpr int kRegisteredIds[] = {UserStatsReceived_t::kCallbackId, UserStatsStored_t::kCallbackId,
                                   UserAchievementStored_t::kCallbackId};
 
+std::string g_Folder;
 std::string g_ProgramPath;
 const char* ProgramPath() { return g_ProgramPath.c_str(); }
 
-// The one world of the run, booted at the first input.
-void BootOnce() {
-    static miniworld::MiniWorld* world = nullptr;
-    if (world != nullptr) return;
+// The one world of the run, with a folder of its own for the id file and the
+// database; the world stops, then the folder goes, at exit.
+bool Setup() {
     char dir[] = "/tmp/quill_fuzz_store_XXXXXX";
-    if (mkdtemp(dir) == nullptr) std::abort();
-    const std::string folder = dir;
-    g_ProgramPath = folder + "/quillrun";
-    setenv("QUILL_STORE_DB", (folder + "/store.db").c_str(), 1);
-    setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+    if (mkdtemp(dir) == nullptr) return false;
+    g_Folder = dir;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(g_Folder, ec);
+    });
+    g_ProgramPath = g_Folder + "/quillrun";
+    setenv("QUILL_STORE_DB", (g_Folder + "/store.db").c_str(), 1);
+    setenv("XDG_DATA_HOME", (g_Folder + "/data").c_str(), 1);
     miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);
     assetwriter::AssetWriter w;
     w.header().storeAppId = 480;
     w.AddRoom(miniworld::EmptyRoom());
-    world = new miniworld::MiniWorld();
-    if (!world->Boot()) std::abort();
+    miniworld::MiniWorld& world = fuzzworld::World();
+    if (!world.Boot()) return false;
     SteamServices services = Steam_Services();
     services.modulePath = ProgramPath;
     Steam_SetServices(services);
-    if (!world->Start(w) || !Steam_IsInitialised()) std::abort();
+    if (!world.Start(w)) return false;
+    fuzzworld::StopAtExit();
     // The handlers' lines would flood the fuzzer's own report.
     Console_SetQuiet(true);
+    return Steam_IsInitialised();
 }
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -63,8 +72,9 @@ uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8);
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = Setup();
+    if (!ready) std::abort();
     if (size > (1u << 16)) return 0;
-    BootOnce();
     size_t at = 0;
     while (at + 5 <= size) {
         const uint16_t which = U16(data + at);
@@ -85,7 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Steam_StoreStatsTick();
     // Deliver what the handlers' own work queued (a store after a change).
     Steam_StoreStatsTick();
-    // What the world keeps for tests to read does not grow across inputs.
-    miniworld::g_Log.clear();
+    fuzzworld::EndInput();
     return 0;
 }
