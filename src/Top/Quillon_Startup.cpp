@@ -36,6 +36,7 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Particle.h"
+#include "Files/Function/Function_Physics.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
@@ -98,6 +99,7 @@
 #include "Top/Quillon_Installs.h"
 #include "Top/Quillon_Network.h"
 #include "Top/Quillon_Physics.h"
+#include "Top/Quillon_Store.h"
 #include "Win32/QuillonM.h"
 
 namespace {
@@ -189,6 +191,7 @@ void InitQSLFunctions() {
     Log("Sound..");
     Function_Sound_Register();
     Log("Physics..");
+    Function_Physics_Register();
     Log("Gamepad..");
     InitGamepadFunctions();
     Log("Buffers..");
@@ -858,6 +861,7 @@ void Quillon_InstallRunnerHooks() {
     Audio_SetBufferAccess({Buffer_Get, Buffer_Create});
     File_SetCommandLineTokens(CommandLineTokens_Count, CommandLineTokens_Get);
     Quillon_InstallHttp();
+    Quillon_InstallStore();
 
     InstallInput();
     InstallRoomRenderer();

@@ -45,5 +45,11 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Function_Resource_Path.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Resource_Object.cpp
 )
+# The physics built-ins.
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Physics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Physics_Joint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Physics_Particle.cpp
+)
 # The particle and effect built-ins.
 list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Particle.cpp)

@@ -113,6 +113,10 @@ quill_add_test(test_function_resource LABEL sub5
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Resource.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_Function_Resource_Script.cpp
   LIBS assetwriter PNG::PNG)
+# The physics built-ins over the program's start-up.
+quill_add_test(test_function_physics LABEL sub9
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Physics.cpp
+  LIBS assetwriter)
 # The particle and effect built-ins through the function table after the
 # program's start-up.
 quill_add_test(test_function_particle LABEL sub10
