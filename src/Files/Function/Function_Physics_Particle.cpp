@@ -1,13 +1,19 @@
 // The physics particle built-ins: each needs the current room's world
 // (reporting "<its name>() The current room does not have a physics world
 // representation" without one) and hands its converted arguments to the
-// world's particle operations.
+// world's particle operations. The particles' sprite quads are drawn here,
+// where the sprites and the batcher are in reach.
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <vector>
 
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Function/Function_Physics_Internal.h"
+#include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_VertexBatch.h"
+#include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_DS_Containers.h"
 #include "Files/Support/Support_DS_Tables.h"
@@ -17,6 +23,16 @@ namespace {
 using namespace physfn;
 
 constexpr float kRadians = b2_pi / 180.0f;
+
+// Particle and group flags: the real truncated, saturated to 64 bits and
+// kept to its low 32 bits, so that 4294967295 and -1 both give every bit.
+uint32_t Flags(const RValue* args, int n) {
+    const double d = std::trunc(ZZGetReal(args, n));
+    if (std::isnan(d)) return 0;
+    if (d <= -9.2e18) return 0;
+    if (d >= 9.2e18) return UINT32_MAX;
+    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(d)));
+}
 
 // The current room's world, or null after "<name>() The current room ...".
 CPhysicsWorld* NeedWorld(const char* name) {
@@ -41,7 +57,7 @@ void F_Create(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     SetReal(result, -1);
     if (CPhysicsWorld* w = NeedWorld("physics_particle_create"))
         SetReal(result,
-                w->CreateParticle(static_cast<uint32_t>(Truncated(args, 0)), Float(args, 1), Float(args, 2),
+                w->CreateParticle(Flags(args, 0), Float(args, 1), Float(args, 2),
                                   Float(args, 3), Float(args, 4), Rounded(args, 5), Float(args, 6), Rounded(args, 7)));
 }
 void F_Delete(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -68,22 +84,93 @@ void F_DeletePoly(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
 }
 void F_SetFlags(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_set_flags"))
-        w->SetParticleFlags(Rounded(args, 0), static_cast<uint32_t>(Truncated(args, 1)));
+        w->SetParticleFlags(Rounded(args, 0), Flags(args, 1));
 }
 void F_SetCategoryFlags(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_set_category_flags"))
-        w->SetCategoryFlags(Rounded(args, 0), static_cast<uint32_t>(Truncated(args, 1)));
+        w->SetCategoryFlags(Rounded(args, 0), Flags(args, 1));
 }
+// How the selected particles are drawn: the plain draw in each particle's
+// own colour at the sprite's size, the extended one scaled, turned (angle in
+// radians, counter-clockwise on screen) and in one colour (0xAARRGGBB).
+struct QuadStyle {
+    bool extended = false;
+    float xScale = 1.0f, yScale = 1.0f, angle = 0.0f;
+    uint32_t colour = 0;
+};
+
+// The particles of the world that the type mask and category select, as one
+// triangle list of the sprite frame's quads (frame taken modulo the frame
+// count, as sprites draw); nothing when the frame has no page entry, its
+// texture is not in use, nothing is selected or the batcher has no room.
+void DrawParticleQuads(const CPhysicsWorld& w, uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame,
+                       const QuadStyle& style) {
+    const CSprite* s = Sprite_Data(sprite);
+    if (s == nullptr || s->frameCount < 1) return;
+    int32_t f = frame % s->frameCount;
+    if (f < 0) f += s->frameCount;
+    if (static_cast<size_t>(f) >= s->pageEntries.size() || s->pageEntries[static_cast<size_t>(f)] == nullptr) return;
+    TPageEntry* e = s->pageEntries[static_cast<size_t>(f)];
+    if (!GR_Texture_Exists(e->page)) return;
+    const TextureSlot* slot = GR_Texture_GetSlot(e->page);
+    const CPhysicsParticleSystem& p = w.particles;
+    int32_t selected = 0;
+    for (int32_t i = 0; i < p.Count(); ++i) selected += w.ParticleSelected(i, typeMask, category) ? 1 : 0;
+    if (selected == 0) return;
+    if (e->cropWidth == 0) e->cropWidth = 1;
+    if (e->cropHeight == 0) e->cropHeight = 1;
+    auto* v = static_cast<SVertexTex*>(GR_AllocVerts(PR_TRIANGLELIST, slot->texture, 24, 6 * selected));
+    if (v == nullptr) return;
+    const float ul = e->x * slot->uScale, vt = e->y * slot->vScale;
+    const float ur = (e->x + e->w) * slot->uScale, vb = (e->y + e->h) * slot->vScale;
+    // Corner offsets from the particle: left, top, right, bottom.
+    const float xs = style.extended ? style.xScale : 1.0f, ys = style.extended ? style.yScale : 1.0f;
+    const float l = static_cast<float>(e->xOffset - s->xOrigin) * xs, r = l + xs * e->cropWidth;
+    const float t = static_cast<float>(e->yOffset - s->yOrigin) * ys, b = t + ys * e->cropHeight;
+    const bool turned = style.extended && std::fabs(style.angle) >= 0.001f;
+    const float ca = std::cos(style.angle), sa = std::sin(style.angle);
+    const float z = GR_3D_GetDepth();
+    const float inverse = 1.0f / w.pixelToMetres;
+    for (int32_t i = 0; i < p.Count(); ++i) {
+        if (!w.ParticleSelected(i, typeMask, category)) continue;
+        const b2Vec2 at = p.position[static_cast<size_t>(i)];
+        const float px = at.x * inverse, py = at.y * inverse;
+        uint32_t colour = style.colour;
+        if (!style.extended) {
+            const PhysicsParticleColour c = p.colour[static_cast<size_t>(i)];
+            colour = uint32_t{c.a} << 24 | uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
+        }
+        const auto corner = [&](SVertexTex* out, float ox, float oy, float u, float vv) {
+            if (turned) {
+                const float rx = ox * ca + oy * sa, ry = oy * ca - ox * sa;
+                ox = rx;
+                oy = ry;
+            }
+            *out = SVertexTex{px + ox, py + oy, z, colour, u, vv};
+        };
+        corner(&v[0], l, t, ul, vt);
+        corner(&v[1], r, t, ur, vt);
+        corner(&v[2], r, b, ur, vb);
+        corner(&v[3], r, b, ur, vb);
+        corner(&v[4], l, b, ul, vb);
+        corner(&v[5], l, t, ul, vt);
+        v += 6;
+    }
+}
+
 void F_Draw(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     CPhysicsWorld* w = NeedWorld("physics_particles_draw");
     if (w == nullptr || !Sprite_Exists(Rounded(args, 2))) return;
-    w->DrawParticles(static_cast<uint32_t>(Truncated(args, 0)), Rounded(args, 1), Rounded(args, 2), Rounded(args, 3));
+    DrawParticleQuads(*w, Flags(args, 0), Rounded(args, 1), Rounded(args, 2),
+                      Rounded(args, 3), QuadStyle{});
 }
 void F_DrawExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     CPhysicsWorld* w = NeedWorld("physics_particles_draw");
     if (w == nullptr || !Sprite_Exists(Rounded(args, 2))) return;
-    w->DrawParticlesExt(static_cast<uint32_t>(Truncated(args, 0)), Rounded(args, 1), Rounded(args, 2), Rounded(args, 3),
-                        Float(args, 4), Float(args, 5), Float(args, 6) * kRadians, Rounded(args, 7), Float(args, 8));
+    const QuadStyle style{true, Float(args, 4), Float(args, 5), Float(args, 6) * kRadians,
+                          Colour_ToVertexColour(Rounded(args, 7), Float(args, 8))};
+    DrawParticleQuads(*w, Flags(args, 0), Rounded(args, 1), Rounded(args, 2),
+                      Rounded(args, 3), style);
 }
 void F_Count(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     SetReal(result, -1);
@@ -94,7 +181,7 @@ void F_GetData(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     CPhysicsWorld* w = NeedWorld("physics_particle_data");
     if (w == nullptr) return;
     if (IBuffer* b = NeedBuffer(args, 0))
-        w->WriteParticleData(b, static_cast<uint32_t>(Truncated(args, 1)), 0, w->ParticleCount());
+        w->WriteParticleData(b, Flags(args, 1), 0, w->ParticleCount());
 }
 // Registered with two arguments; the flags are read only when a third is
 // passed.
@@ -103,7 +190,7 @@ void F_GetDataParticle(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
     CPhysicsWorld* w = NeedWorld("physics_particle_get_data_particle");
     if (w == nullptr) return;
     const int32_t index = Rounded(args, 0);
-    const auto flags = static_cast<uint32_t>(argc > 2 ? Truncated(args, 2) : 0);
+    const auto flags = argc > 2 ? Flags(args, 2) : 0u;
     if (IBuffer* b = NeedBuffer(args, 1)) w->WriteParticleData(b, flags, index, index + (index < INT32_MAX ? 1 : 0));
 }
 
@@ -111,7 +198,7 @@ void F_GetDataParticle(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
 
 void F_GroupBegin(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_group_begin"))
-        w->BeginParticleGroup(static_cast<uint32_t>(Truncated(args, 0)), static_cast<uint32_t>(Truncated(args, 1)),
+        w->BeginParticleGroup(Flags(args, 0), Flags(args, 1),
                               Float(args, 2), Float(args, 3), Float(args, 4), Float(args, 5), Float(args, 6),
                               Float(args, 7), Rounded(args, 8), Float(args, 9), Float(args, 10), Rounded(args, 11));
 }
@@ -147,7 +234,7 @@ void F_GroupGetData(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
     IBuffer* b = NeedBuffer(args, 1);
     int32_t first = 0, count = 0;
     if (b != nullptr && w->ParticleGroupRange(Truncated(args, 0), &first, &count))
-        w->WriteParticleData(b, static_cast<uint32_t>(Truncated(args, 2)), first, first + count);
+        w->WriteParticleData(b, Flags(args, 2), first, first + count);
 }
 
 // The group queries: -1 without a world, else the query of the group
@@ -167,7 +254,7 @@ void F_GroupQuery(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 }
 void F_SetGroupFlags(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_set_group_flags"))
-        w->SetParticleGroupFlags(Rounded(args, 0), static_cast<uint32_t>(Truncated(args, 1)));
+        w->SetParticleGroupFlags(Rounded(args, 0), Flags(args, 1));
 }
 void F_GetGroupFlags(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     SetReal(result, -1);
@@ -177,7 +264,7 @@ void F_GetGroupFlags(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
 
 // --------------------------------------------------------- system settings
 
-using Settings = CPhysicsWorld::ParticleSettings;
+using Settings = CPhysicsParticleSystem::Settings;
 
 template <float Settings::*Field>
 void F_GetSetting(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
@@ -190,12 +277,12 @@ void F_GetSetting(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     SetReal(result, -1);
     const CPhysicsWorld* w = NeedWorld(name);
     if (w == nullptr) return;
-    const float value = w->particleSettings.*Field;
+    const float value = w->particles.settings.*Field;
     SetReal(result, Field == &Settings::radius ? value / w->pixelToMetres : value);
 }
 void F_GetMaxCount(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     SetReal(result, -1);
-    if (const CPhysicsWorld* w = NeedWorld("physics_particle_max_count")) SetReal(result, w->particleSettings.maxCount);
+    if (const CPhysicsWorld* w = NeedWorld("physics_particle_max_count")) SetReal(result, w->particles.settings.maxCount);
 }
 template <float Settings::*Field>
 void F_SetSetting(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -205,10 +292,10 @@ void F_SetSetting(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
                                                      : "physics_particle_set_gravity_scale";
     CPhysicsWorld* w = NeedWorld(name);
     if (w == nullptr) return;
-    w->particleSettings.*Field = Field == &Settings::radius ? Float(args, 0) * w->pixelToMetres : Float(args, 0);
+    w->particles.settings.*Field = Field == &Settings::radius ? Float(args, 0) * w->pixelToMetres : Float(args, 0);
 }
 void F_SetMaxCount(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
-    if (CPhysicsWorld* w = NeedWorld("physics_particle_set_max_count")) w->particleSettings.maxCount = Rounded(args, 0);
+    if (CPhysicsWorld* w = NeedWorld("physics_particle_set_max_count")) w->particles.settings.maxCount = Rounded(args, 0);
 }
 
 using Q = CPhysicsWorld::GroupQuery;

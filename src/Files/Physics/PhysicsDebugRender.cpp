@@ -86,6 +86,15 @@ void CPhysicsDebugRender::DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const 
     Line(Scaled(p1, f), Scaled(p2, f));
 }
 
+void CPhysicsDebugRender::DrawParticles(const b2Vec2* centres, float radius, const PhysicsParticleColour* colours,
+                                        int32 count) {
+    const float f = FactorOf(world);
+    for (int32 i = 0; i < count; ++i) {
+        SetColour(colours[i].r | colours[i].g << 8 | colours[i].b << 16);
+        Ellipse(centres[i], radius, f, true);
+    }
+}
+
 void CPhysicsDebugRender::DrawTransform(const b2Transform& xf) {
     const float f = FactorOf(world);
     constexpr float kAxis = 0.4f;
@@ -98,6 +107,9 @@ void CPhysicsDebugRender::DrawTransform(const b2Transform& xf) {
 void CPhysicsWorld::DrawDebug(int32_t flags) {
     debugRender->SetFlags(LibraryFlags(flags));
     world->DebugDraw();
+    if ((debugRender->GetFlags() & b2Draw::e_shapeBit) != 0)
+        debugRender->DrawParticles(particles.position.data(), particles.settings.radius, particles.colour.data(),
+                                   particles.Count());
     debugRender->SetFlags(0);
 }
 

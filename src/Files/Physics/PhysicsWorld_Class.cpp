@@ -111,7 +111,6 @@ CPhysicsWorld::CPhysicsWorld(const CPhysicsWorld& other)
 void CPhysicsWorld::Init() {
     paused = false;
     currentContact = nullptr;
-    particleGroups.clear();
     contactListener = new CRunnerContactListener(&contacts);
     world->SetContactListener(contactListener);
     world->SetContactFilter(&contactFilter);
@@ -167,7 +166,9 @@ void CPhysicsWorld::Update(int32_t roomSpeed, bool anyPathFollowing) {
         const float dt = 1.0f / static_cast<float>(updateSpeed);
         float e = static_cast<float>(updateSpeed) / static_cast<float>(roomSpeed);
         while (e > 0.0f) {
-            Physics_Step(world, e > 1.0f ? dt : e * dt, iterations, iterations);
+            const float h = e > 1.0f ? dt : e * dt;
+            Physics_Step(world, h, iterations, iterations);
+            particles.Step(world, h, world->GetGravity());
             e -= 1.0f;
         }
     }

@@ -23,12 +23,12 @@
 #include <vector>
 
 #include "Files/Physics/PhysicsContactStack.h"
+#include "Files/Physics/PhysicsParticleSystem.h"
 #include "Platform/Hash.h"
 
 class CInstance;
 class CPhysicsFixture;
 class CPhysicsWorld;
-class CPhysicsParticleGroup;
 class CPhysicsJoint;
 class IBuffer;
 
@@ -139,6 +139,9 @@ class CPhysicsDebugRender : public b2Draw {
     void DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& colour) override;
     void DrawTransform(const b2Transform& xf) override;
     void DrawPoint(const b2Vec2&, float, const b2Color&) override {}
+    // Each particle outlined as a circle of the radius (metres) in its own
+    // colour; the library has no particles, the world calls this itself.
+    void DrawParticles(const b2Vec2* centres, float radius, const PhysicsParticleColour* colours, int32 count);
 
     CPhysicsWorld* world;
 };
@@ -233,11 +236,10 @@ class CPhysicsWorld {
     // Every registry entry of this world, with its joint.
     void DestroyAllJoints();
 
-    // Physics particles (PhysicsWorld_Particles.cpp): positions and lengths
-    // in pixels, angles in degrees, as the particle built-ins pass them. The
-    // world holds no particle system yet: these answer as an empty one (no
-    // particle or group is made, every query of one gives 0, nothing is
-    // drawn or written), while the system settings keep what is set.
+    // Physics particles (PhysicsWorld_Particles.cpp) over the world's
+    // particle system: positions and lengths in pixels, angles in degrees,
+    // as the particle built-ins pass them; colours script colours
+    // 0x00BBGGRR with an alpha of 0-1.
     int32_t CreateParticle(uint32_t flags, float x, float y, float xVelocity, float yVelocity, int32_t colour,
                            float alpha, int32_t category);
     void DeleteParticle(int32_t index);
@@ -280,18 +282,22 @@ class CPhysicsWorld {
     // seeks back; nothing outside the particles held.
     void WriteParticleData(IBuffer* buffer, uint32_t flags, int32_t first, int32_t end);
     int32_t ParticleCount() const;
-    void DrawParticles(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame);
-    void DrawParticlesExt(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame, float xScale,
-                          float yScale, float angle, int32_t colour, float alpha);
-    // The system settings: radius in pixels, the others unscaled.
-    struct ParticleSettings {
-        int32_t maxCount = 0;
-        float radius = 1.0f;  // metres
-        float density = 1.0f;
-        float damping = 1.0f;
-        float gravityScale = 1.0f;
-    };
-    ParticleSettings particleSettings;
+    // Whether particle index (in range) is drawn for the type mask and
+    // category: its flags are 0 or share a bit with the mask, and the
+    // category is 0 or its own. The sprite quads are the particle
+    // built-ins' (drawing lives above the physics).
+    bool ParticleSelected(int32_t index, uint32_t typeMask, int32_t category) const;
+    // The particle system, stepped in every sub-step after the bodies; its
+    // settings are the built-ins' (radius in metres).
+    CPhysicsParticleSystem particles;
+    // The pending group definition (metres, radians) and its shape, which
+    // only the group built-ins change and which stay for the next group.
+    PhysicsParticleGroupDef particleGroupDef;
+    enum class GroupShape { None, Circle, Box, Polygon };
+    GroupShape particleGroupShape = GroupShape::None;
+    b2CircleShape particleGroupCircle;
+    b2PolygonShape particleGroupBox;
+    std::vector<b2Vec2> particleGroupPoints;  // metres, at most 8
 
     // Debug drawing (PhysicsDebugRender.cpp): the library's debug pass with
     // the script's phy_debug_render_* flags, drawn in room pixels; the
@@ -301,8 +307,6 @@ class CPhysicsWorld {
     PhysicsContactStack contacts;
     PhysicsContactRecord* currentContact = nullptr;
     b2World* world;
-    // Physics particle groups by index; physics particles fill it.
-    std::vector<CPhysicsParticleGroup*> particleGroups;
     CPhysicsDebugRender* debugRender;
     CRunnerContactListener* contactListener;
     CPhysicsContactFilter contactFilter;

@@ -6,6 +6,7 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PhysicsWorld_Class.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysicsJoint_Class.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysicsWorld_Joints.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PhysicsParticleSystem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysicsWorld_Particles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysicsDebugRender.cpp
 )

@@ -5,7 +5,7 @@ if(NOT QUILL_TSAN)
   target_link_libraries(physics_reference PRIVATE box2d::box2d)
 endif()
 
-foreach(_area IN ITEMS World Contacts Fixtures Bodies Checks Startup Load Reference Joints DebugDraw)
+foreach(_area IN ITEMS World Contacts Fixtures Bodies Checks Startup Load Reference Joints DebugDraw Particles)
   string(TOLOWER "${_area}" _name)
   quill_add_test(test_physics_${_name} LABEL sub9
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Physics_${_area}.cpp
