@@ -56,9 +56,8 @@ IBuffer* NeedBuffer(const RValue* args, int n) {
 void F_Create(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     SetReal(result, -1);
     if (CPhysicsWorld* w = NeedWorld("physics_particle_create"))
-        SetReal(result,
-                w->CreateParticle(Flags(args, 0), Float(args, 1), Float(args, 2),
-                                  Float(args, 3), Float(args, 4), Rounded(args, 5), Float(args, 6), Rounded(args, 7)));
+        SetReal(result, w->CreateParticle(Flags(args, 0), Float(args, 1), Float(args, 2), Float(args, 3),
+                                          Float(args, 4), Rounded(args, 5), Float(args, 6), Rounded(args, 7)));
 }
 void F_Delete(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_delete")) w->DeleteParticle(Rounded(args, 0));
@@ -161,16 +160,14 @@ void DrawParticleQuads(const CPhysicsWorld& w, uint32_t typeMask, int32_t catego
 void F_Draw(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     CPhysicsWorld* w = NeedWorld("physics_particles_draw");
     if (w == nullptr || !Sprite_Exists(Rounded(args, 2))) return;
-    DrawParticleQuads(*w, Flags(args, 0), Rounded(args, 1), Rounded(args, 2),
-                      Rounded(args, 3), QuadStyle{});
+    DrawParticleQuads(*w, Flags(args, 0), Rounded(args, 1), Rounded(args, 2), Rounded(args, 3), QuadStyle{});
 }
 void F_DrawExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     CPhysicsWorld* w = NeedWorld("physics_particles_draw");
     if (w == nullptr || !Sprite_Exists(Rounded(args, 2))) return;
     const QuadStyle style{true, Float(args, 4), Float(args, 5), Float(args, 6) * kRadians,
                           Colour_ToVertexColour(Rounded(args, 7), Float(args, 8))};
-    DrawParticleQuads(*w, Flags(args, 0), Rounded(args, 1), Rounded(args, 2),
-                      Rounded(args, 3), style);
+    DrawParticleQuads(*w, Flags(args, 0), Rounded(args, 1), Rounded(args, 2), Rounded(args, 3), style);
 }
 void F_Count(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     SetReal(result, -1);
@@ -180,8 +177,7 @@ void F_GetData(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     SetReal(result, -1);
     CPhysicsWorld* w = NeedWorld("physics_particle_data");
     if (w == nullptr) return;
-    if (IBuffer* b = NeedBuffer(args, 0))
-        w->WriteParticleData(b, Flags(args, 1), 0, w->ParticleCount());
+    if (IBuffer* b = NeedBuffer(args, 0)) w->WriteParticleData(b, Flags(args, 1), 0, w->ParticleCount());
 }
 // Registered with two arguments; the flags are read only when a third is
 // passed.
@@ -198,9 +194,9 @@ void F_GetDataParticle(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
 
 void F_GroupBegin(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_group_begin"))
-        w->BeginParticleGroup(Flags(args, 0), Flags(args, 1),
-                              Float(args, 2), Float(args, 3), Float(args, 4), Float(args, 5), Float(args, 6),
-                              Float(args, 7), Rounded(args, 8), Float(args, 9), Float(args, 10), Rounded(args, 11));
+        w->BeginParticleGroup(Flags(args, 0), Flags(args, 1), Float(args, 2), Float(args, 3), Float(args, 4),
+                              Float(args, 5), Float(args, 6), Float(args, 7), Rounded(args, 8), Float(args, 9),
+                              Float(args, 10), Rounded(args, 11));
 }
 void F_GroupCircle(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_group_circle")) w->SetParticleGroupCircle(Float(args, 0));
@@ -282,7 +278,8 @@ void F_GetSetting(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
 }
 void F_GetMaxCount(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     SetReal(result, -1);
-    if (const CPhysicsWorld* w = NeedWorld("physics_particle_max_count")) SetReal(result, w->particles.settings.maxCount);
+    if (const CPhysicsWorld* w = NeedWorld("physics_particle_max_count"))
+        SetReal(result, w->particles.settings.maxCount);
 }
 template <float Settings::*Field>
 void F_SetSetting(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -295,7 +292,8 @@ void F_SetSetting(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     w->particles.settings.*Field = Field == &Settings::radius ? Float(args, 0) * w->pixelToMetres : Float(args, 0);
 }
 void F_SetMaxCount(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
-    if (CPhysicsWorld* w = NeedWorld("physics_particle_set_max_count")) w->particles.settings.maxCount = Rounded(args, 0);
+    if (CPhysicsWorld* w = NeedWorld("physics_particle_set_max_count"))
+        w->particles.settings.maxCount = Rounded(args, 0);
 }
 
 using Q = CPhysicsWorld::GroupQuery;

@@ -1,10 +1,10 @@
 #include "Files/Physics/PhysicsParticleSystem.h"
 
+#include <box2d/b2_distance.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-
-#include <box2d/b2_distance.h>
 
 #include "Files/Physics/Physics_Library.h"
 

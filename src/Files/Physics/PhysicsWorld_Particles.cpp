@@ -38,8 +38,8 @@ void WriteReal(IBuffer* buffer, int32_t type, double value) {
 int32_t CPhysicsWorld::CreateParticle(uint32_t flags, float x, float y, float xVelocity, float yVelocity,
                                       int32_t colour, float alpha, int32_t category) {
     const float s = pixelToMetres;
-    return particles.Create(flags, b2Vec2(x * s, y * s), b2Vec2(xVelocity * s, yVelocity * s),
-                            ColourOf(colour, alpha), category);
+    return particles.Create(flags, b2Vec2(x * s, y * s), b2Vec2(xVelocity * s, yVelocity * s), ColourOf(colour, alpha),
+                            category);
 }
 
 void CPhysicsWorld::DeleteParticle(int32_t index) { particles.Mark(index); }

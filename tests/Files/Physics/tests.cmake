@@ -1,3 +1,4 @@
+find_package(PNG REQUIRED)
 # The reference program builds the tests' scenes with plain Box2D calls.
 find_package(box2d REQUIRED)
 if(NOT QUILL_TSAN)
@@ -5,12 +6,15 @@ if(NOT QUILL_TSAN)
   target_link_libraries(physics_reference PRIVATE box2d::box2d)
 endif()
 
-foreach(_area IN ITEMS World Contacts Fixtures Bodies Checks Startup Load Reference Joints DebugDraw Particles)
+foreach(_area IN ITEMS World Contacts Fixtures Bodies Checks Startup Load Reference Joints DebugDraw Particles ParticlesDraw)
   string(TOLOWER "${_area}" _name)
   quill_add_test(test_physics_${_name} LABEL sub9
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Physics_${_area}.cpp
     LIBS assetwriter)
   if(TARGET test_physics_${_name})
+    if(_area STREQUAL "ParticlesDraw")
+      target_link_libraries(test_physics_${_name} PRIVATE PNG::PNG)
+    endif()
     target_compile_definitions(test_physics_${_name} PRIVATE PHYSICS_REFERENCE="$<TARGET_FILE:physics_reference>")
     add_dependencies(test_physics_${_name} physics_reference)
   endif()
