@@ -5,3 +5,8 @@
 quill_add_fuzz_target(fuzz_physics_world SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_Physics_World.cpp LIBS quill assetwriter
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/world_corpus SECONDS 20
   REACHES CPhysicsWorld::Update)
+
+# The particle built-ins with arbitrary arguments on a world.
+quill_add_fuzz_target(fuzz_physics_particles SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_Physics_Particles.cpp LIBS quill assetwriter
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/particles_corpus SECONDS 20
+  REACHES CPhysicsParticleSystem::Step)
