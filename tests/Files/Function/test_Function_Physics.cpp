@@ -425,10 +425,11 @@ TEST_F(PhysicsBuiltins, TheFamilysEdgeCases) {
     ASSERT_GE(buffer, 0);
     EXPECT_EQ(CallBuiltin("physics_particle_get_data", {buffer, 2 | 8}), -1);
     EXPECT_EQ(CallBuiltin("physics_particle_get_data_particle", {0, buffer}), -1);
-    // An empty particle system: no particle or group is made.
+    // The first particle and group take index 0; a group without a shape
+    // is empty.
     EXPECT_EQ(CallBuiltin("physics_particle_count", {}), 0);
-    EXPECT_EQ(CallBuiltin("physics_particle_create", {0, 10, 10, 0, 0, 0xFF, 1, 0}), -1);
-    EXPECT_EQ(CallBuiltin("physics_particle_group_end", {}), -1);
+    EXPECT_EQ(CallBuiltin("physics_particle_create", {0, 10, 10, 0, 0, 0xFF, 1, 0}), 0);
+    EXPECT_EQ(CallBuiltin("physics_particle_group_end", {}), 0);
     EXPECT_EQ(CallBuiltin("physics_particle_group_get_mass", {0}), 0);
     CallBuiltin("physics_particle_set_radius", {20});
     EXPECT_FLOAT_EQ(float(CallBuiltin("physics_particle_get_radius", {})), 20.0f);
