@@ -108,6 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const Row& row = kRows[op % std::size(kRows)];
         std::vector<double> args;
         for (int32_t i = 0; i < row.args; ++i) args.push_back(value());
+        // Buffers of the one type that takes any size (a bad type is the
+        // buffer built-ins' fatal error, not the particles').
+        if (std::strcmp(row.name, "buffer_create") == 0) args = {64, 1, 1};
         // A large max count would let one shape fill millions of particles.
         if (std::strcmp(row.name, "physics_particle_set_max_count") == 0 && !(args[0] >= 0 && args[0] <= 4000))
             args[0] = 4000;

@@ -49,9 +49,13 @@ class FixtureQuery : public b2QueryCallback {
     std::vector<b2Fixture*> found;
 };
 
-// Moves the particle at p (velocity v) out to radius from child of the
-// fixture's shape, taking away its velocity into the surface.
-void PushOut(const b2Fixture* fixture, int32 child, float radius, b2Vec2* p, b2Vec2* v) {
+// The particle at p (velocity v) against child of the fixture's shape: one
+// within radius of it moves out to radius and loses its velocity into the
+// surface; one that the coming sub-step of length h would carry closer than
+// radius keeps only the approach that brings it to radius, so that contacts
+// rest without being pushed out again (each push-out would lend the
+// particle's neighbours energy).
+void Contact(const b2Fixture* fixture, int32 child, float radius, float h, b2Vec2* p, b2Vec2* v) {
     const b2Shape* shape = fixture->GetShape();
     const b2Transform& xf = fixture->GetBody()->GetTransform();
     b2DistanceProxy shapeProxy, pointProxy;
@@ -70,8 +74,9 @@ void PushOut(const b2Fixture* fixture, int32 child, float radius, b2Vec2* p, b2V
     b2Distance(&out, &cache, &input);
     // The shape's own radius (a circle's, a polygon's skin) is part of it.
     const float reach = radius + shapeProxy.m_radius;
-    if (out.distance >= reach) return;
+    if (out.distance >= reach + h * v->Length()) return;
     b2Vec2 surface = out.pointA, normal;
+    float distance = out.distance;
     if (out.distance > b2_epsilon) {
         normal = *p - out.pointA;
         normal *= 1.0f / out.distance;
@@ -90,15 +95,22 @@ void PushOut(const b2Fixture* fixture, int32 child, float radius, b2Vec2* p, b2V
         }
         normal = b2Mul(xf.q, polygon->m_normals[best]);
         surface = *p - separation * normal;
+        distance = separation;
     } else {
         // On a circle's centre or an edge itself: out upwards on the screen.
         normal.Set(0.0f, -1.0f);
         surface = *p;
     }
     if (!Finite(normal) || !Finite(surface)) return;
-    *p = surface + reach * normal;
     const float into = b2Dot(*v, normal);
-    if (into < 0.0f) *v -= into * normal;
+    if (distance < reach) {
+        *p = surface + reach * normal;
+        if (into < 0.0f) *v -= into * normal;
+        return;
+    }
+    // Approaching: at most the speed that ends the sub-step at radius.
+    const float allowed = (reach - distance) / h;
+    if (into < allowed) *v += (allowed - into) * normal;
 }
 
 }  // namespace
@@ -395,21 +407,23 @@ void CPhysicsParticleSystem::Push(float h) {
     for (size_t i = 0; i < n; ++i) velocity[i] += pushed[i];
 }
 
-void CPhysicsParticleSystem::Collide(b2World* world) {
+void CPhysicsParticleSystem::Collide(b2World* world, float h) {
     const float r = settings.radius;
     FixtureQuery query;
     for (size_t i = 0; i < position.size(); ++i) {
         b2Vec2& p = position[i];
         if (!Finite(p)) continue;
+        // The fixtures within a radius now or after the coming sub-step.
+        const float reach = r + h * velocity[i].Length();
         b2AABB box;
-        box.lowerBound.Set(p.x - r, p.y - r);
-        box.upperBound.Set(p.x + r, p.y + r);
+        box.lowerBound.Set(p.x - reach, p.y - reach);
+        box.upperBound.Set(p.x + reach, p.y + reach);
         if (!Finite(box.lowerBound) || !Finite(box.upperBound)) continue;
         query.found.clear();
         world->QueryAABB(&query, box);
         for (const b2Fixture* f : query.found) {
             const int32 children = f->GetShape()->GetChildCount();
-            for (int32 c = 0; c < children; ++c) PushOut(f, c, r, &p, &velocity[i]);
+            for (int32 c = 0; c < children; ++c) Contact(f, c, r, h, &p, &velocity[i]);
         }
     }
 }
@@ -423,7 +437,7 @@ void CPhysicsParticleSystem::Step(b2World* world, float h, b2Vec2 gravity) {
     const float r = settings.radius;
     if (r > 0.0f && std::isfinite(2.0f * r)) {
         Push(h);
-        if (world != nullptr) Collide(world);
+        if (world != nullptr) Collide(world, h);
     }
     for (size_t i = 0; i < position.size(); ++i) position[i] += h * velocity[i];
 }

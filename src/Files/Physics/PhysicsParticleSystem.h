@@ -9,7 +9,9 @@
 //   them, by a velocity in proportion to the overlap and the density, and
 //   lose a share of their approach speed along that line;
 // - a particle within one radius of a fixture (not a sensor) moves out to one
-//   radius from it and loses its velocity into the surface;
+//   radius from it and loses its velocity into the surface; one that the
+//   sub-step would carry closer keeps only the approach that ends at one
+//   radius;
 // - x += h x v.
 // Particles never move bodies. Neighbours come from a uniform grid of cells
 // two radii wide, so a sub-step is linear in the particle count. Flags are
@@ -130,7 +132,7 @@ class CPhysicsParticleSystem {
     // Removes the marked particles and the groups left empty.
     void Compact();
     void Push(float h);
-    void Collide(b2World* world);
+    void Collide(b2World* world, float h);
     void Append(uint32_t flags, b2Vec2 position, b2Vec2 velocity, PhysicsParticleColour colour, int32_t category,
                 CPhysicsParticleGroup* owner);
     int32_t Room() const;

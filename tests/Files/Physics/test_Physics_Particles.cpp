@@ -418,10 +418,10 @@ class Pour : public Particles {
         EXPECT_TRUE(Start(s)) << miniworld::g_Log;
         if (World() == nullptr) return r;
         Call("physics_particle_set_radius", {4});
-        Begin(0, 320, 250, 0xFF8000, 0, 0, 0, 30);
+        Begin(0, 320, 320, 0xFF8000, 0, 0, 0, 30);
         Call("physics_particle_group_box", {62, 42, 0});  // 15 x 11 particles
         EXPECT_EQ(Call("physics_particle_group_end"), 0);
-        Frames(240);
+        Frames(450);  // 15 seconds
         r.hash = miniworld::StateHash();
         const int32_t buffer = Buffer_Create(16, buffer_grow, 1);
         Call("physics_particle_get_data", {double(buffer), 31});
@@ -443,23 +443,15 @@ class Pour : public Particles {
     }
 };
 
-TEST_F(Pour, WaterPouredOnAStaticBoxRunsTheSameWayTwice) {
+TEST_F(Pour, WaterComesToRestOnAStaticBoxTheSameWayTwice) {
     const PourResult first = Run();
     ASSERT_EQ(first.count, 15 * 11);
-    EXPECT_GT(first.lowestAbove, 0.0f);
+    EXPECT_GE(first.lowestAbove, 0.4f * 0.99f);
+    EXPECT_LT(first.fastest, 0.05f);
     const PourResult second = Run();
     EXPECT_EQ(first.hash, second.hash);
     EXPECT_EQ(first.bytes, second.bytes);
     EXPECT_EQ(first.bytes.size(), size_t(first.count) * 28);
-}
-
-// Not yet: two or more layers of particles between walls keep moving at
-// about 1 metre a second after 8 seconds (a single column settles), and
-// the fastest dip up to 8 % of a radius deeper than one radius.
-TEST_F(Pour, DISABLED_WaterComesToRestOnAStaticBox) {
-    const PourResult r = Run();
-    EXPECT_GE(r.lowestAbove, 0.4f * 0.99f);
-    EXPECT_LT(r.fastest, 0.05f);
 }
 
 // --------------------------------------------------------------- settings
