@@ -3,6 +3,8 @@
 // representation" without one) and hands its converted arguments to the
 // world's particle operations. The particles' sprite quads are drawn here,
 // where the sprites and the batcher are in reach.
+#include "Files/Function/Function_Physics_Particle.h"
+
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -89,22 +91,10 @@ void F_SetCategoryFlags(RValue&, CInstance*, CInstance*, int32_t, RValue* args) 
     if (CPhysicsWorld* w = NeedWorld("physics_particle_set_category_flags"))
         w->SetCategoryFlags(Rounded(args, 0), Flags(args, 1));
 }
-// How the selected particles are drawn: the plain draw in each particle's
-// own colour at the sprite's size, the extended one scaled, turned (angle in
-// radians, counter-clockwise on screen) and in one colour (0xAARRGGBB).
-struct QuadStyle {
-    bool extended = false;
-    float xScale = 1.0f, yScale = 1.0f, angle = 0.0f;
-    uint32_t colour = 0;
-};
+}  // namespace
 
-// The particles of the world that the type mask and category select, as one
-// triangle list of the sprite frame's quads (frame taken modulo the frame
-// count, as sprites draw); nothing when the frame has no page entry, its
-// texture is not in use, nothing is selected or the batcher has no room.
-void DrawParticleQuads(const CPhysicsWorld& w, uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame,
-                       const QuadStyle& style) {
-    const CSprite* s = Sprite_Data(sprite);
+void Physics_DrawParticleQuads(const CPhysicsWorld& w, uint32_t typeMask, int32_t category, const CSprite* s,
+                               int32_t frame, const PhysicsQuadStyle& style) {
     if (s == nullptr || s->frameCount < 1) return;
     int32_t f = frame % s->frameCount;
     if (f < 0) f += s->frameCount;
@@ -157,17 +147,21 @@ void DrawParticleQuads(const CPhysicsWorld& w, uint32_t typeMask, int32_t catego
     }
 }
 
+namespace {
+
 void F_Draw(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     CPhysicsWorld* w = NeedWorld("physics_particles_draw");
     if (w == nullptr || !Sprite_Exists(Rounded(args, 2))) return;
-    DrawParticleQuads(*w, Flags(args, 0), Rounded(args, 1), Rounded(args, 2), Rounded(args, 3), QuadStyle{});
+    Physics_DrawParticleQuads(*w, Flags(args, 0), Rounded(args, 1), Sprite_Data(Rounded(args, 2)), Rounded(args, 3),
+                              PhysicsQuadStyle{});
 }
 void F_DrawExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     CPhysicsWorld* w = NeedWorld("physics_particles_draw");
     if (w == nullptr || !Sprite_Exists(Rounded(args, 2))) return;
-    const QuadStyle style{true, Float(args, 4), Float(args, 5), Float(args, 6) * kRadians,
-                          Colour_ToVertexColour(Rounded(args, 7), Float(args, 8))};
-    DrawParticleQuads(*w, Flags(args, 0), Rounded(args, 1), Rounded(args, 2), Rounded(args, 3), style);
+    const PhysicsQuadStyle style{true, Float(args, 4), Float(args, 5), Float(args, 6) * kRadians,
+                                 Colour_ToVertexColour(Rounded(args, 7), Float(args, 8))};
+    Physics_DrawParticleQuads(*w, Flags(args, 0), Rounded(args, 1), Sprite_Data(Rounded(args, 2)), Rounded(args, 3),
+                              style);
 }
 void F_Count(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     SetReal(result, -1);

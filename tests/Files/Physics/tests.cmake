@@ -36,3 +36,9 @@ endif()
 quill_add_gl_test(test_physics_debug_draw_gl LABEL sub9
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Physics_DebugDraw_GL.cpp
   LIBS PNG::PNG)
+
+# Under a private framebuffer Xvfb: particles drawn as sprite quads against
+# the sprite drawing oracle's image.
+quill_add_gl_test(test_physics_particles_gl LABEL sub9
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Physics_Particles_GL.cpp
+  LIBS assetwriter PNG::PNG)
