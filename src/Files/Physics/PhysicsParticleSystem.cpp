@@ -113,6 +113,18 @@ void Contact(const b2Fixture* fixture, int32 child, float radius, float h, b2Vec
     if (into < allowed) *v += (allowed - into) * normal;
 }
 
+// The mean of a per-particle vector over the group's particles (all weigh
+// the same); 0 for an empty group.
+b2Vec2 Mean(const std::vector<b2Vec2>& values, const CPhysicsParticleGroup& g) {
+    if (g.count == 0) return b2Vec2(0.0f, 0.0f);
+    double x = 0, y = 0;
+    for (int32_t i = g.first; i < g.first + g.count; ++i) {
+        x += values[static_cast<size_t>(i)].x;
+        y += values[static_cast<size_t>(i)].y;
+    }
+    return b2Vec2(static_cast<float>(x / g.count), static_cast<float>(y / g.count));
+}
+
 }  // namespace
 
 CPhysicsParticleSystem::~CPhysicsParticleSystem() {
@@ -268,25 +280,9 @@ float CPhysicsParticleSystem::GroupMass(const CPhysicsParticleGroup& g) const {
     return static_cast<float>(g.count) * settings.density * side * side;
 }
 
-b2Vec2 CPhysicsParticleSystem::GroupCentre(const CPhysicsParticleGroup& g) const {
-    if (g.count == 0) return b2Vec2(0.0f, 0.0f);
-    double x = 0, y = 0;
-    for (int32_t i = g.first; i < g.first + g.count; ++i) {
-        x += position[static_cast<size_t>(i)].x;
-        y += position[static_cast<size_t>(i)].y;
-    }
-    return b2Vec2(static_cast<float>(x / g.count), static_cast<float>(y / g.count));
-}
+b2Vec2 CPhysicsParticleSystem::GroupCentre(const CPhysicsParticleGroup& g) const { return Mean(position, g); }
 
-b2Vec2 CPhysicsParticleSystem::GroupVelocity(const CPhysicsParticleGroup& g) const {
-    if (g.count == 0) return b2Vec2(0.0f, 0.0f);
-    double x = 0, y = 0;
-    for (int32_t i = g.first; i < g.first + g.count; ++i) {
-        x += velocity[static_cast<size_t>(i)].x;
-        y += velocity[static_cast<size_t>(i)].y;
-    }
-    return b2Vec2(static_cast<float>(x / g.count), static_cast<float>(y / g.count));
-}
+b2Vec2 CPhysicsParticleSystem::GroupVelocity(const CPhysicsParticleGroup& g) const { return Mean(velocity, g); }
 
 float CPhysicsParticleSystem::GroupInertia(const CPhysicsParticleGroup& g) const {
     const b2Vec2 c = GroupCentre(g);
