@@ -89,6 +89,7 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/Window/Window.h"
 #include "Top/Quillon.h"
+#include "Top/Quillon_Dialogs.h"
 #include "Top/Quillon_Extensions.h"
 #include "Top/Quillon_Http.h"
 #include "Top/Quillon_Installs.h"
@@ -143,6 +144,7 @@ bool InitSubsystems() {
     Variable_Global_Register(Quillon_GlobalVariableSources());
     Path_Init();
     Highscore_Reset();
+    Quillon_ResetDialogs();
     Instance_PendingObjectChanges().count = 0;
     Instance_PendingDepthChanges().count = 0;
     // What a game switched on in an earlier pass of the restart loop starts
@@ -172,7 +174,9 @@ void InitQSLFunctions() {
     InitFileFunctions();
     Log("Resource..");
     InitResourceFunctions();
-    for (const char* label : {"Interaction..", "3D.."}) Log(label);
+    Log("Interaction..");
+    Quillon_StartDialogs();
+    Log("3D..");
     Log("Particle..");
     Function_Particle_Register();
     Log("Misc..");
@@ -459,7 +463,9 @@ void ShutdownSubsystems() {
     Script_FreeAll();
     Variable_BuiltIn_Free();
     // Closing the files ends the asynchronous requests with them; none is
-    // delivered, and each is freed (nothing else owns them).
+    // delivered, and each is freed (nothing else owns them). The dialogs go
+    // first: none may answer a request being freed.
+    Quillon_ResetDialogs();
     AsyncRequests_Clear();
     File_CloseAll(Error_EndedOnError());
     // Buffers live until deleted or the end of the pass: a new pass of the
@@ -842,6 +848,7 @@ void Quillon_InstallRunnerHooks() {
     Audio_SetBufferAccess({Buffer_Get, Buffer_Create});
     File_SetCommandLineTokens(CommandLineTokens_Count, CommandLineTokens_Get);
     Quillon_InstallHttp();
+    Quillon_InstallDialogs();
 
     InstallInput();
     InstallRoomRenderer();

@@ -45,3 +45,5 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Function_Resource_Path.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Resource_Object.cpp
 )
+# The direct keyboard, mouse-button, joystick and waiting built-ins.
+list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Interaction_Direct.cpp)
