@@ -113,3 +113,8 @@ quill_add_test(test_function_resource LABEL sub5
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Resource.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_Function_Resource_Script.cpp
   LIBS assetwriter PNG::PNG)
+# The direct keyboard, mouse-button, joystick and waiting built-ins over the
+# program's start-up on the test back ends.
+quill_add_test(test_function_interaction_direct LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Interaction_Direct.cpp
+  LIBS assetwriter)
