@@ -7,7 +7,7 @@ packages=(
   # toolchain and build
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev lld
   # test and benchmark tools
-  libgtest-dev libgmock-dev libbenchmark-dev python3 nodejs xvfb xauth x11-utils xdotool xclip locales
+  libgtest-dev libgmock-dev libbenchmark-dev python3 nodejs xvfb xauth x11-utils xdotool xclip locales yad
   sox libsox-fmt-base espeak-ng vorbis-tools lame pulseaudio pulseaudio-utils sound-theme-freedesktop python3-numpy python3-pil python3-networkx python3-freetype fonts-dejavu-core pngcheck zip unzip
   coreutils openssl
   imagemagick libjpeg-turbo-progs netpbm giflib-tools libpng-tools
