@@ -7,7 +7,7 @@ packages=(
   # toolchain and build
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev lld
   # test and benchmark tools
-  libgtest-dev libgmock-dev libbenchmark-dev python3 nodejs xvfb xauth x11-utils xdotool xclip locales yad
+  libgtest-dev libgmock-dev libbenchmark-dev python3 nodejs xvfb xauth x11-utils xdotool xclip locales
   sox libsox-fmt-base espeak-ng vorbis-tools lame pulseaudio pulseaudio-utils sound-theme-freedesktop python3-numpy python3-pil python3-networkx python3-freetype fonts-dejavu-core pngcheck zip unzip
   coreutils openssl
   imagemagick libjpeg-turbo-progs netpbm giflib-tools libpng-tools
@@ -16,6 +16,8 @@ packages=(
   libopenal-dev libalut-dev libogg-dev libvorbisidec-dev
   libjson-c-dev libzip-dev libutf8proc-dev
   libsdl2-dev libcurl4-openssl-dev libgl-dev libgl1-mesa-dri libbox2d-dev
+  # the program that shows the dialogs
+  yad
 )
 
 missing=()
