@@ -54,14 +54,21 @@ State g_state;
 
 // ---------------------------------------------------------------- texts
 
-// At most bytes bytes of text, not ending inside a character.
+// At most bytes bytes of text, not ending inside a character: a lead byte
+// among the last three kept whose character runs past the cut goes with it.
+// Bytes that are no UTF-8 (a run of continuation bytes, say) are kept as
+// they are.
 std::string CutBytes(const char* text, size_t bytes) {
     if (text == nullptr) return std::string();
-    size_t n = std::strlen(text);
+    const size_t n = std::strlen(text);
     if (n <= bytes) return std::string(text, n);
-    n = bytes;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    return std::string(text, n);
+    for (size_t back = 1; back <= 3 && back <= bytes; ++back) {
+        const unsigned char c = static_cast<unsigned char>(text[bytes - back]);
+        if ((c & 0xC0) == 0x80) continue;
+        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return std::string(text, length > back ? bytes - back : bytes);
+    }
+    return std::string(text, bytes);
 }
 
 // At most units UTF-16 units of text (a character past U+FFFF takes two).
@@ -92,9 +99,7 @@ int32_t Width(const char* utf8, size_t bytes) {
     auto fn = g_state.font.textWidth != nullptr ? g_state.font.textWidth : DefaultWidth;
     return fn(utf8, static_cast<int32_t>(bytes));
 }
-int32_t LineHeight() {
-    return g_state.font.lineHeight != nullptr ? g_state.font.lineHeight() : DefaultLineHeight();
-}
+int32_t LineHeight() { return g_state.font.lineHeight != nullptr ? g_state.font.lineHeight() : DefaultLineHeight(); }
 
 // ---------------------------------------------------------------- requests
 
@@ -122,7 +127,9 @@ void Complete(int32_t id, int32_t status, const std::string& text, const std::st
     r->state = ASYNC_STATE_DONE;
 }
 
-void FinishedNote(bool ok) { g_pDebugConsole->Output(ok ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n"); }
+void FinishedNote(bool ok) {
+    g_pDebugConsole->Output(ok ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+}
 
 // The request's answer, as its dialog procedure gives it.
 void Answer(int32_t id, Kind kind, const WindowDialogAnswer& a) {

@@ -63,23 +63,50 @@ TEST_F(AsyncDialogs, EachKindDeliversItsAnswer) {
         WindowDialogAnswer answer;
         Entries expected;  // without "id"
     } cases[] = {
-        {"an integer typed", [] { return DialogAsync_GetString("C", "How many?", "3"); }, WINDOW_DIALOG_INPUT, Ok("12"),
+        {"an integer typed",
+         [] { return DialogAsync_GetString("C", "How many?", "3"); },
+         WINDOW_DIALOG_INPUT,
+         Ok("12"),
          {{"result", "12"}, {"value", "12"}, {"status", "1"}}},
-        {"input cancelled", [] { return DialogAsync_GetString("C", "How many?", "3"); }, WINDOW_DIALOG_INPUT,
-         Cancel(), {{"result", ""}, {"value", "0"}, {"status", "0"}}},
-        {"question Yes", [] { return DialogAsync_Question("C", "Sure?"); }, WINDOW_DIALOG_QUESTION, Ok(),
-         {{"result", "1"}, {"value", "1"}, {"status", "1"}}},
-        {"question No", [] { return DialogAsync_Question("C", "Sure?"); }, WINDOW_DIALOG_QUESTION, Cancel(),
+        {"input cancelled",
+         [] { return DialogAsync_GetString("C", "How many?", "3"); },
+         WINDOW_DIALOG_INPUT,
+         Cancel(),
          {{"result", ""}, {"value", "0"}, {"status", "0"}}},
-        {"message OK", [] { return DialogAsync_Message("C", "Hello"); }, WINDOW_DIALOG_MESSAGE, Ok(),
+        {"question Yes",
+         [] { return DialogAsync_Question("C", "Sure?"); },
+         WINDOW_DIALOG_QUESTION,
+         Ok(),
+         {{"result", "1"}, {"value", "1"}, {"status", "1"}}},
+        {"question No",
+         [] { return DialogAsync_Question("C", "Sure?"); },
+         WINDOW_DIALOG_QUESTION,
+         Cancel(),
+         {{"result", ""}, {"value", "0"}, {"status", "0"}}},
+        {"message OK",
+         [] { return DialogAsync_Message("C", "Hello"); },
+         WINDOW_DIALOG_MESSAGE,
+         Ok(),
          {{"status", "1"}}},
-        {"message closed another way", [] { return DialogAsync_Message("C", "Hello"); }, WINDOW_DIALOG_MESSAGE,
-         Cancel(), {{"status", "1"}}},
-        {"login", [] { return DialogAsync_Login("me", "pw"); }, WINDOW_DIALOG_LOGIN, Ok("abc", "de"),
+        {"message closed another way",
+         [] { return DialogAsync_Message("C", "Hello"); },
+         WINDOW_DIALOG_MESSAGE,
+         Cancel(),
+         {{"status", "1"}}},
+        {"login",
+         [] { return DialogAsync_Login("me", "pw"); },
+         WINDOW_DIALOG_LOGIN,
+         Ok("abc", "de"),
          {{"username", "abc"}, {"password", "de"}, {"status", "4"}}},
-        {"login with an empty name", [] { return DialogAsync_Login("me", "pw"); }, WINDOW_DIALOG_LOGIN, Ok("", "de"),
+        {"login with an empty name",
+         [] { return DialogAsync_Login("me", "pw"); },
+         WINDOW_DIALOG_LOGIN,
+         Ok("", "de"),
          {{"username", ""}, {"password", "de"}, {"status", "0"}}},
-        {"login cancelled", [] { return DialogAsync_Login("me", "pw"); }, WINDOW_DIALOG_LOGIN, Cancel(),
+        {"login cancelled",
+         [] { return DialogAsync_Login("me", "pw"); },
+         WINDOW_DIALOG_LOGIN,
+         Cancel(),
          {{"username", ""}, {"password", ""}, {"status", "0"}}},
     };
     for (Case& c : cases) {
@@ -158,7 +185,7 @@ TEST_F(AsyncDialogs, AnAnswerForARequestGoneDoesNothingAndTheNextIsShown) {
 }
 
 TEST_F(AsyncDialogs, LongAnswersArriveWholeUpToWhatTheEditHolds) {
-    const std::string euro = "\xE2\x82\xAC";    // three bytes, one UTF-16 unit
+    const std::string euro = "\xE2\x82\xAC";       // three bytes, one UTF-16 unit
     const std::string smile = "\xF0\x9F\x98\x80";  // four bytes, two units
     struct Case {
         std::string typed, delivered;
@@ -266,8 +293,7 @@ TEST_F(AsyncDialogs, DialogsAreSizedToTheirTextWithTheDefaultFont) {
     } cases[] = {
         {[] { DialogAsync_GetString("C", "one line", ""); }, WINDOW_DIALOG_INPUT, input.height},
         {[] { DialogAsync_GetString("C", "one\rtwo\rthree", ""); }, WINDOW_DIALOG_INPUT, input.height + 2 * h},
-        {[&] { DialogAsync_GetString("C", wide.c_str(), ""); }, WINDOW_DIALOG_INPUT,
-         input.height + (lines - 1) * h},
+        {[&] { DialogAsync_GetString("C", wide.c_str(), ""); }, WINDOW_DIALOG_INPUT, input.height + (lines - 1) * h},
         // The question's static is 30 units high: one line shrinks it.
         {[] { DialogAsync_Question("C", "Sure?"); }, WINDOW_DIALOG_QUESTION,
          Dialog_Template(WINDOW_DIALOG_QUESTION).height + h - Dialog_Template(WINDOW_DIALOG_QUESTION).text.h},
@@ -309,8 +335,8 @@ TEST_F(AsyncDialogs, FittingWithAFixedFontAtItsEdges) {
         {std::string(61, 'x'), 1},
         {std::string(62, 'x'), 2},  // exactly the width: the rule counts a second line
         {std::string(124, 'x'), 3},
-        {"a\r", 2},                  // a piece after the last return
-        {"a\r\nb", 2},               // the line feed is not measured
+        {"a\r", 2},     // a piece after the last return
+        {"a\r\nb", 2},  // the line feed is not measured
         {"\xC3\xA9\r\xE2\x9C\x93", 2},
     };
     for (const Case& c : cases) {
@@ -359,6 +385,45 @@ TEST_F(AsyncDialogs, ADialogThatCannotBeShownAnswersCancelAndSaysWhyOnce) {
     ASSERT_NE(at, std::string::npos) << miniworld::g_Log;
     EXPECT_EQ(miniworld::g_Log.find(note, at + 1), std::string::npos) << "once";
     EXPECT_TRUE(Dialogs().empty());
+}
+
+TEST_F(AsyncDialogs, MissingAndMalformedTextsAreShownAsWhatTheyHold) {
+    // Null texts are empty; bytes that are no UTF-8 pass through unchanged,
+    // and a cut default never ends inside what looks like a character.
+    const std::string broken = "\xFF\xC3(" + std::string(8191, '\x80') + "\xE2\x82";
+    WindowFake_ScriptDialog(Ok(), 1);
+    WindowFake_ScriptDialog(Ok(), 1);
+    WindowFake_ScriptDialog(Ok("\xF0\x9F"), 1);
+    int32_t ids[4] = {};
+    InStep([&] {
+        ids[0] = DialogAsync_Message(nullptr, nullptr);
+        ids[1] = DialogAsync_Question(nullptr, "\xFF\xFE");
+        ids[2] = DialogAsync_GetString(nullptr, nullptr, broken.c_str());
+        ids[3] = DialogAsync_Login(nullptr, nullptr);
+    });
+    world_.Frames(4);
+    ASSERT_EQ(Dialogs().size(), 4u);
+    EXPECT_EQ(Dialogs()[0].request.caption, "");
+    EXPECT_EQ(Dialogs()[1].request.text, "\xFF\xFE");
+    const std::string& value = Dialogs()[2].request.value;
+    EXPECT_LE(value.size(), 8193u);
+    EXPECT_EQ(value.compare(0, 3, "\xFF\xC3("), 0);
+    EXPECT_EQ(Dialogs()[3].request.value, "");
+    EXPECT_EQ(Dialogs()[3].request.password, "");
+    ASSERT_EQ(g_Events.size(), 3u);
+    EXPECT_EQ(g_Events[2].at("result"), "\xF0\x9F") << "a cut character as typed";
+    WindowFake_AnswerDialog(Dialogs()[3].id, Ok("", ""));
+    world_.Frames(1);
+    ASSERT_EQ(g_Events.size(), 4u);
+    EXPECT_EQ(g_Events[3].at("status"), "0");
+
+    DialogLayout layout = Dialog_Template(WINDOW_DIALOG_INPUT);
+    EXPECT_EQ(Dialog_FitText(&layout, nullptr), 0);
+    EXPECT_EQ(Dialog_FitText(&layout, "\xFF\r\xC3"), Dialog_Template(WINDOW_DIALOG_INPUT).text.h);
+    WindowFake_ScriptDialog(Ok("typed"), 0);
+    EXPECT_TRUE(Dialog_GetString(nullptr, nullptr, nullptr, nullptr)) << "no place for the text: it is dropped";
+    WindowFake_ScriptDialog(Ok(), 0);
+    EXPECT_TRUE(Dialog_Question(nullptr, nullptr));
 }
 
 TEST_F(AsyncDialogs, ShutdownClosesTheOpenDialogAndTheNextPassStartsEmpty) {

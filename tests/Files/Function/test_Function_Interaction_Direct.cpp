@@ -135,9 +135,9 @@ TEST_F(DirectInput, CheckDirectReadsTheKeyboardsOwnState) {
         RValue key;
         double expected;
     } cases[] = {
-        {Real('A'), 1}, {Real('A' + 0.9), 1}, {Real('B'), 0}, {Int32('A'), 1}, {Int64('A'), 1},
-        {Bool(true), 1},  // VK 1
-        {Real(2), 0},     {Real(-1), 0},       {Real(1e12), 0},
+        {Real('A'), 1},  {Real('A' + 0.9), 1}, {Real('B'), 0},
+        {Int32('A'), 1}, {Int64('A'), 1},      {Bool(true), 1},  // VK 1
+        {Real(2), 0},    {Real(-1), 0},        {Real(1e12), 0},
     };
     for (Case& c : cases) EXPECT_EQ(Call(F_KeyboardCheckDirect, {c.key}), c.expected) << c.key.val;
     EXPECT_FALSE(IO_KeyDown('A')) << "no message, no input state";
@@ -211,8 +211,8 @@ TEST_F(DirectInput, TheWaitsEndOnTheirInputOrOnACloseRequest) {
         {"a key", F_KeyboardWait, [] { inputscript::KeyDown('W'); }, [] { return IO_GetEventLastKey() == 'W'; }},
         {"a button", F_MouseWait, [] { inputscript::ButtonDown(2, 1, 1); },
          [] { return IO_GetEventLastMouseButton() == 2; }},
-        {"a close request while waiting for a key", F_KeyboardWait,
-         [] { WindowFake_PushMessage(WM_CLOSE, 0, 0); }, [] { return New_Room == ROOM_REQUEST_END_GAME; }},
+        {"a close request while waiting for a key", F_KeyboardWait, [] { WindowFake_PushMessage(WM_CLOSE, 0, 0); },
+         [] { return New_Room == ROOM_REQUEST_END_GAME; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -255,15 +255,52 @@ TEST_F(DirectInput, JoysticksReadAsTheLegacyInterfaceGives) {
     for (double id : {0.0, 3.0, -7.0, 2.5}) EXPECT_EQ(Call(F_JoystickExists, {Real(id)}), 1) << id;
 }
 
+TEST_F(DirectInput, MissingAndNonFiniteArgumentsReadAsZero) {
+    InputFake_SetJoystick(1, true, 65535, 0, 1);
+    const Native natives[] = {
+        F_KeyboardGetNumlock,
+        F_KeyboardSetNumlock,
+        F_KeyboardKeyPress,
+        F_KeyboardKeyRelease,
+        F_KeyboardCheckDirect,
+        F_MouseCheckButton,
+        F_MouseCheckButtonPressed,
+        F_MouseCheckButtonReleased,
+        F_JoystickExists,
+        F_JoystickDirection,
+        F_JoystickAxes,
+        F_JoystickButtons,
+        F_JoystickHasPov,
+        F_JoystickCheckButton,
+        F_JoystickXpos,
+        F_JoystickYpos,
+        F_JoystickZpos,
+        F_JoystickRpos,
+        F_JoystickUpos,
+        F_JoystickVpos,
+        F_JoystickPov,
+    };
+    for (Native f : natives) {
+        EXPECT_FALSE(std::isnan(Call(f)));
+        EXPECT_FALSE(std::isnan(Call(f, {Real(std::nan("")), Real(INFINITY)})));
+        EXPECT_FALSE(std::isnan(Call(f, {Real(-INFINITY), Real(-1e308)})));
+    }
+    EXPECT_EQ(CallText(F_JoystickName, {}), "");
+    EXPECT_TRUE(WindowFake_PostedKeys().empty()) << "key 0 posts nothing";
+    // No argument is joystick 1, as 0 is.
+    EXPECT_EQ(Call(F_JoystickDirection), 105);
+    EXPECT_EQ(Call(F_JoystickCheckButton, {Real(1)}), 0) << "button 0";
+    EXPECT_EQ(Call(F_MouseCheckButton), 1) << "button 0: none held";
+}
+
 TEST(JoystickDirection, TheKeypadKeyOfEachRegion) {
     struct Case {
         uint32_t x, y;
         int32_t key;
     } cases[] = {
-        {0, 0, 103},         {32767, 0, 104},         {65535, 0, 105},       {0, 32767, 100},
-        {32767, 32767, 101}, {65535, 32767, 102},     {0, 65535, 97},        {32767, 65535, 98},
-        {65535, 65535, 99},  {19999, 19999, 103},     {20000, 20000, 101},   {44000, 44000, 101},
-        {44001, 44001, 99},  {20000, 19999, 104},     {44001, 20000, 102},
+        {0, 0, 103},         {32767, 0, 104},     {65535, 0, 105},    {0, 32767, 100},     {32767, 32767, 101},
+        {65535, 32767, 102}, {0, 65535, 97},      {32767, 65535, 98}, {65535, 65535, 99},  {19999, 19999, 103},
+        {20000, 20000, 101}, {44000, 44000, 101}, {44001, 44001, 99}, {20000, 19999, 104}, {44001, 20000, 102},
     };
     for (const Case& c : cases) EXPECT_EQ(Joystick_Direction(c.x, c.y), c.key) << c.x << ", " << c.y;
 }
