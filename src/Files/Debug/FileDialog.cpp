@@ -27,22 +27,12 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The initial name, not cut inside a character.
-std::string InitialName(const char* name) {
-    if (name == nullptr) return std::string();
-    size_t n = std::strlen(name);
-    if (n > kFileNameBytes) {
-        n = kFileNameBytes;
-        while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
-    }
-    return std::string(name, n);
-}
-
-const char* Run(WindowDialogKind kind, const char* filter, const char* fileName, const char* folder, const char* title) {
+const char* Run(WindowDialogKind kind, const char* filter, const char* fileName, const char* folder,
+                const char* title) {
     WindowDialogRequest r;
     r.kind = kind;
     r.caption = title != nullptr ? title : "";
-    r.value = InitialName(fileName);
+    r.value = Dialog_CutText(fileName, kFileNameBytes);
     r.folder = folder != nullptr ? folder : "";
     r.filters = FileDialog_Filters(filter);
     const WindowDialogAnswer a = Dialog_RunModal(r);

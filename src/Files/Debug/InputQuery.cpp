@@ -54,23 +54,6 @@ State g_state;
 
 // ---------------------------------------------------------------- texts
 
-// At most bytes bytes of text, not ending inside a character: a lead byte
-// among the last three kept whose character runs past the cut goes with it.
-// Bytes that are no UTF-8 (a run of continuation bytes, say) are kept as
-// they are.
-std::string CutBytes(const char* text, size_t bytes) {
-    if (text == nullptr) return std::string();
-    const size_t n = std::strlen(text);
-    if (n <= bytes) return std::string(text, n);
-    for (size_t back = 1; back <= 3 && back <= bytes; ++back) {
-        const unsigned char c = static_cast<unsigned char>(text[bytes - back]);
-        if ((c & 0xC0) == 0x80) continue;
-        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        return std::string(text, length > back ? bytes - back : bytes);
-    }
-    return std::string(text, bytes);
-}
-
 // At most units UTF-16 units of text (a character past U+FFFF takes two).
 std::string CutUnits(const std::string& text, size_t units) {
     size_t used = 0, i = 0;
@@ -168,7 +151,7 @@ WindowDialogRequest RequestFor(const DIALOG_REQ_CONTEXT& r) {
             w.kind = WINDOW_DIALOG_INPUT;
             w.caption = r.text1;
             w.text = r.text2;
-            w.value = CutBytes(r.text3.c_str(), kDefaultBytes);
+            w.value = Dialog_CutText(r.text3.c_str(), kDefaultBytes);
             break;
         case kQuestion:
             w.kind = WINDOW_DIALOG_QUESTION;
@@ -183,8 +166,8 @@ WindowDialogRequest RequestFor(const DIALOG_REQ_CONTEXT& r) {
         case kLogin:
             w.kind = WINDOW_DIALOG_LOGIN;
             w.caption = "Login";
-            w.value = CutBytes(r.text1.c_str(), kDefaultBytes);
-            w.password = CutBytes(r.text2.c_str(), kDefaultBytes);
+            w.value = Dialog_CutText(r.text1.c_str(), kDefaultBytes);
+            w.password = Dialog_CutText(r.text2.c_str(), kDefaultBytes);
             break;
     }
     layout = Dialog_Template(w.kind);
@@ -312,6 +295,19 @@ void ModalDone(void* user, const WindowDialogAnswer& answer) {
 
 }  // namespace
 
+std::string Dialog_CutText(const char* text, size_t bytes) {
+    if (text == nullptr) return std::string();
+    const size_t n = std::strlen(text);
+    if (n <= bytes) return std::string(text, n);
+    for (size_t back = 1; back <= 3 && back <= bytes; ++back) {
+        const unsigned char c = static_cast<unsigned char>(text[bytes - back]);
+        if ((c & 0xC0) == 0x80) continue;
+        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return std::string(text, length > back ? bytes - back : bytes);
+    }
+    return std::string(text, bytes);
+}
+
 WindowDialogAnswer Dialog_RunModal(WindowDialogRequest request) {
     GR_Window_PrepareForDialog();
     DialogLayout layout = Dialog_Template(request.kind);
@@ -349,7 +345,7 @@ bool Dialog_GetString(const char* caption, const char* message, const char* defa
     r.kind = WINDOW_DIALOG_INPUT;
     r.caption = caption != nullptr ? caption : "";
     r.text = message != nullptr ? message : "";
-    r.value = CutBytes(defaultText, kDefaultBytes);
+    r.value = Dialog_CutText(defaultText, kDefaultBytes);
     const WindowDialogAnswer a = Dialog_RunModal(r);
     if (!a.ok) return false;
     const std::string typed = CutUnits(a.text, kAnswerUnits);

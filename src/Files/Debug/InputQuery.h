@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Platform/Window/Window.h"
@@ -35,6 +36,12 @@ bool Dialog_Question(const char* caption, const char* text);
 // dialog cannot be shown) false with *text unchanged. The default is cut to
 // 8,193 bytes, the answer to 4,096 UTF-16 units (what the edit holds).
 bool Dialog_GetString(const char* caption, const char* message, const char* defaultText, char** text);
+
+// At most bytes bytes of text (null gives the empty text), not ending inside
+// a character: a lead byte among the last three kept whose character runs
+// past the cut goes with it. Bytes that are no UTF-8 (a run of continuation
+// bytes, say) are kept as they are.
+std::string Dialog_CutText(const char* text, size_t bytes);
 
 // Shows request (sized to its text when its kind has a template) and waits
 // for it while messages pump. A dialog that cannot be shown is a Cancel, and

@@ -62,6 +62,12 @@ TEST_F(FileDialogs, TheDialogIsAskedWhatTheCallerGave) {
     EXPECT_EQ(open.value, std::string(259, 'n')) << "the name is cut to its buffer";
     EXPECT_EQ(open.folder, "");
     EXPECT_EQ(open.caption, "") << "the back end's own title";
+
+    std::string accents;
+    for (int i = 0; i < 150; ++i) accents += "\xC3\xA9";
+    WindowFake_ScriptDialog(Cancel());
+    EXPECT_EQ(FileDialog_Open("", accents.c_str(), nullptr, nullptr), nullptr);
+    EXPECT_EQ(Dialogs()[2].request.value, accents.substr(0, 258)) << "not cut inside a character";
 }
 
 TEST_F(FileDialogs, TheChosenPathComesBackWholeAndASavedNameGetsTheDefaultExtension) {
@@ -87,8 +93,8 @@ TEST_F(FileDialogs, TheChosenPathComesBackWholeAndASavedNameGetsTheDefaultExtens
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer.text.substr(0, 40));
         WindowFake_ScriptDialog(c.answer, 2);
-        const char* got = c.save ? FileDialog_Save(c.filter, "", nullptr, nullptr)
-                                 : FileDialog_Open(c.filter, "", nullptr, nullptr);
+        const char* got =
+            c.save ? FileDialog_Save(c.filter, "", nullptr, nullptr) : FileDialog_Open(c.filter, "", nullptr, nullptr);
         if (c.expected == nullptr) {
             EXPECT_EQ(got, nullptr);
         } else {
