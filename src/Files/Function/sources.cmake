@@ -47,3 +47,5 @@ list(APPEND QUILL_SOURCES
 )
 # The direct keyboard, mouse-button, joystick and waiting built-ins.
 list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Interaction_Direct.cpp)
+# The particle and effect built-ins.
+list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Particle.cpp)

@@ -118,3 +118,11 @@ quill_add_test(test_function_resource LABEL sub5
 quill_add_test(test_function_interaction_direct LABEL sub6
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Interaction_Direct.cpp
   LIBS assetwriter)
+# The particle and effect built-ins through the function table after the
+# program's start-up.
+quill_add_test(test_function_particle LABEL sub10
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Particle.cpp
+  LIBS assetwriter PNG::PNG)
+if(TARGET test_function_particle)
+  target_include_directories(test_function_particle PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
