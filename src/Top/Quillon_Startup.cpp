@@ -99,6 +99,7 @@
 #include "Top/Quillon_Installs.h"
 #include "Top/Quillon_Network.h"
 #include "Top/Quillon_Physics.h"
+#include "Top/Quillon_Store.h"
 #include "Win32/QuillonM.h"
 
 namespace {
@@ -865,6 +866,7 @@ void Quillon_InstallRunnerHooks() {
     File_SetCommandLineTokens(CommandLineTokens_Count, CommandLineTokens_Get);
     Quillon_InstallHttp();
     Quillon_InstallDialogs();
+    Quillon_InstallStore();
 
     InstallInput();
     InstallRoomRenderer();
