@@ -1,8 +1,13 @@
 #include "Files/Networking/Network_Main.h"
 
+#include <algorithm>
+
 #include "Files/Base/Runner_Ids.h"
+#include "Files/Buffer/Buffer_Table.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Javascript/Javascript_Intrinsics.h"
+#include "Files/Networking/Network_Rely.h"
 #include "Files/Networking/Winsock/zzSocketM.h"
 #include "Files/Networking/zzServer.h"
 #include "Files/Object/Object_Async.h"
@@ -67,7 +72,6 @@ void AddAddress(CDS_Map* map, const zzSocket* s) {
 
 }  // namespace
 
-void Network_Poll() {}
 void Steam_StoreStatsTick() {}
 void Steam_Shutdown() {}
 void Zuzu_Functions_Tick() {}
@@ -79,8 +83,9 @@ void Zuzu_Functions_Register() {
     JS_RegisterIntrinsics();
 }
 
-void Function_Network_Register() {
+void Network_ClearSocketTable() {
     for (int32_t id = 0; id < NETWORK_MAX_SOCKETS; ++id) Network_FreeSocketSlot(id);
+    Rely_Reset();
     // Every run starts from the connect settings' start values, whatever an
     // earlier run in this process set.
     Net_SetConnectTimeout(50000);
@@ -89,6 +94,7 @@ void Function_Network_Register() {
 
 void Network_FreeAll() {
     for (int32_t id = 0; id < NETWORK_MAX_SOCKETS; ++id) Network_FreeSocketSlot(id);
+    Rely_Reset();
     // The map lives for the run; the next run makes its own.
     Async_DestroyMapIfSame(g_eventMap, g_eventMapIdentity);
     g_eventMap = -1;
@@ -122,6 +128,7 @@ int32_t Network_FreeSlotOfSocket(zzSocket* socket) {
         if (!s.inUse || s.socket != socket) continue;
         zzServer* server = s.server;
         s = NetworkSocketSlot{};
+        Rely_ForgetSocket(id);
         delete socket;
         if (server != nullptr) {
             server->Shutdown();
@@ -138,6 +145,7 @@ void Network_FreeSocketSlot(int32_t id) {
     zzServer* server = slot->server;
     zzSocket* socket = slot->socket;
     *slot = NetworkSocketSlot{};
+    Rely_ForgetSocket(id);
     if (server != nullptr) {
         // Its clients stay, as standalone sockets read by the pump.
         for (NetworkSocketSlot& s : g_slots) {
@@ -168,6 +176,52 @@ zzSocket* Network_SocketOf(int32_t id) {
     if (slot == nullptr || !slot->inUse) return nullptr;
     if (slot->socket != nullptr) return slot->socket;
     return slot->server != nullptr ? slot->server->listening : nullptr;
+}
+
+// ---------------------------------------------------------------- the pump
+
+void Network_Poll() {
+    for (int32_t id = 0; id < NETWORK_MAX_SOCKETS; ++id) {
+        NetworkSocketSlot& slot = g_slots[id];
+        if (!slot.inUse) continue;
+        if (slot.server != nullptr) {
+            slot.server->Process();
+            continue;
+        }
+        zzSocket* s = slot.socket;
+        if (s == nullptr) continue;
+        // A connect result's handler may destroy the socket (and another
+        // may take its slot): nothing more is done with it then.
+        NetWatch watch(s);
+        s->ConnectStep();
+        if (watch.gone || slot.ownedByServer || s->receiveBuffer == nullptr || s->connecting || s->handshaking)
+            continue;
+        if (s->type == NET_TYPE_UDP) {
+            s->ReadDatagrams();
+        } else {
+            s->ReadPackets(nullptr);
+        }
+    }
+    Rely_Tick();
+}
+
+// ---------------------------------------------------------------- UDP sends
+
+int32_t Network_SendDatagram(int32_t id, const char* host, int32_t port, const uint8_t* data, int32_t length,
+                             bool framed) {
+    zzSocket* s = Network_SocketOf(id);
+    if (s == nullptr) return -1;
+    return s->SendTo(host, port, data, length, framed);
+}
+
+int32_t Network_SendUDP(int32_t id, const char* host, int32_t port, int32_t bufferId, int32_t count, bool framed) {
+    const NetworkSocketSlot* slot = Network_Slot(id);
+    IBuffer* buffer = Buffer_Get(bufferId);
+    if (slot == nullptr || !slot->inUse || buffer == nullptr) return -1;
+    count = std::clamp(count, 0, buffer->size);
+    if (framed && slot->socket != nullptr && slot->socket->reliable)
+        return Rely_SendReliable(id, host, port, buffer->GetData(), count);
+    return Network_SendDatagram(id, host, port, buffer->GetData(), count, framed);
 }
 
 // ---------------------------------------------------------------- events
