@@ -1,5 +1,6 @@
 #include "Files/Networking/Network_Rely.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <list>
@@ -312,3 +313,8 @@ void Rely_Reset() {
 int32_t Rely_PendingCount() { return static_cast<int32_t>(g_pending.size()); }
 int32_t Rely_PeerCount() { return static_cast<int32_t>(g_peers.size()); }
 uint32_t Rely_NextSequence() { return g_nextSequence; }
+uint32_t Rely_OldestPendingSequence() {
+    uint32_t oldest = g_nextSequence;
+    for (const auto& [sequence, record] : g_bySequence) oldest = std::min(oldest, sequence);
+    return oldest;
+}

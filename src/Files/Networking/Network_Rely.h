@@ -69,3 +69,5 @@ int32_t Rely_PendingCount();
 int32_t Rely_PeerCount();
 // The sequence the next reliable or acknowledgement datagram takes.
 uint32_t Rely_NextSequence();
+// The lowest sequence still pending; Rely_NextSequence() when none is.
+uint32_t Rely_OldestPendingSequence();
