@@ -21,3 +21,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/../../Platform/Sockets/tests.cmake)
 quill_add_test(test_net_rely LABEL sub8
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Network_Rely.cpp
   LIBS assetwriter)
+quill_add_test(test_net_relay LABEL sub8
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Network_Relay.cpp
+  LIBS assetwriter)
