@@ -113,3 +113,8 @@ quill_add_test(test_function_resource LABEL sub5
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Resource.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_Function_Resource_Script.cpp
   LIBS assetwriter PNG::PNG)
+# The network built-ins in a boot of the program's start-up, against Python
+# peers on 127.0.0.1.
+quill_add_test(test_function_network LABEL sub8
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Network.cpp
+  LIBS assetwriter)
