@@ -51,9 +51,17 @@ def udp(bind_to='127.0.0.1'):
     return s
 
 
-def connect(port):
-    c = socket.create_connection(('127.0.0.1', port), timeout=10)
-    return c
+def connect(port, wait=0):
+    """A connection to the port; with wait, tries again for that many
+    seconds while nothing listens there yet."""
+    end = time.time() + wait
+    while True:
+        try:
+            return socket.create_connection(('127.0.0.1', port), timeout=10)
+        except ConnectionRefusedError:
+            if time.time() > end:
+                raise
+            time.sleep(0.05)
 
 
 def check(ok, what):
@@ -63,9 +71,9 @@ def check(ok, what):
         sys.exit(1)
 
 
-def login(port, proto):
+def login(port, proto, wait=0):
     """A client of an engine server through the whole handshake."""
-    c = connect(port)
+    c = connect(port, wait)
     greeting = recv_exactly(c, 18)
     check(greeting == proto.greeting, 'greeting ' + greeting.hex())
     c.sendall(proto.reply)
