@@ -5,3 +5,7 @@ quill_add_fuzz(fuzz_net_stream SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_net_stream
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/stream-corpus SECONDS 20)
 quill_add_fuzz(fuzz_net_datagram SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_net_datagram.cpp LIBS quill assetwriter
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/datagram-corpus SECONDS 20)
+# The reliable layer's reader over fixed senders and pending datagrams.
+# Seeds: reliable, plain and acknowledgement datagrams, short ones.
+quill_add_fuzz(fuzz_rely SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_rely.cpp LIBS quill assetwriter
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/rely-corpus SECONDS 20)

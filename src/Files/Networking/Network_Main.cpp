@@ -180,7 +180,57 @@ zzSocket* Network_SocketOf(int32_t id) {
 
 // ---------------------------------------------------------------- the pump
 
+namespace {
+
+// Whether the pump reads the socket of this slot itself.
+bool ReadByPump(const NetworkSocketSlot& slot) {
+    const zzSocket* s = slot.socket;
+    return s != nullptr && slot.server == nullptr && !slot.ownedByServer && s->receiveBuffer != nullptr &&
+           !s->connecting && !s->handshaking;
+}
+
+// Which of the sockets the pump reads have something waiting (bytes, a
+// datagram, the end of a stream, an error), asked of all of them at once
+// at the start of the step instead of socket by socket: asked[id] is the
+// handle asked about (INVALID_SOCKET: none), ready the handles found ready,
+// sorted.
+struct Readiness {
+    NetSocket asked[NETWORK_MAX_SOCKETS];
+    NetFdSet ready;
+};
+
+void AskReadiness(Readiness* r) {
+    NetFd_Zero(&r->ready);
+    for (int32_t id = 0; id < NETWORK_MAX_SOCKETS; ++id) {
+        r->asked[id] = INVALID_SOCKET;
+        if (!g_slots[id].inUse || !ReadByPump(g_slots[id]) || g_slots[id].socket->handle == INVALID_SOCKET) continue;
+        r->asked[id] = g_slots[id].socket->handle;
+        r->ready.handles[r->ready.count++] = r->asked[id];
+    }
+    if (r->ready.count == 0) return;
+    const NetTimeval zero{0, 0};
+    if (Sock_Select(0, &r->ready, nullptr, nullptr, &zero) < 0) {
+        // Nothing is known: every socket is read as if it were ready.
+        for (NetSocket& h : r->asked) h = INVALID_SOCKET;
+        return;
+    }
+    std::sort(r->ready.handles, r->ready.handles + r->ready.count);
+}
+
+// False only for a socket asked about at the start of the step and found
+// with nothing waiting; one whose slot or handle changed since is read.
+bool MayHaveData(const Readiness& r, int32_t id, const zzSocket* s) {
+    if (r.asked[id] == INVALID_SOCKET || r.asked[id] != s->handle) return true;
+    return std::binary_search(r.ready.handles, r.ready.handles + r.ready.count, s->handle);
+}
+
+}  // namespace
+
 void Network_Poll() {
+    // Static: 8 KB, and the pump never runs inside itself (handlers run by
+    // it post their events at once and do not poll).
+    static Readiness readiness;
+    AskReadiness(&readiness);
     for (int32_t id = 0; id < NETWORK_MAX_SOCKETS; ++id) {
         NetworkSocketSlot& slot = g_slots[id];
         if (!slot.inUse) continue;
@@ -194,8 +244,7 @@ void Network_Poll() {
         // may take its slot): nothing more is done with it then.
         NetWatch watch(s);
         s->ConnectStep();
-        if (watch.gone || slot.ownedByServer || s->receiveBuffer == nullptr || s->connecting || s->handshaking)
-            continue;
+        if (watch.gone || !ReadByPump(slot) || !MayHaveData(readiness, id, s)) continue;
         if (s->type == NET_TYPE_UDP) {
             s->ReadDatagrams();
         } else {
