@@ -158,6 +158,23 @@ TEST_F(NetworkBuiltins, AConnectToAnIdThatNamesNoSocketIsRefused) {
     EXPECT_TRUE(Network_Slot(server)->server->listening != nullptr) << "the server is untouched";
 }
 
+// A blocking connect polls this program's servers while it waits; a
+// handler of their events that destroys the connecting socket ends the
+// connect with -1.
+TEST_F(NetworkBuiltins, AConnectWhoseSocketAHandlerDestroysEndsWithMinusOne) {
+    const int32_t port = FreePort();
+    const int32_t server = Id(Call("network_create_server_raw", {NET_TYPE_TCP, port, 4}));
+    const int32_t client = Id(Call("network_create_socket", {NET_TYPE_TCP}));
+    g_OnEvent = [client](const NetEvent& e) {
+        if (e.type == 1) Call("network_destroy", {client});
+    };
+    EXPECT_EQ(Call("network_connect", {client, "127.0.0.1", port}), -1);
+    ASSERT_EQ(EventTypes(), std::vector<int32_t>{1});
+    EXPECT_EQ(g_Events[0].id, server);
+    EXPECT_FALSE(Network_Slot(client)->inUse);
+    EXPECT_TRUE(g_Reports.empty());
+}
+
 // ---------------------------------------------------------------- settings
 
 TEST_F(NetworkBuiltins, TheSettingsAndTheirMessages) {
