@@ -47,3 +47,5 @@ list(APPEND QUILL_SOURCES
 )
 # The network built-ins.
 list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Network.cpp)
+# The particle and effect built-ins.
+list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Particle.cpp)

@@ -134,3 +134,11 @@ if(TARGET test_function_network_demo AND TARGET quillrun-netdemo)
   target_compile_definitions(test_function_network_demo PRIVATE QUILLRUN_NETDEMO="$<TARGET_FILE:quillrun-netdemo>")
   add_dependencies(test_function_network_demo quillrun-netdemo)
 endif()
+# The particle and effect built-ins through the function table after the
+# program's start-up.
+quill_add_test(test_function_particle LABEL sub10
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Particle.cpp
+  LIBS assetwriter PNG::PNG)
+if(TARGET test_function_particle)
+  target_include_directories(test_function_particle PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
