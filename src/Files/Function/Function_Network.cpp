@@ -14,7 +14,7 @@
 #include "Files/Networking/Winsock/zzSocketM.h"
 #include "Files/Networking/zzServer.h"
 
-#define QUILL_NETWORK_BUILTIN(name)                                                                                  \
+#define QUILL_NETWORK_BUILTIN(name)                                                                                 \
     void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
               [[maybe_unused]] int32_t argc, [[maybe_unused]] RValue* args)
 
@@ -132,8 +132,8 @@ void CreateServer(RValue& result, int32_t argc, RValue* args, bool raw) {
     const int32_t type = Int(args, 0), port = Int(args, 1), maximum = Int(args, 2);
     if (maximum > kMaxServerClients) {
         char text[128];
-        std::snprintf(text, sizeof text,
-                      "Maximum number of clients for server must be less than %d on this platform", kMaxServerClients);
+        std::snprintf(text, sizeof text, "Maximum number of clients for server must be less than %d on this platform",
+                      kMaxServerClients);
         Error_ReportNonFatal(text);
         return;
     }

@@ -48,11 +48,11 @@ TEST_F(NetworkBuiltins, TheSixteenBuiltinsStandInTheirOrderWithTheirArgumentCoun
         const char* name;
         int32_t argCount;
     } table[] = {
-        {"network_create_socket", 1}, {"network_create_socket_ext", 2}, {"network_create_server", 3},
-        {"network_create_server_raw", 3}, {"network_connect", 3},      {"network_connect_raw", 3},
-        {"network_send_packet", 3},   {"network_send_raw", 3},         {"network_send_broadcast", 4},
-        {"network_send_udp", 5},      {"network_send_udp_raw", 5},     {"network_receive_packet", 3},
-        {"network_resolve", 1},       {"network_destroy", 1},          {"network_set_timeout", 3},
+        {"network_create_socket", 1},     {"network_create_socket_ext", 2}, {"network_create_server", 3},
+        {"network_create_server_raw", 3}, {"network_connect", 3},           {"network_connect_raw", 3},
+        {"network_send_packet", 3},       {"network_send_raw", 3},          {"network_send_broadcast", 4},
+        {"network_send_udp", 5},          {"network_send_udp_raw", 5},      {"network_receive_packet", 3},
+        {"network_resolve", 1},           {"network_destroy", 1},           {"network_set_timeout", 3},
         {"network_set_config", 2},
     };
     int32_t first = -1;
@@ -309,7 +309,9 @@ say(u.recvfrom(100)[0].hex())
     EXPECT_EQ(Call("network_send_raw", {tcp, buffer, 100}), 4);
     EXPECT_EQ(Call("network_send_packet", {tcp, buffer, -3}), 12);
     EXPECT_EQ(Call("network_send_packet", {tcp, 999, 4}), -1);
-    EXPECT_EQ(peer.ReadLine(), Hex(Bytes(std::string("\xde\xc0\xad\xde\x0c\0\0\0\x04\0\0\0abcdabcd\xde\xc0\xad\xde\x0c\0\0\0\0\0\0\0", 32))));
+    EXPECT_EQ(
+        peer.ReadLine(),
+        Hex(Bytes(std::string("\xde\xc0\xad\xde\x0c\0\0\0\x04\0\0\0abcdabcd\xde\xc0\xad\xde\x0c\0\0\0\0\0\0\0", 32))));
     const int32_t udp = Id(Call("network_create_socket", {NET_TYPE_UDP}));
     EXPECT_EQ(Call("network_send_udp_raw", {udp, "127.0.0.1", udpPort, buffer, 100}), 4);
     EXPECT_EQ(Call("network_send_udp", {udp, "127.0.0.1", udpPort, buffer, -1}), 12);

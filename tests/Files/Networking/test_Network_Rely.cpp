@@ -83,9 +83,9 @@ class Rely : public ::testing::Test {
         for (int at = first; at < first + n; at += 50) {
             const int piece = std::min(50, first + n - at);
             const size_t want = Texts().size() + static_cast<size_t>(piece);
-            ASSERT_EQ(peer.Ask("burst 0 " + std::to_string(port_) + " " + std::to_string(at) + " " +
-                               std::to_string(piece)),
-                      "OK");
+            ASSERT_EQ(
+                peer.Ask("burst 0 " + std::to_string(port_) + " " + std::to_string(at) + " " + std::to_string(piece)),
+                "OK");
             ASSERT_TRUE(AwaitEvents(want));
         }
     }
@@ -172,8 +172,8 @@ TEST_F(Rely, ADuplicateIsPostedOnceLoggedAndNotAcknowledgedAgain) {
 TEST_F(Rely, AFlippedBitIsDroppedWithTheChecksumLine) {
     RelyPeer peer;
     Reliable();
-    const std::string line =
-        "RELY: crc on incoming packet from 127.0.0.1:" + std::to_string(peer.ports[0]) + " does not match, discarding!\n";
+    const std::string line = "RELY: crc on incoming packet from 127.0.0.1:" + std::to_string(peer.ports[0]) +
+                             " does not match, discarding!\n";
     int32_t expected = 0;
     for (const int bit : {3, 33, 70, 100}) {
         SCOPED_TRACE(bit);
@@ -247,8 +247,8 @@ TEST_F(Rely, OnlyTheDestinationsAcknowledgementFreesADatagram) {
     const struct {
         const char* name;
         const char* host;
-        int from;           // the peer's socket that acknowledges
-        bool otherEngine;   // ... to another engine socket
+        int from;          // the peer's socket that acknowledges
+        bool otherEngine;  // ... to another engine socket
         bool freed;
     } rows[] = {
         {"the destination", "127.0.0.1", 0, false, true},
