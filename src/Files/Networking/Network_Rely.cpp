@@ -244,7 +244,11 @@ int32_t Rely_SendReliable(int32_t socketId, const char* host, int32_t port, cons
 
 const uint8_t* Rely_Receive(int32_t socketId, const uint8_t* datagram, int64_t length, const char* host, int32_t port) {
     if (host == nullptr) host = "";
-    if (datagram == nullptr || length < 5) {
+    // Shorter than its kind's header (or too short to have a kind): dropped
+    // before anything past the length could be read.
+    const uint8_t kind = datagram != nullptr && length >= 5 ? datagram[4] : 0xFF;
+    const int64_t header = kind == RELY_KIND_PLAIN ? RELY_PLAIN_HEADER_SIZE : RELY_HEADER_SIZE;
+    if (datagram == nullptr || length < 5 || (kind <= RELY_KIND_ACK && length < header)) {
         Malformed(host, port, "too short");
         return nullptr;
     }
@@ -253,13 +257,8 @@ const uint8_t* Rely_Receive(int32_t socketId, const uint8_t* datagram, int64_t l
         g_pDebugConsole->Output("RELY: crc on incoming packet from %s:%d does not match, discarding!\n", host, port);
         return nullptr;
     }
-    const uint8_t kind = datagram[4];
     if (kind > RELY_KIND_ACK) {
         Malformed(host, port, "unknown type");
-        return nullptr;
-    }
-    if (length < (kind == RELY_KIND_PLAIN ? RELY_PLAIN_HEADER_SIZE : RELY_HEADER_SIZE)) {
-        Malformed(host, port, "too short");
         return nullptr;
     }
     if (kind == RELY_KIND_PLAIN) return datagram + RELY_PLAIN_HEADER_SIZE;

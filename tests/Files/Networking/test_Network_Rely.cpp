@@ -305,6 +305,7 @@ TEST_F(Rely, ShortAndOddDatagramsAreDroppedCleanly) {
         {"a kind 0 header cut to 7 bytes", "crc", "000000", &tooShort, nullptr},
         {"a kind 1 header cut to 11 bytes", "crc", "01000000010000", &tooShort, nullptr},
         {"a kind 2 header cut to 11 bytes", "crc", "02000000010000", &tooShort, nullptr},
+        {"a cut header whose checksum is wrong too", "send", "0000000001000000010000", &tooShort, nullptr},
         {"an unknown kind", "crc", "0700000001000000", &unknown, nullptr},
         {"kind 0 with two bytes", "crc", "000000006869", nullptr, "hi"},
         {"kind 0 with none", "crc", "00000000", nullptr, ""},
