@@ -51,5 +51,7 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Function_Physics_Joint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Physics_Particle.cpp
 )
+# The network built-ins.
+list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Network.cpp)
 # The particle and effect built-ins.
 list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Particle.cpp)
