@@ -113,3 +113,11 @@ quill_add_test(test_function_resource LABEL sub5
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Resource.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_Function_Resource_Script.cpp
   LIBS assetwriter PNG::PNG)
+# The tile built-ins over a room the asset writer made, booted through the
+# program's start-up; tile_layer_find against tile_find_oracle.py (numpy).
+quill_add_test(test_function_graphics_tile LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Graphics_Tile.cpp
+  LIBS assetwriter PNG::PNG)
+if(TARGET test_function_graphics_tile)
+  target_include_directories(test_function_graphics_tile PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
