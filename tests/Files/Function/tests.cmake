@@ -121,3 +121,11 @@ quill_add_test(test_function_graphics_tile LABEL sub4
 if(TARGET test_function_graphics_tile)
   target_include_directories(test_function_graphics_tile PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()
+# The display, window, capture and anti-aliasing built-ins over the program's
+# start-up on the test back ends; visible areas against visible_rects_model.py.
+quill_add_test(test_function_graphics_display LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Graphics_Display.cpp
+  LIBS assetwriter PNG::PNG)
+if(TARGET test_function_graphics_display)
+  target_include_directories(test_function_graphics_display PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
