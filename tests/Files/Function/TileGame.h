@@ -39,8 +39,9 @@ inline std::vector<uint8_t> PageRgba() {
 }
 inline std::vector<uint8_t> PagePng() { return support::EncodePng(PageRgba(), kPageW, kPageH); }
 
-// withDefinitionTiles false: the room starts without tiles.
-inline assetwriter::AssetWriter Game(bool withDefinitionTiles = true) {
+// withDefinitionTiles false: the room starts without tiles; colour is the
+// definition tiles' (bits 0-23 blend, 24-31 alpha).
+inline assetwriter::AssetWriter Game(bool withDefinitionTiles = true, uint32_t colour = kDefColour) {
     assetwriter::AssetWriter w;
     w.header().projectName = "TileBuiltins";
     w.header().displayName = "Tile check";
@@ -60,7 +61,7 @@ inline assetwriter::AssetWriter Game(bool withDefinitionTiles = true) {
     if (withDefinitionTiles)
         for (const DefTile& t : kDefTiles)
             room.tiles.push_back({.x = t.x, .y = t.y, .background = kBackground, .left = t.left, .top = t.top,
-                                  .width = t.width, .height = t.height, .depth = t.depth, .colour = kDefColour});
+                                  .width = t.width, .height = t.height, .depth = t.depth, .colour = colour});
     room.instances = {{.x = 0, .y = 0, .object = maker}};
     w.AddRoom(room);
     return w;

@@ -129,3 +129,10 @@ quill_add_test(test_function_graphics_display LABEL sub4
 if(TARGET test_function_graphics_display)
   target_include_directories(test_function_graphics_display PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()
+# On the real gl back end under a private framebuffer Xvfb: the display,
+# window, capture and tile built-ins called from compiled test code, against
+# xdpyinfo, xwininfo, xprop, xdotool, pngcheck, PIL, the screen Xvfb keeps
+# and room_render_model.py.
+quill_add_gl_test(test_function_graphics_display_gl LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Graphics_Display_GL.cpp
+  LIBS assetwriter PNG::PNG)

@@ -430,7 +430,7 @@ void Window_GetGlobalMouse(int32_t* x, int32_t* y) {
         *x = *y = 0;
         return;
     }
-    SDL_GetGlobalMouseState(x, y);
+    if (!WindowX11_QueryPointer(g_window, x, y)) SDL_GetGlobalMouseState(x, y);
 }
 void Window_WarpGlobalMouse(int32_t x, int32_t y) {
     if (g_videoUp) SDL_WarpMouseGlobal(x, y);
