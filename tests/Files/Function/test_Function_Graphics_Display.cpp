@@ -9,7 +9,6 @@
 // screen_save_part's clipping and the anti-aliasing level's range.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cmath>
@@ -28,11 +27,10 @@
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Run/Run_Main.h"
+#include "BuiltinCalls.h"
 #include "FunctionTestSupport.h"
 #include "GraphicsGame.h"
 #include "support/MiniWorld.h"
-#include "support/RunProgram.h"
-#include "support/SourceTree.h"
 #include "support/TempSaveArea.h"
 
 namespace {
@@ -41,23 +39,9 @@ using fntest::Call;
 using fntest::Real;
 using fntest::Str;
 
-RValue CallWith(const char* name, const std::vector<double>& args) {
-    std::vector<RValue> values;
-    for (double a : args) values.push_back(Real(a));
-    return Call(name, std::move(values));
-}
-double CallReal(const char* name, const std::vector<double>& args = {}) {
-    RValue r = CallWith(name, args);
-    EXPECT_EQ(r.Kind(), static_cast<uint32_t>(KIND_REAL)) << name;
-    const double d = r.val;
-    r.Free();
-    return d;
-}
-void CallVoid(const char* name, const std::vector<double>& args = {}) {
-    RValue r = CallWith(name, args);
-    EXPECT_EQ(r.Kind(), static_cast<uint32_t>(KIND_UNDEFINED)) << name << " sets no result";
-    r.Free();
-}
+using builtincalls::CallReal;
+using builtincalls::CallVoid;
+using builtincalls::CallWith;
 
 constexpr int32_t kW = 256, kH = 192;
 
@@ -385,37 +369,11 @@ TEST_F(DisplayBuiltins, VisibleRectsFollowTheModelOverTwoScriptedMonitors) {
             line << "{\"rect\": [" << r[0] << ", " << r[1] << ", " << r[2] << ", " << r[3] << "], \"monitors\": ["
                  << monitors << "]}";
             lines.push_back(line.str());
-            RValue a = CallWith("window_get_visible_rects", r);
-            std::vector<double> values;
-            EXPECT_EQ(a.Kind(), static_cast<uint32_t>(KIND_ARRAY));
-            for (int32_t i = 0; a.Kind() == KIND_ARRAY; ++i) {
-                RValue e;
-                if (!ZZArrayGet(&e, &a, i)) break;
-                values.push_back(e.val);
-                e.Free();
-            }
-            a.Free();
-            got.push_back(values);
+            got.push_back(builtincalls::Reals(CallWith("window_get_visible_rects", r)));
         }
     }
-    const std::string in = "/tmp/quill_rects_" + std::to_string(getpid()) + ".jsonl";
-    {
-        std::ofstream f(in);
-        for (const std::string& l : lines) f << l << "\n";
-    }
-    const RunResult run =
-        RunProgram(support::Python(), support::SourceDir() + "/tests/Files/Function/visible_rects_model.py < " + in);
-    std::remove(in.c_str());
-    ASSERT_EQ(run.code, 0) << run.out;
-    std::istringstream out(run.out);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        std::string line;
-        std::getline(out, line);
-        std::istringstream numbers(line);
-        std::vector<double> want;
-        for (double v; numbers >> v;) want.push_back(v);
-        EXPECT_EQ(got[i], want) << lines[i];
-    }
+    const std::vector<std::vector<double>> want = builtincalls::OracleNumbers("visible_rects_model.py", lines);
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(got[i], want[i]) << lines[i];
 }
 
 TEST_F(DisplayBuiltins, ScreenSavePartClipsToTheBackBufferAndSavesNothingOutsideIt) {

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "Files/Function/BuiltinCalls.h"
 #include "Files/Function/FunctionTestSupport.h"
 #include "Files/Function/GraphicsGame.h"
 #include "Files/Function/TileGame.h"
@@ -48,21 +49,9 @@ using fntest::Str;
 using support::Python;
 using support::SourceDir;
 
-double CallReal(const char* name, const std::vector<double>& args = {}) {
-    std::vector<RValue> values;
-    for (double a : args) values.push_back(Real(a));
-    RValue r = Call(name, std::move(values));
-    EXPECT_EQ(r.Kind(), static_cast<uint32_t>(KIND_REAL)) << name;
-    const double d = r.val;
-    r.Free();
-    return d;
-}
-void CallVoid(const char* name, const std::vector<double>& args = {}) {
-    std::vector<RValue> values;
-    for (double a : args) values.push_back(Real(a));
-    RValue r = Call(name, std::move(values));
-    r.Free();
-}
+using builtincalls::CallReal;
+using builtincalls::CallVoid;
+using builtincalls::CallWith;
 void CallText(const char* name, const char* text) {
     RValue r = Call(name, {Str(text)});
     r.Free();
@@ -226,50 +215,53 @@ TEST_F(DisplayGL, WindowCentreCaptionAndGettersAsXwininfoAndXpropSeeThem) {
     std::sscanf(dims.c_str() + dims.find("dimensions:"), "dimensions: %dx%d", &dw, &dh);
     const std::vector<std::vector<double>> kRects = {
         {100, 100, 300, 200}, {900, 700, 1200, 900}, {double(dw), 0, double(dw) + 5, 10}, {-30, -30, -1, -1}};
-    std::string lines;
+    std::vector<std::string> lines;
     std::vector<std::vector<double>> gots;
     for (const auto& r : kRects) {
-        lines += "{\"rect\": [" + std::to_string(r[0]) + ", " + std::to_string(r[1]) + ", " + std::to_string(r[2]) +
-                 ", " + std::to_string(r[3]) + "], \"monitors\": [[0, 0, " + std::to_string(dw) + ", " +
-                 std::to_string(dh) + "]]}\n";
-        std::vector<RValue> args;
-        for (double v : r) args.push_back(Real(v));
-        RValue a = Call("window_get_visible_rects", std::move(args));
-        std::vector<double> values;
-        for (int32_t i = 0; a.Kind() == KIND_ARRAY; ++i) {
-            RValue e;
-            if (!ZZArrayGet(&e, &a, i)) break;
-            values.push_back(e.val);
-            e.Free();
-        }
-        a.Free();
-        gots.push_back(values);
+        lines.push_back("{\"rect\": [" + std::to_string(r[0]) + ", " + std::to_string(r[1]) + ", " +
+                        std::to_string(r[2]) + ", " + std::to_string(r[3]) + "], \"monitors\": [[0, 0, " +
+                        std::to_string(dw) + ", " + std::to_string(dh) + "]]}");
+        gots.push_back(builtincalls::Reals(CallWith("window_get_visible_rects", r)));
     }
-    const std::string in = "/tmp/quill_rects_gl_" + std::to_string(getpid());
-    std::ofstream(in) << lines;
-    const RunResult run = RunProgram(Python(), SourceDir() + "/tests/Files/Function/visible_rects_model.py < " + in);
-    std::remove(in.c_str());
-    ASSERT_EQ(run.code, 0) << run.out;
-    std::istringstream out(run.out);
-    for (const auto& values : gots) {
-        std::string line;
-        std::getline(out, line);
-        std::istringstream numbers(line);
-        std::vector<double> want;
-        for (double v; numbers >> v;) want.push_back(v);
-        EXPECT_EQ(values, want) << line;
-    }
+    const std::vector<std::vector<double>> want = builtincalls::OracleNumbers("visible_rects_model.py", lines);
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(gots[i], want[i]) << lines[i];
 }
 
 // ---------------------------------------------------------------- the mouse through a scaled view
 
 // View 0 shows room (40, 30)-(120, 90) in the whole 160 x 120 window: 2:1.
 constexpr int32_t kViewW = 160, kViewH = 120;
-void AddScaledView(assetwriter::Room& room) {
-    room.width = 400, room.height = 300;
+// A 400 x 300 room of colour 0x102030 seen through that view; with drawer,
+// one instance whose draw event runs code index 0. The save folder is
+// "CaptureCheck".
+assetwriter::AssetWriter ViewGame(const char* title, bool drawer) {
+    assetwriter::AssetWriter w;
+    w.header().projectName = "CaptureCheck";
+    w.header().displayName = title;
+    w.header().windowWidth = kViewW;
+    w.header().windowHeight = kViewH;
+    assetwriter::Room room{.name = "rm_view", .width = 400, .height = 300, .speed = 30};
+    room.colour = 0x102030;
     room.viewsEnabled = true;
     room.views = {assetwriter::RoomView{.visible = true, .xview = 40, .yview = 30, .wview = 80, .hview = 60,
                                         .xport = 0, .yport = 0, .wport = kViewW, .hport = kViewH}};
+    if (drawer) {
+        const int32_t object =
+            w.AddObject({.name = "obj_drawer", .events = {{.type = 8, .subtype = 0, .codeIndex = 0}}});
+        room.instances = {{.x = 0, .y = 0, .object = object}};
+    }
+    w.AddRoom(room);
+    return w;
+}
+
+// Runs the frames that show the window; its X id and top-left corner.
+bool Shown(const char* title, unsigned long* id, int* x, int* y) {
+    Run_TestRunFrames(3);
+    *id = XWindowNamed(title);
+    const std::string corner = WindowInfo(*id);
+    *x = Field(corner, "Absolute upper-left X:");
+    *y = Field(corner, "Absolute upper-left Y:");
+    return *id != 0 && *x >= 0 && *y >= 0;
 }
 
 std::pair<int, int> PointerLocation() {
@@ -278,19 +270,10 @@ std::pair<int, int> PointerLocation() {
 }
 
 TEST_F(DisplayGL, TheMouseFollowsXdotoolThroughAScaledViewAndMovesOnlyWithTheFocus) {
-    assetwriter::AssetWriter game;
-    game.header().displayName = "Mouse through a view";
-    game.header().windowWidth = kViewW;
-    game.header().windowHeight = kViewH;
-    assetwriter::Room room{.name = "rm_view", .width = 400, .height = 300, .speed = 30};
-    AddScaledView(room);
-    game.AddRoom(room);
-    ASSERT_TRUE(Boot(std::move(game))) << miniworld::g_Log;
-    Run_TestRunFrames(2);
-    const unsigned long id = XWindowNamed("Mouse through a view");
-    ASSERT_NE(id, 0u);
-    const std::string corner = WindowInfo(id);
-    const int wx = Field(corner, "Absolute upper-left X:"), wy = Field(corner, "Absolute upper-left Y:");
+    ASSERT_TRUE(Boot(ViewGame("Mouse through a view", false))) << miniworld::g_Log;
+    unsigned long id = 0;
+    int wx = 0, wy = 0;
+    ASSERT_TRUE(Shown("Mouse through a view", &id, &wx, &wy));
 
     EXPECT_EQ(CaptureOutput("xdotool mousemove --window " + std::to_string(id) + " 100 50 2>&1"), "");
     const auto moved = [] {
@@ -360,23 +343,10 @@ TEST_F(DisplayGL, ScreenSaveAndGetPixelReadWhatWasDrawnAsTheScreenShowsIt) {
         g_Captured.pixel = CallReal("draw_getpixel", {85, 65});
         g_Captured.outside = CallReal("draw_getpixel_ext", {500, 500});
     };
-    assetwriter::AssetWriter w;
-    w.header().projectName = "CaptureCheck";
-    w.header().displayName = "Capture check";
-    w.header().windowWidth = kViewW;
-    w.header().windowHeight = kViewH;
-    const int32_t drawer = w.AddObject({.name = "obj_drawer", .events = {{.type = 8, .subtype = 0, .codeIndex = 0}}});
-    assetwriter::Room room{.name = "rm_capture", .speed = 30};
-    room.colour = 0x102030;
-    AddScaledView(room);
-    room.instances = {{.x = 0, .y = 0, .object = drawer}};
-    w.AddRoom(room);
-    ASSERT_TRUE(Boot(std::move(w))) << miniworld::g_Log;
-    Run_TestRunFrames(3);
-    const unsigned long id = XWindowNamed("Capture check");
-    ASSERT_NE(id, 0u);
-    const std::string corner = WindowInfo(id);
-    const int wx = Field(corner, "Absolute upper-left X:"), wy = Field(corner, "Absolute upper-left Y:");
+    ASSERT_TRUE(Boot(ViewGame("Capture check", true))) << miniworld::g_Log;
+    unsigned long id = 0;
+    int wx = 0, wy = 0;
+    ASSERT_TRUE(Shown("Capture check", &id, &wx, &wy));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     GR_Window_ProcessMessages();
     const std::vector<uint8_t> screen = ScreenRgb(wx, wy, kViewW, kViewH);

@@ -7,11 +7,8 @@
 // three messages.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
-#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,11 +16,10 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
+#include "BuiltinCalls.h"
 #include "FunctionTestSupport.h"
 #include "TileGame.h"
 #include "support/MiniWorld.h"
-#include "support/RunProgram.h"
-#include "support/SourceTree.h"
 
 namespace {
 
@@ -33,38 +29,9 @@ using fntest::Real;
 std::vector<std::string> g_Reports;
 void Capture(const char* text, bool) { g_Reports.push_back(text != nullptr ? text : ""); }
 
-double CallReal(const char* name, std::vector<double> args) {
-    std::vector<RValue> values;
-    for (double a : args) values.push_back(Real(a));
-    RValue r = Call(name, std::move(values));
-    EXPECT_EQ(r.Kind(), static_cast<uint32_t>(KIND_REAL)) << name;
-    const double d = r.val;
-    r.Free();
-    return d;
-}
-// A setter or layer operation: it sets no result.
-void CallVoid(const char* name, std::vector<double> args) {
-    std::vector<RValue> values;
-    for (double a : args) values.push_back(Real(a));
-    RValue r = Call(name, std::move(values));
-    EXPECT_EQ(r.Kind(), static_cast<uint32_t>(KIND_UNDEFINED)) << name << " sets no result";
-    r.Free();
-}
-// The reals of a one-row array result; "not an array" fails.
-std::vector<double> Ids(RValue r) {
-    std::vector<double> out;
-    EXPECT_EQ(r.Kind(), static_cast<uint32_t>(KIND_ARRAY));
-    if (r.Kind() == KIND_ARRAY) {
-        for (int32_t i = 0;; ++i) {
-            RValue e;
-            if (!ZZArrayGet(&e, &r, i)) break;
-            out.push_back(e.val);
-            e.Free();
-        }
-    }
-    r.Free();
-    return out;
-}
+using builtincalls::CallReal;
+using builtincalls::CallVoid;
+std::vector<double> Ids(RValue r) { return builtincalls::Reals(r); }
 std::vector<double> IdsAtDepth(double depth) { return Ids(Call("tile_get_ids_at_depth", {Real(depth)})); }
 std::vector<double> AllIds() { return Ids(Call("tile_get_ids", std::vector<RValue>{})); }
 
@@ -260,21 +227,12 @@ TEST_F(TileBuiltins, LayerFindPicksTheNearerCentreAndTheEarlierOnTiesInSinglePre
         json << "], \"depth\": " << c.depth << ", \"x\": " << c.x << ", \"y\": " << c.y << "}";
         lines.push_back(json.str());
     }
-    const std::string in = "/tmp/quill_tile_find_" + std::to_string(getpid()) + ".jsonl";
-    {
-        std::ofstream f(in);
-        for (const std::string& l : lines) f << l << "\n";
-    }
-    const RunResult run = RunProgram(support::Python(),
-                                     support::SourceDir() + "/tests/Files/Function/tile_find_oracle.py < " + in);
-    std::remove(in.c_str());
-    ASSERT_EQ(run.code, 0) << run.out;
-    std::istringstream answers(run.out);
-    for (const Case& c : kCases) {
+    const std::vector<std::vector<double>> answers = builtincalls::OracleNumbers("tile_find_oracle.py", lines);
+    for (size_t n = 0; n < std::size(kCases); ++n) {
+        const Case& c = kCases[n];
         SCOPED_TRACE(c.what);
-        int32_t want32 = -2, want64 = -2;
-        answers >> want32 >> want64;
-        ASSERT_NE(want32, -2) << run.out;
+        ASSERT_EQ(answers[n].size(), 2u);
+        const int32_t want32 = int32_t(answers[n][0]), want64 = int32_t(answers[n][1]);
         EXPECT_EQ(want32 != want64, c.doubleDiffers) << "the case is not the one it says";
         std::vector<double> ids;
         for (const Tile& t : c.tiles) {

@@ -113,22 +113,19 @@ quill_add_test(test_function_resource LABEL sub5
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Resource.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_Function_Resource_Script.cpp
   LIBS assetwriter PNG::PNG)
-# The tile built-ins over a room the asset writer made, booted through the
-# program's start-up; tile_layer_find against tile_find_oracle.py (numpy).
-quill_add_test(test_function_graphics_tile LABEL sub4
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Graphics_Tile.cpp
-  LIBS assetwriter PNG::PNG)
-if(TARGET test_function_graphics_tile)
-  target_include_directories(test_function_graphics_tile PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-endif()
-# The display, window, capture and anti-aliasing built-ins over the program's
-# start-up on the test back ends; visible areas against visible_rects_model.py.
-quill_add_test(test_function_graphics_display LABEL sub4
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Graphics_Display.cpp
-  LIBS assetwriter PNG::PNG)
-if(TARGET test_function_graphics_display)
-  target_include_directories(test_function_graphics_display PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-endif()
+# The tile built-ins over a room the asset writer made (tile_layer_find
+# against tile_find_oracle.py, numpy), and the display, window, capture and
+# anti-aliasing built-ins (visible areas against visible_rects_model.py),
+# over the program's start-up on the test back ends.
+foreach(_family Tile Display)
+  string(TOLOWER "test_function_graphics_${_family}" _name)
+  quill_add_test(${_name} LABEL sub4
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Graphics_${_family}.cpp
+    LIBS assetwriter PNG::PNG)
+  if(TARGET ${_name})
+    target_include_directories(${_name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  endif()
+endforeach()
 # On the real gl back end under a private framebuffer Xvfb: the display,
 # window, capture and tile built-ins called from compiled test code, against
 # xdpyinfo, xwininfo, xprop, xdotool, pngcheck, PIL, the screen Xvfb keeps
