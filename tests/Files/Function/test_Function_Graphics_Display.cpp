@@ -403,7 +403,8 @@ TEST_F(DisplayBuiltins, ScreenSavePartClipsToTheBackBufferAndSavesNothingOutside
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.file);
-        std::vector<RValue> args{Str(c.file)};
+        std::vector<RValue> args;
+        args.push_back(Str(c.file));
         for (double v : c.rect) args.push_back(Real(v));
         RValue r = Call("screen_save_part", std::move(args));
         EXPECT_EQ(r.Kind(), static_cast<uint32_t>(KIND_UNDEFINED));

@@ -333,11 +333,9 @@ TEST_F(DisplayGL, ScreenSaveAndGetPixelReadWhatWasDrawnAsTheScreenShowsIt) {
         CallVoid("draw_set_colour", {0xFF8000});  // blue 255, green 128
         CallVoid("draw_rectangle", {70, 50, 100, 80, 0});
         CallText("screen_save", "shot.png");
-        std::vector<RValue> part{Str("part.png"), Real(-10), Real(-10), Real(50), Real(50)};
-        RValue r = Call("screen_save_part", std::move(part));
+        RValue r = Call("screen_save_part", {Str("part.png"), Real(-10), Real(-10), Real(50), Real(50)});
         r.Free();
-        std::vector<RValue> outside{Str("outside.png"), Real(kViewW), Real(0), Real(10), Real(10)};
-        r = Call("screen_save_part", std::move(outside));
+        r = Call("screen_save_part", {Str("outside.png"), Real(kViewW), Real(0), Real(10), Real(10)});
         r.Free();
         g_Captured.pixelExt = CallReal("draw_getpixel_ext", {50, 35});
         g_Captured.pixel = CallReal("draw_getpixel", {85, 65});

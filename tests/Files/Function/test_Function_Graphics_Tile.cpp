@@ -31,7 +31,7 @@ void Capture(const char* text, bool) { g_Reports.push_back(text != nullptr ? tex
 
 using builtincalls::CallReal;
 using builtincalls::CallVoid;
-std::vector<double> Ids(RValue r) { return builtincalls::Reals(r); }
+std::vector<double> Ids(RValue r) { return builtincalls::Reals(std::move(r)); }
 std::vector<double> IdsAtDepth(double depth) { return Ids(Call("tile_get_ids_at_depth", {Real(depth)})); }
 std::vector<double> AllIds() { return Ids(Call("tile_get_ids", std::vector<RValue>{})); }
 
