@@ -43,28 +43,40 @@ void SetIds(RValue& result, Keep keep) {
 
 }  // namespace
 
-QUILL_GRAPHICS_BUILTIN(F_TileGetX) { GetField(result, args, [](const RoomTile& t) { return t.x; }); }
-QUILL_GRAPHICS_BUILTIN(F_TileGetY) { GetField(result, args, [](const RoomTile& t) { return t.y; }); }
-QUILL_GRAPHICS_BUILTIN(F_TileGetLeft) { GetField(result, args, [](const RoomTile& t) { return t.left; }); }
-QUILL_GRAPHICS_BUILTIN(F_TileGetTop) { GetField(result, args, [](const RoomTile& t) { return t.top; }); }
-QUILL_GRAPHICS_BUILTIN(F_TileGetWidth) { GetField(result, args, [](const RoomTile& t) { return t.width; }); }
-QUILL_GRAPHICS_BUILTIN(F_TileGetHeight) { GetField(result, args, [](const RoomTile& t) { return t.height; }); }
-QUILL_GRAPHICS_BUILTIN(F_TileGetDepth) { GetField(result, args, [](const RoomTile& t) { return t.depth; }); }
-QUILL_GRAPHICS_BUILTIN(F_TileGetVisible) { GetField(result, args, [](const RoomTile& t) { return t.visible ? 1 : 0; }); }
-QUILL_GRAPHICS_BUILTIN(F_TileGetXScale) { GetField(result, args, [](const RoomTile& t) { return t.xscale; }); }
-QUILL_GRAPHICS_BUILTIN(F_TileGetYScale) { GetField(result, args, [](const RoomTile& t) { return t.yscale; }); }
-QUILL_GRAPHICS_BUILTIN(F_TileGetBlend) { GetField(result, args, [](const RoomTile& t) { return t.blend; }); }
-QUILL_GRAPHICS_BUILTIN(F_TileGetAlpha) { GetField(result, args, [](const RoomTile& t) { return t.alpha; }); }
-QUILL_GRAPHICS_BUILTIN(F_TileGetBackground) {
-    GetField(result, args, [](const RoomTile& t) { return t.background; });
-}
+// The getters: the field of the tile of args[0] as a real (visible 1 or 0).
+#define QUILL_TILE_GETTER(name, field)                                     \
+    QUILL_GRAPHICS_BUILTIN(name) {                                         \
+        GetField(result, args, [](const RoomTile& t) { return t.field; }); \
+    }
+QUILL_TILE_GETTER(F_TileGetX, x)
+QUILL_TILE_GETTER(F_TileGetY, y)
+QUILL_TILE_GETTER(F_TileGetLeft, left)
+QUILL_TILE_GETTER(F_TileGetTop, top)
+QUILL_TILE_GETTER(F_TileGetWidth, width)
+QUILL_TILE_GETTER(F_TileGetHeight, height)
+QUILL_TILE_GETTER(F_TileGetDepth, depth)
+QUILL_TILE_GETTER(F_TileGetVisible, visible)
+QUILL_TILE_GETTER(F_TileGetXScale, xscale)
+QUILL_TILE_GETTER(F_TileGetYScale, yscale)
+QUILL_TILE_GETTER(F_TileGetBlend, blend)
+QUILL_TILE_GETTER(F_TileGetAlpha, alpha)
+QUILL_TILE_GETTER(F_TileGetBackground, background)
+#undef QUILL_TILE_GETTER
 
-QUILL_GRAPHICS_BUILTIN(F_TileSetVisible) {
-    if (RoomTile* t = TileOf(args)) t->visible = B(args, 1);
-}
-QUILL_GRAPHICS_BUILTIN(F_TileSetBackground) {
-    if (RoomTile* t = TileOf(args)) t->background = I(args, 1);
-}
+// The setters of one field: args[1] read as the field's kind. A new depth
+// changes only the field; the tile keeps its place in the array. Any
+// background index is stored, and an alpha is not limited.
+#define QUILL_TILE_SETTER(name, field, read)                      \
+    QUILL_GRAPHICS_BUILTIN(name) {                                \
+        if (RoomTile* t = TileOf(args)) t->field = read(args, 1); \
+    }
+QUILL_TILE_SETTER(F_TileSetVisible, visible, B)
+QUILL_TILE_SETTER(F_TileSetBackground, background, I)
+QUILL_TILE_SETTER(F_TileSetDepth, depth, F)
+QUILL_TILE_SETTER(F_TileSetBlend, blend, I)
+QUILL_TILE_SETTER(F_TileSetAlpha, alpha, F)
+#undef QUILL_TILE_SETTER
+
 QUILL_GRAPHICS_BUILTIN(F_TileSetRegion) {
     if (RoomTile* t = TileOf(args)) {
         t->left = I(args, 1);
@@ -79,21 +91,11 @@ QUILL_GRAPHICS_BUILTIN(F_TileSetPosition) {
         t->y = F(args, 2);
     }
 }
-// Only the field: the tile keeps its place in the array.
-QUILL_GRAPHICS_BUILTIN(F_TileSetDepth) {
-    if (RoomTile* t = TileOf(args)) t->depth = F(args, 1);
-}
 QUILL_GRAPHICS_BUILTIN(F_TileSetScale) {
     if (RoomTile* t = TileOf(args)) {
         t->xscale = F(args, 1);
         t->yscale = F(args, 2);
     }
-}
-QUILL_GRAPHICS_BUILTIN(F_TileSetBlend) {
-    if (RoomTile* t = TileOf(args)) t->blend = I(args, 1);
-}
-QUILL_GRAPHICS_BUILTIN(F_TileSetAlpha) {
-    if (RoomTile* t = TileOf(args)) t->alpha = F(args, 1);
 }
 
 QUILL_GRAPHICS_BUILTIN(F_TileGetCount) {
@@ -153,8 +155,8 @@ QUILL_GRAPHICS_BUILTIN(F_TileDelete) {
 }
 
 // The layer operations do nothing without a current room.
-#define QUILL_TILE_LAYER_BUILTIN(name, call) \
-    QUILL_GRAPHICS_BUILTIN(name) {           \
+#define QUILL_TILE_LAYER_BUILTIN(name, call)    \
+    QUILL_GRAPHICS_BUILTIN(name) {              \
         if (CRoom* room = Room_Current()) call; \
     }
 QUILL_TILE_LAYER_BUILTIN(F_TileLayerHide, room->HideTilesAtDepth(F(args, 0)))

@@ -24,7 +24,8 @@ enum : int32_t { kBackground = 0, kEmptyBackground = 1 };
 struct DefTile {
     int32_t x, y, left, top, width, height, depth;
 };
-constexpr DefTile kDefTiles[] = {{10, 12, 2, 3, 16, 12, 100}, {30, 20, 20, 4, 20, 16, 100}, {60, 40, 8, 30, 24, 20, -5}};
+constexpr DefTile kDefTiles[] = {
+    {10, 12, 2, 3, 16, 12, 100}, {30, 20, 20, 4, 20, 16, 100}, {60, 40, 8, 30, 24, 20, -5}};
 constexpr uint32_t kDefColour = 0x804080C0u;
 
 inline std::vector<uint8_t> PageRgba() {
@@ -48,20 +49,33 @@ inline assetwriter::AssetWriter Game(bool withDefinitionTiles = true, uint32_t c
     w.header().windowWidth = kRoomW;
     w.header().windowHeight = kRoomH;
     w.AddTexture({.flags = 0, .png = PagePng()});
-    assetwriter::SetSpriteChunks(w, {}, {assetwriter::TexturePageEntry{.x = 0, .y = 0, .width = kPageW,
-                                                                       .height = kPageH, .cropWidth = kPageW,
-                                                                       .cropHeight = kPageH, .fullWidth = kPageW,
-                                                                       .fullHeight = kPageH, .page = 0}});
+    assetwriter::SetSpriteChunks(w, {},
+                                 {assetwriter::TexturePageEntry{.x = 0,
+                                                                .y = 0,
+                                                                .width = kPageW,
+                                                                .height = kPageH,
+                                                                .cropWidth = kPageW,
+                                                                .cropHeight = kPageH,
+                                                                .fullWidth = kPageW,
+                                                                .fullHeight = kPageH,
+                                                                .page = 0}});
     w.AddBackground({.name = "bg_page", .pageEntry = 0});
     w.AddEmptyBackgroundSlot();
-    const int32_t maker = w.AddObject({.name = "obj_maker", .visible = false,
-                                       .events = {{.type = 0, .subtype = 0, .codeIndex = 0}}});
+    const int32_t maker =
+        w.AddObject({.name = "obj_maker", .visible = false, .events = {{.type = 0, .subtype = 0, .codeIndex = 0}}});
     assetwriter::Room room{.name = "rm_tiles", .width = kRoomW, .height = kRoomH, .speed = 30};
     room.colour = uint32_t(kRoomColour[2]) << 16 | uint32_t(kRoomColour[1]) << 8 | kRoomColour[0];
     if (withDefinitionTiles)
         for (const DefTile& t : kDefTiles)
-            room.tiles.push_back({.x = t.x, .y = t.y, .background = kBackground, .left = t.left, .top = t.top,
-                                  .width = t.width, .height = t.height, .depth = t.depth, .colour = colour});
+            room.tiles.push_back({.x = t.x,
+                                  .y = t.y,
+                                  .background = kBackground,
+                                  .left = t.left,
+                                  .top = t.top,
+                                  .width = t.width,
+                                  .height = t.height,
+                                  .depth = t.depth,
+                                  .colour = colour});
     room.instances = {{.x = 0, .y = 0, .object = maker}};
     w.AddRoom(room);
     return w;

@@ -8,11 +8,10 @@
 // Xvfb keeps, and tiles changed by the create event drawn as
 // room_render_model.py draws them. The frames are kept as
 // display_gl_tiles_actual.png and display_gl_shot.png in the working folder.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
-
-#include <SDL.h>
 
 #include <chrono>
 #include <cmath>
@@ -149,7 +148,7 @@ TEST_F(DisplayGL, DisplayGettersMatchXdpyinfoAndTheModeSettersRefuseButReset) {
         EXPECT_EQ(GR_DeviceState().resets, resets + 1) << s.name << " resets at once";
     }
     const int32_t resets = GR_DeviceState().resets;
-    EXPECT_EQ(CallReal("display_test_all", {dw, dh, 0, 32}), 1) << "the current mode exists";
+    EXPECT_EQ(CallReal("display_test_all", {double(dw), double(dh), 0, 32}), 1) << "the current mode exists";
     EXPECT_EQ(CallReal("display_test_all", {123, 45, 0, 0}), 0);
     EXPECT_EQ(GR_DeviceState().resets, resets);
     EXPECT_EQ(CallReal("display_get_width"), dw);
@@ -201,11 +200,11 @@ TEST_F(DisplayGL, WindowCentreCaptionAndGettersAsXwininfoAndXpropSeeThem) {
     EXPECT_EQ(CallReal("window_get_cursor"), -3);
     CallVoid("window_set_colour", {double(0x7FC08040)});
     EXPECT_EQ(CallReal("window_get_colour"), 0xC08040);
-    for (const char* name : {"window_set_showborder", "window_set_showicons", "window_set_stayontop",
-                             "window_set_sizeable"})
+    for (const char* name :
+         {"window_set_showborder", "window_set_showicons", "window_set_stayontop", "window_set_sizeable"})
         CallVoid(name, {1});
-    for (const char* name : {"window_get_showborder", "window_get_showicons", "window_get_stayontop",
-                             "window_get_sizeable"})
+    for (const char* name :
+         {"window_get_showborder", "window_get_showicons", "window_get_stayontop", "window_get_sizeable"})
         EXPECT_EQ(CallReal(name), 0) << name;
 
     // One monitor: SDL's usable bounds of the one screen, against the model
@@ -243,8 +242,15 @@ assetwriter::AssetWriter ViewGame(const char* title, bool drawer) {
     assetwriter::Room room{.name = "rm_view", .width = 400, .height = 300, .speed = 30};
     room.colour = 0x102030;
     room.viewsEnabled = true;
-    room.views = {assetwriter::RoomView{.visible = true, .xview = 40, .yview = 30, .wview = 80, .hview = 60,
-                                        .xport = 0, .yport = 0, .wport = kViewW, .hport = kViewH}};
+    room.views = {assetwriter::RoomView{.visible = true,
+                                        .xview = 40,
+                                        .yview = 30,
+                                        .wview = 80,
+                                        .hview = 60,
+                                        .xport = 0,
+                                        .yport = 0,
+                                        .wport = kViewW,
+                                        .hport = kViewH}};
     if (drawer) {
         const int32_t object =
             w.AddObject({.name = "obj_drawer", .events = {{.type = 8, .subtype = 0, .codeIndex = 0}}});
@@ -291,8 +297,8 @@ TEST_F(DisplayGL, TheMouseFollowsXdotoolThroughAScaledViewAndMovesOnlyWithTheFoc
     EXPECT_EQ(CallReal("window_view_mouse_get_y", {3}), y0);
     EXPECT_TRUE(PumpUntil([&] {
         return CallReal("display_mouse_get_x") == wx + 100 && CallReal("display_mouse_get_y") == wy + 50;
-    })) << CallReal("display_mouse_get_x") << "," << CallReal("display_mouse_get_y") << " want " << wx + 100 << ","
-        << wy + 50;
+    })) << CallReal("display_mouse_get_x")
+        << "," << CallReal("display_mouse_get_y") << " want " << wx + 100 << "," << wy + 50;
 
     // With the focus the pointer moves; with it elsewhere it stays.
     CaptureOutput("xdotool windowfocus " + std::to_string(id) + " 2>&1");
@@ -445,8 +451,8 @@ TEST_F(DisplayGL, TilesChangedByCompiledCodeRenderAsTheModelDrawsThem) {
     const std::string base = std::string(dir) + "/quill_tiles_" + std::to_string(getpid());
     {
         const std::vector<uint8_t> png = tilegame::PagePng();
-        std::ofstream(base + ".png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                            std::streamsize(png.size()));
+        std::ofstream(base + ".png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     }
     std::ostringstream scene;
     scene << "{\"width\": " << tilegame::kRoomW << ", \"height\": " << tilegame::kRoomH << ", \"colour\": ["
@@ -483,8 +489,8 @@ TEST_F(DisplayGL, TilesChangedByCompiledCodeRenderAsTheModelDrawsThem) {
     for (size_t i = 0; i < want.size(); ++i) {
         if (std::abs(int(got[i]) - int(want[i])) <= 1) continue;
         if (++wrong <= 8)
-            ADD_FAILURE() << "pixel " << (i / 3) % tilegame::kRoomW << "," << (i / 3) / tilegame::kRoomW
-                          << " channel " << i % 3 << " got " << int(got[i]) << " want " << int(want[i]);
+            ADD_FAILURE() << "pixel " << (i / 3) % tilegame::kRoomW << "," << (i / 3) / tilegame::kRoomW << " channel "
+                          << i % 3 << " got " << int(got[i]) << " want " << int(want[i]);
     }
     EXPECT_EQ(wrong, 0) << scene.str();
 }

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "BuiltinCalls.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
-#include "BuiltinCalls.h"
 #include "FunctionTestSupport.h"
 #include "TileGame.h"
 #include "support/MiniWorld.h"
@@ -118,7 +118,8 @@ TEST_F(TileBuiltins, EachSetterChangesItsFieldAndSetDepthKeepsTheArrayOrder) {
     } kCases[] = {
         {"tile_set_visible", {0}, {{"tile_get_visible", 0}}},
         {"tile_set_background", {57}, {{"tile_get_background", 57}}},  // named or not
-        {"tile_set_region", {1, 2, 3, 4},
+        {"tile_set_region",
+         {1, 2, 3, 4},
          {{"tile_get_left", 1}, {"tile_get_top", 2}, {"tile_get_width", 3}, {"tile_get_height", 4}}},
         {"tile_set_position", {12.5, -3.25}, {{"tile_get_x", 12.5}, {"tile_get_y", -3.25}}},
         {"tile_set_depth", {-40}, {{"tile_get_depth", -40}}},
@@ -206,13 +207,16 @@ TEST_F(TileBuiltins, LayerFindPicksTheNearerCentreAndTheEarlierOnTiesInSinglePre
     const Case kCases[] = {
         {"the nearer centre wins", {{0, 0, 40, 40, 1, 1, 1}, {5, 5, 10, 10, 1, 1, 1}}, 1, 12, 12, false},
         {"equal distances: the earlier", {{0, 0, 20, 20, 1, 1, 1}, {4, 0, 12, 20, 1, 1, 1}}, 1, 10, 10, false},
-        {"equal mirrored distances: the earlier", {{0, 0, 10, 10, 1, 1, 1}, {10, 0, 10, 10, 1, 1, 1}}, 1, 10, 5,
-         false},
+        {"equal mirrored distances: the earlier", {{0, 0, 10, 10, 1, 1, 1}, {10, 0, 10, 10, 1, 1, 1}}, 1, 10, 5, false},
         {"scales move the centre", {{0, 0, 10, 10, 3, 3, 1}, {0, 0, 20, 20, 1, 1, 1}}, 1, 14, 14, false},
         {"another depth does not count", {{0, 0, 40, 40, 1, 1, 2}, {5, 5, 10, 10, 1, 1, 1}}, 2, 12, 12, false},
         {"no tile holds the point", {{0, 0, 10, 10, 1, 1, 1}}, 1, 10, 0, false},
-        {"a tie float32 makes and float64 does not", {{-1000, 0, 4000, 2, 1, 1, 1}, {-1000, tiny, 4000, 2, 1, 1, 1}},
-         1, 0, 0, true},
+        {"a tie float32 makes and float64 does not",
+         {{-1000, 0, 4000, 2, 1, 1, 1}, {-1000, tiny, 4000, 2, 1, 1, 1}},
+         1,
+         0,
+         0,
+         true},
     };
     std::vector<std::string> lines;
     for (const Case& c : kCases) {
