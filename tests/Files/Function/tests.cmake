@@ -133,3 +133,11 @@ endforeach()
 quill_add_gl_test(test_function_graphics_display_gl LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Graphics_Display_GL.cpp
   LIBS assetwriter PNG::PNG)
+# The particle and effect built-ins through the function table after the
+# program's start-up.
+quill_add_test(test_function_particle LABEL sub10
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Particle.cpp
+  LIBS assetwriter PNG::PNG)
+if(TARGET test_function_particle)
+  target_include_directories(test_function_particle PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
