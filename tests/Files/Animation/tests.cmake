@@ -1,0 +1,13 @@
+# Skeleton sprites through the program's start-up on the recording device:
+# loading, posing, attachments, bones, drawing and collisions against the
+# kit's Python model (skeleton_sprite_model.py over
+# tests/Platform/Skeleton/skeleton_model.py).
+find_package(PNG REQUIRED)
+quill_add_test(test_skeleton_sprite LABEL sub5
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_SkeletonAnimation_Load.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/test_SkeletonAnimation_Pose.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/test_SkeletonAnimation_Model.cpp
+  LIBS assetwriter PNG::PNG)
+if(TARGET test_skeleton_sprite)
+  target_include_directories(test_skeleton_sprite PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+endif()
