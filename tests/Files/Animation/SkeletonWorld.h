@@ -101,12 +101,15 @@ class SkeletonWorldTest : public ::testing::Test {
     static CSkeletonSprite* Guard(int32_t index = kGuard) { return Sprite_Data(index)->skeleton; }
     static CInstance* NewGuard(float x = 100, float y = 100) { return Command_CreateInstance(0, x, y); }
 
-    // The vertices drawn since the last call, in order.
-    static std::vector<SVertexTex> Drawn() {
+    // The textured vertices drawn since the last call, in order (the room's
+    // own untextured draws left out); with texture, only the draws on that
+    // device texture (the recording's handle).
+    static std::vector<SVertexTex> Drawn(uint64_t texture = 0) {
         GraphicsFlush();
         std::vector<SVertexTex> out;
         for (const GraphicsCall& c : Graphics_Recording()) {
-            if (c.kind != GraphicsCall::kDraw || c.stride != sizeof(SVertexTex)) continue;
+            if (c.kind != GraphicsCall::kDraw || c.stride != sizeof(SVertexTex) || c.texture == 0) continue;
+            if (texture != 0 && c.texture != texture) continue;
             const size_t n = c.bytes.size() / sizeof(SVertexTex);
             const size_t at = out.size();
             out.resize(at + n);
@@ -114,6 +117,14 @@ class SkeletonWorldTest : public ::testing::Test {
         }
         Graphics_ClearRecording();
         return out;
+    }
+    // The device texture handle of the last textured draw recorded.
+    static uint64_t LastTexture() {
+        GraphicsFlush();
+        uint64_t last = 0;
+        for (const GraphicsCall& c : Graphics_Recording())
+            if (c.kind == GraphicsCall::kDraw && c.texture != 0) last = c.texture;
+        return last;
     }
 
     miniworld::MiniWorld world;

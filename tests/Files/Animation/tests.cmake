@@ -7,6 +7,7 @@ quill_add_test(test_skeleton_sprite LABEL sub5
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_SkeletonAnimation_Load.cpp
           ${CMAKE_CURRENT_LIST_DIR}/test_SkeletonAnimation_Pose.cpp
           ${CMAKE_CURRENT_LIST_DIR}/test_SkeletonAnimation_Model.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/test_SkeletonAnimation_Events.cpp
   LIBS assetwriter PNG::PNG)
 if(TARGET test_skeleton_sprite)
   target_include_directories(test_skeleton_sprite PRIVATE ${CMAKE_CURRENT_LIST_DIR})
