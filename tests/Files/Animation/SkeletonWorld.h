@@ -20,7 +20,7 @@
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "SpriteChunk.h"
+#include "GuardEntry.h"
 #include "support/MiniWorld.h"
 #include "support/SkeletonSprites.h"
 
@@ -33,16 +33,6 @@ constexpr int kBoxSize = 8;
 // What the animation update event does; counts its runs.
 inline std::function<void(CInstance*)> g_OnAnimate;
 inline int g_Animations = 0;
-
-inline assetwriter::Sprite GuardSpriteEntry(const char* name) {
-    assetwriter::Sprite s{.name = name, .width = 32, .height = 64};
-    s.specialKind = 2;
-    s.skeletonText = support::SkeletonFixture("guard.json");
-    s.atlasText = support::SkeletonFixture("guard.atlas");
-    s.pageImage = support::GuardPagePng();
-    s.pageWidth = s.pageHeight = support::kGuardPage;
-    return s;
-}
 
 // The diamond |x - 3.5| + |y - 3.5| < 4 of the box sprite.
 inline std::vector<uint8_t> BoxMask() {
