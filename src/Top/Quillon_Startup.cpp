@@ -35,6 +35,7 @@
 #include "Files/Function/Function_Instance.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Particle.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
@@ -64,6 +65,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Object/Object_Passes.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Particle/Effect_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Physics/Physics_Main.h"
@@ -139,6 +141,7 @@ bool InitSubsystems() {
     GR_AppSurface_Reset();
     GR_WindowView_ClearAll();
     Particle_ClearAll();
+    Effect_SetFrameRate([] { return g_Run.fps; });
     Run_Init();
     SoundFrontEnd_Init();
     Variable_BuiltIn_Free();  // the per-instance names take ids from 0
