@@ -485,16 +485,37 @@ void CSkeletonInstance::CopyFrom(const CSkeletonInstance& other) {
 
 // ---- bones
 
+namespace {
+
+// The local values bone data (the setup pose) and bones (the current pose)
+// share under the same keys.
+template <class B>
+void PutLocal(CDS_Map* map, const B& bone) {
+    SetReal(map, "x", bone.x);
+    SetReal(map, "y", bone.y);
+    SetReal(map, "angle", bone.rotation);
+    SetReal(map, "xscale", bone.scaleX);
+    SetReal(map, "yscale", bone.scaleY);
+}
+
+// Each key present overwrites its value.
+template <class B>
+void TakeLocal(const CDS_Map* map, B& bone) {
+    GetReal(map, "x", &bone.x);
+    GetReal(map, "y", &bone.y);
+    GetReal(map, "angle", &bone.rotation);
+    GetReal(map, "xscale", &bone.scaleX);
+    GetReal(map, "yscale", &bone.scaleY);
+}
+
+}  // namespace
+
 bool CSkeletonInstance::GetBoneData(const char* boneName, int32_t mapIndex) const {
     CDS_Map* map = DsMap_Get(mapIndex);
     const qsk::BoneData* bone = data != nullptr ? data->FindBone(Name(boneName)) : nullptr;
     if (map == nullptr || bone == nullptr) return false;
     SetReal(map, "length", bone->length);
-    SetReal(map, "x", bone->x);
-    SetReal(map, "y", bone->y);
-    SetReal(map, "angle", bone->rotation);
-    SetReal(map, "xscale", bone->scaleX);
-    SetReal(map, "yscale", bone->scaleY);
+    PutLocal(map, *bone);
     if (bone->parent != nullptr) SetText(map, "parent", bone->parent->name);
     return true;
 }
@@ -504,11 +525,7 @@ bool CSkeletonInstance::SetBoneData(const char* boneName, int32_t mapIndex) {
     qsk::BoneData* bone = data != nullptr ? data->FindBone(Name(boneName)) : nullptr;
     if (map == nullptr || bone == nullptr) return false;
     GetReal(map, "length", &bone->length);
-    GetReal(map, "x", &bone->x);
-    GetReal(map, "y", &bone->y);
-    GetReal(map, "angle", &bone->rotation);
-    GetReal(map, "xscale", &bone->scaleX);
-    GetReal(map, "yscale", &bone->scaleY);
+    TakeLocal(map, *bone);
     return true;
 }
 
@@ -516,11 +533,7 @@ bool CSkeletonInstance::GetBoneState(const char* boneName, int32_t mapIndex) con
     CDS_Map* map = DsMap_Get(mapIndex);
     const qsk::Bone* bone = skeleton != nullptr ? skeleton->FindBone(Name(boneName)) : nullptr;
     if (map == nullptr || bone == nullptr) return false;
-    SetReal(map, "x", bone->x);
-    SetReal(map, "y", bone->y);
-    SetReal(map, "angle", bone->rotation);
-    SetReal(map, "xscale", bone->scaleX);
-    SetReal(map, "yscale", bone->scaleY);
+    PutLocal(map, *bone);
     SetReal(map, "worldX", bone->worldX);
     SetReal(map, "worldY", bone->worldY);
     SetReal(map, "worldAngle", bone->WorldRotation());
@@ -534,10 +547,6 @@ bool CSkeletonInstance::SetBoneState(const char* boneName, int32_t mapIndex) {
     const CDS_Map* map = DsMap_Get(mapIndex);
     qsk::Bone* bone = skeleton != nullptr ? skeleton->FindBone(Name(boneName)) : nullptr;
     if (map == nullptr || bone == nullptr) return false;
-    GetReal(map, "x", &bone->x);
-    GetReal(map, "y", &bone->y);
-    GetReal(map, "angle", &bone->rotation);
-    GetReal(map, "xscale", &bone->scaleX);
-    GetReal(map, "yscale", &bone->scaleY);
+    TakeLocal(map, *bone);
     return true;
 }

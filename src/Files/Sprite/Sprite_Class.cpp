@@ -171,14 +171,14 @@ bool CSprite::LoadFromChunk(const uint8_t* blockBase, uint32_t blockSize, uint32
             const uint64_t total = uint64_t{static_cast<uint32_t>(lengths[0])} + static_cast<uint32_t>(lengths[1]) +
                                    static_cast<uint32_t>(lengths[2]);
             if (!b.Has(entry + kSkeletonData, total)) return false;
-            // The data is parsed before any field is taken, so a faulty text
-            // leaves the sprite cleared like any damaged entry.
+            // Texts that do not load (the loader says why) leave a skeleton
+            // sprite without data, which draws nothing and gives instances no
+            // skeleton (they collide by the entry's box); the rest of the
+            // table loads.
             if (g_skeletonDataLoader != nullptr &&
                 !g_skeletonDataLoader(this, blockBase + entry + kSkeletonData, lengths[0], lengths[1], lengths[2],
-                                      lengths[3], lengths[4])) {
+                                      lengths[3], lengths[4]))
                 FreeSkeleton(skeleton);
-                return false;
-            }
         }
     }
 

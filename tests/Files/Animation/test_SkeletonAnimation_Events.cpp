@@ -57,3 +57,27 @@ TEST_F(SkeletonWorldTest, DestroyingTheInstanceInTheUpdateEventIsClean) {
 }
 
 }  // namespace
+
+namespace {
+
+// The instances' own collision tests reach the skeleton through the hooks
+// start-up installs: the box comes from the bounding polygons, and the
+// precise tests from the polygons themselves.
+TEST_F(SkeletonWorldTest, InstanceCollisionsUseTheSkeletonsPolygons) {
+    CInstance* guard = NewGuard(100, 100);
+    CInstance* other = NewGuard(104, 98);
+    CInstance* far = NewGuard(400, 100);
+    EXPECT_TRUE(guard->CollisionPoint(100, 90, true));
+    EXPECT_FALSE(guard->CollisionPoint(90, 90, true)) << "beside the torso, inside the box";
+    EXPECT_EQ(guard->bboxLeft, 92) << "the box of the polygons";
+    EXPECT_EQ(guard->bboxBottom, 100);
+    EXPECT_TRUE(guard->CollisionLine(80, 90, 120, 90, true));
+    EXPECT_FALSE(guard->CollisionLine(80, 110, 120, 110, true));
+    EXPECT_TRUE(guard->CollisionRectangle(104, 85, 130, 95, true));
+    EXPECT_TRUE(guard->CollisionEllipse(90, 80, 110, 100, true));
+    EXPECT_TRUE(guard->CollisionInstance(other, true));
+    EXPECT_FALSE(guard->CollisionInstance(far, true));
+    EXPECT_EQ(guard->GetImageNumber(), 45);
+}
+
+}  // namespace

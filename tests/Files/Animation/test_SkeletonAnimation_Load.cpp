@@ -63,9 +63,10 @@ TEST(SkeletonEntry, ThePageTakesTheEntrysSizeWords) {
     EXPECT_EQ(GR_Texture_GetSlot(page->texture)->width, support::kGuardPage) << "the texture is the decoded image";
 }
 
-// Entries whose texts do not parse fail the sprite table, as any damaged
-// entry does, and the load says so.
-TEST(SkeletonEntry, FaultyTextsFailTheLoad) {
+// Entries whose texts do not load say why and leave a skeleton sprite
+// without data, which draws nothing and gives its instances no skeleton;
+// the sprites after it load.
+TEST(SkeletonEntry, FaultyTextsLeaveASkeletonSpriteWithoutData) {
     struct Case {
         const char* name;
         void (*spoil)(assetwriter::Sprite&);
@@ -78,13 +79,24 @@ TEST(SkeletonEntry, FaultyTextsFailTheLoad) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         assetwriter::AssetWriter w;
-        assetwriter::Sprite s = skelworld::GuardSpriteEntry("spr_guard");
+        assetwriter::Sprite s = skelworld::GuardSpriteEntry("spr_bad");
         c.spoil(s);
-        assetwriter::SetSpriteChunks(w, {s}, {});
+        assetwriter::SetSpriteChunks(w, {s, skelworld::GuardSpriteEntry("spr_guard")}, {});
+        w.AddObject({.name = "obj_bad", .sprite = 0});
         w.AddRoom(miniworld::EmptyRoom());
         miniworld::MiniWorld world;
-        EXPECT_FALSE(world.Load(w.Build()));
+        ASSERT_TRUE(world.Start(w)) << miniworld::g_Log;
         EXPECT_NE(miniworld::g_Log.find("Error: "), std::string::npos) << miniworld::g_Log;
+        const CSprite* bad = Sprite_Data(0);
+        ASSERT_NE(bad, nullptr);
+        EXPECT_EQ(bad->kind, SPRITE_KIND_SKELETON);
+        EXPECT_EQ(bad->frameCount, 2147483647);
+        EXPECT_EQ(bad->skeleton, nullptr);
+        ExpectGuardLoaded(1);
+        CInstance* i = Command_CreateInstance(0, 10, 10);
+        EXPECT_EQ(i->GetSkeleton(), nullptr);
+        EXPECT_EQ(i->GetImageNumber(), 0);
+        EXPECT_EQ(world.Frames(2), 2) << "drawn as nothing";
     }
 }
 
