@@ -99,6 +99,7 @@
 #include "Top/Quillon_Network.h"
 #include "Top/Quillon_Physics.h"
 #include "Top/Quillon_Skeleton.h"
+#include "Top/Quillon_Store.h"
 #include "Win32/QuillonM.h"
 
 namespace {
@@ -859,6 +860,7 @@ void Quillon_InstallRunnerHooks() {
     Audio_SetBufferAccess({Buffer_Get, Buffer_Create});
     File_SetCommandLineTokens(CommandLineTokens_Count, CommandLineTokens_Get);
     Quillon_InstallHttp();
+    Quillon_InstallStore();
 
     InstallInput();
     InstallRoomRenderer();
