@@ -1,6 +1,7 @@
 #include "Top/Quillon_Physics.h"
 
 #include "Files/Base/RunSettings.h"
+#include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Physics/Physics_Library.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Room/Room_Main.h"
@@ -81,4 +82,14 @@ void Quillon_InstallPhysics() {
     g_RoomHooks.setWorldGravity = Physics_SetWorldGravity;
     Variable_Instance_SetPhysicsHooks(Quillon_PhysicsVariableHooks());
     Physics_SetErrorShow(Error_Show);
+    Physics_SetDrawHooks(Quillon_PhysicsDrawHooks());
+}
+
+PhysicsDrawHooks Quillon_PhysicsDrawHooks() {
+    PhysicsDrawHooks draw;
+    draw.setColour = GR_Draw_SetColour;
+    draw.line = GR_Draw_Line;
+    draw.triangle = GR_Draw_Triangle;
+    draw.ellipse = GR_Draw_Ellipse;
+    return draw;
 }

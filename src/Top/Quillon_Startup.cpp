@@ -35,7 +35,9 @@
 #include "Files/Function/Function_Instance.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Network.h"
 #include "Files/Function/Function_Particle.h"
+#include "Files/Function/Function_Physics.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
@@ -99,6 +101,7 @@
 #include "Top/Quillon_Installs.h"
 #include "Top/Quillon_Network.h"
 #include "Top/Quillon_Physics.h"
+#include "Top/Quillon_Skeleton.h"
 #include "Top/Quillon_Store.h"
 #include "Win32/QuillonM.h"
 
@@ -194,6 +197,7 @@ void InitQSLFunctions() {
     Log("Sound..");
     Function_Sound_Register();
     Log("Physics..");
+    Function_Physics_Register();
     Log("Gamepad..");
     InitGamepadFunctions();
     Log("Buffers..");
@@ -375,7 +379,8 @@ bool DoTheWork() {
     // start (no first room, a failed extension start).
     if (!g_Run.running && !g_Game.loadFailed) {
         if (Room_Order().empty()) {
-            Runner_StartupFailed("Failed to start the game: its room order is empty, so there is no room to start in\n");
+            Runner_StartupFailed(
+                "Failed to start the game: its room order is empty, so there is no room to start in\n");
         } else {
             Runner_StartupFailed("Failed to start the game\n");
         }
@@ -815,14 +820,12 @@ GR_TextFontOps Quillon_TextFontOps() {
         font->Draw(x, y, text, colour, alpha);
     };
     ops.drawTransformed = [](CFontQL* font, float x, float y, const uint16_t* text, float xscale, float yscale,
-                             float angle, int32_t colour, float alpha) {
-        font->DrawTransformed(x, y, text, xscale, yscale, angle, colour, alpha);
-    };
+                             float angle, int32_t colour,
+                             float alpha) { font->DrawTransformed(x, y, text, xscale, yscale, angle, colour, alpha); };
     ops.drawColour = [](CFontQL* font, float x, float y, const uint16_t* text, int32_t c1, int32_t c2, int32_t c3,
                         int32_t c4, float alpha) { font->DrawColour(x, y, text, c1, c2, c3, c4, alpha); };
-    ops.drawColourTransformed = [](CFontQL* font, float x, float y, const uint16_t* text, float xscale,
-                                   float yscale, float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4,
-                                   float alpha) {
+    ops.drawColourTransformed = [](CFontQL* font, float x, float y, const uint16_t* text, float xscale, float yscale,
+                                   float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4, float alpha) {
         font->DrawColourTransformed(x, y, text, xscale, yscale, angle, c1, c2, c3, c4, alpha);
     };
     return ops;
@@ -834,7 +837,8 @@ void Quillon_InstallRunnerHooks() {
     if (g_StartupSeams.postQuitToWindow == nullptr) g_StartupSeams.postQuitToWindow = Window_PostQuit;
     if (g_StartupSeams.dsNestedTables == nullptr) g_StartupSeams.dsNestedTables = DsTables_Nested();
     if (g_StartupSeams.createTexture == nullptr) g_StartupSeams.createTexture = GR_Texture_CreatePage;
-    if (g_StartupSeams.startScriptObjectLayer == nullptr) g_StartupSeams.startScriptObjectLayer = StartScriptObjectLayer;
+    if (g_StartupSeams.startScriptObjectLayer == nullptr)
+        g_StartupSeams.startScriptObjectLayer = StartScriptObjectLayer;
     Quillon_InstallExtensions();
     const StartupSeams& seams = g_StartupSeams;
     g_RunnerHooks.initSubsystems = HookInit;
@@ -892,7 +896,8 @@ void Quillon_InstallRunnerHooks() {
 
     RValue_SetObjectNumberHandler(ObjectNumber);
     TimeLine_SetMomentCode({LoadMomentEvent, DropMomentEvent, CompileMomentEvent});
-    Code_Variable_SetBuiltinNames({Variable_BuiltIn_Find, Variable_BuiltIn_Name, [] { return g_BuiltinVariableCount; }});
+    Code_Variable_SetBuiltinNames(
+        {Variable_BuiltIn_Find, Variable_BuiltIn_Name, [] { return g_BuiltinVariableCount; }});
     static const IniFileAccess kSandboxedIni{LoadSave_ReadSaveOrBundleFile, LoadSave_WriteFile};
     IniFile_SetFileAccess(&kSandboxedIni);
     Memory_SetDebugOutput(DebugOut);
@@ -907,6 +912,7 @@ void Quillon_InstallRunnerHooks() {
     Path_FillInstanceHooks(&assets);
     Physics_FillInstanceHooks(&assets);
     Instance_SetAssetHooks(assets);
+    Quillon_InstallSkeletonSprites();
     Quillon_InstallPhysics();
     // The rooms read the background table for sizes and valid indices.
     g_RoomHooks.backgroundSize = Background_Size;

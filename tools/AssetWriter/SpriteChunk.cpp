@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Files/Animation/SkeletonAnimation_Scramble.h"
 #include "TextureChunk.h"
 
 namespace assetwriter {
@@ -25,8 +26,12 @@ void WriteSprite(BlockImage& img, const Sprite& s, uint32_t tpagStart, uint32_t 
                 img.PutU32(static_cast<uint32_t>(v));
             img.PutS32(s.pageWidth);
             img.PutS32(s.pageHeight);
-            img.PutBytes(s.skeletonText.data(), s.skeletonText.size());
-            img.PutBytes(s.atlasText.data(), s.atlasText.size());
+            // The texts are stored scrambled, each on its own.
+            for (const std::string* text : {&s.skeletonText, &s.atlasText}) {
+                std::string stored = *text;
+                Skeleton_Scramble(reinterpret_cast<uint8_t*>(stored.data()), stored.size());
+                img.PutBytes(stored.data(), stored.size());
+            }
             img.PutBytes(s.pageImage.data(), s.pageImage.size());
         } else {
             img.PutBytes(s.specialData.data(), s.specialData.size());

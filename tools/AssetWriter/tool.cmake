@@ -21,6 +21,8 @@ add_library(assetwriter STATIC
   ${ASSETWRITER_DIR}/ExtensionChunk.cpp
   ${ASSETWRITER_DIR}/PathChunk.cpp)
 target_include_directories(assetwriter PUBLIC ${ASSETWRITER_DIR})
+# The engine's header-only text transform of skeleton entries.
+target_include_directories(assetwriter PRIVATE ${ASSETWRITER_DIR}/../../src)
 target_sources(assetwriter PRIVATE ${ASSETWRITER_DIR}/DescriptionParser.cpp)
 
 add_executable(quill-assetwriter ${ASSETWRITER_DIR}/AssetWriterMain.cpp)

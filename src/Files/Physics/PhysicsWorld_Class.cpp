@@ -389,26 +389,16 @@ void CPhysicsWorld::DestroyBody(CPhysicsObject* object) {
     b2Body* body = object->body;
     if (body == nullptr) return;
     for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) contacts.ForgetFixture(f);
-    for (b2JointEdge* edge = body->GetJointList(); edge != nullptr;) {
-        b2JointEdge* next = edge->next;
-        if (CPhysicsJoint* entry = PhysicsJoint_FindByJoint(edge->joint)) PhysicsJoint_Delete(this, entry->id);
-        edge = next;
-    }
+    PhysicsJoint_DeleteOnBody(body);
     world->DestroyBody(body);
     object->body = nullptr;
 }
 
 // ------------------------------------------------------------------ joints
 
-bool CPhysicsWorld::DeleteJoint(int32_t id) { return PhysicsJoint_Delete(this, id); }
+bool CPhysicsWorld::DeleteJoint(int32_t id) { return PhysicsJoint_Delete(id); }
 
-void CPhysicsWorld::DestroyAllJoints() {
-    for (b2Joint* j = world->GetJointList(); j != nullptr;) {
-        b2Joint* next = j->GetNext();
-        if (CPhysicsJoint* entry = PhysicsJoint_FindByJoint(j)) PhysicsJoint_Delete(this, entry->id);
-        j = next;
-    }
-}
+void CPhysicsWorld::DestroyAllJoints() { PhysicsJoint_DeleteOfWorld(this); }
 
 // ------------------------------------------------------------------- bodies
 

@@ -29,6 +29,8 @@ class CInstance;
 class CPhysicsFixture;
 class CPhysicsWorld;
 class CPhysicsParticleGroup;
+class CPhysicsJoint;
+class IBuffer;
 
 constexpr int32_t PHYSICS_CATEGORY_COUNT = 32;
 
@@ -110,6 +112,10 @@ class CPhysicsObject {
     // and forgets the id; the body stays. False when the id is not bound.
     bool RemoveFixture(int32_t id);
 
+    // The body's circle and polygon fixtures, then its joints, in the
+    // current draw colour; factor turns metres into pixels (1 / scale).
+    void DrawDebug(float factor) const;
+
     CPhysicsWorld* world;        // the world that made the body
     b2Body* body;                // null once the world took it
     float offsetX, offsetY;      // pixels, body frame: body origin to instance
@@ -119,17 +125,19 @@ class CPhysicsObject {
     CHashMap<PhysicsBinding>* bindings;  // owned, 16 buckets
 };
 
-// Box2D's debug-draw sink of a world. It draws nothing yet: debug drawing
-// fills it in.
+// Box2D's debug-draw sink of a world: each callback becomes the engine's
+// primitives (lines, filled triangles, ellipses) in room pixels, in the
+// callback's colour (each component x 256, low 8 bits) under the current
+// draw alpha. Rest-length points (DrawPoint) draw nothing.
 class CPhysicsDebugRender : public b2Draw {
   public:
     explicit CPhysicsDebugRender(CPhysicsWorld* world) : world(world) {}
-    void DrawPolygon(const b2Vec2*, int32, const b2Color&) override {}
-    void DrawSolidPolygon(const b2Vec2*, int32, const b2Color&) override {}
-    void DrawCircle(const b2Vec2&, float, const b2Color&) override {}
-    void DrawSolidCircle(const b2Vec2&, float, const b2Vec2&, const b2Color&) override {}
-    void DrawSegment(const b2Vec2&, const b2Vec2&, const b2Color&) override {}
-    void DrawTransform(const b2Transform&) override {}
+    void DrawPolygon(const b2Vec2* vertices, int32 count, const b2Color& colour) override;
+    void DrawSolidPolygon(const b2Vec2* vertices, int32 count, const b2Color& colour) override;
+    void DrawCircle(const b2Vec2& centre, float radius, const b2Color& colour) override;
+    void DrawSolidCircle(const b2Vec2& centre, float radius, const b2Vec2& axis, const b2Color& colour) override;
+    void DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& colour) override;
+    void DrawTransform(const b2Transform& xf) override;
     void DrawPoint(const b2Vec2&, float, const b2Color&) override {}
 
     CPhysicsWorld* world;
@@ -189,9 +197,106 @@ class CPhysicsWorld {
     bool GetCurrentContactPoint(const CInstance* instance, int32_t index, float* x, float* y) const;
     bool GetCurrentContactNormal(const CInstance* instance, int32_t index, float* x, float* y) const;
 
-    // Joints through the registry.
+    // Joints through the registry (PhysicsWorld_Joints.cpp). Each create
+    // takes the bodies of two instances (A first; both in this world and not
+    // the same body), points and lengths in pixels, angles in radians; it
+    // wakes both bodies and returns the new joint id, or -1 when the library
+    // would refuse the joint (reported through the assertion hook).
+    int32_t CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, float ax, float ay, float bx, float by,
+                                bool collide);
+    int32_t CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, float ax, float ay, float bx, float by,
+                            float maxLength, bool collide);
+    int32_t CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float lowerAngle,
+                                float upperAngle, bool limit, float maxMotorTorque, float motorSpeed, bool motor,
+                                bool collide);
+    int32_t CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX, float axisY,
+                                 float lower, float upper, bool limit, float maxMotorForce, float motorSpeed,
+                                 bool motor, bool collide);
+    // Local anchors in metres in each body's frame.
+    int32_t CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, float groundAx, float groundAy, float groundBx,
+                              float groundBy, float localAx, float localAy, float localBx, float localBy, float ratio,
+                              bool collide);
+    int32_t CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX, float axisY,
+                             bool motor, float maxMotorTorque, float motorSpeed, float frequency, float dampingRatio,
+                             bool collide);
+    // The reference angle in degrees, as scripts give it.
+    int32_t CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float referenceDegrees,
+                            float frequency, float dampingRatio, bool collide);
+    int32_t CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float maxForce, float maxTorque,
+                                bool collide);
+    // -1, creating nothing, unless both joints are revolute or prismatic
+    // joints of this world.
+    int32_t CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPhysicsJoint* first, CPhysicsJoint* second,
+                            float ratio);
+    // The registry's delete: the joint goes from its own world.
     bool DeleteJoint(int32_t id);
+    // Every registry entry of this world, with its joint.
     void DestroyAllJoints();
+
+    // Physics particles (PhysicsWorld_Particles.cpp): positions and lengths
+    // in pixels, angles in degrees, as the particle built-ins pass them. The
+    // world holds no particle system yet: these answer as an empty one (no
+    // particle or group is made, every query of one gives 0, nothing is
+    // drawn or written), while the system settings keep what is set.
+    int32_t CreateParticle(uint32_t flags, float x, float y, float xVelocity, float yVelocity, int32_t colour,
+                           float alpha, int32_t category);
+    void DeleteParticle(int32_t index);
+    int32_t DeleteParticlesInCircle(float x, float y, float radius);
+    int32_t DeleteParticlesInBox(float x, float y, float halfWidth, float halfHeight);
+    int32_t DeleteParticlesInPolygon(const b2Vec2* points, int32_t count);
+    void SetParticleFlags(int32_t index, uint32_t flags);
+    void SetCategoryFlags(int32_t category, uint32_t flags);
+    void BeginParticleGroup(uint32_t flags, uint32_t groupFlags, float x, float y, float angle, float xVelocity,
+                            float yVelocity, float angularVelocity, int32_t colour, float alpha, float strength,
+                            int32_t category);
+    void SetParticleGroupCircle(float radius);
+    void SetParticleGroupBox(float halfWidth, float halfHeight);
+    void SetParticleGroupPolygon();
+    void AddParticleGroupPoint(float x, float y);
+    // The new group's index in the group table; -1 when none was made.
+    int32_t EndParticleGroup();
+    void JoinParticleGroups(int32_t a, int32_t b);
+    void DeleteParticleGroup(int32_t index);
+    void SetParticleGroupFlags(int32_t index, uint32_t flags);
+    uint32_t GetParticleGroupFlags(int32_t index) const;
+    enum class GroupQuery {
+        Count,
+        Mass,
+        Inertia,
+        CentreX,
+        CentreY,
+        VelocityX,
+        VelocityY,
+        AngularVelocity,
+        X,
+        Y,
+        Angle
+    };
+    // 0 for an index outside the table or an empty slot.
+    float ParticleGroupValue(int32_t index, GroupQuery query) const;
+    // The group's first index and particle count; false for no group.
+    bool ParticleGroupRange(int32_t index, int32_t* first, int32_t* count) const;
+    // Writes particles first .. end-1 at the buffer's seek position and
+    // seeks back; nothing outside the particles held.
+    void WriteParticleData(IBuffer* buffer, uint32_t flags, int32_t first, int32_t end);
+    int32_t ParticleCount() const;
+    void DrawParticles(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame);
+    void DrawParticlesExt(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame, float xScale,
+                          float yScale, float angle, int32_t colour, float alpha);
+    // The system settings: radius in pixels, the others unscaled.
+    struct ParticleSettings {
+        int32_t maxCount = 0;
+        float radius = 1.0f;  // metres
+        float density = 1.0f;
+        float damping = 1.0f;
+        float gravityScale = 1.0f;
+    };
+    ParticleSettings particleSettings;
+
+    // Debug drawing (PhysicsDebugRender.cpp): the library's debug pass with
+    // the script's phy_debug_render_* flags, drawn in room pixels; the
+    // renderer's flags are 0 again afterwards.
+    void DrawDebug(int32_t flags);
 
     PhysicsContactStack contacts;
     PhysicsContactRecord* currentContact = nullptr;

@@ -119,6 +119,9 @@ struct MassSum {
     // One fixture with a density; false when its shape's mass would assert.
     bool Add(const b2Shape* shape, float density) {
         if (density == 0.0f) return true;
+        // A density beyond the float range would give the body an infinite
+        // mass and a centre of mass that is not a number.
+        if (!Physics_Assert(b2IsValid(density), L"b2Body::ResetMassData: b2IsValid(density)")) return false;
         if (shape->GetType() == b2Shape::e_polygon) {
             const auto* polygon = static_cast<const b2PolygonShape*>(shape);
             if (!Physics_Assert(polygon->m_count >= 3, L"b2PolygonShape::ComputeMass: m_count >= 3") ||

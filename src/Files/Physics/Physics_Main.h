@@ -6,6 +6,8 @@
 // Thread: main thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "Files/Physics/PhysicsWorld_Class.h"
 
 struct InstanceAssetHooks;
@@ -20,6 +22,18 @@ using PhysicsShowErrorFn = void (*)(const char* text, bool fatal);
 // Null restores the default.
 void Physics_SetErrorShow(PhysicsShowErrorFn show);
 void Physics_ShowError(const char* text, bool fatal);
+
+// The primitives debug drawing draws with, in room pixels: the draw colour
+// (a script colour 0x00BBGGRR), a line, a triangle and an ellipse in its
+// bounding box. Start-up installs the primitive layer's; until then (and
+// for any member left null) debug drawing draws nothing.
+struct PhysicsDrawHooks {
+    void (*setColour)(int32_t colour) = nullptr;
+    void (*line)(float x1, float y1, float x2, float y2) = nullptr;
+    void (*triangle)(float x1, float y1, float x2, float y2, float x3, float y3, bool outline) = nullptr;
+    void (*ellipse)(float x1, float y1, float x2, float y2, bool outline) = nullptr;
+};
+void Physics_SetDrawHooks(const PhysicsDrawHooks& hooks);
 
 // Gives a room's new world its gravity (metres per second squared).
 void Physics_SetWorldGravity(CPhysicsWorld* world, float x, float y);

@@ -5,6 +5,9 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PhysicsContactStack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysicsWorld_Class.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysicsJoint_Class.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PhysicsWorld_Joints.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PhysicsWorld_Particles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PhysicsDebugRender.cpp
 )
 # Box2D 2.4 steps the worlds.
 find_package(box2d REQUIRED)

@@ -115,6 +115,9 @@ bool Window_GetRect(WindowHandle window, int32_t* x, int32_t* y, int32_t* width,
 bool Window_GetClientSize(WindowHandle window, int32_t* width, int32_t* height);
 // The frame's extra size around the client area (0 when unknown).
 void Window_GetFrameExtra(WindowHandle window, int32_t* width, int32_t* height);
+// The frame's four sides around the client area in pixels, as the window
+// manager reports them; all 0 when unknown (no window manager, no window).
+void Window_GetFrameBorders(WindowHandle window, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 void Window_SetStyle(WindowHandle window, uint32_t style, bool fullScreen);
 void Window_SetTitle(WindowHandle window, const char* utf8);
 void Window_SetCapture(WindowHandle window, bool captured);

@@ -20,6 +20,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "support/BuiltinCall.h"
 #include "support/MiniWorld.h"
 #include "support/PhysicsScene.h"
 
@@ -58,6 +59,16 @@ inline void Write(CInstance* self, const char* name, double value) {
     ASSERT_GE(id, 0) << name;
     ASSERT_NE(g_BuiltinVariables[id].setter, nullptr) << name;
     g_BuiltinVariables[id].setter(self, ARRAY_INDEX_NONE, &v);
+}
+
+// A built-in called by name through the function table with real
+// arguments, as compiled code calls it, for self (other: the second
+// instance, self when not given); its real result, NaN when it sets none.
+inline double CallBuiltin(const char* name, const std::vector<double>& args, CInstance* self = nullptr,
+                          CInstance* other = nullptr) {
+    double result = std::nan("");
+    EXPECT_TRUE(support::CallBuiltinReals(name, args, self, other != nullptr ? other : self, &result)) << name;
+    return result;
 }
 
 // The sub-steps the worlds took, through the step seam.

@@ -11,6 +11,19 @@
 // friction restitution linear-damping angular-damping sensor category mask
 // group n x0 y0 ..." per body (floats may be hex floats; points in pixels).
 //
+// After the bodies, "joint kind a b ..." lines join bodies a and b (input
+// indices) as the engine's joint built-ins would, from the same pixels and
+// degrees: points x scale, angles x pi / 180, each library definition
+// initialised from its anchors, a spring's frequency and damping ratio made
+// stiffness and damping by b2LinearStiffness (a springing distance joint
+// from 0 to FLT_MAX in length), and a rope as a distance joint with only a
+// maximum length:
+//   joint revolute a b x y lower upper limit max-torque speed motor
+//   joint rope a b ax ay bx by max-length
+//   joint distance a b ax ay bx by frequency damping-ratio
+//   joint wheel a b x y axis-x axis-y motor max-torque speed frequency damping-ratio
+//   joint prismatic a b x y axis-x axis-y lower upper limit max-force speed motor
+//
 // Output, bodies indexed in input order, floats as the hex of their bits:
 //   bodies:   every k frames, "body frame index x y angle awake" per body;
 //   contacts: per frame, "contact frame a b n nx ny x0 y0 x1 y1" per solve
@@ -21,6 +34,7 @@
 //             "body" lines of that frame.
 #include <box2d/box2d.h>
 
+#include <cfloat>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +87,80 @@ void PrintBodies(int32_t frame, const std::vector<b2Body*>& bodies) {
     }
 }
 
+b2Vec2 Point(std::istream& in, float scale) {
+    const float x = Read(in), y = Read(in);
+    return b2Vec2(x * scale, y * scale);
+}
+
+bool MakeJoint(b2World& world, const std::vector<b2Body*>& bodies, float scale, const std::string& text) {
+    std::istringstream in(text);
+    std::string key, kind;
+    size_t a = 0, b = 0;
+    in >> key >> kind >> a >> b;
+    if (a >= bodies.size() || b >= bodies.size()) return false;
+    b2Body* bodyA = bodies[a];
+    b2Body* bodyB = bodies[b];
+    constexpr float kRadians = b2_pi / 180.0f;
+    if (kind == "revolute") {
+        b2RevoluteJointDef def;
+        def.Initialize(bodyA, bodyB, Point(in, scale));
+        def.lowerAngle = Read(in) * kRadians;
+        def.upperAngle = Read(in) * kRadians;
+        def.enableLimit = Read(in) != 0.0f;
+        def.maxMotorTorque = Read(in);
+        def.motorSpeed = Read(in);
+        def.enableMotor = Read(in) != 0.0f;
+        world.CreateJoint(&def);
+    } else if (kind == "rope") {
+        b2DistanceJointDef def;
+        def.bodyA = bodyA;
+        def.bodyB = bodyB;
+        def.localAnchorA = bodyA->GetLocalPoint(Point(in, scale));
+        def.localAnchorB = bodyB->GetLocalPoint(Point(in, scale));
+        def.minLength = 0.0f;
+        def.maxLength = Read(in) * scale;
+        def.stiffness = 0.0f;
+        world.CreateJoint(&def);
+    } else if (kind == "distance") {
+        b2DistanceJointDef def;
+        const b2Vec2 pa = Point(in, scale), pb = Point(in, scale);
+        def.Initialize(bodyA, bodyB, pa, pb);
+        const float frequency = Read(in), ratio = Read(in);
+        b2LinearStiffness(def.stiffness, def.damping, frequency, ratio, bodyA, bodyB);
+        if (frequency > 0.0f) {
+            def.minLength = 0.0f;
+            def.maxLength = FLT_MAX;
+        }
+        world.CreateJoint(&def);
+    } else if (kind == "wheel") {
+        b2WheelJointDef def;
+        const b2Vec2 anchor = Point(in, scale);
+        const float ax = Read(in), ay = Read(in);
+        def.Initialize(bodyA, bodyB, anchor, b2Vec2(ax, ay));
+        def.enableMotor = Read(in) != 0.0f;
+        def.maxMotorTorque = Read(in);
+        def.motorSpeed = Read(in);
+        const float frequency = Read(in), ratio = Read(in);
+        b2LinearStiffness(def.stiffness, def.damping, frequency, ratio, bodyA, bodyB);
+        world.CreateJoint(&def);
+    } else if (kind == "prismatic") {
+        b2PrismaticJointDef def;
+        const b2Vec2 anchor = Point(in, scale);
+        const float ax = Read(in), ay = Read(in);
+        def.Initialize(bodyA, bodyB, anchor, b2Vec2(ax, ay));
+        def.lowerTranslation = Read(in) * scale;
+        def.upperTranslation = Read(in) * scale;
+        def.enableLimit = Read(in) != 0.0f;
+        def.maxMotorForce = Read(in);
+        def.motorSpeed = Read(in);
+        def.enableMotor = Read(in) != 0.0f;
+        world.CreateJoint(&def);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main() {
@@ -80,7 +168,7 @@ int main() {
     b2Vec2 gravity(0.0f, 10.0f);
     int32_t updateSpeed = 30, roomSpeed = 30, frames = 0, every = 1;
     std::string mode = "bodies";
-    std::vector<std::string> bodyLines;
+    std::vector<std::string> bodyLines, jointLines;
     std::string line;
     while (std::getline(std::cin, line)) {
         std::istringstream in(line);
@@ -101,6 +189,8 @@ int main() {
             in >> mode;
         } else if (key == "body") {
             bodyLines.push_back(line);
+        } else if (key == "joint") {
+            jointLines.push_back(line);
         }
     }
     if (roomSpeed <= 0 || every <= 0) return 2;
@@ -143,6 +233,10 @@ int main() {
         fd.shape = &shape;
         body->CreateFixture(&fd);
         bodies.push_back(body);
+    }
+
+    for (const std::string& text : jointLines) {
+        if (!MakeJoint(world, bodies, scale, text)) return 3;
     }
 
     const float dt = 1.0f / float(updateSpeed);

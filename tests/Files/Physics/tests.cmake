@@ -5,7 +5,7 @@ if(NOT QUILL_TSAN)
   target_link_libraries(physics_reference PRIVATE box2d::box2d)
 endif()
 
-foreach(_area IN ITEMS World Contacts Fixtures Bodies Checks Startup Load Reference)
+foreach(_area IN ITEMS World Contacts Fixtures Bodies Checks Startup Load Reference Joints DebugDraw)
   string(TOLOWER "${_area}" _name)
   quill_add_test(test_physics_${_name} LABEL sub9
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Physics_${_area}.cpp
@@ -27,3 +27,8 @@ if(TARGET test_physics_screen_gl)
     PHYSICS_REFERENCE="$<TARGET_FILE:physics_reference>")
   add_dependencies(test_physics_screen_gl quillrun-data physics_reference)
 endif()
+
+# Under a private framebuffer Xvfb: one frame of each debug-drawing mode.
+quill_add_gl_test(test_physics_debug_draw_gl LABEL sub9
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Physics_DebugDraw_GL.cpp
+  LIBS PNG::PNG)

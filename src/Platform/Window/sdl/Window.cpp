@@ -396,6 +396,11 @@ void Window_GetFrameExtra(WindowHandle window, int32_t* width, int32_t* height) 
     *width = left + right;
     *height = top + bottom;
 }
+void Window_GetFrameBorders(WindowHandle window, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+    int t = 0, l = 0, b = 0, r = 0;
+    if (!window || SDL_GetWindowBordersSize(static_cast<SDL_Window*>(window), &t, &l, &b, &r) != 0) t = l = b = r = 0;
+    *left = l, *top = t, *right = r, *bottom = b;
+}
 void Window_SetStyle(WindowHandle window, uint32_t style, bool fullScreen) {
     if (!window) return;
     SDL_Window* w = static_cast<SDL_Window*>(window);
@@ -473,7 +478,7 @@ void Window_GetGlobalMouse(int32_t* x, int32_t* y) {
         *x = *y = 0;
         return;
     }
-    SDL_GetGlobalMouseState(x, y);
+    if (!WindowX11_QueryPointer(g_window, x, y)) SDL_GetGlobalMouseState(x, y);
 }
 void Window_WarpGlobalMouse(int32_t x, int32_t y) {
     if (g_videoUp) SDL_WarpMouseGlobal(x, y);

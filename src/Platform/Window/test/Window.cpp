@@ -38,6 +38,7 @@ int32_t g_mode[4] = {1024, 768, 60, 32};
 int g_handle = 0;  // the address is the handle
 bool g_failClientSize = false;
 bool g_failWarp = false;
+int32_t g_borders[4] = {};  // the frame's left, top, right and bottom sides
 std::string g_clipboard;  // the clipboard's text; empty: no text
 std::vector<WindowFakeDisplay> DefaultDisplays() { return {WindowFakeDisplay{0, 0, 1024, 768, true}}; }
 std::vector<WindowFakeDisplay> g_displays = DefaultDisplays();
@@ -113,6 +114,7 @@ void ResetWindow() {
     g_mode[0] = 1024, g_mode[1] = 768, g_mode[2] = 60, g_mode[3] = 32;
     g_failClientSize = false;
     g_failWarp = false;
+    for (int32_t& b : g_borders) b = 0;
     g_displays = DefaultDisplays();
     g_clipboard.clear();
 }
@@ -200,7 +202,16 @@ bool Window_GetClientSize(WindowHandle, int32_t* width, int32_t* height) {
     *width = g_window.width, *height = g_window.height;
     return true;
 }
-void Window_GetFrameExtra(WindowHandle, int32_t* width, int32_t* height) { *width = *height = 0; }
+void Window_GetFrameExtra(WindowHandle, int32_t* width, int32_t* height) {
+    *width = g_borders[0] + g_borders[2];
+    *height = g_borders[1] + g_borders[3];
+}
+void Window_GetFrameBorders(WindowHandle, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+    *left = g_borders[0], *top = g_borders[1], *right = g_borders[2], *bottom = g_borders[3];
+}
+void WindowFake_SetFrameBorders(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    g_borders[0] = left, g_borders[1] = top, g_borders[2] = right, g_borders[3] = bottom;
+}
 void Window_SetStyle(WindowHandle, uint32_t style, bool fullScreen) {
     g_window.style = style;
     g_window.fullScreen = fullScreen;

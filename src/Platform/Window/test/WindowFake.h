@@ -63,6 +63,9 @@ constexpr uint64_t kWindowFakeSystemId = 0x2a00007;
 void WindowFake_FailClientSize(bool fail);
 // Window_WarpMouse fails while set (the caller falls back to its own mapping).
 void WindowFake_FailWarp(bool fail);
+// The frame sides Window_GetFrameBorders reports, and whose sums
+// Window_GetFrameExtra gives (Reset: no frame).
+void WindowFake_SetFrameBorders(int32_t left, int32_t top, int32_t right, int32_t bottom);
 // The displays Window_GetDisplayCount and Window_GetDisplayWorkArea report
 // (Reset: one, work area 0, 0 to 1024, 768). readable false: the work area
 // cannot be read.
