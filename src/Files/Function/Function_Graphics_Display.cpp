@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Files/Debug/Display_Orientation.h"
+#include "Files/Debug/InputQuery.h"
 #include "Files/Function/Function_Graphics_Internal.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
@@ -111,7 +112,12 @@ QUILL_GRAPHICS_BUILTIN(F_WindowGetOff) { SetReal(result, 0.0); }
 QUILL_GRAPHICS_BUILTIN(F_WindowGetVisible) { SetReal(result, 1.0); }
 QUILL_GRAPHICS_BUILTIN(F_WindowSetFullScreen) { GR_Window_SetFullScreen(B(args, 0)); }
 QUILL_GRAPHICS_BUILTIN(F_WindowGetFullScreen) { SetReal(result, GR_Window_GetFullScreen() ? 1.0 : 0.0); }
-QUILL_GRAPHICS_BUILTIN(F_WindowSetCaption) { GR_Window_SetCaption(ZZGetString(args, 0)); }
+// The dialogs take the window's caption as their title too.
+QUILL_GRAPHICS_BUILTIN(F_WindowSetCaption) {
+    const char* caption = ZZGetString(args, 0);
+    GR_Window_SetCaption(caption);
+    Dialog_SetCaption(caption);
+}
 QUILL_GRAPHICS_BUILTIN(F_WindowGetCaption) { ZZSetString(&result, GR_Window_GetCaption()); }
 QUILL_GRAPHICS_BUILTIN(F_WindowSetCursor) { GR_Window_SetCursor(I(args, 0)); }
 QUILL_GRAPHICS_BUILTIN(F_WindowGetCursor) { SetReal(result, GR_Window_GetCursor()); }

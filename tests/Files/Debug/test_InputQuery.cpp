@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "../Function/FunctionTestSupport.h"
 #include "DialogWorld.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
@@ -358,6 +359,14 @@ TEST_F(AsyncDialogs, TheCaptionIsTheDisplayNameThenTheSettersText) {
     Dialog_SetCaption("Another caption");
     InStep([] { DialogAsync_Question(Dialog_GetCaption(), "second"); });
     EXPECT_EQ(Dialogs().back().request.caption, "Another caption");
+    WindowFake_AnswerDialog(Dialogs().back().id, Ok());
+    world_.Frames(1);
+    // window_set_caption, as a game calls it, titles the window and the dialogs.
+    RValue none = fntest::Call("window_set_caption", {fntest::Str("From the window")});
+    none.Free();
+    EXPECT_STREQ(Dialog_GetCaption(), "From the window");
+    InStep([] { DialogAsync_Message(Dialog_GetCaption(), "third"); });
+    EXPECT_EQ(Dialogs().back().request.caption, "From the window");
     Dialog_SetCaption(nullptr);
     EXPECT_STREQ(Dialog_GetCaption(), "");
 }
