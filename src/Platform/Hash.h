@@ -195,11 +195,22 @@ class CHashMap {
     int32_t mask;   // bucket count - 1
     int32_t count;  // number of elements
 
+    // Unlinks this very element (one the map holds) and frees it, leaving
+    // the value alone: for owners that keep their elements, when several
+    // share a key.
+    void RemoveElement(Element* e) {
+        UnlinkElement(e);
+        MEM_FREE(e);
+    }
+
   private:
     Element* Unlink(int32_t key) {
         Element* e = FindElement(key);
-        if (e == nullptr) return nullptr;
-        CHashMapBucket<T>& b = buckets[key & mask];
+        if (e != nullptr) UnlinkElement(e);
+        return e;
+    }
+    void UnlinkElement(Element* e) {
+        CHashMapBucket<T>& b = buckets[e->key & mask];
         if (e->previous != nullptr) {
             e->previous->next = e->next;
         } else {
@@ -211,6 +222,5 @@ class CHashMap {
             b.tail = e->previous;
         }
         --count;
-        return e;
     }
 };

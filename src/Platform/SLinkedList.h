@@ -55,6 +55,13 @@ class SLinkedList {
         Node* n = first;
         while (n != nullptr && n->value != value) n = n->next;
         if (n == nullptr) return false;
+        RemoveNode(n);
+        return true;
+    }
+
+    // Unlinks and frees this very node (one the list holds), in constant
+    // time: for owners that keep the node Add returned.
+    void RemoveNode(Node* n) {
         if (n->previous != nullptr) {
             n->previous->next = n->next;
         } else {
@@ -67,7 +74,6 @@ class SLinkedList {
         }
         MEM_FREE(n);
         --count;
-        return true;
     }
 
     // Frees every node from first to last, disposing of each value by mode

@@ -14,6 +14,7 @@
 #include "Files/Object/Object_Passes.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Win32/QuillonM.h"
+#include "support/BenchFigures.h"
 #include "support/MiniWorld.h"
 
 namespace {
@@ -76,5 +77,32 @@ void BM_BaselinePointerLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_BaselinePointerLoop);
 
+// The two in alternation, the fastest of each kept: the figure the ratio is
+// taken from.
+void BM_StepPassBesidePointerLoop(benchmark::State& state) {
+    World& w = TheWorld();
+    ZZNativeFunction volatile fnSlot = kFunctions[0].function;
+    benchfigures::MinTimer pass, loop;
+    for (auto _ : state) {
+        pass.Time([] { HandleStep(0); });
+        loop.Time([&] {
+            ZZNativeFunction fn = fnSlot;
+            for (CInstance* p : w.instances) {
+                RValue result{};
+                fn(p, p, result, 0, nullptr);
+            }
+        });
+        benchmark::DoNotOptimize(w.instances[0]->x);
+    }
+    state.counters["pass_us"] = pass.best * 1e6;
+    state.counters["loop_us"] = loop.best * 1e6;
+}
+BENCHMARK(BM_StepPassBesidePointerLoop);
+
 }  // namespace
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    return benchfigures::RunAndCompare(argc, argv,
+                                       {{"step pass / pointer loop", "BM_StepPassBesidePointerLoop:pass_us",
+                                         "BM_StepPassBesidePointerLoop:loop_us", 1.5}});
+}

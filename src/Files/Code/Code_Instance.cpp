@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "Files/Code/VM_Exec.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Code/VM_Exec.h"
 
 uint64_t g_InstancePassCounter = 0;
 int32_t g_InstanceVariableCount = 0;
@@ -58,8 +58,8 @@ class InstanceBridgeWorld final : public ZZInstanceWorld {
         return g_currentRoom != nullptr && g_currentRoom->active != nullptr ? g_currentRoom->active->first : nullptr;
     }
     CInstance* RoomNext(CInstance* instance) override { return instance->next; }
-    bool IsEligible(CInstance* instance) override { return !instance->marked && !instance->deactivated; }
-    CInstance* FindInstance(int32_t id) override { return InstanceIdMap().Find(id); }
+    bool IsEligible(CInstance* instance) override { return !instance->MarkedOrDeactivated(); }
+    CInstance* FindInstance(int32_t id) override { return Instance_Find(id); }
     CObject* FindObject(int32_t index) override { return ::FindObject(index); }
     void VisitFamily(CObject* object, ZZInstanceSink& sink) override {
         if (g_objectModel == nullptr) return;
@@ -90,11 +90,6 @@ InstanceObjectModel* Instance_ObjectModel() { return g_objectModel; }
 void Instance_SetCurrentRoom(InstanceRoomView* room) { g_currentRoom = room; }
 InstanceRoomView* Instance_CurrentRoom() { return g_currentRoom; }
 
-CHashMap<CInstance>& InstanceIdMap() {
-    static CHashMap<CInstance> map(512);
-    return map;
-}
-
 CList<CInstance>& Instance_PendingObjectChanges() {
     static CList<CInstance> list;
     return list;
@@ -113,50 +108,9 @@ void Instance_AddPendingDepthChange(CInstance* instance) {
     AddPending(Instance_PendingDepthChanges(), instance, &CInstance::pendingDepthSlot);
 }
 
-namespace {
-
-CHashMapElement<CInstance>* IdMapElementOf(const CInstance* instance) {
-    CHashMap<CInstance>& map = InstanceIdMap();
-    for (CHashMapElement<CInstance>* e = map.buckets[instance->id & map.mask].head; e != nullptr; e = e->next) {
-        if (e->value == instance) return e;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
-bool Instance_InIdMap(const CInstance* instance) { return IdMapElementOf(instance) != nullptr; }
-
-void Instance_EnterIdMap(CInstance* instance) {
-    if (!Instance_InIdMap(instance)) InstanceIdMap().Insert(instance->id, instance);
-}
-
-bool Instance_LeaveIdMap(CInstance* instance) {
-    CHashMapElement<CInstance>* e = IdMapElementOf(instance);
-    if (e == nullptr) return false;
-    // CHashMap removes by key only, which would take the first element of
-    // that id: the wrong one when two instances share it.
-    CHashMap<CInstance>& map = InstanceIdMap();
-    CHashMapBucket<CInstance>& b = map.buckets[e->key & map.mask];
-    if (e->previous != nullptr) {
-        e->previous->next = e->next;
-    } else {
-        b.head = e->next;
-    }
-    if (e->next != nullptr) {
-        e->next->previous = e->previous;
-    } else {
-        b.tail = e->previous;
-    }
-    --map.count;
-    MEM_FREE(e);
-    return true;
-}
-
-void Instance_DeleteAll() {
-    // Clear unhooks each bucket before disposing of its instances, so the
-    // destructor's own look into the map finds nothing to remove.
-    InstanceIdMap().Clear(DISPOSE_DELETE);
+void Instance_AddPendingActivation(CInstance* instance) {
+    if (g_currentRoom == nullptr || g_currentRoom->pendingActivations == nullptr) return;
+    AddPending(*g_currentRoom->pendingActivations, instance, &CInstance::pendingActivationSlot);
 }
 
 void Instance_InstallBridgeWorld() {
@@ -166,9 +120,12 @@ void Instance_InstallBridgeWorld() {
 
 // ------------------------------------------------------------ InstanceList
 
+uint64_t InstanceList::changes = 0;
+
 namespace {
 
-// Links instance before at, or at the tail when at is null.
+// Links instance before at, or at the tail when at is null; the instance is
+// in no list.
 void LinkBefore(InstanceList& list, CInstance* at, CInstance* instance) {
     instance->next = at;
     if (at == nullptr) {
@@ -188,7 +145,44 @@ void LinkBefore(InstanceList& list, CInstance* at, CInstance* instance) {
         }
         at->previous = instance;
     }
+    instance->roomList = &list;
+    ++list.count;
+    ++InstanceList::changes;
 }
+
+// After a placement by depth: instance is now the last element of its depth.
+void NotePlaced(InstanceList& list, CInstance* instance) {
+    if (!list.placedByDepth) return;
+    const float d = instance->sortDepth;
+    if (d != d) {
+        // A NaN has no place among the depths: walks from now on.
+        list.placedByDepth = false;
+        list.depthLast.clear();
+        return;
+    }
+    list.depthLast[d] = instance;
+}
+
+// Takes instance out of whatever list holds it.
+void Unlist(CInstance* instance) {
+    if (instance->roomList != nullptr) instance->roomList->Remove(instance);
+}
+
+// Whether list may link instance: it is in no list, or in list itself (then
+// it is taken out to be placed again).
+bool Unlinked(InstanceList& list, CInstance* instance) {
+    if (instance->roomList == &list) list.Remove(instance);
+    return instance->roomList == nullptr;
+}
+
+// The position of the last At read.
+struct ListCursor {
+    const InstanceList* list = nullptr;
+    uint64_t changes = 0;
+    int32_t index = 0;
+    CInstance* at = nullptr;
+};
+ListCursor g_cursor;
 
 }  // namespace
 
@@ -197,21 +191,32 @@ void LinkBefore(InstanceList& list, CInstance* at, CInstance* instance) {
 // deeper than anything (such an element goes last and later walks pass over
 // it). Hence a non-NaN tail that is not deeper than d means nothing is.
 void InstanceList::InsertByDepth(CInstance* instance) {
-    ++count;
+    if (!Unlinked(*this, instance)) return;
     const float d = instance->depth;
     instance->sortDepth = d;
+    CInstance* at = nullptr;
     if (last == nullptr || last->sortDepth <= d || d != d) {
-        LinkBefore(*this, nullptr, instance);
-        return;
+        at = nullptr;
+    } else if (placedByDepth) {
+        // The first deeper element follows the last element of the greatest
+        // depth not above d.
+        auto deeper = depthLast.upper_bound(d);
+        at = deeper == depthLast.begin() ? first : std::prev(deeper)->second->next;
+    } else {
+        at = first;
+        while (at != nullptr && !(at->sortDepth > d)) at = at->next;
     }
-    CInstance* at = first;
-    while (at != nullptr && !(at->sortDepth > d)) at = at->next;
     LinkBefore(*this, at, instance);
+    NotePlaced(*this, instance);
 }
 
 void InstanceList::InsertAllByDepth(CInstance* const* items, int32_t n) {
     if (n <= 0) return;
-    std::vector<CInstance*> sorted(items, items + n);
+    std::vector<CInstance*> sorted;
+    sorted.reserve(size_t(n));
+    for (int32_t k = 0; k < n; ++k) {
+        if (Unlinked(*this, items[k])) sorted.push_back(items[k]);
+    }
     for (CInstance* p : sorted) {
         if (p->depth != p->depth) {
             // A NaN depth has no place in a sort; one at a time is the rule.
@@ -232,17 +237,34 @@ void InstanceList::InsertAllByDepth(CInstance* const* items, int32_t n) {
         p->sortDepth = d;
         while (at != nullptr && !(at->sortDepth > d)) at = at->next;
         LinkBefore(*this, at, p);
+        NotePlaced(*this, p);
     }
-    count += n;
+}
+
+void InstanceList::AppendTail(CInstance* instance) {
+    if (!Unlinked(*this, instance)) return;
+    LinkBefore(*this, nullptr, instance);
+    placedByDepth = false;
+    depthLast.clear();
 }
 
 void InstanceList::Remove(CInstance* instance) {
+    if (instance->roomList != this) return;  // not linked in this list
+    if (placedByDepth) {
+        auto it = depthLast.find(instance->sortDepth);
+        if (it != depthLast.end() && it->second == instance) {
+            CInstance* before = instance->previous;
+            if (before != nullptr && before->sortDepth == instance->sortDepth) {
+                it->second = before;
+            } else {
+                depthLast.erase(it);
+            }
+        }
+    }
     if (instance->previous != nullptr) {
         instance->previous->next = instance->next;
-    } else if (first == instance) {
-        first = instance->next;
     } else {
-        return;  // not linked in this list
+        first = instance->next;
     }
     if (instance->next != nullptr) {
         instance->next->previous = instance->previous;
@@ -251,7 +273,42 @@ void InstanceList::Remove(CInstance* instance) {
     }
     instance->next = nullptr;
     instance->previous = nullptr;
+    instance->roomList = nullptr;
     --count;
+    ++changes;
+    if (count == 0) {
+        placedByDepth = true;
+        depthLast.clear();
+    }
+}
+
+CInstance* InstanceList::At(int32_t n) const {
+    if (n < 0 || n >= count) return nullptr;
+    ListCursor& c = g_cursor;
+    if (c.list != this || c.changes != changes || c.at == nullptr) {
+        c.list = this;
+        c.changes = changes;
+        c.index = 0;
+        c.at = first;
+    }
+    // From the nearest of the head, the cursor and the tail.
+    const int32_t fromCursor = n > c.index ? n - c.index : c.index - n;
+    if (n < fromCursor) {
+        c.index = 0;
+        c.at = first;
+    } else if (count - 1 - n < fromCursor) {
+        c.index = count - 1;
+        c.at = last;
+    }
+    while (c.index < n) {
+        c.at = c.at->next;
+        ++c.index;
+    }
+    while (c.index > n) {
+        c.at = c.at->previous;
+        --c.index;
+    }
+    return c.at;
 }
 
 // --------------------------------------------------------------- CInstance
@@ -284,10 +341,16 @@ CInstance::CInstance(float px, float py, int32_t newId, int32_t newObjectIndex, 
 
 CInstance::~CInstance() {
     LeaveObjectLists();
-    // A pending change or an id map element would otherwise point at freed
-    // memory.
+    MEM_FREE(objectLinks.moreFamily);
+    objectLinks.moreFamily = nullptr;
+    // A room list, a pending list or an id map element would otherwise point
+    // at freed memory. Only the current room has pending activations.
+    Unlist(this);
     RemovePending(Instance_PendingObjectChanges(), this, &CInstance::pendingChangeSlot);
     RemovePending(Instance_PendingDepthChanges(), this, &CInstance::pendingDepthSlot);
+    if (g_currentRoom != nullptr && g_currentRoom->pendingActivations != nullptr) {
+        RemovePending(*g_currentRoom->pendingActivations, this, &CInstance::pendingActivationSlot);
+    }
     Instance_LeaveIdMap(this);
     if (physicsBody != nullptr) g_InstanceAssetHooks.deleteBody(physicsBody);
     physicsBody = nullptr;
@@ -296,12 +359,16 @@ CInstance::~CInstance() {
     ObjectTable_Unregister(this);
 }
 
-// While an object change is pending the instance is still in the lists of
-// the object it had before.
+// The lists the instance is in are its own record: while an object change is
+// pending they are still the old object's, and a deactivated instance is in
+// none.
 void CInstance::LeaveObjectLists() {
-    if (g_objectModel == nullptr) return;
-    CObject* listed = objectBeforeChange != nullptr ? objectBeforeChange : object;
-    if (listed != nullptr) g_objectModel->RemoveInstance(listed, this);
+    if (g_objectModel != nullptr && objectLinks.object != nullptr)
+        g_objectModel->RemoveInstance(objectLinks.object, this);
+}
+
+void CInstance::JoinObjectLists() {
+    if (g_objectModel != nullptr && object != nullptr) g_objectModel->AddInstance(object, this);
 }
 
 void CInstance::TakeObjectFields(CObject* definition) {
@@ -317,12 +384,12 @@ void CInstance::TakeObjectFields(CObject* definition) {
 
 void CInstance::SetObjectIndex(int32_t newIndex, bool addToObjectList) {
     objectIndex = newIndex == -1 ? 0 : newIndex;
-    if (object != nullptr && g_objectModel != nullptr) g_objectModel->RemoveInstance(object, this);
+    LeaveObjectLists();
     object = nullptr;
     CObject* definition = FindObject(newIndex);
     if (definition == nullptr) return;
     object = definition;
-    if (addToObjectList) g_objectModel->AddInstance(definition, this);
+    if (addToObjectList) JoinObjectLists();
     TakeObjectFields(definition);
 }
 
@@ -340,13 +407,16 @@ void CInstance::ChangeObject(int32_t newIndex) {
 }
 
 void CInstance::ApplyObjectChange() {
-    if (objectBeforeChange != nullptr) {
-        if (g_objectModel != nullptr) g_objectModel->RemoveInstance(objectBeforeChange, this);
-        objectBeforeChange = nullptr;
+    objectBeforeChange = nullptr;
+    // An instance in the room's deactivated list stays out of the object
+    // lists; activation puts it into its (new) object's lists.
+    const bool waiting = g_currentRoom != nullptr && roomList != nullptr && roomList == g_currentRoom->deactivated;
+    if (waiting || object == nullptr) {
+        LeaveObjectLists();
+    } else {
+        JoinObjectLists();
     }
-    if (object != nullptr && g_objectModel != nullptr) g_objectModel->AddInstance(object, this);
-    if (!deactivated && g_currentRoom != nullptr && g_currentRoom->active != nullptr) {
-        g_currentRoom->active->Remove(this);
+    if (!deactivated && g_currentRoom != nullptr && roomList != nullptr && roomList == g_currentRoom->active) {
         g_currentRoom->active->InsertByDepth(this);
     }
 }
@@ -391,7 +461,7 @@ void CInstance::CopyFrom(const CInstance* s, bool addToObjectList) {
     persistent = s->persistent;
     objectIndex = s->objectIndex;
     object = s->object;
-    if (object != nullptr && addToObjectList && g_objectModel != nullptr) g_objectModel->AddInstance(object, this);
+    if (addToObjectList) JoinObjectLists();
     for (int32_t i = 0; i < INSTANCE_ALARM_COUNT; ++i) alarm[i] = s->alarm[i];
     variables->CopyFrom(*s->variables);
     const int32_t n = slotCount < s->slotCount ? slotCount : s->slotCount;
@@ -458,7 +528,8 @@ void CInstance::CreatePhysicsBody(InstanceRoomView* room) {
     const InstanceAssetHooks& hooks = g_InstanceAssetHooks;
     const ObjectPhysicsSettings p = g_objectModel->Physics(object);
     InstanceSpriteFacts sprite;
-    if (!p.usesPhysics || !hooks.spriteFacts(spriteIndex, &sprite) || room == nullptr || room->physicsWorld == nullptr) {
+    if (!p.usesPhysics || !hooks.spriteFacts(spriteIndex, &sprite) || room == nullptr ||
+        room->physicsWorld == nullptr) {
         return;
     }
     CPhysicsWorld* world = room->physicsWorld;

@@ -11,14 +11,18 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <map>
 
 #include "Files/Code/Code_InstanceAssets.h"
 #include "Files/Code/Code_InstanceBase.h"
 #include "Platform/Hash.h"
 #include "Platform/List.h"
+#include "Platform/SLinkedList.h"
 
 class CObject;
 class CCode;
+struct CLayerElement;
 class CInstance;
 class CPhysicsObject;
 class CPhysicsWorld;
@@ -28,7 +32,12 @@ class IBuffer;
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 
 // A room's list of instances linked through next and previous, sorted by
-// ascending sortDepth; equal depths keep their insertion order.
+// ascending sortDepth; equal depths keep their insertion order. Each instance
+// knows the list it is linked in (CInstance::roomList). Linking one that this
+// list holds places it again; linking one that another list holds, or
+// removing one that this list does not hold, does nothing: no sequence of
+// calls links an instance twice, and an instance moves between a room's lists
+// only when it is taken out of one first.
 struct InstanceList {
     CInstance* first = nullptr;
     CInstance* last = nullptr;
@@ -42,7 +51,51 @@ struct InstanceList {
     // in O(count log count + list length): one stable sort and one merging
     // walk instead of a walk from the head per instance.
     void InsertAllByDepth(CInstance* const* items, int32_t count);
+    // At the tail whatever its depth (the deactivated list keeps arrival
+    // order).
+    void AppendTail(CInstance* instance);
     void Remove(CInstance* instance);
+    // The instance n places from the head, null outside 0..count-1. Reads in
+    // ascending or descending order cost one step each: the position of the
+    // last read is kept until any list changes.
+    CInstance* At(int32_t n) const;
+
+    // Counts every change of any instance list (what invalidates At's
+    // position).
+    static uint64_t changes;
+
+    // While every element was placed by depth (no AppendTail, no NaN depth
+    // since the list was last empty): for each depth, the last element
+    // sorted under it, so InsertByDepth finds its place without a walk.
+    bool placedByDepth = true;
+    std::map<float, CInstance*> depthLast;
+};
+
+// Where an instance sits in its object's instance lists; kept by the object
+// module (CObject::AddInstance and RemoveInstance). object is the object
+// whose lists hold the instance (null: none); own is its node in that
+// object's own list and arraySlot its place in the object's instance array;
+// family holds its node in each family list it joined (the object's, then
+// each ancestor's as the chain stood when it joined). A removal unlinks
+// exactly these nodes, so it needs no search and touches no other object.
+struct InstanceFamilyLink {
+    SLinkedList<CInstance>* list;
+    SLinkedListNode<CInstance>* node;  // null once that list dropped it
+};
+struct InstanceObjectLinks {
+    static constexpr int32_t kInlineFamily = 3;
+
+    CObject* object = nullptr;
+    SLinkedListNode<CInstance>* own = nullptr;
+    int32_t arraySlot = -1;
+    int32_t familyCount = 0;
+    int32_t moreCapacity = 0;
+    InstanceFamilyLink inlineFamily[kInlineFamily] = {};
+    InstanceFamilyLink* moreFamily = nullptr;  // MemoryManager block: links past kInlineFamily
+
+    InstanceFamilyLink& Family(int32_t i) {
+        return i < kInlineFamily ? inlineFamily[i] : moreFamily[i - kInlineFamily];
+    }
 };
 
 // ------------------------------------------------------------ object seam
@@ -62,6 +115,10 @@ class InstanceObjectModel {
     virtual ~InstanceObjectModel() = default;
     virtual CObject* Find(int32_t objectIndex) = 0;
     // Own list of object, and the family lists of object and every ancestor.
+    // The model keeps instance->objectLinks.object naming the object whose
+    // lists hold the instance: adding an instance listed there already does
+    // nothing, adding one listed elsewhere moves it, and removing it from an
+    // object that does not list it does nothing.
     virtual void AddInstance(CObject* object, CInstance* instance) = 0;
     virtual void RemoveInstance(CObject* object, CInstance* instance) = 0;
     virtual ObjectInstanceDefaults Defaults(CObject* object) = 0;
@@ -88,7 +145,8 @@ struct InstanceRoomView {
     InstanceList* deactivated;
     CPhysicsWorld* physicsWorld;  // null: the room has no physics world
     int32_t speed;                // room speed, frames per second
-    // Instances waiting to be activated at the end of the pass; may be null.
+    // Instances whose activation changed during the pass, each once, in the
+    // order of the changes; emptied when the room applies them. May be null.
     CList<CInstance>* pendingActivations;
 };
 // Null: no current room.
@@ -106,7 +164,10 @@ extern int32_t g_InstanceVariableCount;
 
 // Instance id to instance, 512 buckets; made on first use. Two instances may
 // share an id (a kept persistent room's instance and one of a duplicated
-// room); Find gives the one entered first.
+// room); Find gives the one entered first. The buckets give the map's walking
+// order, which the room's layers follow; enter and leave it through the
+// functions below, which keep each instance's element and an index by id
+// beside the buckets, so neither they nor Instance_Find search a bucket.
 CHashMap<CInstance>& InstanceIdMap();
 // Enters instance under its id unless the map already holds it.
 void Instance_EnterIdMap(CInstance* instance);
@@ -116,6 +177,8 @@ void Instance_EnterIdMap(CInstance* instance);
 bool Instance_LeaveIdMap(CInstance* instance);
 // Whether an element of the map holds this very instance.
 bool Instance_InIdMap(const CInstance* instance);
+// InstanceIdMap().Find(id) in constant time.
+CInstance* Instance_Find(int32_t id);
 // Filled here, emptied between event passes by the frame loop. Add to them
 // through the two functions below, which know in constant time whether an
 // instance is listed already (CList::Add scans the list).
@@ -123,6 +186,9 @@ CList<CInstance>& Instance_PendingObjectChanges();
 CList<CInstance>& Instance_PendingDepthChanges();
 void Instance_AddPendingObjectChange(CInstance* instance);
 void Instance_AddPendingDepthChange(CInstance* instance);
+// Adds instance, once, to the current room's pending activation list (when
+// there is a current room with one).
+void Instance_AddPendingActivation(CInstance* instance);
 // Deletes every instance in the id map and clears the map (shutdown).
 void Instance_DeleteAll();
 // Installs the with-block view of the real instances into the call bridge.
@@ -136,6 +202,11 @@ class CInstance : public ZZObjectBase {
     ~CInstance() override;
 
     void SetObjectIndex(int32_t objectIndex, bool addToObjectList);
+    // Joins the lists of its object (leaving any other object's first);
+    // nothing when it has no object or is in them already.
+    void JoinObjectLists();
+    // Leaves whatever object lists hold it.
+    void LeaveObjectLists();
     // instance_change: takes effect for the lists in ApplyObjectChange.
     void ChangeObject(int32_t objectIndex);
     void ApplyObjectChange();
@@ -183,6 +254,16 @@ class CInstance : public ZZObjectBase {
     // Fills bboxLeft..bboxBottom (inclusive pixels) and preciseMask from the
     // collision sprite, scale and angle; clears bboxDirty.
     void ComputeBoundingBox();
+    // marked || deactivated as one 16-bit load and test: the event passes
+    // ask it of every instance they walk, and the two byte loads and
+    // branches it would otherwise take are a good part of a pass's cost
+    // beside the event's own code.
+    bool MarkedOrDeactivated() const {
+        uint16_t both;
+        std::memcpy(&both, &marked, sizeof both);
+        return both != 0;
+    }
+
     // What every reader of the box calls: recomputes only when dirty.
     void UpdateBoundingBox() {
         if (bboxDirty) ComputeBoundingBox();
@@ -219,6 +300,7 @@ class CInstance : public ZZObjectBase {
     CInstance* next = nullptr;
     uint64_t passStamp = 0;
     int32_t objectIndex;
+    // Side by side, so that MarkedOrDeactivated reads both at once.
     bool marked = false;
     bool deactivated = false;
     bool persistent = false;
@@ -269,6 +351,9 @@ class CInstance : public ZZObjectBase {
     int32_t mouseOver = 2;
     int32_t layerId = -1;
     bool onLayer = false;
+    // Its element in that layer while onLayer (the room layers keep it), so
+    // leaving the layer takes no search.
+    CLayerElement* layerElement = nullptr;
     CInstance* previous = nullptr;
     float depth = 0.0f;
     float sortDepth = 0.0f;
@@ -277,10 +362,16 @@ class CInstance : public ZZObjectBase {
     // instance in it, so a list emptied by setting its count needs no reset).
     int32_t pendingChangeSlot = -1;
     int32_t pendingDepthSlot = -1;
+    int32_t pendingActivationSlot = -1;
+    // The room list the instance is linked in; null when none.
+    InstanceList* roomList = nullptr;
+    InstanceObjectLinks objectLinks;
+    // Its element in the instance id map while it is entered there through
+    // Instance_EnterIdMap; null otherwise.
+    CHashMapElement<CInstance>* idMapElement = nullptr;
 
   private:
     void TakeObjectFields(CObject* definition);
-    void LeaveObjectLists();
     void DropPhysicsBody();
     // Stores v and marks the bounding box for recomputation only on a change.
     template <typename T>

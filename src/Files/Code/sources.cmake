@@ -17,6 +17,7 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Code_VariableList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Code_InstanceBase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Code_Instance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Code_InstanceIdMap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Code_InstanceGeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Code_InstanceCollision.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Code_InstanceAssets.cpp

@@ -254,9 +254,9 @@ void F_CollisionPoint(RValue& result, CInstance* self, CInstance*, int32_t, RVal
 }
 
 void F_CollisionRectangle(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
-    SetId(result, Command_CollisionRectangle(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetFloat(args, 2),
-                                             ZZGetFloat(args, 3), ZZGetInt32(args, 4), ZZGetBool(args, 5),
-                                             ZZGetBool(args, 6)));
+    SetId(result,
+          Command_CollisionRectangle(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetFloat(args, 2),
+                                     ZZGetFloat(args, 3), ZZGetInt32(args, 4), ZZGetBool(args, 5), ZZGetBool(args, 6)));
 }
 
 void F_CollisionCircle(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
@@ -266,15 +266,15 @@ void F_CollisionCircle(RValue& result, CInstance* self, CInstance*, int32_t, RVa
 }
 
 void F_CollisionEllipse(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
-    SetId(result, Command_CollisionEllipse(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetFloat(args, 2),
-                                           ZZGetFloat(args, 3), ZZGetInt32(args, 4), ZZGetBool(args, 5),
-                                           ZZGetBool(args, 6)));
+    SetId(result,
+          Command_CollisionEllipse(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetFloat(args, 2),
+                                   ZZGetFloat(args, 3), ZZGetInt32(args, 4), ZZGetBool(args, 5), ZZGetBool(args, 6)));
 }
 
 void F_CollisionLine(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
-    SetId(result, Command_CollisionLine(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetFloat(args, 2),
-                                        ZZGetFloat(args, 3), ZZGetInt32(args, 4), ZZGetBool(args, 5),
-                                        ZZGetBool(args, 6)));
+    SetId(result,
+          Command_CollisionLine(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetFloat(args, 2),
+                                ZZGetFloat(args, 3), ZZGetInt32(args, 4), ZZGetBool(args, 5), ZZGetBool(args, 6)));
 }
 
 void F_InstanceFind(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -322,12 +322,13 @@ bool InstanceExists(CInstance* self, CInstance* other, int32_t selector) {
     for (auto* n = o->m_instancesFamily.first; n != nullptr; n = n->next) {
         if (Active(n->value)) return true;
     }
-    // Instances activated in this pass still wait in the room's deactivated
-    // list, with the flag already cleared.
-    CRoom* room = Room_Current();
-    if (room == nullptr) return false;
-    for (CInstance* i = room->m_deactivated.first; i != nullptr; i = i->next) {
-        if (Active(i) && IsOrDescends(i, selector)) return true;
+    // Instances activated in this pass join the object lists after it: they
+    // wait on the pending activation list, with the flag already cleared.
+    const InstanceRoomView* view = Instance_CurrentRoom();
+    if (view == nullptr || view->pendingActivations == nullptr) return false;
+    const CList<CInstance>& waiting = *view->pendingActivations;
+    for (int32_t k = 0; k < waiting.count; ++k) {
+        if (Active(waiting.items[k]) && IsOrDescends(waiting.items[k], selector)) return true;
     }
     return false;
 }
@@ -416,9 +417,7 @@ void F_PositionChange(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
 // instance between its lists after the pass.
 void SetDeactivated(CInstance* i, bool deactivated) {
     i->deactivated = deactivated;
-    if (InstanceRoomView* view = Instance_CurrentRoom(); view != nullptr && view->pendingActivations != nullptr) {
-        view->pendingActivations->Add(i);
-    }
+    Instance_AddPendingActivation(i);
     Run_SetActivationChanged();
 }
 

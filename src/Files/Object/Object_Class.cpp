@@ -1,9 +1,11 @@
 #include "Files/Object/Object_Class.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "Files/Base/Runner_Block.h"
+#include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/VM_Exec.h"
@@ -85,14 +87,60 @@ CEvent* ChainEvent(const CObject* o, int32_t type, int32_t subtype, int32_t* own
 
 }  // namespace
 
+namespace {
+
+using ListNode = SLinkedListNode<CInstance>;
+
+void AppendFamilyLink(InstanceObjectLinks& l, SLinkedList<CInstance>* list, ListNode* node) {
+    const int32_t k = l.familyCount - InstanceObjectLinks::kInlineFamily;
+    if (k >= 0 && k >= l.moreCapacity) {
+        l.moreCapacity = l.moreCapacity == 0 ? 4 : l.moreCapacity * 2;
+        l.moreFamily = static_cast<InstanceFamilyLink*>(
+            MEM_REALLOC(l.moreFamily, int64_t{l.moreCapacity} * int64_t{sizeof(InstanceFamilyLink)}));
+    }
+    l.Family(l.familyCount++) = InstanceFamilyLink{list, node};
+}
+
+// The links once the instance is in no list of its object any more.
+void ResetLinks(InstanceObjectLinks& l) {
+    l.object = nullptr;
+    l.own = nullptr;
+    l.arraySlot = -1;
+    l.familyCount = 0;
+}
+
+bool HoldsAnyNode(InstanceObjectLinks& l) {
+    if (l.own != nullptr) return true;
+    for (int32_t i = 0; i < l.familyCount; ++i) {
+        if (l.Family(i).node != nullptr) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void ObjectList_Empty(SLinkedList<CInstance>& list) {
-    auto* n = list.first;
-    list.first = list.last = nullptr;
-    list.count = 0;
-    while (n != nullptr) {
-        auto* next = n->next;
-        MEM_FREE(n);
-        n = next;
+    while (ListNode* n = list.first) {
+        CInstance* inst = n->value;
+        if (inst != nullptr) {
+            InstanceObjectLinks& l = inst->objectLinks;
+            if (l.own == n) {
+                l.own = nullptr;
+                if (l.object != nullptr && l.arraySlot >= 0) {
+                    std::vector<CInstance*>& array = l.object->m_instanceArray;
+                    if (size_t(l.arraySlot) < array.size() && array[size_t(l.arraySlot)] == inst) {
+                        array[size_t(l.arraySlot)] = nullptr;
+                        ++l.object->m_instanceArrayHoles;
+                    }
+                    l.arraySlot = -1;
+                }
+            }
+            for (int32_t i = 0; i < l.familyCount; ++i) {
+                if (l.Family(i).node == n) l.Family(i).node = nullptr;
+            }
+            if (!HoldsAnyNode(l)) ResetLinks(l);
+        }
+        list.RemoveNode(n);
     }
 }
 
@@ -118,8 +166,22 @@ void CObject::Clear() {
         row.entries = nullptr;
         row.count = 0;
     }
-    ObjectList_Empty(m_instances);
+    for (std::vector<int32_t>& used : m_eventSubtypes) used.clear();
+    EmptyInstanceLists();
+}
+
+void CObject::EmptyInstanceLists() {
+    while (m_instances.first != nullptr) {
+        CInstance* inst = m_instances.first->value;
+        if (inst != nullptr && inst->objectLinks.object == this && inst->objectLinks.own == m_instances.first) {
+            RemoveInstance(inst);
+        } else {
+            ObjectList_Empty(m_instances);  // nodes of no record: dropped as they are
+        }
+    }
     ObjectList_Empty(m_instancesFamily);
+    m_instanceArray.clear();
+    m_instanceArrayHoles = 0;
 }
 
 void CObject::SetName(const char* text) {
@@ -144,10 +206,17 @@ CEvent** CObject::EventSlot(int32_t type, int32_t subtype) {
 
 CEvent** CObject::GrowRowTo(int32_t type, int32_t subtype) {
     CObjectEventRow& row = m_events[type];
-    if (subtype >= row.count) {
+    const bool grown = subtype >= row.count;
+    if (grown) {
         MEM_SETLENGTH(&row.entries, int64_t{subtype + 1} * int64_t{sizeof(CEvent*)});
         for (int32_t i = row.count; i <= subtype; ++i) row.entries[i] = nullptr;
         row.count = subtype + 1;
+    }
+    // A slot past the old row is new to the list; an empty one inside it is
+    // new unless it was handed out before and left empty.
+    std::vector<int32_t>& used = m_eventSubtypes[type];
+    if (grown || (row.entries[subtype] == nullptr && std::find(used.begin(), used.end(), subtype) == used.end())) {
+        used.push_back(subtype);
     }
     return &row.entries[subtype];
 }
@@ -272,13 +341,65 @@ bool CObject::HasAncestor(int32_t index) const {
 }
 
 void CObject::AddInstance(CInstance* inst) {
-    m_instances.Add(inst);
+    InstanceObjectLinks& l = inst->objectLinks;
+    if (l.object == this && l.own != nullptr) return;
+    if (l.object != nullptr) l.object->RemoveInstance(inst);
+    l.object = this;
+    l.own = m_instances.Add(inst);
+    l.arraySlot = static_cast<int32_t>(m_instanceArray.size());
+    m_instanceArray.push_back(inst);
     int32_t steps = Object_Count() + 1;
-    for (CObject* o = this; o != nullptr && steps > 0; o = o->m_pParent, --steps) o->m_instancesFamily.Add(inst);
+    for (CObject* o = this; o != nullptr && steps > 0; o = o->m_pParent, --steps) {
+        AppendFamilyLink(l, &o->m_instancesFamily, o->m_instancesFamily.Add(inst));
+    }
 }
 
 void CObject::RemoveInstance(CInstance* inst) {
-    m_instances.Remove(inst);
+    InstanceObjectLinks& l = inst->objectLinks;
+    if (l.object != this) return;
+    if (l.own != nullptr) m_instances.RemoveNode(l.own);
+    if (l.arraySlot >= 0 && size_t(l.arraySlot) < m_instanceArray.size() &&
+        m_instanceArray[size_t(l.arraySlot)] == inst) {
+        m_instanceArray[size_t(l.arraySlot)] = nullptr;
+        ++m_instanceArrayHoles;
+    }
+    for (int32_t i = 0; i < l.familyCount; ++i) {
+        InstanceFamilyLink& f = l.Family(i);
+        if (f.node != nullptr) f.list->RemoveNode(f.node);
+    }
+    ResetLinks(l);
+    // Holes are closed in bulk, so a run of removals stays linear.
+    if (m_instanceArrayWalks == 0 && m_instanceArrayHoles > 16 &&
+        size_t(m_instanceArrayHoles) * 2 > m_instanceArray.size()) {
+        CompactInstanceArray();
+    }
+}
+
+void CObject::LeaveAncestorFamilies() {
+    std::vector<const SLinkedList<CInstance>*> ancestors;
     int32_t steps = Object_Count() + 1;
-    for (CObject* o = this; o != nullptr && steps > 0; o = o->m_pParent, --steps) o->m_instancesFamily.Remove(inst);
+    for (CObject* a = m_pParent; a != nullptr && steps > 0; a = a->m_pParent, --steps) {
+        ancestors.push_back(&a->m_instancesFamily);
+    }
+    for (ListNode* n = m_instancesFamily.first; n != nullptr; n = n->next) {
+        InstanceObjectLinks& l = n->value->objectLinks;
+        for (int32_t i = 0; i < l.familyCount; ++i) {
+            InstanceFamilyLink& f = l.Family(i);
+            if (f.node == nullptr || std::find(ancestors.begin(), ancestors.end(), f.list) == ancestors.end()) continue;
+            f.list->RemoveNode(f.node);
+            f.node = nullptr;
+        }
+    }
+}
+
+void CObject::CompactInstanceArray() {
+    if (m_instanceArrayWalks > 0) return;
+    size_t kept = 0;
+    for (CInstance* inst : m_instanceArray) {
+        if (inst == nullptr) continue;
+        inst->objectLinks.arraySlot = static_cast<int32_t>(kept);
+        m_instanceArray[kept++] = inst;
+    }
+    m_instanceArray.resize(kept);
+    m_instanceArrayHoles = 0;
 }

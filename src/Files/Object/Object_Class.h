@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Files/Base/Runner_Ids.h"
 #include "Platform/SLinkedList.h"
@@ -56,8 +57,8 @@ struct CObjectEventRow {
     CEvent** entries = nullptr;
 };
 
-// Frees every node of an instance list; the instances are not touched (the
-// list's Clear would need the complete instance type to dispose of them).
+// Frees every node of an instance list, and each instance forgets its node
+// there (CInstance::objectLinks); the instances are not otherwise touched.
 void ObjectList_Empty(SLinkedList<CInstance>& list);
 
 class CObject {
@@ -100,11 +101,24 @@ class CObject {
     // One of the parent indices above this object equals index.
     bool HasAncestor(int32_t index) const;
 
-    // Appends inst to the own list and to the family lists of this object and
-    // every ancestor (by parent pointer). The lists do not own instances.
+    // Appends inst to the own list and the instance array, and to the family
+    // lists of this object and every ancestor (by parent pointer). An
+    // instance in this object's lists already stays where it is; one in
+    // another object's lists leaves them first. The lists do not own
+    // instances.
     void AddInstance(CInstance* inst);
-    // Undoes AddInstance for inst.
+    // Takes inst out of every list it joined through AddInstance on this
+    // object (the family lists of the ancestors it had then, whatever the
+    // chain is now); nothing when it is not in this object's lists. Constant
+    // time in the list lengths.
     void RemoveInstance(CInstance* inst);
+    // Takes every instance out of the own and family lists (each instance of
+    // this object out of all its lists) and empties the array.
+    void EmptyInstanceLists();
+    // Takes this object's family (its instances and its descendants') out of
+    // the family lists of its ancestors, for deleting the object: once the
+    // chain through it is cut, nothing would reach those entries.
+    void LeaveAncestorFamilies();
 
     // Grows row type to at least subtype + 1 entries (new entries null) and
     // returns the slot; null for a type or subtype out of range (a collision
@@ -137,9 +151,24 @@ class CObject {
     CObject* m_pParent = nullptr;  // null: no parent, or not linked yet
 
     CObjectEventRow m_events[OBJECT_EVENT_TYPES];
+    // Per type, every subtype whose slot was handed out (by Load or
+    // EventSlot), each once, in that order: the walks that build the event
+    // lists and collision pairs visit these instead of whole rows (a
+    // collision row is as long as the highest object index it names).
+    std::vector<int32_t> m_eventSubtypes[OBJECT_EVENT_TYPES];
 
     SLinkedList<CInstance> m_instances;        // this object's instances
     SLinkedList<CInstance> m_instancesFamily;  // and those of every descendant
+    // The own list again as a contiguous array for the event passes, in the
+    // list's order: a removed instance leaves a null until the array is
+    // compacted, which waits while a pass walks it (CObjectInstanceWalk).
+    std::vector<CInstance*> m_instanceArray;
+    int32_t m_instanceArrayHoles = 0;
+    int32_t m_instanceArrayWalks = 0;
+
+    // Closes the array's holes when no walk is running; an instance's
+    // arraySlot follows it.
+    void CompactInstanceArray();
 
   private:
     // EventSlot without the range check: the caller has bounded subtype.
@@ -149,4 +178,22 @@ class CObject {
     bool IsSolid() const { return (m_flags & OBJECT_FLAG_SOLID) != 0; }
     bool IsVisible() const { return (m_flags & OBJECT_FLAG_VISIBLE) != 0; }
     bool IsPersistent() const { return (m_flags & OBJECT_FLAG_PERSISTENT) != 0; }
+};
+
+// Marks a walk over an object's instance array (an event pass): instances
+// removed meanwhile leave nulls, and indices stay put until the last walk of
+// the object ends. Instances added meanwhile are appended; walk by index and
+// read the array's size at every step.
+class CObjectInstanceWalk {
+  public:
+    explicit CObjectInstanceWalk(CObject* object) : m_object(object) { ++object->m_instanceArrayWalks; }
+    ~CObjectInstanceWalk() {
+        if (--m_object->m_instanceArrayWalks == 0 && m_object->m_instanceArrayHoles > 0)
+            m_object->CompactInstanceArray();
+    }
+    CObjectInstanceWalk(const CObjectInstanceWalk&) = delete;
+    CObjectInstanceWalk& operator=(const CObjectInstanceWalk&) = delete;
+
+  private:
+    CObject* m_object;
 };

@@ -1,11 +1,11 @@
 #include "Files/Object/Object_Event.h"
 
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/timeline/TimeLine_Class.h"
 #include "Files/timeline/TimeLine_Main.h"
-#include "Files/Code/Code_Error.h"
 
 namespace {
 
@@ -30,24 +30,31 @@ class InfoRoom final : public EventRoom {
     }
 };
 InfoRoom g_InfoRoom;
-int32_t g_Depth = 0;
-const char* g_OwnerName = "";
+using event_detail::g_Depth;
+using event_detail::g_OwnerName;
+using event_detail::SetContext;
 
 const char* NameOf(const CObject* o) {
     const char* n = o != nullptr ? o->GetName() : nullptr;
     return n != nullptr ? n : "<undefined>";
 }
 
-// Sets the current-event state and the error context together.
-void SetContext(const CurrentEventState& s, const char* name) {
+// What the room request reads while none is installed.
+const int32_t kNoRoomRequest = -1;
+
+}  // namespace
+
+const int32_t* event_detail::g_RoomRequest = &kNoRoomRequest;
+int32_t event_detail::g_Depth = 0;
+const char* event_detail::g_OwnerName = "";
+uint32_t event_detail::g_ContextChanges = 0;
+
+void event_detail::SetContext(const CurrentEventState& s, const char* name) {
+    ++g_ContextChanges;
     g_CurrentEvent = s;
     g_OwnerName = name;
     Error_SetEventContext(s.type, s.subtype, name);
 }
-
-}  // namespace
-
-const int32_t* event_detail::g_RoomRequest = nullptr;
 
 void EventRoom::MouseToRoom(int32_t windowX, int32_t windowY, float* roomX, float* roomY) const {
     if (g_MouseToRoom != nullptr) {
@@ -66,7 +73,9 @@ void Event_SetRoomInfo(const EventRoomInfo* room) {
     g_InfoRoom.info = room;
     g_Room = room != nullptr ? &g_InfoRoom : nullptr;
 }
-void Event_SetRoomRequest(const int32_t* newRoom) { event_detail::g_RoomRequest = newRoom; }
+void Event_SetRoomRequest(const int32_t* newRoom) {
+    event_detail::g_RoomRequest = newRoom != nullptr ? newRoom : &kNoRoomRequest;
+}
 int32_t Event_NestingDepth() { return g_Depth; }
 
 CEvent* FindEvent(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* owner) {
@@ -88,6 +97,11 @@ bool Event_Resolve(int32_t objectIndex, int32_t type, int32_t subtype, ResolvedE
 
 constexpr const char* kNestingError =
     "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting";
+
+void event_detail::NestingTooDeep() {
+    ZZError("%s", kNestingError);
+    --g_Depth;
+}
 
 bool Event_Run(const ResolvedEvent& r, CInstance* self, CInstance* other, int32_t type, int32_t subtype) {
     if (++g_Depth > EVENT_NESTING_LIMIT) {
@@ -158,33 +172,73 @@ void PerformTimeLineMoment(CInstance* self, CInstance* other, int32_t timeline, 
 }
 
 EventPerformer::EventPerformer(int32_t type, int32_t subtype)
-    : m_type(type), m_subtype(subtype), m_saved(g_CurrentEvent), m_savedName(g_OwnerName) {}
+    : m_type(type),
+      m_subtype(subtype),
+      m_saved(g_CurrentEvent),
+      m_savedName(g_OwnerName),
+      m_contextSet(event_detail::g_ContextChanges - 1) {}
 
 EventPerformer::~EventPerformer() {
+    if (m_counted) --g_Depth;
     if (m_object != INT32_MIN) SetContext(m_saved, m_savedName);
 }
 
 void EventPerformer::Resolve(int32_t objectIndex) {
     m_object = objectIndex;
     Event_Resolve(objectIndex, m_type, m_subtype, &m_event);
+    const ZZNameFunction* entry = m_event.event != nullptr ? m_event.event->m_pEntry : nullptr;
+    m_function = entry != nullptr ? entry->function : nullptr;
+    // Another owner: the state is set again before its first code runs.
+    m_contextSet = event_detail::g_ContextChanges - 1;
 }
 
-void EventPerformer::Run(CInstance* inst) {
-    if (++g_Depth > EVENT_NESTING_LIMIT) {
-        ZZError("%s", kNestingError);
-        --g_Depth;
-        return;
+namespace {
+
+// Calls function(inst, inst) for items[i], items[i + 1], ... up to n, while
+// each one takes part in the pass of stamp, is of object and finds the
+// current-event state as contextSet left it; a null entry or an instance that
+// does not take part is passed over. Returns the index of the first instance
+// that needs the general path (n when none), or the index after the first
+// call that requested a room change. Kept apart from EventPerformer so that
+// the loop holds only these values.
+size_t RunWhileUnchanged(const std::vector<CInstance*>& items, size_t i, size_t n, uint64_t stamp,
+                         ZZNativeFunction function, int32_t object, uint32_t contextSet) {
+    // Installed at start-up, not while a pass runs.
+    const int32_t* const roomRequest = event_detail::g_RoomRequest;
+    RValue result;
+    for (; i < n; ++i) {
+        CInstance* inst = items[i];
+        if (inst == nullptr || !Event_TakesPart(inst, stamp)) continue;
+        if (inst->objectIndex != object || event_detail::g_ContextChanges != contextSet) [[unlikely]]
+            return i;
+        function(inst, inst, result, 0, nullptr);
+        if (result.kind != KIND_UNDEFINED) [[unlikely]]
+            result.Free();
+        if (*roomRequest != -1) [[unlikely]]
+            return i + 1;
     }
-    if (g_CurrentEvent.object != m_event.owner || g_CurrentEvent.type != m_type ||
-        g_CurrentEvent.subtype != m_subtype || g_OwnerName != m_event.ownerName) {
-        SetContext(CurrentEventState{m_event.owner, m_type, m_subtype}, m_event.ownerName);
+    return n;
+}
+
+}  // namespace
+
+void EventPerformer::RunEach(const std::vector<CInstance*>& items, size_t n, uint64_t stamp) {
+    for (size_t i = 0; i < n;) {
+        if (m_function != nullptr && m_counted && !m_roomChange) {
+            i = RunWhileUnchanged(items, i, n, stamp, m_function, m_object, m_contextSet);
+            m_roomChange = Event_RoomChangePending();
+            if (i >= n) break;
+        }
+        // The general path: another object, the state to set again, the
+        // first run, or a room change pending.
+        CInstance* inst = items[i++];
+        if (inst != nullptr && Event_TakesPart(inst, stamp)) (*this)(inst);
     }
-    m_event.event->Execute(inst, inst);
-    --g_Depth;
 }
 
 void Event_PerformListPass(int32_t type, int32_t subtype) {
     const uint64_t stamp = Event_TakePassStamp();
     EventPerformer perform(type, subtype);
-    Event_ForEachListInstance(type, subtype, stamp, perform);
+    Event_ForEachListObject(type, subtype,
+                            [&](const std::vector<CInstance*>& array, size_t n) { perform.RunEach(array, n, stamp); });
 }

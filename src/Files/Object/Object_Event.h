@@ -7,8 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Files/Code/Code_Instance.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Value.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
@@ -68,18 +71,23 @@ void Event_SetRoomInfo(const EventRoomInfo* room);
 // this pointer; null or -1: no change pending.
 void Event_SetRoomRequest(const int32_t* newRoom);
 namespace event_detail {
-extern const int32_t* g_RoomRequest;  // see Event_SetRoomRequest
-}
+extern const int32_t* g_RoomRequest;  // see Event_SetRoomRequest; never null
+extern int32_t g_Depth;               // nested PerformEvent calls
+extern const char* g_OwnerName;       // the running event's owner, beside g_CurrentEvent
+extern uint32_t g_ContextChanges;     // counts SetContext calls
+// Sets the current-event state and the error context together.
+void SetContext(const CurrentEventState& state, const char* ownerName);
+// The fatal report of a nesting past the limit; takes the depth back.
+[[gnu::cold]] void NestingTooDeep();
+}  // namespace event_detail
 // Inline: the instance walks ask before every instance.
-inline bool Event_RoomChangePending() {
-    return event_detail::g_RoomRequest != nullptr && *event_detail::g_RoomRequest != -1;
-}
+inline bool Event_RoomChangePending() { return *event_detail::g_RoomRequest != -1; }
 
 // Takes the next pass stamp: instances whose creation value is greater take
 // no part in the pass.
 inline uint64_t Event_TakePassStamp() { return g_InstancePassCounter++; }
 inline bool Event_TakesPart(const CInstance* inst, uint64_t stamp) {
-    return !inst->marked && !inst->deactivated && inst->passStamp <= stamp;
+    return !inst->MarkedOrDeactivated() && inst->passStamp <= stamp;
 }
 
 // The event of (type, subtype) for objectIndex itself or through its parents
@@ -115,7 +123,9 @@ void PerformTimeLineMoment(CInstance* self, CInstance* other, int32_t timeline, 
 // again only when the instance's object differs from the previous one's. The
 // current-event state and error context are set when the event changes and
 // put back when the performer goes out of scope (nested events restore what
-// they found, so the state stays valid in between).
+// they found, so the state stays valid in between). The nesting depth counts
+// the performer once, from the first code it runs to its end: the limit is
+// checked there, and nested events count from it as from any event.
 class EventPerformer {
   public:
     EventPerformer(int32_t type, int32_t subtype);
@@ -124,37 +134,91 @@ class EventPerformer {
     EventPerformer& operator=(const EventPerformer&) = delete;
 
     void operator()(CInstance* inst) {
-        if (Event_RoomChangePending() && !Event_AllowedDuringRoomChange(inst, m_type)) return;
+        // Only running code requests a room change, so the request is read
+        // once at the start and after each run.
+        if (m_roomChange && !Event_AllowedDuringRoomChange(inst, m_type)) return;
         if (inst->objectIndex != m_object) Resolve(inst->objectIndex);
-        if (m_event.event != nullptr) Run(inst);
+        if (m_function != nullptr) Run(inst);
     }
+    // operator() for each instance of items[0, n) that takes part in the
+    // pass of stamp (null entries skipped; items is read through the
+    // reference at every step, as the code run may append to it and move
+    // it). While the instances are of the object last resolved, no room
+    // change is pending and the state this performer set still stands, the
+    // event's function is called with no further checks: a pass over one
+    // object's instances costs little more than the calls themselves.
+    void RunEach(const std::vector<CInstance*>& items, size_t n, uint64_t stamp);
 
   private:
     void Resolve(int32_t objectIndex);
-    void Run(CInstance* inst);
+    // Inline: a pass runs it once per instance. What CEvent::Execute does,
+    // with the compiled function found once per object.
+    void Run(CInstance* inst) {
+        using namespace event_detail;
+        if (!m_counted) [[unlikely]] {
+            if (++g_Depth > EVENT_NESTING_LIMIT) {
+                NestingTooDeep();
+                return;
+            }
+            m_counted = true;
+        }
+        // Anything that set the state since this performer did (a nested
+        // event sets and restores it) makes it set again.
+        if (g_ContextChanges != m_contextSet) [[unlikely]] {
+            SetContext(CurrentEventState{m_event.owner, m_type, m_subtype}, m_event.ownerName);
+            m_contextSet = g_ContextChanges;
+        }
+        RValue result{};
+        result.kind = KIND_UNDEFINED;
+        m_function(inst, inst, result, 0, nullptr);
+        result.Free();
+        m_roomChange = Event_RoomChangePending();
+    }
 
     int32_t m_type, m_subtype;
     int32_t m_object = INT32_MIN;
     ResolvedEvent m_event;
+    ZZNativeFunction m_function = nullptr;  // the event's compiled function; null: nothing runs
+    bool m_counted = false;                 // g_Depth includes this performer
+    bool m_roomChange = Event_RoomChangePending();
     CurrentEventState m_saved;
     const char* m_savedName;
+    uint32_t m_contextSet;  // g_ContextChanges after this performer set the state
 };
+
+// Calls walk(array, n) for every object in list (type, subtype), in list
+// order: array is the object's own list in its array form (contiguous, for
+// walks that are bound by memory), with a null where an instance was
+// removed, and n its length when the walk starts. During a pass only
+// instances made in it join an object, and the pass stamp leaves them out,
+// so a walk ends at n; the array itself may move as they are appended, so
+// walk reads it through the reference.
+template <typename Walk>
+void Event_ForEachListObject(int32_t type, int32_t subtype, Walk&& walk) {
+    const ObjectEventList& list = ObjectLists_Get(type, subtype);
+    for (int32_t k = 0; k < list.count; ++k) {
+        CObject* o = Object_Get(list.objects[k]);
+        if (o == nullptr) continue;
+        CObjectInstanceWalk walking(o);
+        const std::vector<CInstance*>& array = o->m_instanceArray;
+        walk(array, array.size());
+    }
+}
+
+// Instances ahead of the one running whose records start loading.
+constexpr size_t EVENT_PREFETCH_AHEAD = 4;
 
 // Calls f for every instance of every object in list (type, subtype) that
 // takes part in the pass of stamp, in list order and then instance order.
 template <typename F>
 void Event_ForEachListInstance(int32_t type, int32_t subtype, uint64_t stamp, F&& f) {
-    const ObjectEventList& list = ObjectLists_Get(type, subtype);
-    for (int32_t k = 0; k < list.count; ++k) {
-        CObject* o = Object_Get(list.objects[k]);
-        if (o == nullptr) continue;
-        for (auto* n = o->m_instances.first; n != nullptr; n = n->next) {
-            // The walk is bound by memory: start loading the next instance
-            // while this one runs.
-            if (n->next != nullptr) __builtin_prefetch(n->next->value);
-            if (Event_TakesPart(n->value, stamp)) f(n->value);
+    Event_ForEachListObject(type, subtype, [&](const std::vector<CInstance*>& array, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            if (i + EVENT_PREFETCH_AHEAD < n) __builtin_prefetch(array[i + EVENT_PREFETCH_AHEAD]);
+            CInstance* inst = array[i];
+            if (inst != nullptr && Event_TakesPart(inst, stamp)) f(inst);
         }
-    }
+    });
 }
 
 // The common pass: a new stamp, then (type, subtype) for every instance of

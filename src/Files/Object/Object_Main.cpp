@@ -1,14 +1,15 @@
 #include "Files/Object/Object_Main.h"
 
 #include <string>
+#include <vector>
 
 #include "Files/Base/Console.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/Base/Runner_Block.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Instance.h"
-#include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_InstanceBase.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Lists.h"
 
@@ -16,6 +17,17 @@ CHashMap<CObject>* g_ObjectHash = nullptr;
 int32_t g_ObjectNumber = 0;
 
 namespace {
+
+// Beside the hash, which gives the table's walking order: each object by its
+// index, so a lookup stays one step however many objects share a bucket.
+std::vector<CObject*> g_byIndex;
+
+void Enter(int32_t index, CObject* o) {
+    g_ObjectHash->Insert(index, o);
+    if (index < 0) return;
+    if (size_t(index) >= g_byIndex.size()) g_byIndex.resize(size_t(index) + 1, nullptr);
+    if (g_byIndex[size_t(index)] == nullptr) g_byIndex[size_t(index)] = o;
+}
 
 template <typename F>
 void ForEachObject(F f) {
@@ -62,7 +74,7 @@ bool Object_Load(const AssetChunk& chunk) {
             break;
         }
         o->SetName(name);
-        g_ObjectHash->Insert(static_cast<int32_t>(i), o);
+        Enter(static_cast<int32_t>(i), o);
     }
     Object_LinkParents();
     return ok;
@@ -77,7 +89,7 @@ void Object_LinkParents() {
     ForEachObject([](CObject* o) {
         if (o->m_pParent != nullptr && InCycle(o)) {
             g_pDebugConsole->Output("Object %d (%s): parent %d makes a cycle; the object has no parent\n", o->m_index,
-                               o->m_pName ? o->m_pName : "", o->m_parentIndex);
+                                    o->m_pName ? o->m_pName : "", o->m_parentIndex);
             o->m_pParent = nullptr;
             o->m_parentIndex = -1;
         }
@@ -116,7 +128,7 @@ int32_t Object_Add() {
     int32_t index = g_ObjectNumber;
     auto* o = new CObject(index);
     o->SetName(("__newobject" + std::to_string(index)).c_str());
-    g_ObjectHash->Insert(index, o);
+    Enter(index, o);
     ++g_ObjectNumber;
     return index;
 }
@@ -127,12 +139,7 @@ bool Object_Delete(int32_t index) {
     // gone's family (its own and its descendants' instances) is also listed in
     // the family lists of gone's ancestors. Once the chain through gone is cut
     // below, no RemoveInstance would reach those entries again, so they go now.
-    for (auto* n = gone->m_instancesFamily.first; n != nullptr; n = n->next) {
-        int32_t steps = g_ObjectNumber + 1;
-        for (CObject* a = gone->m_pParent; a != nullptr && steps > 0; a = a->m_pParent, --steps) {
-            a->m_instancesFamily.Remove(n->value);
-        }
-    }
+    gone->LeaveAncestorFamilies();
     // Children keep their parent index but must not point at a freed object.
     ForEachObject([gone](CObject* o) {
         if (o->m_pParent == gone) o->m_pParent = nullptr;
@@ -148,12 +155,16 @@ bool Object_Delete(int32_t index) {
         if (inst->object == gone) inst->object = nullptr;
         if (inst->objectBeforeChange == gone) inst->objectBeforeChange = nullptr;
     }
+    if (size_t(index) < g_byIndex.size()) g_byIndex[size_t(index)] = nullptr;
     return g_ObjectHash->Delete(index, DISPOSE_DELETE);
 }
 
 bool Object_Exists(int32_t index) { return Object_Get(index) != nullptr; }
 
-CObject* Object_Get(int32_t index) { return g_ObjectHash != nullptr ? g_ObjectHash->Find(index) : nullptr; }
+CObject* Object_Get(int32_t index) {
+    if (index >= 0 && size_t(index) < g_byIndex.size()) return g_byIndex[size_t(index)];
+    return g_ObjectHash != nullptr ? g_ObjectHash->Find(index) : nullptr;
+}
 
 int32_t Object_Count() { return g_ObjectNumber; }
 
@@ -172,14 +183,12 @@ int32_t Object_Find(const char* name) {
 }
 
 void Object_ClearInstanceLists() {
-    ForEachObject([](CObject* o) {
-        ObjectList_Empty(o->m_instances);
-        ObjectList_Empty(o->m_instancesFamily);
-    });
+    ForEachObject([](CObject* o) { o->EmptyInstanceLists(); });
 }
 
 void Object_Free() {
     g_ObjectNumber = 0;
+    g_byIndex.clear();
     if (g_ObjectHash == nullptr) return;
     g_ObjectHash->Clear(DISPOSE_DELETE);
     delete g_ObjectHash;

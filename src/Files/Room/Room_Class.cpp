@@ -1,9 +1,12 @@
 #include "Files/Room/Room_Class.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <unordered_map>
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Runner_Block.h"
@@ -48,11 +51,6 @@ bool BackgroundIndexValid(int32_t index) {
     if (index == -1 || g_RoomHooks.backgroundSize == nullptr) return index >= -1;
     int32_t w, h;
     return index >= 0 && g_RoomHooks.backgroundSize(index, &w, &h);
-}
-
-void AppendTail(InstanceList& list, CInstance* instance) {
-    LinkAtTail(list.first, list.last, instance);
-    ++list.count;
 }
 
 // Checked reads of one ROOM entry; the first failure is kept in *error.
@@ -200,6 +198,7 @@ InstanceRoomView* CRoom::View() {
     m_view.deactivated = &m_deactivated;
     m_view.physicsWorld = m_pPhysicsWorld;
     m_view.speed = m_speed;
+    m_view.pendingActivations = &m_pendingActivations;
     return &m_view;
 }
 
@@ -497,6 +496,14 @@ void CRoom::CopyFrom(const CRoom* s, bool createInstances) {
     CopyLayersFrom(s);
 
     InstanceRoomView* view = View();
+    // The layer of each listed instance id, the first instance layer listing
+    // it (as FindInstanceLayer answers), gathered once rather than searched
+    // per instance.
+    std::unordered_map<int32_t, int32_t> layerOf;
+    for (const RoomLayerDef* d = m_pFirstLayer; d != nullptr; d = d->next) {
+        if (d->kind != LAYER_KIND_INSTANCES) continue;
+        for (const RoomLayerElement* e = d->first; e != nullptr; e = e->next) layerOf.emplace(e->instanceId, d->id);
+    }
     // Every instance made here joins the active list in one sorted merge at
     // the end, in the order made: a walk from the list's head per instance
     // would make a room start quadratic in its instance count.
@@ -513,9 +520,10 @@ void CRoom::CopyFrom(const CRoom* s, bool createInstances) {
             inst->imageAlpha = AlphaOf(d.colour);
             inst->SetImageAngle(d.angle);
             inst->CreatePhysicsBody(view);
-            inst->layerId = FindInstanceLayer(d.id);
+            const auto layer = layerOf.find(d.id);
+            inst->layerId = layer != layerOf.end() ? layer->second : -1;
             made.push_back(inst);
-            InstanceIdMap().Insert(inst->id, inst);
+            Instance_EnterIdMap(inst);
             m_createdIds.push_back(inst->id);
             m_createdInstances.push_back(inst);
         }
@@ -529,14 +537,14 @@ void CRoom::CopyFrom(const CRoom* s, bool createInstances) {
         auto* inst = new CInstance(p->x, p->y, p->id, p->objectIndex, false);
         inst->CopyFrom(p, true);
         made.push_back(inst);
-        InstanceIdMap().Insert(inst->id, inst);
+        Instance_EnterIdMap(inst);
     }
     m_active.InsertAllByDepth(made.data(), static_cast<int32_t>(made.size()));
     for (CInstance* p = s->m_deactivated.first; p != nullptr; p = p->next) {
         auto* inst = new CInstance(p->x, p->y, p->id, p->objectIndex, false);
         inst->CopyFrom(p, false);
-        AppendTail(m_deactivated, inst);
-        InstanceIdMap().Insert(inst->id, inst);
+        m_deactivated.AppendTail(inst);
+        Instance_EnterIdMap(inst);
     }
 }
 
@@ -567,7 +575,7 @@ CInstance* CRoom::AddInstance(float x, float y, int32_t object) {
     auto* inst = new CInstance(x, y, Room_NewInstanceId(), object, true);
     inst->CreatePhysicsBody(View());
     m_active.InsertByDepth(inst);
-    InstanceIdMap().Insert(inst->id, inst);
+    Instance_EnterIdMap(inst);
     Layer_AttachInstance(inst);
     return inst;
 }
@@ -583,12 +591,9 @@ void CRoom::DeleteFrom(InstanceList& list, CInstance* instance) {
 
 void CRoom::DeleteInstance(CInstance* instance) {
     if (instance == nullptr) return;
-    // The mark may have changed since activation was last applied, so the
-    // list the instance is linked in is looked up (the deactivated list is
-    // the short one), not taken from the mark.
-    bool inDeactivated = false;
-    for (CInstance* p = m_deactivated.first; p != nullptr && !inDeactivated; p = p->next) inDeactivated = p == instance;
-    DeleteFrom(inDeactivated ? m_deactivated : m_active, instance);
+    // The mark may have changed since activation was last applied: the list
+    // is the one the instance is linked in.
+    DeleteFrom(instance->roomList == &m_deactivated ? m_deactivated : m_active, instance);
 }
 
 void CRoom::DeleteAllInstances() {
@@ -600,15 +605,30 @@ void CRoom::DeleteAllDeactivated() {
 }
 
 void CRoom::RemoveDestroyed() {
+    // Each marked instance leaves the room list during the walk, where its
+    // neighbours are at hand. The rest of its removal (layer, object lists,
+    // id map, the record itself) touches what was allocated with it, so
+    // unless a physics world is there (its bodies go in list order) it runs
+    // in address order: after a pass that destroyed many instances that
+    // follows the memory they were made in, where the depth order of a large
+    // room scatters the work over all of it. No code runs in between.
+    std::vector<CInstance*> gone;
     for (CInstance* p = m_active.first; p != nullptr;) {
         CInstance* next = p->next;
-        if (p->marked) DeleteFrom(m_active, p);
+        if (p->marked) {
+            m_active.Remove(p);
+            gone.push_back(p);
+        }
         p = next;
+    }
+    if (m_pPhysicsWorld == nullptr) std::sort(gone.begin(), gone.end(), std::less<>());
+    for (CInstance* p : gone) {
+        Layer_DetachInstance(p);
+        delete p;
     }
 }
 
 void CRoom::ApplyActivation() {
-    InstanceObjectModel* model = Instance_ObjectModel();
     // Reactivated instances join the active list in one sorted merge, in the
     // order of the deactivated list (activating them all is linear).
     std::vector<CInstance*> back;
@@ -617,7 +637,7 @@ void CRoom::ApplyActivation() {
         if (!p->deactivated) {
             m_deactivated.Remove(p);
             back.push_back(p);
-            if (model != nullptr && p->object != nullptr) model->AddInstance(p->object, p);
+            p->JoinObjectLists();
         }
         p = next;
     }
@@ -626,11 +646,12 @@ void CRoom::ApplyActivation() {
         CInstance* next = p->next;
         if (p->deactivated) {
             m_active.Remove(p);
-            AppendTail(m_deactivated, p);
-            if (model != nullptr && p->object != nullptr) model->RemoveInstance(p->object, p);
+            m_deactivated.AppendTail(p);
+            p->LeaveObjectLists();
         }
         p = next;
     }
+    m_pendingActivations.count = 0;
 }
 
 void CRoom::ScrollBackgrounds() {

@@ -135,6 +135,8 @@ class CRoom {
     void DeleteAllInstances();
     void DeleteAllDeactivated();
     void RemoveDestroyed();
+    // Moves the instances whose mark changed between the two lists and the
+    // object lists, and empties the pending activation list.
     void ApplyActivation();
     void ScrollBackgrounds();
 
@@ -179,6 +181,11 @@ class CRoom {
     float m_pixelsToMetres = 0.0f;
     InstanceList m_active;
     InstanceList m_deactivated;
+    // The instances whose activation changed in the running pass, each once,
+    // in the order of the changes; ApplyActivation empties it. With-blocks,
+    // object reads and instance_exists read it for instances activated
+    // earlier in the pass (the view hands it over).
+    CList<CInstance> m_pendingActivations;
     // Ids of the instances this copy created from its definition, in
     // definition order; consumed once by the room start.
     std::vector<int32_t> m_createdIds;

@@ -257,7 +257,10 @@ void Layers_Clear() {
         while (layer->m_pFirst != nullptr) {
             CLayerElement* e = layer->m_pFirst;
             layer->Unlink(e);
-            if (e->kind == LAYER_KIND_INSTANCES && e->instance != nullptr) e->instance->onLayer = false;
+            if (e->kind == LAYER_KIND_INSTANCES && e->instance != nullptr) {
+                e->instance->onLayer = false;
+                e->instance->layerElement = nullptr;
+            }
             PoolOf(e->kind).Give(e);
         }
         s.first = layer->m_pNext;
@@ -280,18 +283,19 @@ void Layer_AttachInstance(CInstance* instance) {
     layer->Append(e);
     instance->layerId = layer->m_id;
     instance->onLayer = true;
+    instance->layerElement = e;
 }
 
+// The element sits in the layer of the instance's id: the id does not change
+// while the instance is on a layer.
 void Layer_DetachInstance(CInstance* instance) {
     if (instance == nullptr || !instance->onLayer) return;
-    if (CLayer* layer = FindLayer(instance->layerId)) {
-        for (CLayerElement* e = layer->m_pFirst; e != nullptr; e = e->next) {
-            if (e->kind == LAYER_KIND_INSTANCES && e->instance == instance) {
-                layer->Unlink(e);
-                PoolOf(e->kind).Give(e);
-                break;
-            }
-        }
+    CLayerElement* e = instance->layerElement;
+    CLayer* layer = FindLayer(instance->layerId);
+    if (e != nullptr && layer != nullptr) {
+        layer->Unlink(e);
+        PoolOf(e->kind).Give(e);
     }
     instance->onLayer = false;
+    instance->layerElement = nullptr;
 }

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
-#include "Files/Base/Runner_Ids.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/Base/Runner_Block.h"
+#include "Files/Base/Runner_Ids.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Room/Room_Class.h"
@@ -88,7 +88,8 @@ bool Room_Load(const AssetChunk& chunk) {
         auto* room = new CRoom();
         std::string error;
         if (!room->Load(*chunk.block, entry, chunk.byteCodeVersion, &error)) {
-            g_pDebugConsole->Output("Room %u (%s) is damaged: %s\n", i, room->m_pName ? room->m_pName : "", error.c_str());
+            g_pDebugConsole->Output("Room %u (%s) is damaged: %s\n", i, room->m_pName ? room->m_pName : "",
+                                    error.c_str());
             delete room;
             return false;
         }
@@ -216,9 +217,8 @@ bool Room_MakeCurrent(int32_t index, bool* fresh) {
     if (t.copies.size() <= size_t(index)) t.copies.resize(size_t(index) + 1, nullptr);
     CRoom* copy = t.copies[index];
     if (copy != nullptr) {
-        InstanceObjectModel* model = Instance_ObjectModel();
         for (CInstance* p = copy->m_active.first; p != nullptr; p = p->next) {
-            if (model != nullptr && p->object != nullptr) model->AddInstance(p->object, p);
+            p->JoinObjectLists();
             Instance_EnterIdMap(p);
         }
     } else {
@@ -285,10 +285,11 @@ void Room_Leave() {
     if (room == nullptr) return;
     room->RemoveDestroyed();
     if (room->m_persistent) {
-        InstanceObjectModel* model = Instance_ObjectModel();
+        // Activation changes of the pass that ended the room are not applied.
+        room->m_pendingActivations.count = 0;
         for (CInstance* p = room->m_active.first; p != nullptr; p = p->next) {
             if (p->marked || p->persistent) continue;
-            if (model != nullptr && p->object != nullptr) model->RemoveInstance(p->object, p);
+            p->LeaveObjectLists();
             Layer_DetachInstance(p);
             // Its own element: another instance may share its id (a room
             // duplicated from this one).
@@ -310,8 +311,8 @@ void Room_ReplaceRunningCopies(std::vector<CRoom*> copies, int32_t currentIndex)
     if (Event_Room() == &g_currentRoomEvents) Event_SetRoom(nullptr);
     for (CRoom* c : t.copies) delete c;
     t.copies = std::move(copies);
-    const bool present = currentIndex >= 0 && size_t(currentIndex) < t.copies.size() &&
-                         t.copies[size_t(currentIndex)] != nullptr;
+    const bool present =
+        currentIndex >= 0 && size_t(currentIndex) < t.copies.size() && t.copies[size_t(currentIndex)] != nullptr;
     t.current = present ? t.copies[size_t(currentIndex)] : nullptr;
     t.currentIndex = present ? currentIndex : -1;
     if (t.current != nullptr) {

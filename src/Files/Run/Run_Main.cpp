@@ -111,7 +111,7 @@ void MergeCarried(CRoom* room) {
             target = new CInstance(carried->x, carried->y, carried->id, carried->objectIndex, false);
             target->CopyFrom(carried, true);
             room->m_active.InsertByDepth(target);
-            InstanceIdMap().Insert(target->id, target);
+            Instance_EnterIdMap(target);
             Layer_AttachInstance(target);
         }
         target->skipCreateAtRoomStart = true;

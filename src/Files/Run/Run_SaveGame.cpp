@@ -506,15 +506,7 @@ bool CRoom::Deserialise(IBuffer* buffer, bool registerInstances) {
             if (list == 0) {
                 m_active.InsertByDepth(p);
             } else {
-                p->next = nullptr;
-                p->previous = m_deactivated.last;
-                if (m_deactivated.last != nullptr) {
-                    m_deactivated.last->next = p;
-                } else {
-                    m_deactivated.first = p;
-                }
-                m_deactivated.last = p;
-                ++m_deactivated.count;
+                m_deactivated.AppendTail(p);
             }
             if (registerInstances) {
                 Instance_EnterIdMap(p);

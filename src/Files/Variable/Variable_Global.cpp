@@ -404,16 +404,12 @@ bool GV_InstanceCount(CInstance*, int32_t, RValue* out) {
     return true;
 }
 
-// Counts along the list from its head, every instance included.
+// Counts along the list from its head, every instance included; a loop over
+// instance_id[0 .. instance_count) steps once per read (InstanceList::At).
 bool GV_InstanceId(CInstance*, int32_t index, RValue* out) {
     const CRoom* room = Room_Current();
-    int32_t id = kNoInstance;
-    if (room != nullptr && index >= 0 && index < room->m_active.count) {
-        const CInstance* p = room->m_active.first;
-        for (int32_t i = 0; i < index && p != nullptr; ++i) p = p->next;
-        if (p != nullptr) id = p->id;
-    }
-    SetReal(out, id);
+    const CInstance* p = room != nullptr ? room->m_active.At(index) : nullptr;
+    SetReal(out, p != nullptr ? p->id : kNoInstance);
     return true;
 }
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/Console.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Files/Base/Console.h"
 #include "Top/Quillon.h"
 #include "support/InstanceAssets.h"
 
@@ -45,19 +45,25 @@ class FakeObjectModel final : public InstanceObjectModel {
         auto it = objects.find(index);
         return it == objects.end() ? nullptr : AsObject(&it->second);
     }
+    // As the real model does, the instance records the object listing it.
     void AddInstance(CObject* object, CInstance* instance) override {
+        if (instance->objectLinks.object == object) return;
+        if (instance->objectLinks.object != nullptr) RemoveInstance(instance->objectLinks.object, instance);
         FakeObject* o = AsFake(object);
         o->own.push_back(instance);
         for (FakeObject* a = o; a != nullptr; a = a->parent >= 0 ? AsFake(Find(a->parent)) : nullptr) {
             a->family.push_back(instance);
         }
+        instance->objectLinks.object = object;
     }
     void RemoveInstance(CObject* object, CInstance* instance) override {
+        if (instance->objectLinks.object != object) return;
         FakeObject* o = AsFake(object);
         Erase(o->own, instance);
         for (FakeObject* a = o; a != nullptr; a = a->parent >= 0 ? AsFake(Find(a->parent)) : nullptr) {
             Erase(a->family, instance);
         }
+        instance->objectLinks.object = nullptr;
     }
     ObjectInstanceDefaults Defaults(CObject* object) override { return AsFake(object)->defaults; }
     ObjectPhysicsSettings Physics(CObject* object) override {

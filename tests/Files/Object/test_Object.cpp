@@ -97,10 +97,9 @@ TEST_F(ObjectTest, OwnCollisionEventWinsAndDeletedObjectsResolveNothing) {
 
 TEST_F(ObjectTest, InstanceListsFollowTheFamily) {
     ASSERT_TRUE(Load(Family().Build()));
-    int slots[3];
-    auto* a = reinterpret_cast<CInstance*>(&slots[0]);
-    auto* b = reinterpret_cast<CInstance*>(&slots[1]);
-    auto* c = reinterpret_cast<CInstance*>(&slots[2]);
+    // Instances of no object, listed by hand (each records where it is listed).
+    CInstance made[3] = {{0, 0, 100001, -1, false}, {0, 0, 100002, -1, false}, {0, 0, 100003, -1, false}};
+    CInstance *a = &made[0], *b = &made[1], *c = &made[2];
     Object_Get(2)->AddInstance(a);
     Object_Get(1)->AddInstance(b);
     Object_Get(3)->AddInstance(c);
@@ -111,9 +110,15 @@ TEST_F(ObjectTest, InstanceListsFollowTheFamily) {
     Object_Get(2)->RemoveInstance(a);
     EXPECT_EQ(Object_Get(0)->m_instancesFamily.count, 2);
     EXPECT_EQ(Object_Get(1)->m_instancesFamily.first->value, b);
+    // Added twice, listed once; removed through another object, not at all.
+    Object_Get(1)->AddInstance(b);
+    EXPECT_EQ(Object_Get(1)->m_instances.count, 1);
+    Object_Get(3)->RemoveInstance(b);
+    EXPECT_EQ(Object_Get(1)->m_instances.count, 1);
     Object_ClearInstanceLists();
     EXPECT_EQ(Object_Get(0)->m_instancesFamily.count, 0);
     EXPECT_EQ(Object_Get(3)->m_instances.count, 0);
+    EXPECT_EQ(c->objectLinks.object, nullptr);
 }
 
 TEST_F(ObjectTest, AddNamesTheNewObjectByIndex) {
@@ -230,8 +235,8 @@ TEST_F(ObjectTest, ZeroEventAndActionOffsetsMeanNone) {
                             {.type = 0, .subtype = 0, .codeIndex = 6}}});
     w.AddObject({.name = "B", .parent = 0});
     std::vector<uint8_t> b = w.Build();
-    PutU32(b, EventWordAt(b, 0, 3, 0), 0);                   // step 0: no event entry
-    PutU32(b, EventEntryAt(b, 0, 0, 0) + 8, 0);              // create: its one action record is none
+    PutU32(b, EventWordAt(b, 0, 3, 0), 0);       // step 0: no event entry
+    PutU32(b, EventEntryAt(b, 0, 0, 0) + 8, 0);  // create: its one action record is none
     ASSERT_TRUE(Load(b));
     ASSERT_TRUE(Object_Prepare());
     CObject* a = Object_Get(0);

@@ -1,8 +1,13 @@
 // Event dispatch over a loaded mini world: the per-event lists, lookup
 // through parents, the pass stamp, alarms, keys, timelines, the nesting limit,
 // room changes and asynchronous results.
+#include <functional>
+#include <random>
+#include <set>
+
 #include "DispatchFixture.h"
 #include "Files/IO/InputScript.h"
+#include "Files/Run/Run_Command.h"
 
 namespace dispatchtest {
 namespace {
@@ -37,6 +42,185 @@ TEST_F(DispatchTest, ListsHoldObjectsWithOwnOrInheritedEventsAscending) {
     EXPECT_EQ(got, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {2, 1}, {3, 0}, {3, 2}}));
 }
 
+// The event lists and the pair list against the inherited event lookups
+// themselves, asked for every object and subtype, and every (i, j) in
+// walking order: a forest of objects with absent slots, a parent that names
+// nothing, a parent cycle, events of every listed type, and collision events
+// against objects at every level.
+TEST_F(DispatchTest, ListsAndPairsAreThoseTheInheritedLookupsAnswer) {
+    std::mt19937 random(38);
+    constexpr int32_t kObjects = 90;
+    AssetWriter w;
+    for (int32_t i = 0; i < kObjects; ++i) {
+        if (i % 17 == 5) {
+            w.AddEmptyObjectSlot();
+            continue;
+        }
+        assetwriter::Object o{.name = "obj" + std::to_string(i)};
+        const uint32_t r = random() % 10;
+        if (i >= 87) {
+            o.parent = i == 89 ? 87 : i + 1;  // 87 -> 88 -> 89 -> 87
+        } else if (r < 6 && i > 0) {
+            o.parent = int32_t(random() % uint32_t(i));
+        } else if (r == 6) {
+            o.parent = int32_t(random() % uint32_t(kObjects));  // also later ones, and absent slots
+        } else if (r == 7) {
+            o.parent = 100000;
+        }
+        for (uint32_t e = random() % 3; e > 0; --e) {
+            o.events.push_back({.type = EVENT_COLLISION, .subtype = int32_t(random() % kObjects), .codeIndex = 1});
+        }
+        for (uint32_t e = random() % 4; e > 0; --e) {
+            const int32_t type = int32_t(random() % 11);
+            if (type == EVENT_COLLISION) continue;
+            o.events.push_back({.type = type, .subtype = int32_t(random() % 20), .codeIndex = 2});
+        }
+        w.AddObject(o);
+    }
+    Load(w);
+    // The lists the game start builds: type, last subtype.
+    const std::pair<int32_t, int32_t> kBuilt[] = {{0, 0},   {1, 0},   {2, 12}, {3, 16},  {5, 255},
+                                                  {6, 128}, {7, 128}, {8, 0},  {9, 255}, {10, 255}};
+    for (const auto& [type, last] : kBuilt) {
+        for (int32_t subtype = 0; subtype <= last; ++subtype) {
+            std::vector<int32_t> having;
+            for (int32_t i = 0; i < Object_Count(); ++i) {
+                if (Object_Get(i) != nullptr && Object_Get(i)->HasEvent(type, subtype)) having.push_back(i);
+            }
+            EXPECT_EQ(ListOf(type, subtype), having) << type << "/" << subtype;
+        }
+    }
+    std::vector<std::pair<int32_t, int32_t>> expected;
+    std::set<std::pair<int32_t, int32_t>> listed;
+    for (int32_t i = 0; i < Object_Count(); ++i) {
+        const CObject* a = Object_Get(i);
+        if (a == nullptr) continue;
+        for (int32_t j = 0; j < Object_Count(); ++j) {
+            if (Object_Get(j) == nullptr || a->FindInheritedEvent(EVENT_COLLISION, j) == nullptr) continue;
+            if (listed.insert({std::min(i, j), std::max(i, j)}).second) expected.emplace_back(i, j);
+        }
+    }
+    int32_t n = 0;
+    const CollisionPair* pairs = ObjectLists_Pairs(&n);
+    std::vector<std::pair<int32_t, int32_t>> got;
+    for (int32_t k = 0; k < n; ++k) {
+        got.emplace_back(pairs[k].first, pairs[k].second);
+        EXPECT_EQ(pairs[k].firstObject, Object_Get(pairs[k].first));
+        EXPECT_EQ(pairs[k].secondObject, Object_Get(pairs[k].second));
+    }
+    EXPECT_GT(expected.size(), 100u);
+    EXPECT_EQ(got, expected);
+}
+
+// The step pass walks each object's instances in the order of the object's
+// own list (the list is the oracle), also after removals that leave the
+// array holes, while instances are made, changed and destroyed by the code
+// that runs.
+TEST_F(DispatchTest, StepPassFollowsTheOwnListThroughRemovalsAndChanges) {
+    AssetWriter w;
+    w.AddObject({.name = "stepper", .events = {{.type = 3, .subtype = 0, .codeIndex = 0}}});  // 0
+    w.AddObject({.name = "other", .events = {{.type = 3, .subtype = 0, .codeIndex = 1}}});    // 1
+    Load(w);
+    std::vector<CInstance*> made;
+    for (int32_t i = 0; i < 60; ++i) made.push_back(Make(i % 3 == 0 ? 1 : 0));
+    // The order the Part's list gives, object by object in list order.
+    auto listOrder = [] {
+        std::vector<int32_t> ids;
+        for (int32_t o : ListOf(3, 0)) {
+            for (auto* n = Object_Get(o)->m_instances.first; n != nullptr; n = n->next) {
+                if (!n->value->marked && !n->value->deactivated) ids.push_back(n->value->id);
+            }
+        }
+        return ids;
+    };
+    auto stepped = [] {
+        std::vector<int32_t> ids;
+        for (const Call& c : g_Calls) ids.push_back(c.self);
+        return ids;
+    };
+    struct Round {
+        const char* what;
+        std::function<void()> before;
+    };
+    int32_t round = 0;
+    const Round kRounds[] = {
+        {"as made", [] {}},
+        {"most of them destroyed",
+         [&] {
+             std::vector<CInstance*> kept;
+             for (size_t i = 0; i < made.size(); ++i) {
+                 if (i % 5 != 0) {
+                     made[i]->marked = true;
+                 } else {
+                     kept.push_back(made[i]);
+                 }
+             }
+             made = kept;
+             Room_Current()->RemoveDestroyed();
+         }},
+        {"changed into the other object and back",
+         [&] {
+             for (CInstance* p : made) Command_ChangeInstance(p, p->objectIndex == 0 ? 1 : 0, false);
+             UpdateActiveLists();
+         }},
+        {"some made and some destroyed by the code that runs",
+         [&] {
+             g_Actions[0] = [&](CInstance* self, CInstance*) {
+                 if (self->id % 2 == 0) Make(0);
+                 if (self->id % 3 == 0) Command_DestroyInstance(self);
+             };
+         }},
+    };
+    for (const Round& r : kRounds) {
+        SCOPED_TRACE(r.what);
+        r.before();
+        const std::vector<int32_t> expected = listOrder();
+        g_Calls.clear();
+        HandleStep(0);
+        EXPECT_EQ(stepped(), expected) << "round " << round++;
+        UpdateActiveLists();
+        Room_Current()->RemoveDestroyed();
+    }
+    g_Actions.clear();
+}
+
+// Within one step pass each instance sees what the code of those before it
+// did: a nested event's state is put back for the next, an instance changed
+// into another object runs that object's event, one destroyed or deactivated
+// is passed over, one made is not visited, and after a room request nothing
+// more runs.
+TEST_F(DispatchTest, StepPassFollowsWhatTheCodeOfEarlierInstancesDid) {
+    AssetWriter w;
+    w.AddObject({.name = "a",
+                 .events = {{.type = 3, .subtype = 0, .codeIndex = 1}, {.type = 7, .subtype = 10, .codeIndex = 2}}});
+    w.AddObject({.name = "b", .events = {{.type = 3, .subtype = 0, .codeIndex = 3}}});
+    Load(w);
+    std::vector<CInstance*> p;
+    for (int32_t i = 0; i < 8; ++i) p.push_back(Make(0));
+    g_Actions[1] = [&](CInstance* self, CInstance*) {
+        if (self == p[0]) PerformEventForInstance(self, self, 7, 10);
+        if (self == p[1]) Command_ChangeInstance(p[2], 1, false);
+        if (self == p[3]) {
+            Command_DestroyInstance(p[4]);
+            p[5]->deactivated = true;
+            Make(0);
+        }
+        if (self == p[6]) newRoom = 2;
+    };
+    const CurrentEventState before = g_CurrentEvent;
+    HandleStep(0);
+    EXPECT_EQ(g_Calls, (std::vector<Call>{{1, p[0]->id, p[0]->id, 0, 3, 0},
+                                          {2, p[0]->id, p[0]->id, 0, 7, 10},
+                                          {1, p[1]->id, p[1]->id, 0, 3, 0},
+                                          {3, p[2]->id, p[2]->id, 1, 3, 0},
+                                          {1, p[3]->id, p[3]->id, 0, 3, 0},
+                                          {1, p[6]->id, p[6]->id, 0, 3, 0}}));
+    EXPECT_EQ(Event_NestingDepth(), 0);
+    EXPECT_EQ(g_CurrentEvent.type, before.type);
+    EXPECT_EQ(g_CurrentEvent.object, before.object);
+    newRoom = -1;
+}
+
 TEST_F(DispatchTest, StepFromParentRunsWithParentAsOwnerAndSkipsInstancesMadeDuringThePass) {
     AssetWriter w;
     w.AddObject({.name = "parent", .events = {{.type = 3, .subtype = 0, .codeIndex = 1}}});
@@ -67,10 +251,20 @@ TEST_F(DispatchTest, StepSubtypesAndMarkedOrDeactivatedInstances) {
     CInstance* live = Make(0);
     Make(0)->marked = true;
     Make(0)->deactivated = true;
+    // The flags beside the two that count (the passes read marked and
+    // deactivated together) leave an instance in the passes.
+    CInstance* kept = Make(0);
+    kept->persistent = true;
+    kept->timelineRunning = true;
+    CInstance* both = Make(0);
+    both->marked = both->deactivated = true;
     HandleStep(2);
     HandleStep(1);
     HandleStep(0);
-    EXPECT_EQ(g_Calls, (std::vector<Call>{{2, live->id, live->id, 0, 3, 2}, {1, live->id, live->id, 0, 3, 1}}));
+    EXPECT_EQ(g_Calls, (std::vector<Call>{{2, live->id, live->id, 0, 3, 2},
+                                          {2, kept->id, kept->id, 0, 3, 2},
+                                          {1, live->id, live->id, 0, 3, 1},
+                                          {1, kept->id, kept->id, 0, 3, 1}}));
 }
 
 TEST_F(DispatchTest, AlarmsCountDownAndFireAtZero) {
