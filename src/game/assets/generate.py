@@ -166,8 +166,10 @@ def draw_sprite_frame(Image, ImageDraw, ImageFont, name, w, h, shape, colour, fr
 
 
 def font_sheet(Image, ImageDraw, ImageFont, size, first, last):
-    """One strip of glyph cells, each as tall as the line: (image, [(char, x, width, advance, offset)], line)."""
-    font = ImageFont.truetype(FONT_FILE, size)
+    """One strip of glyph cells, each as tall as the line: (image, [(char, x, width, advance, offset)], line).
+
+    FreeType's own layout (PIL's basic one): whole-pixel advances, as the engine's fonts have them."""
+    font = ImageFont.truetype(FONT_FILE, size, layout_engine=ImageFont.Layout.BASIC)
     ascent, descent = font.getmetrics()
     line = ascent + descent
     glyphs, x = [], 0
