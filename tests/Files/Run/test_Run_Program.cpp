@@ -299,11 +299,14 @@ TEST_F(ProgramTest, AFatalRunTimeErrorEndsWithItsMessageOnStderr) {
 }
 
 TEST_F(ProgramTest, TheProgramWithoutAGameSaysWhyAndFails) {
-    RunResult none = RunProgram(QUILLRUN_DATA, "-headless");
+    // A copy in a folder of its own: the build puts the game's data.win beside the program itself.
+    const std::string alone = dir_ + "/quillrun-data";
+    std::filesystem::copy_file(QUILLRUN_DATA, alone);
+    RunResult none = RunProgram(alone, "-headless");
     EXPECT_NE(none.code, 0) << none.out;
     EXPECT_NE(none.out.find("No game to run"), std::string::npos) << none.out;
 
-    RunResult missing = RunProgram(QUILLRUN_DATA, "-headless -game");
+    RunResult missing = RunProgram(alone, "-headless -game");
     EXPECT_NE(missing.code, 0) << missing.out;
     EXPECT_NE(missing.out.find("-game needs the name of a data file"), std::string::npos) << missing.out;
 }
