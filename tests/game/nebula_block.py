@@ -2,9 +2,9 @@
 """A reader of Nebula Raid's asset block, written from the block's layouts with struct alone (it shares no code
 with the asset writer), and the check of the block against a table typed from the game's Parts.
 
-Usage: nebula_block.py <data.win> [<folder for the AUDO records>]
-    Checks the table; with a folder, also writes every AUDO record there as audo_<n>.wav. Prints one line per
-    group of checks and exits 1 at the end when any failed, naming each.
+Usage: nebula_block.py <data.win> <contact sheet.png>
+    Draws every frame of every sprite of the block on one sheet. As a module: the reader that the game's
+    checks use.
 """
 import struct
 import sys
@@ -148,3 +148,40 @@ class Block:
                                 'id': self.s32(fn + 4), 'call': self.s32(fn + 8), 'return': self.s32(fn + 12),
                                 'args': self.u32(fn + 20)})
         return out
+
+
+def contact_sheet(block, out):
+    """Every frame of every sprite on a grey sheet, one row a sprite, in sprite order (a picture to look at)."""
+    import io
+    from PIL import Image, ImageDraw
+    pages = []
+    for off in block.table('TXTR'):
+        png = block.u32(off + 4)
+        pages.append(Image.open(io.BytesIO(block.d[png:])).convert('RGBA'))
+    rows = []
+    for s in block.sprites():
+        if s is None:
+            continue
+        cells = []
+        for x, y, w, h, _, _, _, _, _, _, page in s['pages']:
+            scale = min(1.0, 256.0 / max(w, h))
+            cells.append(pages[page].crop((x, y, x + w, y + h)).resize((max(1, int(w * scale)), max(1, int(h * scale)))))
+        rows.append((s['name'], cells))
+    width = max(200 + sum(c.size[0] + 4 for c in cells) for _, cells in rows)
+    height = sum(max(c.size[1] for c in cells) + 6 for _, cells in rows)
+    sheet = Image.new('RGBA', (min(width, 4000), height), (64, 64, 80, 255))
+    d = ImageDraw.Draw(sheet)
+    y = 0
+    for name, cells in rows:
+        d.text((4, y), name, fill=(255, 255, 255, 255))
+        x = 200
+        for c in cells:
+            sheet.alpha_composite(c, (x, y))
+            x += c.size[0] + 4
+        y += max(c.size[1] for c in cells) + 6
+    sheet.save(out)
+
+
+if __name__ == '__main__':
+    with open(sys.argv[1], 'rb') as f:
+        contact_sheet(Block(f.read()), sys.argv[2])

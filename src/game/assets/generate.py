@@ -15,11 +15,13 @@
       a stub, then every event whose function the sources define) and not_built.txt (the events left out of the
       block because their function is not written yet).
 
-Everything is drawn from fixed values: no clock, no unseeded randomness, so two runs write the same bytes.
+Everything is drawn from fixed values: no clock, and randomness only from generators seeded with a sprite's
+name, so two runs write the same bytes.
 """
 import colorsys
 import math
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -69,12 +71,17 @@ def draw_sprite_frame(Image, ImageDraw, ImageFont, name, w, h, shape, colour, fr
         d.polygon([(w / 2, 0), (w - 1, h - 1), (w / 2, h * 0.7), (0, h - 1)], fill=c)
         d.polygon([(w / 2, h * 0.2), (w * 0.6, h * 0.55), (w * 0.4, h * 0.55)], fill=light)
     elif shape == 'invader':
-        cols, rows_ = 8, 6
-        cw, ch = w / cols, h / rows_
-        pattern = ['..####..', '.######.', '##.##.##', '########', '.#.##.#.', '#.#..#.#' if frame % 2 else '.#....#.']
-        for y, row in enumerate(pattern):
-            for x, cell in enumerate(row):
-                if cell == '#':
+        # a symmetric block figure of its own for every sprite, from a generator seeded with its name
+        pick = random.Random(name)
+        half = [[pick.random() < 0.55 for _ in range(4)] for _ in range(6)]
+        half[2][1] = False  # an eye
+        half[1][3] = half[2][3] = half[3][3] = True  # a body down the middle
+        if frame % 2:
+            half[5] = [not v for v in half[5]]  # the legs move
+        cw, ch = w / 8, h / 6
+        for y, row in enumerate(half):
+            for x, cell in enumerate(row + row[::-1]):
+                if cell:
                     d.rectangle([x * cw, y * ch, (x + 1) * cw - 1, (y + 1) * ch - 1], fill=c)
     elif shape == 'boss':
         d.rounded_rectangle([0, h * 0.15, w - 1, h - 1], radius=max(2, min(w, h) // 6), fill=c)
