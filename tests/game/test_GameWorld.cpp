@@ -91,7 +91,7 @@ TEST(NebulaWorld, EveryTableFunctionIsNamedInAManifest) {
 TEST(NebulaWorld, EveryEventInTheBlockHasItsFunction) {
     MiniWorld world;
     ASSERT_TRUE(miniworld::StartNebula(world)) << miniworld::g_Log;
-    static const char* const kTypes[] = {"Create", "Destroy", "Alarm", "Step", "Collision", "Keyboard",
+    static const char* const kTypes[] = {"Create", "Destroy", "Alarm", "Step",     "Collision",  "Keyboard",
                                          "Mouse",  "Other",   "Draw",  "KeyPress", "KeyRelease", "Trigger"};
     int events = 0;
     for (int32_t i = 0; i < Object_Count(); ++i) {
@@ -102,8 +102,8 @@ TEST(NebulaWorld, EveryEventInTheBlockHasItsFunction) {
                 const CEvent* e = o->m_events[t].entries[s];
                 if (e == nullptr) continue;
                 ++events;
-                const std::string want = std::string("qsl_Object_") + o->GetName() + "_" + kTypes[t] + "_" +
-                                         std::to_string(s);
+                const std::string want =
+                    std::string("qsl_Object_") + o->GetName() + "_" + kTypes[t] + "_" + std::to_string(s);
                 ASSERT_NE(e->m_pEntry, nullptr) << want;
                 EXPECT_EQ(std::string(e->m_pEntry->name), want);
             }

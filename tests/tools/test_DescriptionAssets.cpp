@@ -25,6 +25,25 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The block that text describes.
+std::vector<uint8_t> BlockOf(const std::string& text) {
+    AssetWriter w;
+    ParseDescription(text, w, ReadFile);
+    return w.Build();
+}
+
+// Parsing text fails with exactly message.
+void ExpectRefused(const std::string& text, const std::string& message) {
+    SCOPED_TRACE(text);
+    AssetWriter w;
+    try {
+        ParseDescription(text, w, ReadFile);
+        ADD_FAILURE() << "no error";
+    } catch (const DescriptionError& e) {
+        EXPECT_EQ(std::string(e.what()), message);
+    }
+}
+
 // A description may name every resource from any line, before or after the line that declares it; index=
 // pins a slot and leaves the slots before it empty.
 TEST(AssetWriterDescriptionNames, LinesNameResourcesDeclaredBeforeOrAfterThem) {
@@ -39,9 +58,7 @@ view visible=1 object=obj_child
 instance x=1 y=2 object=obj_base
 instance x=3 y=4 object=1
 )";
-    AssetWriter w;
-    ParseDescription(text, w, ReadFile);
-    auto r = blocktest::ReadBlock(w.Build());
+    auto r = blocktest::ReadBlock(BlockOf(text));
     ASSERT_EQ(r.exitCode, 0) << r.Joined();
     EXPECT_LINE(r, "SCPT[0]=\"empty\"");
     EXPECT_LINE(r, "SCPT[2]=\"scr_go code 0\"");
@@ -76,16 +93,7 @@ TEST(AssetWriterDescriptionNames, BadNamesAndSlotsNameTheirLine) {
         {"texture hex=89504e470d0a1a0a\nsprite name=s width=2 height=2\nframe texture=0",
          "line 3: texture 0: PNG image: the chunks end before IEND"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        AssetWriter w;
-        try {
-            ParseDescription(c.text, w, ReadFile);
-            ADD_FAILURE() << "no error";
-        } catch (const DescriptionError& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-        }
-    }
+    for (const Case& c : cases) ExpectRefused(c.text, c.message);
 }
 
 // The little-endian words of a block at an offset.
@@ -108,9 +116,11 @@ uint32_t Chunk(const std::vector<uint8_t>& b, const char* tag) {
 TEST(AssetWriterDescriptionGraphics, FramesTakeTheirMasksFromAlphaAndShareTheTablesEntriesWithFonts) {
     const std::string png = blocktest::TempPath("frames.png");
     // Frame 0 at (0, 0) and frame 1 at (4, 0), each 4 x 3; the font's area at (0, 3), 8 x 2.
-    const std::string make = "/usr/bin/python3 -c \"from PIL import Image\nim = Image.new('RGBA', (8, 5), (0, 0, 0, 0))\n"
-                             "for x, y in ((1, 0), (2, 1), (1, 2), (7, 2), (4, 0)): im.putpixel((x, y), (255, 0, 0, 200))\n"
-                             "im.putpixel((6, 1), (9, 9, 9, 1))\nim.save('" + png + "')\"";
+    const std::string make =
+        "/usr/bin/python3 -c \"from PIL import Image\nim = Image.new('RGBA', (8, 5), (0, 0, 0, 0))\n"
+        "for x, y in ((1, 0), (2, 1), (1, 2), (7, 2), (4, 0)): im.putpixel((x, y), (255, 0, 0, 200))\n"
+        "im.putpixel((6, 1), (9, 9, 9, 1))\nim.save('" +
+        png + "')\"";
     ASSERT_EQ(std::system(make.c_str()), 0);
     const std::string text = "texture file=" + png + R"(
 page x=0 y=0 width=1 height=1
@@ -122,9 +132,7 @@ glyph char=65 x=0 y=0 width=4 height=2 advance=4
 glyph char=66 x=4 y=0 width=4 height=2 advance=5 offset=-1
 object name=obj_a sprite=spr_a
 )";
-    AssetWriter w;
-    ParseDescription(text, w, ReadFile);
-    const std::vector<uint8_t> block = w.Build();
+    const std::vector<uint8_t> block = BlockOf(text);
     auto r = blocktest::ReadBlock(block);
     ASSERT_EQ(r.exitCode, 0) << r.Joined();
     EXPECT_LINE(r, "TPAG.count=4");
@@ -164,30 +172,25 @@ object name=obj_a sprite=spr_a
 
 TEST(AssetWriterDescriptionGraphics, AFrameOffItsPageOrAGlyphOutOfOrderIsRefused) {
     const std::string png = blocktest::TempPath("small.png");
-    ASSERT_EQ(std::system(("/usr/bin/python3 -c \"from PIL import Image; Image.new('RGBA', (4, 4)).save('" + png +
-                           "')\"").c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(
+            ("/usr/bin/python3 -c \"from PIL import Image; Image.new('RGBA', (4, 4)).save('" + png + "')\"").c_str()),
+        0);
     struct Case {
         std::string text;
         const char* message;
     } cases[] = {
-        {"sprite name=s width=4 height=4\nframe texture=0 x=2", "line 3: the frame's rectangle runs off its texture page"},
+        {"sprite name=s width=4 height=4\nframe texture=0 x=2",
+         "line 3: the frame's rectangle runs off its texture page"},
         {"sprite name=s width=2 height=2\nframe texture=0 width=4", "line 3: the frame does not fit inside its sprite"},
-        {"font name=f face=Mono texture=0 width=4 height=5", "line 2: the font's rectangle is empty or runs off its texture page"},
+        {"font name=f face=Mono texture=0 width=4 height=5",
+         "line 2: the font's rectangle is empty or runs off its texture page"},
         {"font name=f face=Mono texture=0 width=4 height=4\nglyph char=66\nglyph char=65",
          "line 4: glyphs must come in ascending character order"},
-        {"font name=f face=Mono texture=0 width=4 height=4\nglyph char=66 x=2 width=3", "line 3: width=3 is out of range"},
+        {"font name=f face=Mono texture=0 width=4 height=4\nglyph char=66 x=2 width=3",
+         "line 3: width=3 is out of range"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        AssetWriter w;
-        try {
-            ParseDescription("texture file=" + png + "\n" + c.text, w, ReadFile);
-            ADD_FAILURE() << "no error";
-        } catch (const DescriptionError& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-        }
-    }
+    for (const Case& c : cases) ExpectRefused("texture file=" + png + "\n" + c.text, c.message);
     std::remove(png.c_str());
 }
 
@@ -200,9 +203,7 @@ extension name=Pack
 extension_file name=lib.dll kind=1 init=start
 extension_function name=Pack_Add id=7 call=12 external=lib_add args=real,string return=string
 )";
-    AssetWriter w;
-    ParseDescription(text, w, ReadFile);
-    const std::vector<uint8_t> block = w.Build();
+    const std::vector<uint8_t> block = BlockOf(text);
     auto r = blocktest::ReadBlock(block);
     ASSERT_EQ(r.exitCode, 0) << r.Joined();
     EXPECT_LINE(r, "PATH[0]=\"pth_a kind 1 closed 1 precision 8 points 0.0,0.0,100.0 10.5,-4.0,50.0\"");

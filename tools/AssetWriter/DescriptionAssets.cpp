@@ -13,9 +13,7 @@ constexpr const char* kKindNames[] = {"object", "sprite", "font",     "script", 
 
 size_t At(Kind kind) { return static_cast<size_t>(kind); }
 
-bool IsInteger(const std::string& v) {
-    return !v.empty() && (v[0] == '-' || (v[0] >= '0' && v[0] <= '9'));
-}
+bool IsInteger(const std::string& v) { return !v.empty() && (v[0] == '-' || (v[0] >= '0' && v[0] <= '9')); }
 
 }  // namespace
 
@@ -32,8 +30,8 @@ bool KindOfKeyword(const std::string& keyword, Kind* kind) {
 int32_t SlotOf(Fields& f, int32_t next) {
     if (!f.Has("index")) return next;
     const auto slot = static_cast<int32_t>(f.Integer("index", 0, 0, INT32_MAX));
-    if (slot < next) throw LineError("index=" + std::to_string(slot) + " is taken: the next free slot is " +
-                                     std::to_string(next));
+    if (slot < next)
+        throw LineError("index=" + std::to_string(slot) + " is taken: the next free slot is " + std::to_string(next));
     return slot;
 }
 
@@ -240,8 +238,7 @@ void AssetLines::ExtensionFileLine(Fields& f) {
 }
 
 void AssetLines::ExtensionFunctionLine(Fields& f) {
-    if (packages_.empty() || packages_.back()->files.empty())
-        throw LineError("needs an extension_file line before it");
+    if (packages_.empty() || packages_.back()->files.empty()) throw LineError("needs an extension_file line before it");
     auto typeOf = [](const std::string& t) {
         if (t == "real") return 2;
         if (t == "string") return 1;

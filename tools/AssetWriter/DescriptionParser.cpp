@@ -460,10 +460,18 @@ class Parser {
         const int32_t slot = SlotOf(f, next_[static_cast<size_t>(kind)]);
         while (next_[static_cast<size_t>(kind)] < slot) {
             switch (kind) {
-                case Kind::kObject: CountSlot(kind, w_.AddEmptyObjectSlot()); break;
-                case Kind::kRoom: CountSlot(kind, w_.AddEmptyRoomSlot()); break;
-                case Kind::kScript: CountSlot(kind, w_.AddEmptyScriptSlot()); break;
-                default: CountSlot(kind, w_.AddEmptySoundSlot()); break;
+                case Kind::kObject:
+                    CountSlot(kind, w_.AddEmptyObjectSlot());
+                    break;
+                case Kind::kRoom:
+                    CountSlot(kind, w_.AddEmptyRoomSlot());
+                    break;
+                case Kind::kScript:
+                    CountSlot(kind, w_.AddEmptyScriptSlot());
+                    break;
+                default:
+                    CountSlot(kind, w_.AddEmptySoundSlot());
+                    break;
             }
         }
     }

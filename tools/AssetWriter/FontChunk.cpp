@@ -1,6 +1,5 @@
 #include "FontChunk.h"
 
-
 namespace assetwriter {
 
 namespace {

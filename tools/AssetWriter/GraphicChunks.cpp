@@ -20,14 +20,15 @@ void SetChunks(AssetWriter& w, std::optional<std::vector<std::optional<Sprite>>>
         *tpagStart = ctx.image.Pos();
         WriteTexturePageChunk(ctx, pageEntries);
     });
-    if (sprites) w.SetChunkWriter("SPRT", [tpagStart, entryCount, sprites = std::move(*sprites)](ChunkContext& ctx) {
-        OffsetTable table(ctx.image, static_cast<uint32_t>(sprites.size()));
-        for (uint32_t i = 0; i < sprites.size(); ++i) {
-            if (!sprites[i]) continue;
-            table.Set(i, ctx.image.Pos());
-            WriteSprite(ctx.image, *sprites[i], *tpagStart, entryCount);
-        }
-    });
+    if (sprites)
+        w.SetChunkWriter("SPRT", [tpagStart, entryCount, sprites = std::move(*sprites)](ChunkContext& ctx) {
+            OffsetTable table(ctx.image, static_cast<uint32_t>(sprites.size()));
+            for (uint32_t i = 0; i < sprites.size(); ++i) {
+                if (!sprites[i]) continue;
+                table.Set(i, ctx.image.Pos());
+                WriteSprite(ctx.image, *sprites[i], *tpagStart, entryCount);
+            }
+        });
     if (!fonts) return;
     w.SetChunkWriter("FONT", [tpagStart, entryCount, codeTable, fonts = std::move(*fonts)](ChunkContext& ctx) {
         BlockImage& img = ctx.image;

@@ -79,23 +79,47 @@ PngPixels DecodePng(const std::vector<uint8_t>& png) {
                       c = i >= channels ? previous[i - channels] : 0;
             int v = line[1 + i];
             switch (filter) {
-                case 0: break;
-                case 1: v += a; break;
-                case 2: v += b; break;
-                case 3: v += (a + b) / 2; break;
-                case 4: v += Paeth(a, b, c); break;
-                default: Fail("unknown row filter");
+                case 0:
+                    break;
+                case 1:
+                    v += a;
+                    break;
+                case 2:
+                    v += b;
+                    break;
+                case 3:
+                    v += (a + b) / 2;
+                    break;
+                case 4:
+                    v += Paeth(a, b, c);
+                    break;
+                default:
+                    Fail("unknown row filter");
             }
             row[i] = static_cast<uint8_t>(v);
         }
         for (int32_t x = 0; x < out.width; ++x) {
             const uint8_t* p = &row[static_cast<size_t>(x) * channels];
-            uint8_t* q = &out.rgba[(static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)) * 4];
+            uint8_t* q =
+                &out.rgba[(static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)) * 4];
             switch (colourType) {
-                case 0: q[0] = q[1] = q[2] = p[0]; q[3] = 255; break;
-                case 4: q[0] = q[1] = q[2] = p[0]; q[3] = p[1]; break;
-                case 2: q[0] = p[0]; q[1] = p[1]; q[2] = p[2]; q[3] = 255; break;
-                case 6: std::memcpy(q, p, 4); break;
+                case 0:
+                    q[0] = q[1] = q[2] = p[0];
+                    q[3] = 255;
+                    break;
+                case 4:
+                    q[0] = q[1] = q[2] = p[0];
+                    q[3] = p[1];
+                    break;
+                case 2:
+                    q[0] = p[0];
+                    q[1] = p[1];
+                    q[2] = p[2];
+                    q[3] = 255;
+                    break;
+                case 6:
+                    std::memcpy(q, p, 4);
+                    break;
                 default:
                     if (p[0] >= palette.size()) Fail("a palette index past the palette");
                     std::memcpy(q, palette[p[0]].data(), 4);

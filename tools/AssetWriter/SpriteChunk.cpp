@@ -1,6 +1,5 @@
 #include "SpriteChunk.h"
 
-
 namespace assetwriter {
 
 namespace {

@@ -3,8 +3,8 @@
 #include "game/NebulaRefs.h"
 
 using nebula::Call;
-using nebula::Real;
 using nebula::ReadReal;
+using nebula::Real;
 
 // Every frame while rm_init lasts: the room filled black, then "Loading..." in white, centred both ways at
 // the middle of the room, 10 pixels up (512, 374 in the game's room).
