@@ -373,6 +373,9 @@ def link(assets, media_file, out, sources):
         f.write('\n'.join(parts) + '\n')
     with open(os.path.join(out, 'not_built.txt'), 'w') as f:
         f.write(''.join(fn + '\n' for fn in not_built))
+    print('generate.py: %d of %d scripts and %d events built; the %d events not built yet stay out of the block '
+          '(not_built.txt lists them)' % (len([fn for fn in scripts if fn in built]), len(scripts), len(events),
+                                          len(not_built)))
     cpp = ['// Written by src/game/assets/generate.py from the manifests: the name/function table of the game\'s',
            '// link record. Entry n is code index n: the scripts in script order, then the events that are built.',
            '#include "game/NebulaLink.h"', '']
