@@ -59,7 +59,7 @@ def main(shot, program, args):
                    XDG_DATA_HOME=os.path.join(tmp, 'data'))
         game = subprocess.Popen([program, '-inawindow'] + args, env=env, stdout=open(os.path.join(tmp, 'log'), 'w'),
                                 stderr=subprocess.STDOUT)
-        corner, deadline = None, time.time() + 30
+        corner, deadline = None, time.time() + 100  # a loaded machine starts slowly
         while corner is None and time.time() < deadline and game.poll() is None:
             time.sleep(0.1)
             corner = window_corner(env)

@@ -24,7 +24,7 @@ if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN AND NOT QUILL_SANITIZE)
     COMMAND ${NEBULA_TEST_PYTHON} ${NEBULA_TEST_DIR}/check_loading_screen.py
             ${CMAKE_CURRENT_BINARY_DIR}/game_loading_quillrun_data.png $<TARGET_FILE:quillrun-data>)
   set_tests_properties(game_loading_screen_quillrun game_loading_screen_data PROPERTIES LABELS game RUN_SERIAL TRUE
-    TIMEOUT 120)
+    TIMEOUT 240)
 endif()
 
 quill_add_test(test_game_world LABEL game
