@@ -14,6 +14,8 @@ set(NEBULA_CODE
   ${NEBULA_DIR}/NebulaRefs.cpp
   ${NEBULA_DIR}/setup/obj_init.cpp)
 list(APPEND NEBULA_SOURCES ${NEBULA_CODE})
+# The game's tests repeat the generation over the same sources.
+set_property(GLOBAL PROPERTY NEBULA_CODE ${NEBULA_CODE})
 
 find_program(NEBULA_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)  # the system's, where PIL is
 if(NOT NEBULA_PYTHON)

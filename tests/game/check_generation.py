@@ -35,10 +35,14 @@ def main(script, assets, writer, sources):
         generate(script, assets, writer, sources, b)
         first, second = sums(a), sums(b)
         size = os.path.getsize(os.path.join(a, 'data.win'))
+        built = open(os.path.join(a, 'media', 'not_built.txt')).read().count('\n')
         counts = {ext: first.count(ext + '\n') for ext in ('.png', '.wav', '.ogg', '.win')}
-    print('one generation: %.1f s; data.win %d bytes; files %r' % (seconds, size, counts))
+    print('one generation: %.1f s; data.win %d bytes; files %r; %d events not built' % (seconds, size, counts, built))
     if first != second:
         print('the two generations differ:\n' + first + '\n' + second)
+        return 1
+    if not sources:
+        print('no game sources given: the generation would build no function')
         return 1
     return 0 if counts['.win'] == 1 and counts['.ogg'] == 10 and counts['.wav'] == 10 and counts['.png'] else 1
 

@@ -4,6 +4,7 @@
 set(NEBULA_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
 find_program(NEBULA_TEST_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 set(NEBULA_DATA_WIN ${PROJECT_BINARY_DIR}/src/data.win)
+get_property(NEBULA_TEST_CODE GLOBAL PROPERTY NEBULA_CODE)
 
 # The Python checks read the plain build's products; the sanitizer builds run the game world only.
 if(NOT QUILL_TSAN AND NOT QUILL_SANITIZE)
@@ -11,7 +12,7 @@ add_test(NAME game_block_table COMMAND ${NEBULA_TEST_PYTHON} ${NEBULA_TEST_DIR}/
 add_test(NAME game_sound_files COMMAND ${NEBULA_TEST_PYTHON} ${NEBULA_TEST_DIR}/check_sound_files.py ${NEBULA_DATA_WIN})
 add_test(NAME game_generation_repeats
   COMMAND ${NEBULA_TEST_PYTHON} ${NEBULA_TEST_DIR}/check_generation.py ${PROJECT_SOURCE_DIR}/src/game/assets/generate.py
-          ${PROJECT_SOURCE_DIR}/src/game/assets $<TARGET_FILE:quill-assetwriter> ${NEBULA_CODE})
+          ${PROJECT_SOURCE_DIR}/src/game/assets $<TARGET_FILE:quill-assetwriter> ${NEBULA_TEST_CODE})
 set_tests_properties(game_block_table game_sound_files game_generation_repeats PROPERTIES LABELS game)
 endif()
 
