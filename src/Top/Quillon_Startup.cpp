@@ -35,6 +35,7 @@
 #include "Files/Function/Function_Instance.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Particle.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
@@ -51,6 +52,7 @@
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Win32/LoadSave.h"
+#include "Files/Javascript/Javascript_Call.h"
 #include "Files/Javascript/Javascript_Init.h"
 #include "Files/Javascript/Javascript_Number.h"
 #include "Files/Motion/Motion_Functions.h"
@@ -63,6 +65,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Object/Object_Passes.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Particle/Effect_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Physics/Physics_Main.h"
@@ -137,6 +140,7 @@ bool InitSubsystems() {
     GR_AppSurface_Reset();
     GR_WindowView_ClearAll();
     Particle_ClearAll();
+    Effect_SetFrameRate([] { return g_Run.fps; });
     Run_Init();
     SoundFrontEnd_Init();
     Variable_BuiltIn_Free();  // the per-instance names take ids from 0
@@ -773,6 +777,15 @@ namespace {
 bool HookRunning() { return g_Run.running; }
 void HookFrame() { Run_Frame(); }
 
+// The script object layer's start, and with it script_execute's call of a
+// function object given in place of a script index (the call itself checks
+// that the layer is on).
+bool StartScriptObjectLayer() {
+    if (!JS_StartObjectLayer()) return false;
+    Function_Resource_SetObjectCall(JS_ScriptExecute_CallObject);
+    return true;
+}
+
 void HookFree() {
     Run_Free();
     if (!PassFailed()) return;
@@ -814,7 +827,7 @@ void Quillon_InstallRunnerHooks() {
     if (g_StartupSeams.postQuitToWindow == nullptr) g_StartupSeams.postQuitToWindow = Window_PostQuit;
     if (g_StartupSeams.dsNestedTables == nullptr) g_StartupSeams.dsNestedTables = DsTables_Nested();
     if (g_StartupSeams.createTexture == nullptr) g_StartupSeams.createTexture = GR_Texture_CreatePage;
-    if (g_StartupSeams.startScriptObjectLayer == nullptr) g_StartupSeams.startScriptObjectLayer = JS_StartObjectLayer;
+    if (g_StartupSeams.startScriptObjectLayer == nullptr) g_StartupSeams.startScriptObjectLayer = StartScriptObjectLayer;
     Quillon_InstallExtensions();
     const StartupSeams& seams = g_StartupSeams;
     g_RunnerHooks.initSubsystems = HookInit;

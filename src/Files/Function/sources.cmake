@@ -45,3 +45,5 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Function_Resource_Path.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Resource_Object.cpp
 )
+# The particle and effect built-ins.
+list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Particle.cpp)

@@ -16,6 +16,7 @@
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/Graphics/RenderStateCache.h"
 #include "Files/Graphics_API/Win32/TexturesM.h"
+#include "Files/Particle/Effect_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 
@@ -399,7 +400,10 @@ void ParticleType_Reset(int32_t id) {
 void ParticleType_Destroy(int32_t id) {
     if (Type(id) != nullptr) g_types[static_cast<size_t>(id)].reset();
 }
-void ParticleType_DeleteAll() { std::vector<std::unique_ptr<CParticleType>>().swap(g_types); }
+void ParticleType_DeleteAll() {
+    std::vector<std::unique_ptr<CParticleType>>().swap(g_types);
+    Effect_ForgetTypes();
+}
 
 void ParticleType_Shape(int32_t id, int32_t shape) {
     if (CParticleType* t = Type(id)) t->shape = shape, t->sprite = -1;
@@ -525,10 +529,17 @@ const CParticleSystem* ParticleSystem_Get(int32_t id) { return System(id); }
 void ParticleSystem_Clear(int32_t id) {
     if (CParticleSystem* s = System(id)) *s = CParticleSystem{};
 }
+// The effects hold system ids of their own; a freed slot must not stay theirs
+// once a script's system can take it.
 void ParticleSystem_Destroy(int32_t id) {
-    if (System(id) != nullptr) g_systems[static_cast<size_t>(id)].reset();
+    if (System(id) == nullptr) return;
+    g_systems[static_cast<size_t>(id)].reset();
+    Effect_ForgetSystem(id);
 }
-void ParticleSystem_DeleteAll() { std::vector<std::unique_ptr<CParticleSystem>>().swap(g_systems); }
+void ParticleSystem_DeleteAll() {
+    std::vector<std::unique_ptr<CParticleSystem>>().swap(g_systems);
+    Effect_ForgetAllSystems();
+}
 
 void ParticleSystem_DrawOrder(int32_t id, bool oldToNew) {
     if (CParticleSystem* s = System(id)) s->oldToNew = oldToNew;
@@ -711,6 +722,3 @@ void Particle_Shutdown() {
     Particle_ClearAll();
     ReleaseShapeTextures();
 }
-
-void Effect_Clear() {}
-void Function_Particle_Register() {}

@@ -225,8 +225,3 @@ DeviceTexture* Particle_ShapeTexture(int32_t shape);
 void Particle_ClearAll();
 // Deletes every type and system and releases the shape textures (shutdown).
 void Particle_Shutdown();
-
-// The particle built-ins and the simple effects are registered and cleared
-// through these; they hold nothing yet.
-void Effect_Clear();
-void Function_Particle_Register();

@@ -1,3 +1,4 @@
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Particle_Main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Effect_Main.cpp
 )

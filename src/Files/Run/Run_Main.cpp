@@ -23,6 +23,7 @@
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Passes.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Particle/Effect_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Room/Room_Class.h"

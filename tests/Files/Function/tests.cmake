@@ -113,3 +113,11 @@ quill_add_test(test_function_resource LABEL sub5
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Resource.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_Function_Resource_Script.cpp
   LIBS assetwriter PNG::PNG)
+# The particle and effect built-ins through the function table after the
+# program's start-up.
+quill_add_test(test_function_particle LABEL sub10
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Particle.cpp
+  LIBS assetwriter PNG::PNG)
+if(TARGET test_function_particle)
+  target_include_directories(test_function_particle PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()

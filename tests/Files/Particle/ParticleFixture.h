@@ -15,10 +15,13 @@
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Main.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/Graphics/RenderStateCache.h"
 #include "Files/Graphics_API/Win32/TexturesM.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "ParticleGame.h"
 #include "ParticlePython.h"
 #include "Platform/Graphics/test/GraphicsFake.h"
@@ -71,6 +74,22 @@ inline std::vector<DrawnQuad> DrawSystem(int32_t id, int32_t blendBefore = 0) {
     std::vector<DrawnQuad> quads = RecordedQuads(blendBefore == 1 ? 2 : 6);
     End_Frame(false);
     return quads;
+}
+// The recording's quads since its last clear as a text: "S<shape>" for a
+// particle shape, "I<x>" for an instance of the game's sprite at x (its
+// origin added back), one word a quad, in drawing order. Needs the game of
+// ParticleGame.h loaded.
+inline std::string DrawOrder() {
+    const uint64_t page = GR_Texture_GetDeviceTexture(Sprite_Data(0)->pageEntries[0]->page)->texture;
+    std::string order;
+    for (const DrawnQuad& q : RecordedQuads()) {
+        std::string what;
+        for (int32_t s = 0; s < kParticleShapeCount; ++s)
+            if (q.texture == ShapeHandle(s)) what = "S" + std::to_string(s);
+        if (q.texture == page) what = "I" + std::to_string(static_cast<int>(q.v[0].x) + kOriginX);
+        if (!what.empty()) order += (order.empty() ? "" : " ") + what;
+    }
+    return order;
 }
 inline const std::vector<CParticle>& Particles(int32_t id) { return ParticleSystem_Get(id)->particles; }
 

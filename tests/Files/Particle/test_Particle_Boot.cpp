@@ -136,16 +136,7 @@ TEST_F(ParticleBootTest, TheRoomDrawsEachAutomaticSystemOnceAmongTheInstancesByD
     EXPECT_EQ(ParticleSystem_GetNextDepth(-20), -1e9f);
     Graphics_ClearRecording();
     ASSERT_EQ(world_.Frames(1), 1);
-    const uint64_t page = GR_Texture_GetDeviceTexture(Sprite_Data(0)->pageEntries[0]->page)->texture;
-    std::string order;
-    for (const DrawnQuad& q : RecordedQuads()) {
-        std::string what;
-        for (int32_t s = 0; s < kParticleShapeCount; ++s)
-            if (q.texture == ShapeHandle(s)) what = "S" + std::to_string(s);
-        if (q.texture == page) what = "I" + std::to_string(static_cast<int>(q.v[0].x) + kOriginX);
-        if (!what.empty()) order += (order.empty() ? "" : " ") + what;
-    }
-    EXPECT_EQ(order, "I40 S1 S4 S3 I60 S2 I80 S6")
+    EXPECT_EQ(DrawOrder(), "I40 S1 S4 S3 I60 S2 I80 S6")
         << "depth 10, the systems at 5 in id order, 4.995, depth 0, -5, depth -10, -20; none at 0";
     ParticleSystem_DeleteAll();
     EXPECT_EQ(ParticleSystem_GetMaxDepth(), -1e9f);
