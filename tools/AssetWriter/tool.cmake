@@ -18,7 +18,9 @@ add_library(assetwriter STATIC
   ${ASSETWRITER_DIR}/SoundChunk.cpp
   ${ASSETWRITER_DIR}/AudioGroupChunk.cpp
   ${ASSETWRITER_DIR}/FontChunk.cpp
-  ${ASSETWRITER_DIR}/PathChunk.cpp)
+  ${ASSETWRITER_DIR}/PathChunk.cpp
+  ${ASSETWRITER_DIR}/ByteCodeAssembler.cpp
+  ${ASSETWRITER_DIR}/CodeChunk.cpp)
 target_include_directories(assetwriter PUBLIC ${ASSETWRITER_DIR})
 target_sources(assetwriter PRIVATE ${ASSETWRITER_DIR}/DescriptionParser.cpp)
 
