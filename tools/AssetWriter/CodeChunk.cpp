@@ -50,6 +50,7 @@ void WriteCodeChunk(ChunkContext& ctx, const std::vector<CodeEntry>& entries, co
                     CodeLayout& layout) {
     layout = CodeLayout{};
     if (entries.empty()) return;
+    layout.hasCode = true;
     BlockImage& img = ctx.image;
     const bool current = ctx.bytecodeVersion >= 15;
     const StringIndexFn strings = [&img](std::string_view text) { return img.InternString(text); };
@@ -163,7 +164,7 @@ void WriteVariableChunk(ChunkContext& ctx, const CodeLayout& layout) {
     BlockImage& img = ctx.image;
     const bool current = ctx.bytecodeVersion >= 15;
     if (current) {
-        if (layout.variables.empty() && layout.globalCount == 0 && layout.instanceCount == 0) return;
+        if (!layout.hasCode) return;
         img.PutU32(layout.globalCount);
         img.PutU32(layout.instanceCount);
         img.PutU32(layout.localCount);

@@ -68,6 +68,7 @@ struct CodeLayout {
     };
     std::vector<Locals> locals;
     uint32_t globalCount = 0, instanceCount = 0, localCount = 0;
+    bool hasCode = false;  // some entry was written: format 15 then writes VARI's header
 };
 
 void WriteCodeChunk(ChunkContext& ctx, const std::vector<CodeEntry>& entries, const ByteCodeSettings& settings,

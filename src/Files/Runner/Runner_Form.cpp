@@ -156,7 +156,6 @@ bool HeaderPassChunk(uint32_t tag, const AssetChunk& chunk) {
         if (chunk.length != 0 && !chunk.OffsetList(&g.strgCount)) return false;
         VM_NoteStringTable(chunk);
     } else if (tag == Tag("VARI")) {
-        g_pDebugConsole->Output("VARI_Load()\n");
         g.variOffset = chunk.start;
         g.variCount = chunk.length / 4;
         g.variLength = chunk.length;
@@ -436,6 +435,7 @@ bool LoadGameHeader(uint8_t* block, uint32_t size) {
     // wherever the two chunks lie.
     if (framed && g_Game.variLength != 0) {
         const AssetChunk vari{&view, g_Game.variOffset, g_Game.variLength};
+        g_pDebugConsole->Output("VARI_Load()\n");
         if (!VARI_Load(vari, g_Game.newCodeFormat ? 15 : 14)) {
             Console_DebugAndStderr("Damaged Chunk VARI:%d\n", static_cast<int>(g_Game.variLength));
             return false;
