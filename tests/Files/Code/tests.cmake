@@ -30,3 +30,6 @@ if(TARGET test_vm_load)
   target_compile_definitions(test_vm_load PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>")
   add_dependencies(test_vm_load quillrun-data)
 endif()
+quill_add_test(test_vm_listing LABEL sub19
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_VM_Listing.cpp
+  LIBS assetwriter)
