@@ -108,7 +108,8 @@ CCode::~CCode() {
 int32_t Code_Add(int32_t codeIndex, int32_t flag) {
     if (g_CodeTableCount >= g_CodeTableCapacity) {
         int32_t capacity = (g_CodeTableCapacity * 3 + 1) / 2;
-        if (capacity == 0) capacity = g_compiledCount;
+        // The code count: the compiled functions', else the CODE chunk's.
+        if (capacity == 0) capacity = g_compiledCount > 0 ? g_compiledCount : VM_CodeCount();
         if (capacity > g_CodeTableCapacity) {
             MEM_SETLENGTH(&g_CodeTable, int64_t{capacity} * sizeof(CCode*));
             g_CodeTableCapacity = capacity;

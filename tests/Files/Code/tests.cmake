@@ -33,3 +33,10 @@ endif()
 quill_add_test(test_vm_listing LABEL sub19
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_VM_Listing.cpp
   LIBS assetwriter)
+quill_add_test(test_vm_code_objects LABEL sub19
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_VM_CodeObjects.cpp
+  LIBS assetwriter)
+if(TARGET test_vm_code_objects)
+  target_compile_definitions(test_vm_code_objects PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>")
+  add_dependencies(test_vm_code_objects quillrun-data)
+endif()
