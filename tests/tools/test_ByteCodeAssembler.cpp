@@ -115,8 +115,8 @@ TEST(ByteCodeAssembler, ABareBodyListsItsReferences) {
 
 TEST(ByteCodeAssembler, TextThatCannotBeAssembledIsRefusedWithItsLine) {
     const char* const bad[] = {
-        "jump 3", "push.d", "push.d x", "push.d 1 2", "add.d", "b @nowhere", "a:\na:", "push.v hp",
-        "push.s \"open", "pushv.v 70000", "push.t9 1", "call.i f", ".word", ".line",
+        "jump 3",    "push.d",        "push.d x",      "push.d 1 2", "add.d",    "b @nowhere", "a:\na:",
+        "push.v hp", "push.s \"open", "pushv.v 70000", "push.t9 1",  "call.i f", ".word",      ".line",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
@@ -135,8 +135,10 @@ TEST(ByteCodeAssembler, TextThatCannotBeAssembledIsRefusedWithItsLine) {
 AssetWriter TwoScripts(uint8_t version) {
     AssetWriter w;
     w.header().bytecodeVersion = version;
-    w.AddCode({.name = "scr_a", .text = "push.v self.hp\npop.v.v global.score\ncall.i f 0\npopz.v\nend:\nexit.i",
-               .locals = {"i"}, .secondCount = 4});
+    w.AddCode({.name = "scr_a",
+               .text = "push.v self.hp\npop.v.v global.score\ncall.i f 0\npopz.v\nend:\nexit.i",
+               .locals = {"i"},
+               .secondCount = 4});
     w.AddCode({.name = "scr_b", .text = "push.v self.hp\ncall.i f 0\npopz.v\npush.s \"hi\"\npopz.s"});
     return w;
 }
@@ -200,8 +202,7 @@ TEST(ByteCodeBlock, DescriptionCodeLinesWriteTheBlockAndItsDebugFile) {
     ASSERT_EQ(std::system(run.c_str()), 0);
     const auto r = blocktest::ReadBlockFile(dir + "/game.win");
     ASSERT_EQ(r.exitCode, 0) << r.Joined();
-    EXPECT_NE(r.Joined().find("CODE[0]=\"scr_a length 24 locals 4 second 0 start 0"), std::string::npos)
-        << r.Joined();
+    EXPECT_NE(r.Joined().find("CODE[0]=\"scr_a length 24 locals 4 second 0 start 0"), std::string::npos) << r.Joined();
     EXPECT_NE(r.Joined().find("VARI[0]=\"j kind -7 index 1 refs "), std::string::npos) << r.Joined();
     EXPECT_LINE(r, "FUNC.locals[0]=\"scr_a: i,j\"");
     // The debug file: FORM, one DBGI chunk with a record per code index, the line table and the text.

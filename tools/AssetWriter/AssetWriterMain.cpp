@@ -67,7 +67,8 @@ std::string FolderOf(const std::string& path) {
 std::string DebugFileOf(const std::string& block) {
     const size_t slash = block.find_last_of('/');
     const size_t dot = block.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash + 2) || dot == 0) return block + ".zzdebug";
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash + 2) || dot == 0)
+        return block + ".zzdebug";
     return block.substr(0, dot) + ".zzdebug";
 }
 

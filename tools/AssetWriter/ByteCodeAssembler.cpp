@@ -17,25 +17,25 @@ struct Mnemonic {
     uint8_t opcode;
 };
 constexpr Mnemonic kMnemonics[] = {
-    {"push", 0xC0},  {"pushv", 0x80},   {"push.l", 0xC1}, {"push.g", 0xC2}, {"push.b", 0xC3}, {"push.i", 0x84},
-    {"pop", 0x45},   {"popv", 0x05},    {"dup", 0x86},    {"conv", 0x07},   {"mul", 0x08},    {"div", 0x09},
-    {"rem", 0x0A},   {"mod", 0x0B},     {"add", 0x0C},    {"sub", 0x0D},    {"and", 0x0E},    {"or", 0x0F},
-    {"xor", 0x10},   {"neg", 0x11},     {"not", 0x12},    {"shl", 0x13},    {"shr", 0x14},    {"set", 0x15},
-    {"b", 0xB6},     {"bt", 0xB7},      {"bf", 0xB8},     {"call", 0xD9},   {"callv", 0x99},  {"pushenv", 0xBA},
-    {"popenv", 0xBB}, {"ret", 0x9C},    {"exit", 0x9D},   {"popz", 0x9E},   {"break", 0xFF},
+    {"push", 0xC0},   {"pushv", 0x80}, {"push.l", 0xC1}, {"push.g", 0xC2}, {"push.b", 0xC3}, {"push.i", 0x84},
+    {"pop", 0x45},    {"popv", 0x05},  {"dup", 0x86},    {"conv", 0x07},   {"mul", 0x08},    {"div", 0x09},
+    {"rem", 0x0A},    {"mod", 0x0B},   {"add", 0x0C},    {"sub", 0x0D},    {"and", 0x0E},    {"or", 0x0F},
+    {"xor", 0x10},    {"neg", 0x11},   {"not", 0x12},    {"shl", 0x13},    {"shr", 0x14},    {"set", 0x15},
+    {"b", 0xB6},      {"bt", 0xB7},    {"bf", 0xB8},     {"call", 0xD9},   {"callv", 0x99},  {"pushenv", 0xBA},
+    {"popenv", 0xBB}, {"ret", 0x9C},   {"exit", 0x9D},   {"popz", 0x9E},   {"break", 0xFF},
 };
 
-constexpr const char* kSuffixes[16] = {".d", ".f", ".i", ".l", ".b", ".v", ".s", ".ds",
+constexpr const char* kSuffixes[16] = {".d",    ".f",    ".i",    ".l",    ".b",    ".v",    ".s",    ".ds",
                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, ".e"};
 
 struct Scope {
     const char* name;
     int32_t value;
 };
-constexpr Scope kScopes[] = {{"self", -1},        {"other", -2},      {"all", -3},       {"noone", -4},
-                             {"global", -5},      {"builtin", -6},    {"local", -7},     {"localorself", -8},
-                             {"property", -9},    {"indexed", -10},   {"chain", -11},    {"localchain", -12},
-                             {"argument", -13},   {"unset", -14}};
+constexpr Scope kScopes[] = {{"self", -1},      {"other", -2},    {"all", -3},    {"noone", -4},
+                             {"global", -5},    {"builtin", -6},  {"local", -7},  {"localorself", -8},
+                             {"property", -9},  {"indexed", -10}, {"chain", -11}, {"localchain", -12},
+                             {"argument", -13}, {"unset", -14}};
 
 // Old opcode (low five bits) of each slot for format 14; -1: none.
 constexpr int8_t kOldSlot[32] = {0,  -1, -1, -1, -1, 1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
@@ -67,7 +67,8 @@ int64_t ParseInteger(std::string_view s, int64_t min, int64_t max) {
 double ParseReal(std::string_view s) {
     double v = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) throw Error("\"" + std::string(s) + "\" is not a number");
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size())
+        throw Error("\"" + std::string(s) + "\" is not a number");
     return v;
 }
 
@@ -323,7 +324,9 @@ class Assembler {
                 return 0;
             }
             case 4: {
-                int32_t v = arg == "true" ? 1 : arg == "false" ? 0 : static_cast<int32_t>(ParseInteger(arg, INT32_MIN, INT32_MAX));
+                int32_t v = arg == "true"    ? 1
+                            : arg == "false" ? 0
+                                             : static_cast<int32_t>(ParseInteger(arg, INT32_MIN, INT32_MAX));
                 AppendOperand(out, &v, 4);
                 return 0;
             }

@@ -58,7 +58,7 @@ struct StringUse {
 };
 struct LineMark {
     uint32_t offset;
-    bool isLine;     // true: line (1-based) of the source; false: a raw source position
+    bool isLine;  // true: line (1-based) of the source; false: a raw source position
     int32_t value;
 };
 

@@ -32,8 +32,7 @@ const CodeEntry* FindEntry(const std::vector<CodeEntry>& entries, const std::str
 uint32_t LinkChain(BlockImage& img, std::vector<Reference> refs, bool reverse, uint32_t distanceMask) {
     if (reverse) std::reverse(refs.begin(), refs.end());
     for (size_t i = 0; i < refs.size(); ++i) {
-        const int64_t distance =
-            i + 1 < refs.size() ? int64_t{refs[i + 1].position} - int64_t{refs[i].position} : 0;
+        const int64_t distance = i + 1 < refs.size() ? int64_t{refs[i + 1].position} - int64_t{refs[i].position} : 0;
         if (distanceMask != 0xFFFFFFFF) {
             const int64_t limit = int64_t{distanceMask + 1} / 2;
             if (distance < -limit || distance >= limit) throw AssetWriterError("a chain distance does not fit");
@@ -152,8 +151,8 @@ void WriteCodeChunk(ChunkContext& ctx, const std::vector<CodeEntry>& entries, co
     uint32_t largestLocals = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (!locals[i].empty()) layout.locals.push_back({entries[i].name, locals[i]});
-        largestLocals = std::max<uint32_t>(largestLocals, entries[i].localSlots.value_or(
-                                                              static_cast<uint16_t>(locals[i].size())));
+        largestLocals =
+            std::max<uint32_t>(largestLocals, entries[i].localSlots.value_or(static_cast<uint16_t>(locals[i].size())));
     }
     layout.globalCount = settings.globalCount.value_or(static_cast<uint32_t>(globals.size()));
     layout.instanceCount = settings.instanceCount.value_or(static_cast<uint32_t>(instances.size()));
@@ -229,7 +228,8 @@ std::vector<uint8_t> BuildDebugImage(const std::vector<CodeEntry>& entries, uint
         std::vector<uint32_t> lineStarts{static_cast<uint32_t>(directive.size())};
         for (size_t at = directive.size(); at < text.size(); ++at)
             if (text[at] == '\n') lineStarts.push_back(static_cast<uint32_t>(at + 1));
-        const std::vector<LineMark> marks = e.text.empty() ? std::vector<LineMark>{} : AssembleBody(e.text, version).lines;
+        const std::vector<LineMark> marks =
+            e.text.empty() ? std::vector<LineMark>{} : AssembleBody(e.text, version).lines;
         if (!marks.empty()) {
             patch(records + 8 * i, static_cast<uint32_t>(out.size()));
             put(static_cast<uint32_t>(marks.size() * 2));

@@ -28,8 +28,8 @@ namespace assetwriter {
 // One CODE entry; its position among AddCode's is its code index.
 struct CodeEntry {
     std::string name{};
-    std::string text{};                // the assembler text; empty with body set
-    std::vector<std::string> locals{};  // its local names (more are added as `local.` references meet them)
+    std::string text{};                    // the assembler text; empty with body set
+    std::vector<std::string> locals{};     // its local names (more are added as `local.` references meet them)
     std::optional<uint16_t> localSlots{};  // unset: the number of locals
     uint16_t secondCount = 0;
     // Format 15: runs inside the body of the entry of this name, from label start (empty: from 0).

@@ -36,7 +36,9 @@ bool Code_IsCompiled(int32_t codeIndex) {
     return entry != nullptr && entry->function != nullptr;
 }
 
-bool Code_HasByteCode(int32_t codeIndex) { return !Code_IsCompiled(codeIndex) && VM_GetCodeEntry(codeIndex) != nullptr; }
+bool Code_HasByteCode(int32_t codeIndex) {
+    return !Code_IsCompiled(codeIndex) && VM_GetCodeEntry(codeIndex) != nullptr;
+}
 
 namespace {
 

@@ -86,8 +86,8 @@ class CCode {
     int32_t index = -1;
     const ZZNameFunction* entry = nullptr;  // null outside the table
     bool unlisted = false;                      // set: the destructor leaves the global list alone
-    int32_t localCount = 0;     // byte code of format 15: the locals object's slot count
-    int32_t argumentCount = 0;  // byte code of format 15: the CODE entry's second count
+    int32_t localCount = 0;                     // byte code of format 15: the locals object's slot count
+    int32_t argumentCount = 0;                  // byte code of format 15: the CODE entry's second count
     int32_t extraCount = 0;
     int32_t startOffset = 0;  // where the byte code starts running within byteCode
 };

@@ -27,9 +27,7 @@ inline uint32_t VM_Type2(uint32_t word) { return (word >> 20) & 0xF; }
 // count, break's code, pop and dup counts.
 inline int32_t VM_Immediate(uint32_t word) { return static_cast<int16_t>(word & 0xFFFF); }
 // Bits 0-22 as a signed number of 4-byte words, relative to the branch word.
-inline int32_t VM_BranchOffset(uint32_t word) {
-    return static_cast<int32_t>((word & 0x7FFFFF) ^ 0x400000) - 0x400000;
-}
+inline int32_t VM_BranchOffset(uint32_t word) { return static_cast<int32_t>((word & 0x7FFFFF) ^ 0x400000) - 0x400000; }
 
 // Handler slots.
 enum VMSlot : uint32_t {
@@ -106,7 +104,7 @@ enum VMOperandType : uint32_t {
     OPTYPE_INT64 = 3,
     OPTYPE_BOOL = 4,
     OPTYPE_VARIABLE = 5,
-    OPTYPE_STRING = 6,  // an index into the STRG string table
+    OPTYPE_STRING = 6,       // an index into the STRG string table
     OPTYPE_DEBUGSTRING = 7,  // an index into the debugger's string table
     OPTYPE_SPECIAL = 15,
 };

@@ -84,8 +84,7 @@ void AppendOperand(std::string& line, const char* codeName, uint32_t word, const
             }
             int32_t scope = VM_Immediate(word);
             if ((ref & VR_INSTANCE_ID) != 0) scope += VARIABLE_USER_BASE;
-            AppendF(line, "$%s$",
-                    Code_Variable_GetName(codeName, scope, static_cast<int32_t>(ref & VR_ID_MASK)));
+            AppendF(line, "$%s$", Code_Variable_GetName(codeName, scope, static_cast<int32_t>(ref & VR_ID_MASK)));
             break;
         }
         case OPTYPE_STRING: {
@@ -110,42 +109,77 @@ void AppendOperand(std::string& line, const char* codeName, uint32_t word, const
 
 const char* VM_OpcodeName(uint32_t opcode) {
     switch (opcode) {
-        case 5: return "popv";
-        case 7: return "conv";
-        case 8: return "mul";
-        case 9: return "div";
-        case 10: return "rem";
-        case 11: return "mod";
-        case 12: return "add";
-        case 13: return "sub";
-        case 14: return "and";
-        case 15: return "or";
-        case 16: return "xor";
-        case 17: return "neg";
-        case 18: return "not";
-        case 19: return "shl";
-        case 20: return "shr";
-        case 21: return "set";
-        case 69: return "pop";
-        case 128: return "pushv";
-        case 132: return "push.i";
-        case 134: return "dup";
+        case 5:
+            return "popv";
+        case 7:
+            return "conv";
+        case 8:
+            return "mul";
+        case 9:
+            return "div";
+        case 10:
+            return "rem";
+        case 11:
+            return "mod";
+        case 12:
+            return "add";
+        case 13:
+            return "sub";
+        case 14:
+            return "and";
+        case 15:
+            return "or";
+        case 16:
+            return "xor";
+        case 17:
+            return "neg";
+        case 18:
+            return "not";
+        case 19:
+            return "shl";
+        case 20:
+            return "shr";
+        case 21:
+            return "set";
+        case 69:
+            return "pop";
+        case 128:
+            return "pushv";
+        case 132:
+            return "push.i";
+        case 134:
+            return "dup";
         case 153:
-        case 217: return "call";
-        case 156: return "ret";
-        case 157: return "exit";
-        case 158: return "popz";
-        case 182: return "b";
-        case 183: return "bt";
-        case 184: return "bf";
-        case 186: return "pushenv";
-        case 187: return "popenv";
-        case 192: return "push";
-        case 193: return "push.l";
-        case 194: return "push.g";
-        case 195: return "push.b";
-        case 255: return "break";
-        default: return "unknown";
+        case 217:
+            return "call";
+        case 156:
+            return "ret";
+        case 157:
+            return "exit";
+        case 158:
+            return "popz";
+        case 182:
+            return "b";
+        case 183:
+            return "bt";
+        case 184:
+            return "bf";
+        case 186:
+            return "pushenv";
+        case 187:
+            return "popenv";
+        case 192:
+            return "push";
+        case 193:
+            return "push.l";
+        case 194:
+            return "push.g";
+        case 195:
+            return "push.b";
+        case 255:
+            return "break";
+        default:
+            return "unknown";
     }
 }
 

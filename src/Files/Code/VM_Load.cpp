@@ -86,8 +86,9 @@ bool WalkChain(const char* tag, uint32_t entry, uint32_t first, uint32_t count, 
     int64_t position = first;
     for (uint32_t k = 0; k < count; ++k) {
         if (!OperandInBody(position))
-            return Damaged("Damaged Chunk %s: reference %u of entry %u at %lld is not an instruction of the byte code\n",
-                           tag, k, entry, static_cast<long long>(position));
+            return Damaged(
+                "Damaged Chunk %s: reference %u of entry %u at %lld is not an instruction of the byte code\n", tag, k,
+                entry, static_cast<long long>(position));
         const uint32_t at = static_cast<uint32_t>(position) + 4;
         const uint32_t old = ReadWord(at);
         WriteWord(at, write(old));
@@ -284,7 +285,8 @@ bool VARI_LoadOld(const AssetChunk& chunk) {
     const bool ok = EachOldRecord(chunk, "VARI", 0, chunk.length,
                                   [&names](uint32_t i, const char* name, uint32_t count, uint32_t first) {
                                       const int32_t id = Code_Variable_Lookup(name);
-                                      if (id >= VARIABLE_USER_BASE) names = std::max(names, id - VARIABLE_USER_BASE + 1);
+                                      if (id >= VARIABLE_USER_BASE)
+                                          names = std::max(names, id - VARIABLE_USER_BASE + 1);
                                       return PatchVariableChain(name, id, i, first, count, 29);
                                   });
     if (!ok) return false;
@@ -302,8 +304,7 @@ bool VM_PatchCodeChunk(const AssetChunk& chunk) {
         if (std::find(done.begin(), done.end(), e.bodyOffset) != done.end()) continue;
         done.push_back(e.bodyOffset);
         for (uint32_t at = 0; at < e.length;) {
-            if (e.length - at < 4)
-                return Damaged("Damaged Chunk CODE: entry %zu ends inside the word at %u\n", i, at);
+            if (e.length - at < 4) return Damaged("Damaged Chunk CODE: entry %zu ends inside the word at %u\n", i, at);
             const uint32_t w = ReadWord(e.bodyOffset + at);
             const uint32_t old = w >> 24;
             const uint32_t slot = VM_OLD_OPCODE_REMAP[old & VM_SLOT_MASK];
@@ -403,7 +404,9 @@ bool VM_DebugInfo_Load(const uint8_t* image, uint32_t size, uint32_t chunkStart,
         uint32_t lines = 0, source = 0, words = 0;
         chunk.U32(4 + 8 * i, &lines);
         chunk.U32(8 + 8 * i, &source);
-        if (lines != 0 && (!b.U32(lines, &words) || words % 2 != 0 || !b.Has(lines + 4, uint64_t{words} * 4)))
+        // Tables lie on words, so the interpreter reads their entries in place.
+        if (lines != 0 &&
+            (lines % 4 != 0 || !b.U32(lines, &words) || words % 2 != 0 || !b.Has(lines + 4, uint64_t{words} * 4)))
             return Damaged("Damaged debug information: the line table of code %u (%u) lies outside the image\n", i,
                            lines);
         if (source != 0 && !TextHolds(image, size, source))

@@ -24,7 +24,7 @@
 
 // One entry of the CODE chunk.
 struct VMCodeEntry {
-    const char* name = nullptr;  // the code's name in the block; null for name offset 0
+    const char* name = nullptr;     // the code's name in the block; null for name offset 0
     const uint8_t* body = nullptr;  // the byte code this entry runs in, inside the block
     uint32_t bodyOffset = 0;        // the same as an offset from the block start
     uint32_t length = 0;            // bytes of that byte code
@@ -82,7 +82,7 @@ const char* VM_StringText(int32_t index);
 // The DBGI chunk of a debug image (data at chunkStart, chunkLength bytes):
 // {u32 count, count x {u32 line-table offset, u32 source offset}}, offsets
 // from the image start, 0 for none. A line table is {u32 word count (even),
-// the words}; a source text runs to a NUL inside the image. False when any
+// the words} on a word offset; a source text runs to a NUL inside the image. False when any
 // of it does not hold; nothing is kept then. The image must outlive its use
 // (VM_DebugInfo_Forget before it goes).
 bool VM_DebugInfo_Load(const uint8_t* image, uint32_t size, uint32_t chunkStart, uint32_t chunkLength);

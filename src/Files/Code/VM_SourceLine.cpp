@@ -58,7 +58,7 @@ int32_t Debug_GetLineNumber(const VMLineEntry* entry, const char* source, char**
     if (p > length) p = length - 1;
     if (p < 0) return -1;
     int32_t count = 0;
-    for (int64_t q = p;; ) {
+    for (int64_t q = p;;) {
         if (source[q] == '\n') {
             if (std::strncmp(source + q + 1, kDirective, kDirectiveLength) == 0)
                 return ReadDirective(source + q + 1, name) + count - 1;

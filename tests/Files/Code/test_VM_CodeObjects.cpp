@@ -148,6 +148,47 @@ TEST_F(DataFileTest, TheDataProgramRunsTheByteCodeGame) {
     EXPECT_NE(text.str().find("Byte code is not run in this build"), std::string::npos) << text.str();
 }
 
+// A debug image whose records do not hold is refused whole (its file is then ignored).
+TEST(DebugInformation, DamagedRecordsAreRefused) {
+    AssetWriter w = ByteCodeGame();
+    const std::vector<uint8_t> good = w.BuildDebugImage();
+    auto u32 = [](const std::vector<uint8_t>& b, uint32_t at) { return bytecode::WordAt(b.data(), at); };
+    auto put = [](std::vector<uint8_t>& b, uint32_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const uint32_t chunk = 16, length = u32(good, 12);
+    ASSERT_TRUE(VM_DebugInfo_Load(good.data(), static_cast<uint32_t>(good.size()), chunk, length));
+    const uint8_t* lines = nullptr;
+    uint32_t bytes = 0;
+    const char* source = nullptr;
+    EXPECT_TRUE(VM_DebugInfo_Get(0, &lines, &bytes, &source));
+    EXPECT_EQ(bytes, 16u);
+    EXPECT_FALSE(VM_DebugInfo_Get(1, &lines, &bytes, &source));  // scr_tail has none
+    EXPECT_FALSE(VM_DebugInfo_Get(5, &lines, &bytes, &source));
+    struct Case {
+        const char* what;
+        uint32_t at;  // from the chunk data
+        uint32_t value;
+    } cases[] = {
+        {"more records than the chunk holds", 0, 1000},
+        {"a line table past the image", 4, 0x00FFFFF0},
+        {"a line table off a word", 4, 18},
+        {"a line table running past the image", 0xFFFFFFFF, 0x10000000},
+        {"a source text past the image", 8, 0x00FFFFF0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad = good;
+        // The last row damages the first line table's word count.
+        put(bad, c.at == 0xFFFFFFFF ? u32(good, chunk + 4) : chunk + c.at, c.value);
+        EXPECT_FALSE(VM_DebugInfo_Load(bad.data(), static_cast<uint32_t>(bad.size()), chunk, length));
+        EXPECT_FALSE(VM_DebugInfo_Get(0, &lines, &bytes, &source));
+    }
+    std::vector<uint8_t> unterminated = good;
+    unterminated.resize(unterminated.size() - 4);
+    while (unterminated.back() == 0) unterminated.pop_back();  // the last text loses its NUL
+    EXPECT_FALSE(VM_DebugInfo_Load(unterminated.data(), static_cast<uint32_t>(unterminated.size()), chunk, length));
+    VM_DebugInfo_Forget();
+}
+
 int g_Calls = 0;
 void Compiled(CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
     ++g_Calls;

@@ -106,8 +106,8 @@ TEST_F(ByteCodeTest, ListingMatchesPythonFormattingOfItsFields) {
         json += std::string(json.size() > 1 ? ", " : "") + "{\"body\": " + std::to_string(e->bodyOffset) +
                 ", \"at\": " + std::to_string(l.at) + ", \"next\": " + std::to_string(next) + ", \"mnemonic\": \"" +
                 l.mnemonic + "\", \"suffixes\": " + l.suffixes + ", \"format\": \"" +
-                (std::string(l.format) == "\"%s\"" ? "\\\"%s\\\"" : l.format) + "\", \"value\": " +
-                (value.empty() ? "null" : value) + "}";
+                (std::string(l.format) == "\"%s\"" ? "\\\"%s\\\"" : l.format) +
+                "\", \"value\": " + (value.empty() ? "null" : value) + "}";
     }
     json += "]";
     const std::string blockFile = bytecode::TempFile("listing.win"), fields = bytecode::TempFile("fields.json"),

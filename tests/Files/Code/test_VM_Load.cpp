@@ -72,13 +72,12 @@ TEST_P(FixupTest, LoadedWordsEqualThePythonModel) {
     ASSERT_LT(x, VARIABLE_BUILTIN_LIMIT);
     // Format 14 numbers names in VARI order: hp, points, arr, then the second script's j and i.
     const bool current = f.version >= 15;
-    const std::map<std::string, int32_t> ids = {
-        {"hp", 100000 + 0},
-        {"points", 100001},
-        {"arr", current ? 100001 : 100002},
-        {"x", x},
-        {"j", current ? 100001 : 100003},
-        {"i", current ? 100000 : 100004}};
+    const std::map<std::string, int32_t> ids = {{"hp", 100000 + 0},
+                                                {"points", 100001},
+                                                {"arr", current ? 100001 : 100002},
+                                                {"x", x},
+                                                {"j", current ? 100001 : 100003},
+                                                {"i", current ? 100000 : 100004}};
     for (int32_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const VMCodeEntry* e = VM_GetCodeEntry(i);
@@ -93,7 +92,8 @@ TEST_P(FixupTest, LoadedWordsEqualThePythonModel) {
             EXPECT_EQ(word & kept, v.flags & kept);
             EXPECT_EQ(static_cast<int32_t>(word & VR_ID_MASK), ids.at(v.name));
         }
-        for (const auto& c : body.functions) EXPECT_EQ(WordAt(g_Game.image, e->bodyOffset + c.offset + 4), uint32_t(sin));
+        for (const auto& c : body.functions)
+            EXPECT_EQ(WordAt(g_Game.image, e->bodyOffset + c.offset + 4), uint32_t(sin));
     }
     if (f.reverse) {
         // The hp chain starts at its last reference and runs backwards: bit 27 of the distance is set.
@@ -286,8 +286,7 @@ const Damage kDamage[] = {
      "Damaged Chunk FUNC: 7 function entries and the script count do not fit"},
     {"a call chain into the header", 15, [](auto& b) { Put(b, ChunkAt(b, "FUNC") + 4 + 8, 20); }, nullptr,
      "Damaged Chunk FUNC: reference 0 of entry 0 at 20 is not an instruction"},
-    {"a local-name list past the chunk", 15,
-     [](auto& b) { Put(b, ChunkAt(b, "FUNC") + 4 + 12 + 4, 1000); }, nullptr,
+    {"a local-name list past the chunk", 15, [](auto& b) { Put(b, ChunkAt(b, "FUNC") + 4 + 12 + 4, 1000); }, nullptr,
      "Damaged Chunk FUNC: the local-name list of script 0 runs past the chunk"},
     {"an old FUNC of part of an entry", 14, nullptr,
      [](AssetWriter& w, const std::vector<uint8_t>& good) {
@@ -309,7 +308,8 @@ const Damage kDamage[] = {
 AssetWriter DamageBase(uint8_t version) {
     AssetWriter w;
     w.header().bytecodeVersion = version;
-    w.AddCode({.name = "scr_a", .text = "push.v self.hp\npop.v.v self.hp\ncall.i sin 0\npopz.v\nb @end\nend:\nexit.i",
+    w.AddCode({.name = "scr_a",
+               .text = "push.v self.hp\npop.v.v self.hp\ncall.i sin 0\npopz.v\nb @end\nend:\nexit.i",
                .locals = {"i"}});
     if (version >= 15)
         w.AddCode({.name = "scr_b", .body = "scr_a", .start = "end"});
