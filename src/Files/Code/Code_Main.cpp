@@ -40,6 +40,10 @@ bool Code_HasByteCode(int32_t codeIndex) {
     return !Code_IsCompiled(codeIndex) && VM_GetCodeEntry(codeIndex) != nullptr;
 }
 
+CCode* Code_NewByteCodeObject(int32_t codeIndex) {
+    return Code_HasByteCode(codeIndex) ? new CCode(codeIndex, 0) : nullptr;
+}
+
 namespace {
 
 // The CODE entry's byte code and the debug information of codeIndex.

@@ -35,6 +35,10 @@ bool Code_IsCompiled(int32_t codeIndex);
 // Code index has no compiled function but an entry of the CODE chunk: its
 // code object holds that entry's byte code.
 bool Code_HasByteCode(int32_t codeIndex);
+// A new code object over codeIndex's byte code (the caller owns it); null when
+// Code_HasByteCode is false.
+class CCode;
+CCode* Code_NewByteCodeObject(int32_t codeIndex);
 
 // The header pass met a CODE chunk. Set by the loader; rooms read it to decide
 // whether their creation code binds to code objects.

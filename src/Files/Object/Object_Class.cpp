@@ -37,12 +37,11 @@ CEvent::~CEvent() { delete m_pCode; }
 bool CEvent::Compile() {
     if (!m_hasCode) return true;
     m_pEntry = Code_GetCompiledFunction(m_codeIndex);
-    delete m_pCode;
-    m_pCode = nullptr;
     // Without a compiled function the event runs its CODE entry's byte code.
-    if (Code_HasByteCode(m_codeIndex)) {
+    delete m_pCode;
+    m_pCode = Code_NewByteCodeObject(m_codeIndex);
+    if (m_pCode != nullptr) {
         m_pEntry = nullptr;
-        m_pCode = new CCode(m_codeIndex, 0);
         return true;
     }
     return m_pEntry != nullptr;

@@ -29,12 +29,11 @@ bool CScript::Load(const AssetBlock& block, uint32_t entry) {
 
 bool CScript::Compile() {
     m_pEntry = Code_GetCompiledFunction(m_codeIndex);
-    delete m_pCode;
-    m_pCode = nullptr;
     // Without a compiled function the script runs its CODE entry's byte code.
-    if (Code_HasByteCode(m_codeIndex)) {
+    delete m_pCode;
+    m_pCode = Code_NewByteCodeObject(m_codeIndex);
+    if (m_pCode != nullptr) {
         m_pEntry = nullptr;
-        m_pCode = new CCode(m_codeIndex, 0);
         return true;
     }
     if (m_pEntry == nullptr) {
