@@ -7,7 +7,7 @@ packages=(
   # toolchain and build
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev lld
   # test and benchmark tools
-  libgtest-dev libgmock-dev libbenchmark-dev python3 nodejs xvfb xauth x11-utils xdotool
+  libgtest-dev libgmock-dev libbenchmark-dev python3 nodejs xvfb xauth x11-utils xdotool xclip locales
   sox libsox-fmt-base espeak-ng vorbis-tools lame pulseaudio pulseaudio-utils sound-theme-freedesktop python3-numpy python3-pil python3-networkx python3-freetype fonts-dejavu-core pngcheck zip unzip
   coreutils openssl
   imagemagick libjpeg-turbo-progs netpbm giflib-tools libpng-tools
@@ -31,4 +31,12 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The date strings are tested in a German locale as well as in C.UTF-8.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  echo "bootstrap: making the locale de_DE.UTF-8"
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
 fi

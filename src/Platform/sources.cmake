@@ -2,3 +2,5 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MemoryManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/List.cpp
 )
+# Shared libraries by full path (extensions, the store client).
+list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/DynamicLibrary.cpp)

@@ -1,5 +1,6 @@
 #include <ctime>
 
+#include "Files/Function/Function_Date.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Room.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -23,18 +24,6 @@ void MouseRoomPosition(int32_t device, double* x, double* y) {
 
 // fps_real: worked out by the device at the end of every frame's scene.
 double RealFps() { return GR_DeviceState().realFps; }
-
-// current_year ... current_second: the current time broken down as local
-// time, or as universal time while the date time-zone setting says so.
-void CurrentDate(std::tm* out) {
-    const std::time_t now = std::time(nullptr);
-    const bool utc = g_StartupSeams.dateUsesUtc != nullptr && g_StartupSeams.dateUsesUtc();
-    if (utc) {
-        gmtime_r(&now, out);
-    } else {
-        localtime_r(&now, out);
-    }
-}
 
 }  // namespace
 
@@ -62,6 +51,8 @@ GlobalVariableSources Quillon_GlobalVariableSources() {
     s.lastError = &g_pLastError;
     s.mouseRoomPosition = MouseRoomPosition;
     s.realFps = RealFps;
-    s.currentDate = CurrentDate;
+    // current_year ... current_second: the date module's current time, local
+    // or universal as date_set_timezone last chose.
+    s.currentDate = [](std::tm* out) { *out = *Date_CurrentTm(); };
     return s;
 }

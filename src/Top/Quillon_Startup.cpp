@@ -28,11 +28,13 @@
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_Date.h"
 #include "Files/Function/Function_DsMapSecure.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Function/Function_Math.h"
+#include "Files/Function/Function_Misc.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -86,6 +88,7 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/Window/Window.h"
 #include "Top/Quillon.h"
+#include "Top/Quillon_Extensions.h"
 #include "Top/Quillon_Http.h"
 #include "Top/Quillon_Installs.h"
 #include "Top/Quillon_Network.h"
@@ -170,6 +173,7 @@ void InitQSLFunctions() {
     Log("Particle..");
     Function_Particle_Register();
     Log("Misc..");
+    InitMiscFunctions();
     Log("DS..");
     InitDataStructureFunctions();
     DsMapSecure_Install();
@@ -251,7 +255,6 @@ void ReportEmptySeams() {
         {s.postQuitToWindow == nullptr, "window quit message: nothing is posted"},
         {s.createTexture == nullptr, "texture creation: texture pages keep their page index"},
         {s.shaderFind == nullptr, "shader lookup: asset_get_index finds no shader by name"},
-        {s.dateUsesUtc == nullptr, "date time-zone setting: current_year to current_second read local time"},
     };
     for (const Entry& e : entries) {
         if (e.empty) g_pDebugConsole->Output("Start-up: no %s\n", e.text);
@@ -423,6 +426,7 @@ void ShutdownSubsystems() {
     MPGrid_FreeAll();
     Steam_Shutdown();
     Highscore_Save();
+    Extension_Free();
     Code_Constant_Free();
     Code_Function_Free();
     Code_Shutdown();
@@ -574,6 +578,7 @@ bool HookInit() {
     ZZError_SetReturnGame(Runner_GetExitPath() != nullptr ? Command_GameEnd : nullptr);
     Audio_SetRunSettings({.audioOff = o.audioOff, .audioDebug = (o.debugOverlayFlags & 0x10) != 0});
     Audio_SetDebugOutput(DebugOut);
+    Quillon_ExtensionRunSettings(o);
     Quillon_InstallNetwork(o);
     return InitSubsystems();
 }
@@ -805,6 +810,7 @@ void Quillon_InstallRunnerHooks() {
     if (g_StartupSeams.postQuitToWindow == nullptr) g_StartupSeams.postQuitToWindow = Window_PostQuit;
     if (g_StartupSeams.dsNestedTables == nullptr) g_StartupSeams.dsNestedTables = DsTables_Nested();
     if (g_StartupSeams.createTexture == nullptr) g_StartupSeams.createTexture = GR_Texture_CreatePage;
+    Quillon_InstallExtensions();
     const StartupSeams& seams = g_StartupSeams;
     g_RunnerHooks.initSubsystems = HookInit;
     g_RunnerHooks.runnerStartup = RunnerStartup;

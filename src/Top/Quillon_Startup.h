@@ -79,9 +79,6 @@ struct StartupSeams {
     // The index of the shader of that exact name, or -1: asset_get_index
     // tries it in its place among the asset kinds.
     int32_t (*shaderFind)(const char* name) = nullptr;
-    // The date time-zone setting (date_set_timezone): true while dates are
-    // universal time, false for local time.
-    bool (*dateUsesUtc)() = nullptr;
 };
 extern StartupSeams g_StartupSeams;
 

@@ -6,6 +6,7 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Physics.cpp
 )
 list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Quillon_Extensions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Http.cpp
 )
 list(APPEND QUILL_SOURCES

@@ -269,8 +269,11 @@ class FakeTables final : public IDsNestedTables {
 
 TEST_F(WiringTest, AnEmptySeamIsNamedOnceAtStartUpAndAFilledOneIsInstalled) {
     Start(Game());
-    EXPECT_EQ(runtest::Count(g_Log, "Start-up: no extension function lookup"), 1u) << g_Log;
+    EXPECT_EQ(runtest::Count(g_Log, "Start-up: no script object layer"), 1u) << g_Log;
     EXPECT_LT(g_Log.find("Start-up: no"), g_Log.find("RunnerLoadGame"));
+    // The extension module fills its seams unless a provider does.
+    EXPECT_EQ(g_Log.find("Start-up: no extension function lookup"), std::string::npos) << g_Log;
+    EXPECT_EQ(g_Log.find("Start-up: no extension calls"), std::string::npos) << g_Log;
     // The engine's own ds index tables fill their seam unless a provider does.
     EXPECT_EQ(g_Log.find("Start-up: no ds index tables"), std::string::npos) << g_Log;
     EXPECT_EQ(DsNested_Tables(), DsTables_Nested());

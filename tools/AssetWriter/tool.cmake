@@ -18,6 +18,7 @@ add_library(assetwriter STATIC
   ${ASSETWRITER_DIR}/SoundChunk.cpp
   ${ASSETWRITER_DIR}/AudioGroupChunk.cpp
   ${ASSETWRITER_DIR}/FontChunk.cpp
+  ${ASSETWRITER_DIR}/ExtensionChunk.cpp
   ${ASSETWRITER_DIR}/PathChunk.cpp
   ${ASSETWRITER_DIR}/ByteCodeAssembler.cpp
   ${ASSETWRITER_DIR}/CodeChunk.cpp)

@@ -141,8 +141,8 @@ void CFontQL::MakeSpriteFont(int32_t sprite, std::vector<uint16_t> codes, int32_
             }
         }
         const int64_t advance = int64_t{right} + separation - left;
-        glyphs.push_back({codes[j], 0, 0, Clamp16(frame), Clamp16(s->height), Clamp16(advance), Clamp16(-int64_t{left}),
-                          0});
+        glyphs.push_back(
+            {codes[j], 0, 0, Clamp16(frame), Clamp16(s->height), Clamp16(advance), Clamp16(-int64_t{left}), 0});
         if (j < kept && codes[j] != 32) widest = std::max<int32_t>(widest, glyphs.back().advance);
     }
     // The space made here steps as far as the widest glyph (0 when alone).
@@ -202,8 +202,7 @@ void CFontQL::Clear() {
     m_lineHeight = 0;
 }
 
-bool CFontQL::Load(uint8_t* block, uint32_t blockSize, uint32_t entry,
-                   const std::vector<uint32_t>* pageEntryOffsets) {
+bool CFontQL::Load(uint8_t* block, uint32_t blockSize, uint32_t entry, const std::vector<uint32_t>* pageEntryOffsets) {
     Clear();
     const AssetBlock b{block, blockSize};
     uint32_t w[kEntryWords];
@@ -309,6 +308,12 @@ const GlyphCell* CFontQL::CellOf(int32_t i) const {
 }
 
 // ---------------------------------------------------------------- textures
+
+int64_t CFontQL::GetTexture() const {
+    if (m_pageEntry == nullptr) return m_ownTexture;
+    if (m_pageEntry == m_ownedEntry) return m_ownedEntry->page;
+    return GR_TPE_Register(m_pageEntry);
+}
 
 void CFontQL::InitTexture() {
     FreeTexture();

@@ -71,8 +71,8 @@ class GlyphSheet {
     // texture; the texture and the face belong to the font.
     void Free();
 
-    GlyphCell* head = nullptr;  // most recently placed
-    GlyphCell* tail = nullptr;  // least recently placed
+    GlyphCell* head = nullptr;         // most recently placed
+    GlyphCell* tail = nullptr;         // least recently placed
     DeviceTexture* texture = nullptr;  // the texture id's device texture
     int32_t textureId = -1;
     int32_t cellCount = 0;
@@ -129,6 +129,12 @@ class CFontQL {
     // The line height; the text is not looked at.
     int32_t TextHeight(const uint16_t* text) const;
 
+    // The font's texture as a script texture value: a FONT font's page entry
+    // as its registered handle (GR_TPE_Register; the entry lives in the
+    // asset block), else the own texture id (-1 none). The default font's
+    // entry is the font's own, which the registry must not outlive, so it
+    // answers with the texture id the entry names (the whole image).
+    int64_t GetTexture() const;
     // The page entry when there is one (else null), and the own texture id.
     TPageEntry* GetPageEntry() const { return m_pageEntry; }
     int32_t GetOwnTexture() const { return m_ownTexture; }

@@ -78,23 +78,22 @@ QUILL_GRAPHICS_BUILTIN(F_DrawTextColour) {
 }
 QUILL_GRAPHICS_BUILTIN(F_DrawTextTransformedColour) {
     const ValueText text(&args[2]);
-    GR_Text_DrawTransformedColour(ZZGetFloat(args, 0), ZZGetFloat(args, 1), text.get(), -1, -1,
-                                  ZZGetFloat(args, 3), ZZGetFloat(args, 4), ZZGetFloat(args, 5),
-                                  ZZGetInt32(args, 6), ZZGetInt32(args, 7), ZZGetInt32(args, 8),
-                                  ZZGetInt32(args, 9), ZZGetFloat(args, 10));
+    GR_Text_DrawTransformedColour(ZZGetFloat(args, 0), ZZGetFloat(args, 1), text.get(), -1, -1, ZZGetFloat(args, 3),
+                                  ZZGetFloat(args, 4), ZZGetFloat(args, 5), ZZGetInt32(args, 6), ZZGetInt32(args, 7),
+                                  ZZGetInt32(args, 8), ZZGetInt32(args, 9), ZZGetFloat(args, 10));
 }
 QUILL_GRAPHICS_BUILTIN(F_DrawTextExtColour) {
     const ValueText text(&args[2]);
-    GR_Text_DrawColour(ZZGetFloat(args, 0), ZZGetFloat(args, 1), text.get(), ZZGetInt32(args, 3),
-                       ZZGetInt32(args, 4), ZZGetInt32(args, 5), ZZGetInt32(args, 6), ZZGetInt32(args, 7),
-                       ZZGetInt32(args, 8), ZZGetFloat(args, 9));
+    GR_Text_DrawColour(ZZGetFloat(args, 0), ZZGetFloat(args, 1), text.get(), ZZGetInt32(args, 3), ZZGetInt32(args, 4),
+                       ZZGetInt32(args, 5), ZZGetInt32(args, 6), ZZGetInt32(args, 7), ZZGetInt32(args, 8),
+                       ZZGetFloat(args, 9));
 }
 QUILL_GRAPHICS_BUILTIN(F_DrawTextExtTransformedColour) {
     const ValueText text(&args[2]);
     GR_Text_DrawTransformedColour(ZZGetFloat(args, 0), ZZGetFloat(args, 1), text.get(), ZZGetInt32(args, 3),
-                                  ZZGetInt32(args, 4), ZZGetFloat(args, 5), ZZGetFloat(args, 6),
-                                  ZZGetFloat(args, 7), ZZGetInt32(args, 8), ZZGetInt32(args, 9),
-                                  ZZGetInt32(args, 10), ZZGetInt32(args, 11), ZZGetFloat(args, 12));
+                                  ZZGetInt32(args, 4), ZZGetFloat(args, 5), ZZGetFloat(args, 6), ZZGetFloat(args, 7),
+                                  ZZGetInt32(args, 8), ZZGetInt32(args, 9), ZZGetInt32(args, 10), ZZGetInt32(args, 11),
+                                  ZZGetFloat(args, 12));
 }
 
 // ---------------------------------------------------------------- registration
@@ -226,7 +225,7 @@ const GraphicsRecord kGraphicsFunctions[] = {
     {"draw_arrow", F_DrawArrow, 5},
     {"draw_button", F_DrawButton, 5},
     {"draw_healthbar", F_DrawHealthbar, 11},
-    {"draw_path", F_GraphicsNotYetAvailable, 4},
+    {"draw_path", F_DrawPath, 4},
     {"draw_point_color", F_DrawPointColour, 3},
     {"draw_point_colour", F_DrawPointColour, 3},
     {"draw_line_color", F_DrawLineColour, 6},
@@ -257,12 +256,12 @@ const GraphicsRecord kGraphicsFunctions[] = {
     {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6},
     {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6},
     // 144-159: texture queries and settings
-    {"sprite_get_uvs", F_GraphicsNotYetAvailable, 2},
-    {"background_get_uvs", F_GraphicsNotYetAvailable, 1},
-    {"font_get_uvs", F_GraphicsNotYetAvailable, 1},
-    {"sprite_get_texture", F_GraphicsNotYetAvailable, 2},
-    {"background_get_texture", F_GraphicsNotYetAvailable, 1},
-    {"font_get_texture", F_GraphicsNotYetAvailable, 1},
+    {"sprite_get_uvs", F_SpriteGetUVs, 2},
+    {"background_get_uvs", F_BackgroundGetUVs, 1},
+    {"font_get_uvs", F_FontGetUVs, 1},
+    {"sprite_get_texture", F_SpriteGetTexture, 2},
+    {"background_get_texture", F_BackgroundGetTexture, 1},
+    {"font_get_texture", F_FontGetTexture, 1},
     {"texture_exists", F_TextureExists, 1},
     {"texture_set_interpolation", F_TextureSetInterpolation, 1},
     {"texture_set_interpolation_ext", F_TextureSetInterpolationExt, 2},
@@ -294,26 +293,26 @@ const GraphicsRecord kGraphicsFunctions[] = {
     {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
     {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
     // 179-198: sprite and background drawing
-    {"draw_self", F_GraphicsNotYetAvailable, 0},
-    {"draw_sprite", F_GraphicsNotYetAvailable, 4},
-    {"draw_sprite_ext", F_GraphicsNotYetAvailable, 9},
-    {"draw_sprite_pos", F_GraphicsNotYetAvailable, 11},
-    {"draw_sprite_stretched", F_GraphicsNotYetAvailable, 6},
-    {"draw_sprite_stretched_ext", F_GraphicsNotYetAvailable, 8},
-    {"draw_sprite_part", F_GraphicsNotYetAvailable, 8},
-    {"draw_sprite_part_ext", F_GraphicsNotYetAvailable, 12},
-    {"draw_sprite_general", F_GraphicsNotYetAvailable, 16},
-    {"draw_sprite_tiled", F_GraphicsNotYetAvailable, 4},
-    {"draw_sprite_tiled_ext", F_GraphicsNotYetAvailable, 8},
-    {"draw_background", F_GraphicsNotYetAvailable, 3},
-    {"draw_background_ext", F_GraphicsNotYetAvailable, 8},
-    {"draw_background_stretched", F_GraphicsNotYetAvailable, 5},
-    {"draw_background_stretched_ext", F_GraphicsNotYetAvailable, 7},
-    {"draw_background_part", F_GraphicsNotYetAvailable, 7},
-    {"draw_background_part_ext", F_GraphicsNotYetAvailable, 11},
-    {"draw_background_general", F_GraphicsNotYetAvailable, 15},
-    {"draw_background_tiled", F_GraphicsNotYetAvailable, 3},
-    {"draw_background_tiled_ext", F_GraphicsNotYetAvailable, 7},
+    {"draw_self", F_DrawSelf, 0},
+    {"draw_sprite", F_DrawSprite, 4},
+    {"draw_sprite_ext", F_DrawSpriteExt, 9},
+    {"draw_sprite_pos", F_DrawSpritePos, 11},
+    {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
+    {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
+    {"draw_sprite_part", F_DrawSpritePart, 8},
+    {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
+    {"draw_sprite_general", F_DrawSpriteGeneral, 16},
+    {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
+    {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
+    {"draw_background", F_DrawBackground, 3},
+    {"draw_background_ext", F_DrawBackgroundExt, 8},
+    {"draw_background_stretched", F_DrawBackgroundStretched, 5},
+    {"draw_background_stretched_ext", F_DrawBackgroundStretchedExt, 7},
+    {"draw_background_part", F_DrawBackgroundPart, 7},
+    {"draw_background_part_ext", F_DrawBackgroundPartExt, 11},
+    {"draw_background_general", F_DrawBackgroundGeneral, 15},
+    {"draw_background_tiled", F_DrawBackgroundTiled, 3},
+    {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
     // 199: corner ids
     {"shader_enable_corner_id", F_GraphicsNotYetAvailable, 1},
     // 200-234: tiles

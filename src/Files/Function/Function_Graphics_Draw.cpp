@@ -1,23 +1,22 @@
 // The drawing built-ins over the primitive layer, the colour arithmetic, the
-// render-state cache and the texture table: each reads its arguments and
-// calls one operation.
+// render-state cache, the texture table and the path table: each reads its
+// arguments and calls one operation.
 #include <cstdint>
 
 #include "Files/Code/Code_Convert.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Function/Function_Graphics_Internal.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/RenderStateCache.h"
+#include "Files/Path/Path_Main.h"
 
 namespace graphicsfn {
 
 namespace {
 
-float F(RValue* args, int n) { return ZZGetFloat(args, n); }
-int32_t I(RValue* args, int n) { return ZZGetInt32(args, n); }
-bool B(RValue* args, int n) { return ZZGetBool(args, n); }
 // The outline flags that count any value above 0 as true.
 bool AboveZero(RValue* args, int n) { return ZZGetFloat(args, n) > 0.0f; }
 
@@ -54,9 +53,7 @@ QUILL_GRAPHICS_BUILTIN(F_ColourGetRed) { SetReal(result, Colour_GetRed(I(args, 0
 QUILL_GRAPHICS_BUILTIN(F_ColourGetGreen) { SetReal(result, Colour_GetGreen(I(args, 0))); }
 QUILL_GRAPHICS_BUILTIN(F_ColourGetBlue) { SetReal(result, Colour_GetBlue(I(args, 0))); }
 QUILL_GRAPHICS_BUILTIN(F_ColourGetHue) { SetReal(result, Colour_ToHSV(static_cast<uint32_t>(I(args, 0))).b[0]); }
-QUILL_GRAPHICS_BUILTIN(F_ColourGetSaturation) {
-    SetReal(result, Colour_ToHSV(static_cast<uint32_t>(I(args, 0))).b[1]);
-}
+QUILL_GRAPHICS_BUILTIN(F_ColourGetSaturation) { SetReal(result, Colour_ToHSV(static_cast<uint32_t>(I(args, 0))).b[1]); }
 QUILL_GRAPHICS_BUILTIN(F_ColourGetValue) { SetReal(result, Colour_ToHSV(static_cast<uint32_t>(I(args, 0))).b[2]); }
 QUILL_GRAPHICS_BUILTIN(F_MergeColour) {
     SetReal(result, Colour_Merge(static_cast<uint32_t>(I(args, 0)), static_cast<uint32_t>(I(args, 1)), F(args, 2)));
@@ -98,14 +95,13 @@ QUILL_GRAPHICS_BUILTIN(F_DrawTriangle) {
     GR_Draw_Triangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), AboveZero(args, 6));
 }
 QUILL_GRAPHICS_BUILTIN(F_DrawCircle) { GR_Draw_Circle(F(args, 0), F(args, 1), F(args, 2), B(args, 3)); }
-QUILL_GRAPHICS_BUILTIN(F_DrawEllipse) {
-    GR_Draw_Ellipse(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4));
-}
+QUILL_GRAPHICS_BUILTIN(F_DrawEllipse) { GR_Draw_Ellipse(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4)); }
 QUILL_GRAPHICS_BUILTIN(F_DrawArrow) { GR_Draw_Arrow(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4)); }
 QUILL_GRAPHICS_BUILTIN(F_DrawButton) { GR_Draw_Button(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4)); }
 QUILL_GRAPHICS_BUILTIN(F_DrawHealthbar) {
     const int32_t back = I(args, 5), low = I(args, 6), high = I(args, 7);
-    const int32_t middle = static_cast<int32_t>(Colour_Merge(static_cast<uint32_t>(low), static_cast<uint32_t>(high), 0.5f));
+    const int32_t middle =
+        static_cast<int32_t>(Colour_Merge(static_cast<uint32_t>(low), static_cast<uint32_t>(high), 0.5f));
     GR_Draw_Healthbar(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), back, low, middle, high, I(args, 8),
                       B(args, 9), B(args, 10));
 }
@@ -121,8 +117,7 @@ QUILL_GRAPHICS_BUILTIN(F_DrawRectangleColour) {
                             I(args, 7), B(args, 8));
 }
 QUILL_GRAPHICS_BUILTIN(F_DrawRoundRectColour) {
-    GR_Draw_RoundRectColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), 10, 10, I(args, 4), I(args, 5),
-                            B(args, 6));
+    GR_Draw_RoundRectColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), 10, 10, I(args, 4), I(args, 5), B(args, 6));
 }
 QUILL_GRAPHICS_BUILTIN(F_DrawRoundRectColourExt) {
     GR_Draw_RoundRectColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), I(args, 6),
@@ -139,6 +134,22 @@ QUILL_GRAPHICS_BUILTIN(F_DrawEllipseColour) {
     GR_Draw_EllipseColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4), I(args, 5), B(args, 6));
 }
 QUILL_GRAPHICS_BUILTIN(F_DrawSetCirclePrecision) { GR_Draw_SetCirclePrecision(I(args, 0)); }
+// An absolute path is moved by nothing: its own coordinates are room
+// positions.
+QUILL_GRAPHICS_BUILTIN(F_DrawPath) {
+    const int32_t index = I(args, 0);
+    const float x = F(args, 1), y = F(args, 2);
+    const bool absolute = B(args, 3);
+    const CPath* path = Path_Data(index);
+    if (path == nullptr) {
+        Error_ReportNonFatal("Trying to drawn non-existing path.");
+        return;
+    }
+    if (absolute)
+        path->Draw(0.0f, 0.0f, true);
+    else
+        path->Draw(x, y, false);
+}
 
 // ---------------------------------------------------------------- primitives
 

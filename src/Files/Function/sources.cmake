@@ -27,6 +27,13 @@ list(APPEND QUILL_SOURCES
 list(APPEND QUILL_LIBRARIES PkgConfig::JSONC)
 # The graphics family.
 list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics_Draw.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics_Draw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics_Texture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics_Sprite.cpp)
 # Secure map files (ds_map_secure_save, ds_map_secure_load).
 list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_DsMapSecure.cpp)
+# The miscellaneous built-ins and the dates.
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Misc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Date.cpp
+)

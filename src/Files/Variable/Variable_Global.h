@@ -65,7 +65,7 @@ struct GlobalVariableSources {
     // exists (stand-in: always none).
     int32_t (*applicationSurface)() = nullptr;
     // The current broken-down date (year since 1900, month 0-11, ...), local
-    // or universal time by the date time-zone setting (stand-in: local time).
+    // or universal time by the date time-zone setting (date_set_timezone).
     void (*currentDate)(std::tm* out) = nullptr;
 };
 

@@ -1,5 +1,5 @@
-// Platform layer interface: Window. Message boxes and the error dialog so far;
-// the window itself, its messages and the clipboard come with the window task.
+// Platform layer interface: Window. Message boxes and the error dialog, the
+// game window with its messages, the displays and the clipboard.
 //
 // Thread: main thread. Every call is modal and returns when the user answers.
 #pragma once
@@ -24,6 +24,7 @@ bool Window_IsVisible();
 // procedure installed with Window_SetProc. SDL types appear only inside the
 // sdl back end; a window is an opaque handle.
 #include <cstdint>
+#include <string>
 
 using WindowHandle = void*;
 using WindowProcFn = intptr_t (*)(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
@@ -140,3 +141,17 @@ int32_t Window_GetDisplayCount();
 // The display's work area (the desktop less panels and docks) in desktop
 // pixels, right and bottom exclusive; false when it cannot be read.
 bool Window_GetDisplayWorkArea(int32_t index, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
+
+// ---- the window system's identity of the game window
+// The X11 window id of the window (the number other X clients know it by);
+// 0 for no window or one that is no X11 window. The test back end gives a
+// fixed number while its window exists.
+uint64_t Window_GetSystemId(WindowHandle window);
+
+// ---- the clipboard (UTF-8 text)
+// Whether the clipboard offers text; false when it cannot be read.
+bool Window_ClipboardHasText();
+// The clipboard's text, "" when there is none or it cannot be read.
+std::string Window_GetClipboardText();
+// Empties the clipboard and, for a non-empty text, puts the text there.
+void Window_SetClipboardText(const char* utf8);

@@ -78,10 +78,11 @@ inline int32_t IdOf(const char* name) {
 }
 
 // Calls the built-in through the bridge on the caller's own values (borrowed,
-// as compiled code passes its slots).
-inline RValue CallOn(const char* name, std::vector<RValue*> args) {
+// as compiled code passes its slots), for the calling instance self (also
+// the other instance; none by default).
+inline RValue CallOn(const char* name, std::vector<RValue*> args, CInstance* self = nullptr) {
     RValue result;
-    ZZCallBuiltin(nullptr, nullptr, &result, static_cast<int32_t>(args.size()), IdOf(name), args.data());
+    ZZCallBuiltin(self, self, &result, static_cast<int32_t>(args.size()), IdOf(name), args.data());
     return result;
 }
 
@@ -99,15 +100,17 @@ inline std::vector<RValue> Steal(std::initializer_list<RValue> list) {
 }
 
 // Calls with temporary arguments, released afterwards.
-inline RValue Call(const char* name, std::vector<RValue> args) {
+inline RValue Call(const char* name, std::vector<RValue> args, CInstance* self = nullptr) {
     std::vector<RValue*> pointers;
     for (RValue& a : args) pointers.push_back(&a);
-    RValue result = CallOn(name, pointers);
+    RValue result = CallOn(name, pointers, self);
     for (RValue& a : args) a.Free();
     return result;
 }
 
-inline RValue Call(const char* name, std::initializer_list<RValue> args) { return Call(name, Steal(args)); }
+inline RValue Call(const char* name, std::initializer_list<RValue> args, CInstance* self = nullptr) {
+    return Call(name, Steal(args), self);
+}
 
 inline double CallReal(const char* name, std::vector<RValue> args) {
     RValue r = Call(name, std::move(args));
@@ -167,8 +170,8 @@ inline std::vector<std::string> Oracle(const char* mode, const std::vector<std::
         std::ofstream in(path);
         for (const std::string& c : cases) in << c << '\n';
     }
-    const RunResult run = RunProgram("python3", std::string(root) + "/tests/Files/Function/function_oracle.py " +
-                                                    mode + " < " + path);
+    const RunResult run =
+        RunProgram("python3", std::string(root) + "/tests/Files/Function/function_oracle.py " + mode + " < " + path);
     std::remove(path);
     EXPECT_EQ(run.code, 0) << run.out;
     std::vector<std::string> lines;

@@ -4,12 +4,12 @@
 #include <functional>
 
 #include "../Graphics/GraphicsFixture.h"
-#include "FunctionTestSupport.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
+#include "FunctionTestSupport.h"
 
 namespace {
 
@@ -38,15 +38,7 @@ class GraphicsBuiltins : public GraphicsTest {
         Code_Function_Free();
         GraphicsTest::TearDown();
     }
-    // The vertex bytes and kinds drawn since the last call.
-    static std::vector<std::pair<uint32_t, std::vector<uint8_t>>> Drawn() {
-        GraphicsFlush();
-        std::vector<std::pair<uint32_t, std::vector<uint8_t>>> out;
-        for (const GraphicsCall& c : Graphics_Recording())
-            if (c.kind == GraphicsCall::kDraw) out.emplace_back(c.a, c.bytes);
-        Graphics_ClearRecording();
-        return out;
-    }
+    static std::vector<std::pair<uint32_t, std::vector<uint8_t>>> Drawn() { return RecordedDraws(); }
 };
 
 struct ShapeCase {
@@ -73,8 +65,8 @@ TEST_F(GraphicsBuiltins, ShapesThroughTheTableDrawWhatTheLayerDraws) {
         {"draw_healthbar",
          {0, 0, 100, 10, 40, 0x202020, 0x0000FF, 0x00FF00, 0, 1, 1},
          [] {
-             GR_Draw_Healthbar(0, 0, 100, 10, 40, 0x202020, 0x0000FF, Colour_Merge(0x0000FF, 0x00FF00, 0.5f),
-                               0x00FF00, 0, true, true);
+             GR_Draw_Healthbar(0, 0, 100, 10, 40, 0x202020, 0x0000FF, Colour_Merge(0x0000FF, 0x00FF00, 0.5f), 0x00FF00,
+                               0, true, true);
          }},
         {"draw_point_colour", {3, 4, 0x123456}, [] { GR_Draw_PointColour(3, 4, 0x123456); }},
         {"draw_line_color", {1, 2, 3, 4, 0xFF, 0xFF00}, [] { GR_Draw_LineColour(1, 2, 3, 4, 0xFF, 0xFF00); }},
@@ -169,6 +161,96 @@ TEST_F(GraphicsBuiltins, RenderStatesAndTextures) {
     EXPECT_EQ(CallReal("texture_exists", {Real(id)}), 1);
     EXPECT_FLOAT_EQ(CallReal("texture_get_width", {Real(id)}), GR_Texture_GetWidth(id));
     GR_Texture_Free(id);
+}
+
+// The render states the device was sent when the cache was flushed, as
+// (state, value) pairs in the order sent; the record is cleared.
+std::vector<std::pair<uint32_t, uint32_t>> SentStates() {
+    GraphicsFlush();
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (const GraphicsCall& c : Graphics_Recording())
+        if (c.kind == GraphicsCall::kRenderState) out.emplace_back(c.a, c.b);
+    Graphics_ClearRecording();
+    return out;
+}
+
+TEST_F(GraphicsBuiltins, BlendModesAndTheColourMaskReachTheDeviceAsDirect3DStates) {
+    using States = std::vector<std::pair<uint32_t, uint32_t>>;
+    // D3D9: SRCBLEND 19, DESTBLEND 20, COLORWRITEENABLE 168; blend factors
+    // ZERO 1, ONE 2, SRCALPHA 5, INVSRCALPHA 6, DESTCOLOR 9.
+    // The cache sends only what differs from the device.
+    SentStates();
+    Call("draw_set_blend_mode_ext", {Real(9), Real(1)});
+    EXPECT_EQ(SentStates(), (States{{19, 9}, {20, 1}}));
+    // A mode that names no blend acts as bm_normal.
+    Call("draw_set_blend_mode", {Real(7)});
+    EXPECT_EQ(SentStates(), (States{{19, 5}, {20, 6}}));
+    Call("draw_set_blend_mode", {Real(1)});
+    EXPECT_EQ(SentStates(), (States{{20, 2}}));
+    Call("draw_set_blend_mode", {Real(-3)});
+    EXPECT_EQ(SentStates(), (States{{20, 6}}));
+    // One bit a channel: red 1, green 2, blue 4, alpha 8.
+    const struct {
+        bool r, g, b, a;
+        uint32_t mask;
+    } kMasks[] = {{true, false, true, false, 5},
+                  {false, true, false, true, 10},
+                  {false, false, false, false, 0},
+                  {true, true, true, true, 15}};
+    for (const auto& m : kMasks) {
+        Call("draw_set_colour_write_enable", {Real(m.r), Real(m.g), Real(m.b), Real(m.a)});
+        EXPECT_EQ(SentStates(), (States{{168, m.mask}})) << m.mask;
+    }
+    Call("draw_set_color_write_enable", {Real(1), Real(0), Real(0), Real(0)});
+    EXPECT_EQ(SentStates(), (States{{168, 1}}));
+}
+
+TEST_F(GraphicsBuiltins, AStageOutsideZeroToSevenSendsNoAddressing) {
+    GraphicsFlush();
+    Graphics_ClearRecording();
+    for (double stage : {8.0, -1.0, 1e10}) {
+        Call("texture_set_repeat_ext", {Real(stage), Real(1)});
+        GraphicsFlush();
+        EXPECT_TRUE(Calls(GraphicsCall::kSamplerState).empty()) << stage;
+    }
+    // Stage 7 is the last one there is: its U and V addressing go.
+    Call("texture_set_repeat_ext", {Real(7), Real(!GR_GetTextureRepeat())});
+    GraphicsFlush();
+    const auto sent = Calls(GraphicsCall::kSamplerState);
+    ASSERT_EQ(sent.size(), 2u);
+    for (const GraphicsCall& c : sent) EXPECT_EQ(c.a, 7u);
+}
+
+// The alpha test belongs to a device: before one exists the built-in
+// changes nothing, so nothing reaches the device that is made later.
+class GraphicsBuiltinsNoDevice : public GraphicsTest {
+  protected:
+    void SetUp() override {
+        GraphicsTest::SetUp();
+        Code_Function_Free();
+        Graphics_InitFunctions();
+        ZZError_SetReportHandler(fntest::RecordError);
+    }
+    void TearDown() override {
+        ZZError_SetReportHandler(nullptr);
+        Code_Function_Free();
+        GraphicsTest::TearDown();
+    }
+};
+
+TEST_F(GraphicsBuiltinsNoDevice, TheAlphaTestBeforeTheDeviceDoesNothing) {
+    ASSERT_FALSE(GR_D3D_HasDevice());
+    Call("draw_set_alpha_test", {Real(1)});
+    EXPECT_EQ(CallReal("draw_get_alpha_test", {}), 0);
+    Boot(64, 64);
+    EXPECT_EQ(CallReal("draw_get_alpha_test", {}), 0);
+    Graphics_ClearRecording();
+    GraphicsFlush();
+    for (const GraphicsCall& c : Calls(GraphicsCall::kRenderState))
+        EXPECT_FALSE(c.a == 15 && c.b != 0) << "alpha test sent on";
+    // With the device it takes.
+    Call("draw_set_alpha_test", {Real(1)});
+    EXPECT_EQ(CallReal("draw_get_alpha_test", {}), 1);
 }
 
 }  // namespace

@@ -49,3 +49,60 @@ quill_add_test(test_function_math_game LABEL sub6
 quill_add_test(test_function_data_structures_boot LABEL sub3
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Data_Structures_Boot.cpp
   LIBS assetwriter)
+# The graphics family after the program's start-up on the recording device:
+# every position against a golden list, draw_path, and the sprite and
+# background drawing built-ins against the operations they stand for.
+find_package(PNG REQUIRED)
+quill_add_test(test_function_graphics_boot LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Graphics_Boot.cpp
+  LIBS assetwriter PNG::PNG)
+if(TARGET test_function_graphics_boot)
+  target_include_directories(test_function_graphics_boot PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
+# The texture queries over written blocks, against texture_uvs_oracle.py.
+quill_add_test(test_function_graphics_texture LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Graphics_Texture.cpp
+  LIBS assetwriter PNG::PNG)
+if(TARGET test_function_graphics_texture)
+  target_include_directories(test_function_graphics_texture PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
+
+# On the real gl back end under a private framebuffer Xvfb: the sprite and
+# background built-ins called by id from compiled test code in a boot of the
+# program's start-up, a primitive on a sprite's texture value, and the sprite
+# demo program (the data-file program with the real back ends and a compiled
+# draw event) watched from outside.
+if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
+  find_package(SDL2 REQUIRED)
+  set(_demo_layers ${QUILL_TEST_LAYERS})
+  list(REMOVE_ITEM _demo_layers platform_window_test platform_graphics_test)
+  add_executable(quillrun-spritedemo ${CMAKE_CURRENT_LIST_DIR}/sprite_demo_main.cpp)
+  target_link_libraries(quillrun-spritedemo PRIVATE quill platform_window_real platform_graphics_real ${_demo_layers}
+                        SDL2::SDL2)
+endif()
+quill_add_gl_test(test_function_graphics_gl LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Graphics_GL.cpp
+  LIBS assetwriter PNG::PNG)
+if(TARGET test_function_graphics_gl)
+  # The window helper starts the program it names so.
+  target_compile_definitions(test_function_graphics_gl PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-spritedemo>")
+  add_dependencies(test_function_graphics_gl quillrun-spritedemo)
+endif()
+
+# The miscellaneous built-ins over the program's start-up.
+quill_add_test(test_function_misc LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Misc.cpp
+  LIBS assetwriter)
+# The date built-ins against Python's datetime, calendar and time; linked with
+# setlocale wrapped, so the date strings are seen to make no call of it.
+quill_add_test(test_function_date LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Date.cpp
+  LIBS assetwriter)
+if(TARGET test_function_date)
+  target_link_options(test_function_date PRIVATE -Wl,--wrap=setlocale)
+endif()
+# The clipboard and window built-ins on the real window layer under a private
+# Xvfb, as xclip, xdotool and xprop see them.
+quill_add_gl_test(test_function_misc_x11 LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Misc_X11.cpp
+  LIBS assetwriter)

@@ -5,12 +5,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/RenderStateCache.h"
 #include "Platform/Graphics/test/GraphicsFake.h"
 #include "Platform/Window/test/WindowFake.h"
+
+// The open batch drawn, then the primitive kind and vertex bytes of every
+// draw the device recorded since the last Graphics_ClearRecording; the
+// record is cleared.
+inline std::vector<std::pair<uint32_t, std::vector<uint8_t>>> RecordedDraws() {
+    GraphicsFlush();
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> out;
+    for (const GraphicsCall& c : Graphics_Recording())
+        if (c.kind == GraphicsCall::kDraw) out.emplace_back(c.a, c.bytes);
+    Graphics_ClearRecording();
+    return out;
+}
 
 class GraphicsTest : public ::testing::Test {
   protected:

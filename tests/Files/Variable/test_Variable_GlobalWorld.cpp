@@ -12,6 +12,7 @@
 
 #include "AssetWriter.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Function/Function_Date.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/ValueTestSupport.h"
@@ -391,14 +392,12 @@ TEST_F(GlobalVariablesInAGame, TheCurrentDateFollowsTheTimeZoneSetting) {
     const std::string saved = savedZone != nullptr ? savedZone : "";
     setenv("TZ", "QRT-5:45", 1);
     tzset();
-    static bool utc = false;
-    g_StartupSeams.dateUsesUtc = [] { return utc; };
     Start();
     const char* const kNames[] = {"current_year",    "current_month", "current_day",
                                   "current_weekday", "current_hour",  "current_minute"};
     for (bool zone : {false, true}) {
         SCOPED_TRACE(zone ? "universal time" : "local time");
-        utc = zone;
+        Date_SetLocal(!zone);
         // Read between two runs of `date`, which a minute may pass.
         const std::vector<int> before = DateFields(zone);
         std::vector<int> read;
@@ -410,7 +409,7 @@ TEST_F(GlobalVariablesInAGame, TheCurrentDateFollowsTheTimeZoneSetting) {
         EXPECT_GE(second, 0);
         EXPECT_LE(second, 60);
     }
-    g_StartupSeams.dateUsesUtc = nullptr;
+    Date_SetLocal(true);
     if (savedZone != nullptr) {
         setenv("TZ", saved.c_str(), 1);
     } else {

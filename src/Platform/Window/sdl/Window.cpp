@@ -450,3 +450,23 @@ bool Window_GetDisplayWorkArea(int32_t index, int32_t* left, int32_t* top, int32
     *bottom = r.y + r.h;
     return true;
 }
+
+uint64_t Window_GetSystemId(WindowHandle window) {
+    return window != nullptr ? WindowX11_WindowId(static_cast<SDL_Window*>(window)) : 0;
+}
+
+// SDL's clipboard is the X11 CLIPBOARD selection, served by the game window
+// while it owns it.
+bool Window_ClipboardHasText() { return g_videoUp && SDL_HasClipboardText() == SDL_TRUE; }
+
+std::string Window_GetClipboardText() {
+    if (!g_videoUp) return std::string();
+    char* text = SDL_GetClipboardText();
+    std::string out = text != nullptr ? text : "";
+    SDL_free(text);
+    return out;
+}
+
+void Window_SetClipboardText(const char* utf8) {
+    if (g_videoUp) SDL_SetClipboardText(utf8 != nullptr ? utf8 : "");
+}

@@ -60,3 +60,16 @@ void WindowX11_SetUtf8Title(SDL_Window* window, const char* utf8) {
     (void)utf8;
 #endif
 }
+
+unsigned long WindowX11_WindowId(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (window == nullptr) return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return info.info.x11.window;
+#else
+    (void)window;
+    return 0;
+#endif
+}

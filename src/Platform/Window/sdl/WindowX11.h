@@ -7,3 +7,6 @@ struct SDL_Window;
 // Sets the window's names (_NET_WM_NAME and WM_NAME) as UTF-8 text when the
 // window is an X11 one; nothing otherwise.
 void WindowX11_SetUtf8Title(SDL_Window* window, const char* utf8);
+
+// The window's X11 id; 0 when it is no X11 window.
+unsigned long WindowX11_WindowId(SDL_Window* window);

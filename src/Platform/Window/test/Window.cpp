@@ -37,6 +37,7 @@ int32_t g_mode[4] = {1024, 768, 60, 32};
 int g_handle = 0;  // the address is the handle
 bool g_failClientSize = false;
 bool g_failWarp = false;
+std::string g_clipboard;  // the clipboard's text; empty: no text
 std::vector<WindowFakeDisplay> DefaultDisplays() { return {WindowFakeDisplay{0, 0, 1024, 768, true}}; }
 std::vector<WindowFakeDisplay> g_displays = DefaultDisplays();
 
@@ -50,6 +51,7 @@ void ResetWindow() {
     g_failClientSize = false;
     g_failWarp = false;
     g_displays = DefaultDisplays();
+    g_clipboard.clear();
 }
 intptr_t Send(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (g_proc) return g_proc(&g_handle, message, wParam, lParam);
@@ -205,3 +207,11 @@ bool Window_MessageBox(const char* text, const char* caption, bool topMost) {
         {WindowFakeCall::kMessageBox, text ? text : "", caption ? caption : "", false, topMost});
     return true;
 }
+
+uint64_t Window_GetSystemId(WindowHandle window) {
+    return window == &g_handle && g_window.exists ? kWindowFakeSystemId : 0;
+}
+
+bool Window_ClipboardHasText() { return !g_clipboard.empty(); }
+std::string Window_GetClipboardText() { return g_clipboard; }
+void Window_SetClipboardText(const char* utf8) { g_clipboard = utf8 != nullptr ? utf8 : ""; }

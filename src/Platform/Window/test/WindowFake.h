@@ -56,6 +56,9 @@ struct WindowFakeState {
     int32_t warpX = 0, warpY = 0;  // the last such call's client point
 };
 const WindowFakeState& WindowFake_Window();
+// The window system id Window_GetSystemId gives while the window exists. The
+// clipboard is a text of its own, emptied by Reset.
+constexpr uint64_t kWindowFakeSystemId = 0x2a00007;
 // Window_GetClientSize fails while set (the window stays).
 void WindowFake_FailClientSize(bool fail);
 // Window_WarpMouse fails while set (the caller falls back to its own mapping).
