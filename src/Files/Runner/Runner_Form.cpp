@@ -585,8 +585,10 @@ bool DebugInfo_Load(uint8_t* image, uint32_t size) {
         const uint8_t* after = chunk.block->base + chunk.start + 4;
         if (tag == Tag("DBGI")) {
             g_Game.debugInfo = after;
-            // Each code index's line table and source text, checked here.
-            if (!VM_DebugInfo_Load(chunk.block->base, chunk.block->size, chunk.start, chunk.length)) return false;
+            // Each code index's line table and source text, checked here: damaged
+            // records leave the byte code without debug information (said on the
+            // consoles), the file's other chunks stay.
+            VM_DebugInfo_Load(chunk.block->base, chunk.block->size, chunk.start, chunk.length);
         } else if (tag == Tag("SCPT")) {
             g_Game.debugScripts = after;
         } else if (tag == Tag("INST")) {
