@@ -1,6 +1,14 @@
 # Helpers shared by the test, benchmark and fuzz folders.
 include(GoogleTest)
 
+# quill_reuse_test_pch(NAME): a test program compiles against the shared
+# precompiled header when QUILL_TEST_PCH is on (tests/CMakeLists.txt).
+function(quill_reuse_test_pch name)
+  if(QUILL_TEST_PCH)
+    target_precompile_headers(${name} REUSE_FROM quill_test_pch)
+  endif()
+endfunction()
+
 # quill_add_test(NAME LABEL <label> SOURCES <files...> [LIBS <libs...>] [TSAN])
 # One GoogleTest program; every test in it is a ctest entry carrying LABEL.
 # Tests and the programs they start play sound on OpenAL's null driver unless a
@@ -17,6 +25,7 @@ function(quill_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} quill_test_main)
+  quill_reuse_test_pch(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
@@ -44,6 +53,7 @@ function(quill_add_gl_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/Platform)
   target_link_libraries(${name} PRIVATE GTest::gtest quill platform_window_real platform_graphics_real ${layers}
                         SDL2::SDL2 ${T_LIBS})
+  quill_reuse_test_pch(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL TRUE

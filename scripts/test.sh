@@ -8,20 +8,26 @@ jobs=$(nproc)
 bash "$here/scripts/bootstrap.sh"
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 
+# The test programs share one precompiled header in every stage, and the plain
+# build keeps line tables and function names only (as the sanitizer builds do):
+# full debug information doubled the compile and link time of the test
+# programs, and failures still name file and line.
+lean_debug=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+
 echo "== plain build"
-bash "$here/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bash "$here/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_TEST_PCH=ON "${lean_debug[@]}"
 (cd "$here/build" && ctest -j "$jobs" --output-on-failure --timeout 600)
 
 echo "== ThreadSanitizer build"
 bash "$here/scripts/build.sh" build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DQUILL_TSAN=ON -DQUILL_BENCH=OFF -DQUILL_REAL_PLATFORM=OFF
+  -DQUILL_TSAN=ON -DQUILL_BENCH=OFF -DQUILL_REAL_PLATFORM=OFF -DQUILL_TEST_PCH=ON
 (cd "$here/build-tsan" && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" --output-on-failure --timeout 600)
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 bash "$here/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DQUILL_SANITIZE=ON -DQUILL_FUZZ=ON -DQUILL_BENCH=OFF -DQUILL_REAL_PLATFORM=OFF
+  -DQUILL_SANITIZE=ON -DQUILL_FUZZ=ON -DQUILL_BENCH=OFF -DQUILL_REAL_PLATFORM=OFF -DQUILL_TEST_PCH=ON
 cd "$here/build-asan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest -j "$jobs" --output-on-failure --timeout 600

@@ -35,6 +35,7 @@
 #include "Files/Function/Function_Instance.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -50,6 +51,7 @@
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Win32/LoadSave.h"
+#include "Files/Javascript/Javascript_Init.h"
 #include "Files/Javascript/Javascript_Number.h"
 #include "Files/Motion/Motion_Functions.h"
 #include "Files/Motion/Motion_Grid.h"
@@ -147,6 +149,7 @@ bool InitSubsystems() {
     // What a game switched on in an earlier pass of the restart loop starts
     // off again: the game's header and options chunk set them for this one.
     ScriptObjectLayerOn = false;
+    ScriptObjectLayer_SetHooks(ScriptObjectLayerHooks{});
     VariableList_SetUnsetReadsFail(false);
     Error_SetAllErrorsFatal(false);
     // Each pass counts its own event passes and looks for joysticks afresh.
@@ -169,7 +172,9 @@ void InitQSLFunctions() {
     Graphics_InitFunctions();
     for (const char* label : {"Action..", "File.."}) Log(label);
     InitFileFunctions();
-    for (const char* label : {"Resource..", "Interaction..", "3D.."}) Log(label);
+    Log("Resource..");
+    InitResourceFunctions();
+    for (const char* label : {"Interaction..", "3D.."}) Log(label);
     Log("Particle..");
     Function_Particle_Register();
     Log("Misc..");
@@ -179,7 +184,6 @@ void InitQSLFunctions() {
     DsMapSecure_Install();
     Log("Sound..");
     Function_Sound_Register();
-    Function_Sound_RegisterResource();
     Log("Physics..");
     Log("Gamepad..");
     InitGamepadFunctions();
@@ -810,6 +814,7 @@ void Quillon_InstallRunnerHooks() {
     if (g_StartupSeams.postQuitToWindow == nullptr) g_StartupSeams.postQuitToWindow = Window_PostQuit;
     if (g_StartupSeams.dsNestedTables == nullptr) g_StartupSeams.dsNestedTables = DsTables_Nested();
     if (g_StartupSeams.createTexture == nullptr) g_StartupSeams.createTexture = GR_Texture_CreatePage;
+    if (g_StartupSeams.startScriptObjectLayer == nullptr) g_StartupSeams.startScriptObjectLayer = JS_StartObjectLayer;
     Quillon_InstallExtensions();
     const StartupSeams& seams = g_StartupSeams;
     g_RunnerHooks.initSubsystems = HookInit;

@@ -240,23 +240,24 @@ TEST_F(WiringTest, TheHeadersScriptObjectLayerFlagGoesThroughItsSeam) {
     AssetWriter w = Game();
     w.header().infoFlags |= 0x8000;
     Start(w);
-    EXPECT_FALSE(ScriptObjectLayerOn);
-    EXPECT_NE(g_Log.find("asks for the script object layer (info flag 0x8000)"), std::string::npos) << g_Log;
+    EXPECT_TRUE(ScriptObjectLayerOn) << "the program's start-up fills the seam with the layer's start";
+    EXPECT_EQ(g_Log.find("asks for the script object layer"), std::string::npos) << g_Log;
+    EXPECT_EQ(g_Log.find("Start-up: no script object layer"), std::string::npos) << g_Log;
     Stop();
+    EXPECT_FALSE(ScriptObjectLayerOn);
 
     static int started = 0;
     started = 0;
     g_StartupSeams.startScriptObjectLayer = [] {
         ++started;
-        return true;
+        return false;
     };
     g_Log.clear();
     Start(w);
     EXPECT_GE(started, 1);
-    EXPECT_TRUE(ScriptObjectLayerOn);
-    EXPECT_EQ(g_Log.find("asks for the script object layer"), std::string::npos) << g_Log;
-    Stop();
     EXPECT_FALSE(ScriptObjectLayerOn);
+    EXPECT_NE(g_Log.find("The script object layer failed to start; it stays off"), std::string::npos) << g_Log;
+    Stop();
 }
 
 class FakeTables final : public IDsNestedTables {
@@ -269,8 +270,10 @@ class FakeTables final : public IDsNestedTables {
 
 TEST_F(WiringTest, AnEmptySeamIsNamedOnceAtStartUpAndAFilledOneIsInstalled) {
     Start(Game());
-    EXPECT_EQ(runtest::Count(g_Log, "Start-up: no script object layer"), 1u) << g_Log;
+    EXPECT_EQ(runtest::Count(g_Log, "Start-up: no shader lookup"), 1u) << g_Log;
     EXPECT_LT(g_Log.find("Start-up: no"), g_Log.find("RunnerLoadGame"));
+    // The script object layer fills its seam unless a provider does.
+    EXPECT_EQ(g_Log.find("Start-up: no script object layer"), std::string::npos) << g_Log;
     // The extension module fills its seams unless a provider does.
     EXPECT_EQ(g_Log.find("Start-up: no extension function lookup"), std::string::npos) << g_Log;
     EXPECT_EQ(g_Log.find("Start-up: no extension calls"), std::string::npos) << g_Log;

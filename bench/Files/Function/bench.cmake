@@ -4,3 +4,5 @@ quill_add_bench(bench_json_decode SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_json_d
 # beside CSprite::DrawSimple and the direct entry DrawSpriteExt.
 quill_add_bench(bench_function_graphics_sprite SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_Function_Graphics_Sprite.cpp
   LIBS quill assetwriter)
+quill_add_bench(bench_function_resource SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_Function_Resource.cpp
+  LIBS quill assetwriter)

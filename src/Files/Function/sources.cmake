@@ -37,3 +37,11 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Function_Misc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Date.cpp
 )
+# The resource built-ins (sprites, backgrounds, sounds, fonts, scripts,
+# paths, timelines, objects, rooms, assets).
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Resource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Resource_Sprite.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Resource_Path.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Resource_Object.cpp
+)

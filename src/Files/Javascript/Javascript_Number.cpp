@@ -1,6 +1,7 @@
 #include "Files/Javascript/Javascript_Number.h"
 
 #include "Files/Code/VM_Exec.h"
+#include "Files/Javascript/Javascript_Object.h"
 
 namespace {
 
@@ -21,22 +22,13 @@ const RValue JS_NaNValue = MakeNaN();
 void JS_SetObjectDefaultValue(JS_DefaultValueFn fn) { g_defaultValue = fn ? fn : NoDefaultValue; }
 
 int F_JS_ToPrimitive(RValue* result, const RValue* value, int hint) {
-    switch (value->kind & KIND_MASK) {
-        case KIND_REAL:
-        case KIND_STRING:
-        case KIND_UNDEFINED:
-        case KIND_INT32:
-        case KIND_INT64:
-        case KIND_NULL:
-        case KIND_BOOL:
-            *result = *value;
-            return JS_CONVERT_OK;
-        case KIND_OBJECT:
-            return g_defaultValue(value->pObj, result, hint);
-        default:
-            ZZError("unhandled type for F_JS_ToPrimitive");
-            return JS_CONVERT_FAILED;
+    if (JS_IsPrimitive(*value)) {
+        *result = *value;
+        return JS_CONVERT_OK;
     }
+    if (value->Kind() == KIND_OBJECT) return g_defaultValue(value->pObj, result, hint);
+    ZZError("unhandled type for F_JS_ToPrimitive");
+    return JS_CONVERT_FAILED;
 }
 
 int JS_ToNumber(RValue* result, const RValue* value) {

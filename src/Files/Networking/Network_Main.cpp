@@ -2,6 +2,7 @@
 
 #include "Files/Base/Runner_Ids.h"
 #include "Files/Code/Code_Instance.h"
+#include "Files/Javascript/Javascript_Intrinsics.h"
 #include "Files/Networking/Winsock/zzSocketM.h"
 #include "Files/Networking/zzServer.h"
 #include "Files/Object/Object_Async.h"
@@ -72,7 +73,11 @@ void Steam_Shutdown() {}
 void Zuzu_Functions_Tick() {}
 void Zuzu_Functions_Quit() {}
 void Function_Steam_Register() {}
-void Zuzu_Functions_Register() {}
+void Zuzu_Functions_Register() {
+    // Last: compiled code of any game calls the script object layer's
+    // intrinsics by index.
+    JS_RegisterIntrinsics();
+}
 
 void Function_Network_Register() {
     for (int32_t id = 0; id < NETWORK_MAX_SOCKETS; ++id) Network_FreeSocketSlot(id);

@@ -97,9 +97,18 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int32_t ar
     if (argc < 0 || (argc > 0 && args == nullptr)) argc = 0;
     g_pScriptArguments = args;
     g_ScriptArgumentCount = argc;
-    std::vector<RValue*> pointers(static_cast<size_t>(argc));
+    // The pointers the compiled function takes: on the stack for the counts
+    // calls give (script_execute passes at most 15), allocated only beyond.
+    constexpr int32_t kStackArguments = 16;
+    RValue* stackPointers[kStackArguments];
+    std::vector<RValue*> heapPointers;
+    RValue** pointers = stackPointers;
+    if (argc > kStackArguments) {
+        heapPointers.resize(static_cast<size_t>(argc));
+        pointers = heapPointers.data();
+    }
     for (int32_t i = 0; i < argc; ++i) pointers[i] = &args[i];
-    script->m_pEntry->function(self, other, *result, argc, pointers.data());
+    script->m_pEntry->function(self, other, *result, argc, pointers);
     for (int32_t i = 0; i < argc; ++i) args[i].Free();
     g_pScriptArguments = savedArgs;
     g_ScriptArgumentCount = savedCount;

@@ -1,7 +1,8 @@
-// The legacy sound_* built-ins, and the resource built-ins that reach the
-// legacy sound table. With the new-audio switch of the game options set the
-// legacy table is empty and the built-ins do nothing, except the three 3D
-// ones below, which still look their sound up (and so report it missing).
+// The legacy sound_* built-ins. With the new-audio switch of the game
+// options set the legacy table is empty and the built-ins do nothing, except
+// the three 3D ones below, which still look their sound up (and so report it
+// missing). The resource rows that reach the legacy table (sound_add and the
+// rest) are the resource built-ins'.
 #include <cstdint>
 
 #include "Files/Code/Code_Convert.h"
@@ -117,46 +118,6 @@ void F_SoundSetSearchDirectory(RValue&, CInstance*, CInstance*, int32_t, RValue*
     (void)ZZGetString(args, 0);
 }
 
-// ---- resource built-ins
-
-void F_SoundAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    if (g_GameOptions.newAudio) return;
-    const char* name = ZZGetString(args, 0);
-    const int32_t kind = ZZGetInt32(args, 1);
-    const bool preload = ZZGetBool(args, 2);
-    SetReal(result, Sound_Add(name, kind, preload));
-}
-
-void F_SoundReplace(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    if (g_GameOptions.newAudio) return;
-    const int32_t index = ZZGetInt32(args, 0);
-    const char* name = ZZGetString(args, 1);
-    const int32_t kind = ZZGetInt32(args, 2);
-    const bool preload = ZZGetBool(args, 3);
-    SetReal(result, Sound_Exists(index) && Sound_Replace(index, name, kind, preload) ? 1 : 0);
-}
-
-void F_SoundDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    if (g_GameOptions.newAudio) return;
-    const int32_t index = ZZGetInt32(args, 0);
-    if (!Sound_Exists(index)) {
-        Error_ReportNonFatal("Trying to delete non-existing sound.");
-        SetReal(result, 0);
-        return;
-    }
-    SetReal(result, Sound_Delete(index) ? 1 : 0);
-}
-
-void F_SoundDiscard(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
-    if (g_GameOptions.newAudio) return;
-    if (CSound* s = Sound_Get(ZZGetInt32(args, 0)); s != nullptr) s->Unload();
-}
-
-void F_SoundRestore(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
-    if (g_GameOptions.newAudio) return;
-    if (CSound* s = Sound_Get(ZZGetInt32(args, 0)); s != nullptr) s->Load();
-}
-
 struct Record {
     const char* name;
     BuiltinProc function;
@@ -190,17 +151,8 @@ const Record kLegacy[] = {
     {"sound_set_search_directory", F_SoundSetSearchDirectory, 1},
 };
 
-const Record kResource[] = {
-    {"sound_add", F_SoundAdd, 3},         {"sound_replace", F_SoundReplace, 4}, {"sound_delete", F_SoundDelete, 1},
-    {"sound_discard", F_SoundDiscard, 1}, {"sound_restore", F_SoundRestore, 1},
-};
-
 }  // namespace
 
 void Function_Sound_RegisterLegacy() {
     for (const Record& r : kLegacy) Code_Function_Register(r.name, r.function, r.argCount, 1);
-}
-
-void Function_Sound_RegisterResource() {
-    for (const Record& r : kResource) Code_Function_Register(r.name, r.function, r.argCount, 1);
 }

@@ -169,11 +169,6 @@ int32_t Sound_Add(const char* fileName, int32_t kind, bool preload);
 bool Sound_Replace(int32_t index, const char* fileName, int32_t kind, bool preload);
 bool Sound_Delete(int32_t index);
 
-// The resource built-ins that reach the legacy table (sound_add,
-// sound_replace, sound_delete, sound_discard, sound_restore); registered by
-// start-up after Function_Sound_Register, so the sound family's ids stay as
-// they are.
-void Function_Sound_RegisterResource();
 // The sound built-ins' registration, one table in a fixed order (callable
 // ids follow it): the audio_* names, then the legacy sound_* names
 // (Function_Sound_RegisterLegacy), then the cd_* names and MCI_command

@@ -106,3 +106,10 @@ endif()
 quill_add_gl_test(test_function_misc_x11 LABEL sub6
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Misc_X11.cpp
   LIBS assetwriter)
+# The resource built-ins over the real start-up: registration, the edge
+# cases, saved PNGs against pngcheck and PIL, path edits against a Python
+# model, script_execute and the definition edits.
+quill_add_test(test_function_resource LABEL sub5
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Resource.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_Function_Resource_Script.cpp
+  LIBS assetwriter PNG::PNG)

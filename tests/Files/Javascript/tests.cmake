@@ -1,2 +1,20 @@
 quill_add_test(test_javascript_number LABEL sub1
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Number.cpp)
+quill_add_test(test_javascript_object LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Object.cpp
+  LIBS assetwriter)
+quill_add_test(test_javascript_property LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Property.cpp
+  LIBS assetwriter)
+quill_add_test(test_javascript_array LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Array.cpp
+  LIBS assetwriter)
+quill_add_test(test_javascript_call LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Call.cpp
+  LIBS assetwriter)
+quill_add_test(test_javascript_iterator LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Iterator.cpp
+  LIBS assetwriter)
+quill_add_test(test_javascript_startup LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Startup.cpp
+  LIBS assetwriter)

@@ -9,6 +9,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Support_Stream.h"
 #include "Platform/MemoryManager.h"
@@ -49,7 +50,7 @@ class LegacySound : public AudioTest {
         Stream_SetFileReader(ReadWhole);
         Code_Function_Free();
         Function_Sound_RegisterLegacy();
-        Function_Sound_RegisterResource();
+        InitResourceFunctions();
     }
     void TearDown() override {
         Sound_FreeAll();

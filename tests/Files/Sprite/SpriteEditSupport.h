@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,12 @@ inline std::vector<uint8_t> PageRgba() {
     return px;
 }
 
-inline assetwriter::AssetWriter Game(const std::vector<uint8_t>& png) {
+// before, when given, runs on the writer first: chunks that write their own
+// TPAG (fonts) must be set before the sprites' replaces it.
+inline assetwriter::AssetWriter Game(const std::vector<uint8_t>& png,
+                                     const std::function<void(assetwriter::AssetWriter&)>& before = nullptr) {
     assetwriter::AssetWriter w;
+    if (before) before(w);
     w.header().projectName = "Sprite editing";
     w.AddTexture({.flags = 0, .png = png});
     std::vector<assetwriter::TexturePageEntry> entries;

@@ -1,0 +1,2 @@
+quill_add_bench(bench_javascript_property SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_Javascript_Property.cpp
+  LIBS quill assetwriter)
