@@ -31,6 +31,23 @@ function(quill_platform_layer name)
   endif()
 endfunction()
 
+# quill_platform_kit(<Name>) is a layer of pure computation, with no machine
+# behind it: one library, platform_<name>, from Platform/<Name>/layer.cmake
+# (LAYER_SOURCES, and LAYER_LIBS it links), linked by the program and the
+# tests alike.
+function(quill_platform_kit name)
+  string(TOLOWER ${name} lname)
+  set(base ${CMAKE_CURRENT_SOURCE_DIR}/Platform/${name})
+  set(LAYER_SOURCES)
+  set(LAYER_LIBS)
+  include(${base}/layer.cmake)
+  add_library(platform_${lname} STATIC ${LAYER_SOURCES})
+  target_include_directories(platform_${lname} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(platform_${lname} PUBLIC ${LAYER_LIBS})
+  set(QUILL_TEST_LAYERS ${QUILL_TEST_LAYERS} platform_${lname} PARENT_SCOPE)
+  set(QUILL_REAL_LAYERS ${QUILL_REAL_LAYERS} platform_${lname} PARENT_SCOPE)
+endfunction()
+
 if(QUILL_REAL_PLATFORM)
   find_package(SDL2 REQUIRED)
   find_package(OpenGL REQUIRED)
@@ -51,3 +68,4 @@ endif()
 quill_platform_layer(Audio    REAL openal REAL_LIBS PkgConfig::OPENAL)
 quill_platform_layer(System   REAL posix)
 quill_platform_layer(Store    REAL dl    REAL_LIBS ${CMAKE_DL_LIBS})
+quill_platform_kit(Skeleton)

@@ -85,7 +85,7 @@ void Error_Report(const char* text, bool fatal) {
     const ErrorEventContext& event = Error_GetEventContext();
     const int action = Error_ActionNumber();
     std::string message(kReportBufferSize, '\0');
-    if (event.type == -1) {
+    if (event.compilingShader) {
         std::snprintf(message.data(), message.size(),
                       "FATAL ERROR in %s Shader compilation\n\nShaderName: %s\n\n\n%s\n",
                       event.fragmentShader ? "Fragment" : "Vertex", OrUnknown(event.shaderName), text);
@@ -96,8 +96,10 @@ void Error_Report(const char* text, bool fatal) {
     } else {
         char eventName[512] = "<Unknown Event>";
         if (event.eventName) event.eventName(event.type, event.subtype, eventName, sizeof eventName);
+        // Outside any event there is no object: the name of what is missing.
+        const char* object = event.name != nullptr && event.name[0] != 0 ? event.name : "<undefined>";
         std::snprintf(message.data(), message.size(), "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s",
-                      prefix, action, eventName, OrUnknown(event.name), text);
+                      prefix, action, eventName, object, text);
     }
 
     TErrStreamConsole report;

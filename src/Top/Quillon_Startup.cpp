@@ -51,6 +51,7 @@
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Win32/LoadSave.h"
+#include "Files/Javascript/Javascript_Call.h"
 #include "Files/Javascript/Javascript_Init.h"
 #include "Files/Javascript/Javascript_Number.h"
 #include "Files/Motion/Motion_Functions.h"
@@ -773,6 +774,15 @@ namespace {
 bool HookRunning() { return g_Run.running; }
 void HookFrame() { Run_Frame(); }
 
+// The script object layer's start, and with it script_execute's call of a
+// function object given in place of a script index (the call itself checks
+// that the layer is on).
+bool StartScriptObjectLayer() {
+    if (!JS_StartObjectLayer()) return false;
+    Function_Resource_SetObjectCall(JS_ScriptExecute_CallObject);
+    return true;
+}
+
 void HookFree() {
     Run_Free();
     if (!PassFailed()) return;
@@ -814,7 +824,7 @@ void Quillon_InstallRunnerHooks() {
     if (g_StartupSeams.postQuitToWindow == nullptr) g_StartupSeams.postQuitToWindow = Window_PostQuit;
     if (g_StartupSeams.dsNestedTables == nullptr) g_StartupSeams.dsNestedTables = DsTables_Nested();
     if (g_StartupSeams.createTexture == nullptr) g_StartupSeams.createTexture = GR_Texture_CreatePage;
-    if (g_StartupSeams.startScriptObjectLayer == nullptr) g_StartupSeams.startScriptObjectLayer = JS_StartObjectLayer;
+    if (g_StartupSeams.startScriptObjectLayer == nullptr) g_StartupSeams.startScriptObjectLayer = StartScriptObjectLayer;
     Quillon_InstallExtensions();
     const StartupSeams& seams = g_StartupSeams;
     g_RunnerHooks.initSubsystems = HookInit;

@@ -5,4 +5,5 @@ quill_add_test(test_platform_containers LABEL sub1
           ${CMAKE_CURRENT_LIST_DIR}/test_SLinkedList.cpp)
 include(${CMAKE_CURRENT_LIST_DIR}/Audio/tests.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Music/tests.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Skeleton/tests.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Http/tests.cmake)

@@ -219,6 +219,55 @@ TEST_F(ErrorTest, TimelineAndShaderReports) {
                   kHashes + "\n" + kDashes + "\n");
 }
 
+// Type -1 is also what event dispatch restores after an event when none runs
+// around it: only a shader compilation's context gives the shader title, and
+// a later event context ends that one.
+TEST_F(ErrorTest, AnErrorOutsideAnyEventIsNotTitledAsAShaderCompilation) {
+    Error_SetSilent(true);
+    const std::string outside = kHashes + "\nERROR in\naction number 1\nof <Unknown Event>\nfor object <undefined>:\n\n\n";
+    Error_SetEventContext(-1, -1, "");
+    Error_Report("outside", false);
+    EXPECT_EQ(LastError(), outside + "outside" + "\n" + kHashes + "\n" + kDashes + "\n");
+    Error_SetShaderContext("sh_glow", false);
+    Error_Report("bad token", false);
+    EXPECT_EQ(LastError().rfind(kHashes + "\nFATAL ERROR in Vertex Shader compilation\n\nShaderName: sh_glow\n", 0), 0u)
+        << LastError();
+    Error_SetEventContext(-1, -1, nullptr);  // the compilation is over
+    Error_Report("after", false);
+    EXPECT_EQ(LastError(), outside + "after" + "\n" + kHashes + "\n" + kDashes + "\n");
+}
+
+// The same in a running game: the creation code of a room instance runs
+// after the instance's create event, outside any event, and reports an error.
+TEST(ErrorTitleInAGame, CreationCodeAfterAnEventIsNotTitledAsAShaderCompilation) {
+    miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);
+    miniworld::g_Link = miniworld::Link{};
+    miniworld::g_Code[1] = [](CInstance*, CInstance*) { Error_Report("from creation code", false); };
+    assetwriter::AssetWriter w;
+    w.AddObject({.name = "obj_a", .events = {{.type = 0, .subtype = 0, .codeIndex = 0}}});
+    w.AddRoom({.name = "rm_a", .instances = {{.x = 1, .y = 1, .object = 0, .creationCode = 1}}});
+    miniworld::MiniWorld world;
+    ASSERT_TRUE(world.Boot({"prog", "-noerrors"}));
+    ASSERT_TRUE(world.Start(w)) << miniworld::g_Log;
+    ASSERT_NE(g_pLastError, nullptr);
+    const std::string report = g_pLastError->text;
+    EXPECT_EQ(report.find("Shader compilation"), std::string::npos) << report;
+    EXPECT_EQ(report.rfind(kHashes + "\nERROR in\naction number 1\nof <Unknown Event>\nfor object <undefined>:\n\n\n"
+                                     "from creation code\n",
+                           0),
+              0u)
+        << report;
+    world.Stop();
+    RefCountedString::Release(g_pLastError);
+    g_pLastError = nullptr;
+    g_ErrorOccurred = false;
+    // The program's error seams, which start-up installed, give way to the
+    // defaults the other tests of this program start from.
+    Error_SetReportSink(nullptr);
+    Error_SetLoadReport(nullptr);
+    Error_SetHooks(ErrorHooks{});
+}
+
 TEST_F(ErrorTest, ReportOfAnyLengthIsBounded) {
     Error_SetSilent(true);
     std::string huge(200000, 'z');

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 struct RunResult {
@@ -35,6 +36,20 @@ inline RunResult RunProgram(const std::string& program, const std::string& args)
 // The same with only the program's standard error in out.
 inline RunResult RunProgramErrors(const std::string& program, const std::string& args) {
     return RunWithStreams(program, args, "2>&1 >/dev/null");
+}
+
+// The same with the program's standard input read from a temporary file that
+// holds input (removed afterwards); code -1 when the file cannot be made.
+inline RunResult RunProgramWithInput(const std::string& program, const std::string& args, const std::string& input) {
+    char path[] = "/tmp/quill_input_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return RunResult{-1, "cannot make a temporary file"};
+    FILE* f = fdopen(fd, "wb");
+    const bool written = f != nullptr && std::fwrite(input.data(), 1, input.size(), f) == input.size();
+    if (f != nullptr) std::fclose(f);
+    RunResult r = written ? RunProgram(program, args + " < " + path) : RunResult{-1, "cannot write the input"};
+    std::remove(path);
+    return r;
 }
 
 // The standard output of a shell command, read whole ("" when it cannot be

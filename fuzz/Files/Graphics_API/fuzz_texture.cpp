@@ -14,7 +14,16 @@
 #include "Files/Graphics_API/Win32/TexturesM.h"
 #include "Platform/Graphics/Graphics.h"
 #include "Platform/Graphics/test/GraphicsFake.h"
+#include "FuzzFlags.h"
 #include "Platform/MemoryManager.h"
+
+// A decoder may make a block no larger than its file's data could fill (a
+// 4 KB PNG of one-bit pixels: about 135 MB); an allocation past 200 MB is
+// one the file's own limits should have refused, and libFuzzer reports it.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzflags::Prepend(argc, argv, {"-malloc_limit_mb=200"});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Console_SetQuiet(true);

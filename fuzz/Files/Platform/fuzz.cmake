@@ -1,2 +1,3 @@
-quill_add_fuzz(fuzz_bmp SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_bmp.cpp LIBS quill
-  CORPUS ${CMAKE_CURRENT_LIST_DIR}/bmp_corpus)
+quill_add_fuzz_target(fuzz_bmp SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_bmp.cpp LIBS quill
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/bmp_corpus
+  REACHES TBitmap::LoadFromStream)

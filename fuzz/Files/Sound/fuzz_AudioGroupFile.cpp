@@ -1,52 +1,42 @@
 // Reads arbitrary bytes as "audiogroup1.dat" of a group of four sounds (a
 // plain sound file, a compressed one, one decoded at load and a streamed one)
-// on the test back end: the load is refused or runs its loader, and a loaded
-// group is unloaded again, so every input starts from an Unloaded group. No
-// step may crash or read outside the bytes; a group left in any other state
-// aborts, so the fuzzer keeps the input.
+// in a game booted the way the program boots (MiniWorld: the program's hooks
+// and seams, its initialisers, the load with the audio start-up), once for
+// the whole run. The load is refused or runs its loader, a loaded group is
+// unloaded again, and the asynchronous pass delivers and destroys the
+// group's event map, so every input starts from an Unloaded group and leaves
+// nothing behind. No step may crash or read outside the bytes; a group left
+// in any other state aborts, so the fuzzer keeps the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include "AssetWriter.h"
 #include "AudioGroupChunk.h"
-#include "Files/Base/Common.h"
-#include "Files/Base/Runner_Block.h"
 #include "Files/Object/Object_Async.h"
-#include "Files/Option/Option_Main.h"
 #include "Files/Sound/Audio_Group.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"
+#include "FuzzWorld.h"
 #include "Platform/MemoryManager.h"
+#include "support/MiniWorld.h"
 
 namespace {
 
-std::vector<uint8_t> g_block;
-
-AssetChunk Chunk(const AssetBlock& block, const char* tag) {
-    for (uint32_t pos = 8; pos + 8 <= block.size;) {
-        uint32_t length = 0;
-        block.U32(pos + 4, &length);
-        if (std::memcmp(block.base + pos, tag, 4) == 0) return AssetChunk{&block, pos + 8, length};
-        pos += 8 + length;
-    }
-    return AssetChunk{&block, 0, 0};
-}
+constexpr int32_t kMostInputsThatGrow = 64;
 
 bool Setup() {
-    Audio_SetDebugOutput([](const char*) {});
-    g_GameOptions.newAudio = true;
+    miniworld::MiniWorld& world = fuzzworld::World();
     assetwriter::AssetWriter w;
+    w.options().flags |= assetwriter::optionflag::kNewAudio;
     const uint32_t kinds[] = {101, 102, 103, 100};
     for (int32_t i = 0; i < 4; ++i)
         w.AddSound({.name = "snd_" + std::to_string(i), .kind = kinds[i], .group = 1, .audioIndex = i});
     assetwriter::AddAudioGroups(w, {"audiogroup_default", "audiogroup_fuzz"});
-    g_block = w.Build();
-    static AssetBlock block;
-    block = AssetBlock{g_block.data(), static_cast<uint32_t>(g_block.size())};
-    if (!Audio_Startup()) return false;
-    if (!SOND_Load(Chunk(block, "SOND")) || !AGRP_Load(Chunk(block, "AGRP"))) return false;
-    Audio_Prepare();
+    w.AddRoom(miniworld::EmptyRoom());
+    if (!world.Load(w.Build())) return false;
+    Audio_SetDebugOutput([](const char*) {});
+    fuzzworld::StopAtExit();
     return AudioGroup_Count() == 2;
 }
 
@@ -56,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = Setup();
     if (!ready) std::abort();
     if (size > (1u << 20)) return 0;
+    const int64_t before = MemoryManager::BytesInUse();
     auto* image = static_cast<uint8_t*>(MEM_ALLOC(size > 0 ? size : 1));
     if (size > 0) std::memcpy(image, data, size);
     if (AudioGroup_LoadImage(1, image, static_cast<int32_t>(size), "audiogroup1.dat")) {
@@ -68,5 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     HandleAsync();
     if (AudioGroup_Get(1)->state != AUDIOGROUP_UNLOADED) std::abort();
+    // Nothing an input made may outlive it. A few first uses of a path make
+    // something once; an input after which memory keeps growing leaks.
+    static int32_t grew = 0;
+    if (MemoryManager::BytesInUse() > before && ++grew > kMostInputsThatGrow) std::abort();
+    fuzzworld::EndInput();
     return 0;
 }

@@ -49,11 +49,14 @@ void Error_SetEventContext(int32_t type, int32_t subtype, const char* name) {
     g_event.type = type;
     g_event.subtype = subtype;
     g_event.name = name;
+    g_event.compilingShader = false;
 }
 
 void Error_SetShaderContext(const char* shaderName, bool fragment) {
     g_event.shaderName = shaderName;
     g_event.fragmentShader = fragment;
+    g_event.compilingShader = shaderName != nullptr;
+    if (g_event.compilingShader) g_event.type = -1;
 }
 
 void Error_SetEventNameFunction(ErrorEventNameFn fn) { g_event.eventName = fn; }

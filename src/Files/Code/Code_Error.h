@@ -80,12 +80,15 @@ void Error_SetAllErrorsFatal(bool allFatal);
 bool Error_AllErrorsFatal();
 
 // ---- event context (set by event dispatch before it runs an event's code)
-// type: the event type (100000 for a timeline moment, -1 while a shader is
-// compiled); subtype: the event subtype (the moment's step for a timeline);
-// name: the object's or the timeline's name, which must outlive the event.
+// type: the event type (100000 for a timeline moment, -1 outside any event);
+// subtype: the event subtype (the moment's step for a timeline); name: the
+// object's or the timeline's name, which must outlive the event. Setting it
+// ends a shader compilation's context.
 void Error_SetEventContext(int32_t type, int32_t subtype, const char* name);
-// The shader being compiled (type -1): its name and whether it is the fragment
-// shader.
+// The shader being compiled: its name and whether it is the fragment shader.
+// A name starts the compilation's context (the report is then titled by the
+// shader), null ends it. Outside it, type -1 is an error raised outside any
+// event, and its report is titled as any other event's.
 void Error_SetShaderContext(const char* shaderName, bool fragment);
 // Writes the description of an event ("Create Event", " Step Event0", ...)
 // into out (size bytes). Installed by event dispatch; only called for a report.
@@ -108,6 +111,7 @@ struct ErrorEventContext {
     const char* name = nullptr;
     const char* shaderName = nullptr;
     bool fragmentShader = false;
+    bool compilingShader = false;  // between a shader context's start and its end
     ErrorEventNameFn eventName = nullptr;
     int32_t actionIndex = 0;
 };

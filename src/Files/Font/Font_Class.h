@@ -60,9 +60,10 @@ class GlyphSheet {
     GlyphSheet(const GlyphSheet&) = delete;
     GlyphSheet& operator=(const GlyphSheet&) = delete;
 
-    // A width x height texture of white, alpha 0, and its cells for face's
-    // size metrics. False when the texture cannot be made (no cells then).
-    bool Init(int32_t width, int32_t height, FT_FaceRec_* face);
+    // A width x height texture of white, alpha 0, cut into cells of
+    // cellWidth x cellHeight pixels for face's glyphs. False when the
+    // texture cannot be made (no cells then).
+    bool Init(int32_t width, int32_t height, FT_FaceRec_* face, int32_t cellWidth, int32_t cellHeight);
     // Gives glyph the least recently placed cell, rendering it there and
     // uploading the cell. Flushes the batch first when that cell was used in
     // the current frame (frame). Null when the sheet has no cells.

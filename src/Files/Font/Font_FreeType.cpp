@@ -46,12 +46,12 @@ uint8_t Coverage(const FT_Bitmap& bm, const uint8_t* row, uint32_t c) {
 
 GlyphSheet::~GlyphSheet() { Free(); }
 
-bool GlyphSheet::Init(int32_t w, int32_t h, FT_FaceRec_* f) {
+bool GlyphSheet::Init(int32_t w, int32_t h, FT_FaceRec_* f, int32_t cellW, int32_t cellH) {
     Free();
     face = f;
     gapX = gapY = 2;
-    cellWidth = static_cast<int32_t>(Ceil64(f->size->metrics.max_advance));
-    cellHeight = static_cast<int32_t>(Ceil64(f->size->metrics.height));
+    cellWidth = cellW;
+    cellHeight = cellH;
     textureId = GR_Texture_Create(w, h, false);
     texture = GR_Texture_GetDeviceTexture(textureId);
     if (texture == nullptr || texture->systemCopy == nullptr || cellWidth < 0 || cellHeight < 0) {
@@ -192,6 +192,8 @@ void CFontQL::LoadFontFile() {
     }
 
     std::vector<FontGlyph> glyphs;
+    // The largest cell any of the font's own glyphs needs.
+    int64_t needWidth = 1, needHeight = 1;
     // Glyph 0 is the space: never rendered (x and y 0), so never placed.
     int16_t spaceAdvance = 0;
     if (FT_Load_Char(face, 32, FT_LOAD_DEFAULT) == 0) spaceAdvance = Clamp16(Ceil64(face->glyph->metrics.horiAdvance));
@@ -209,20 +211,40 @@ void CFontQL::LoadFontFile() {
             g.height = Clamp16(Ceil64(ascender - m.horiBearingY + m.height));
             g.advance = Clamp16(Ceil64(m.horiAdvance));
             g.offset = Clamp16(Ceil64(m.horiBearingX));
+            needWidth = std::max<int64_t>(needWidth, g.width);
+            needHeight = std::max<int64_t>(needHeight, g.height);
         }
         glyphs.push_back(g);
+    }
+
+    // A cell is the face's widest advance by its line height, but never more
+    // than twice what the font's largest glyph needs: a damaged face can
+    // state metrics far beyond any glyph it holds, and the sheet is sized
+    // from the cells.
+    const int64_t cellWidth = std::clamp<int64_t>(Ceil64(face->size->metrics.max_advance), 1, 2 * needWidth);
+    const int64_t cellHeight = std::clamp<int64_t>(Ceil64(face->size->metrics.height), 1, 2 * needHeight);
+    const int64_t largest = std::max<int64_t>(GR_D3D_GetMaxTextureSize(), 1);
+    if (cellWidth + 4 > largest || cellHeight + 4 > largest) {
+        g_pDebugConsole->Output(
+            "FreeType :: font %s at size %d needs glyph cells of %lld x %lld pixels, more than the device's largest "
+            "texture of %lld x %lld: the font has no glyphs\n",
+            name, m_size, static_cast<long long>(cellWidth), static_cast<long long>(cellHeight),
+            static_cast<long long>(largest), static_cast<long long>(largest));
+        ReleaseFace();
+        m_fileImage.clear();
+        return;
     }
     LayGlyphs(std::move(glyphs));
     m_lineHeight = static_cast<int32_t>(Ceil64(face->size->metrics.height));
 
     // The sheet holds at least 20 cells where the device allows it.
-    const int64_t cell = (Ceil64(face->size->metrics.height) + 4) * (Ceil64(face->size->metrics.max_advance) + 4);
-    const int64_t largest = std::max<int64_t>(GR_D3D_GetMaxTextureSize(), 1);
+    const int64_t cell = (cellHeight + 4) * (cellWidth + 4);
     int64_t s = kMinSheet;
     while (cell > 0 && s < largest && s * s / cell < kMinCellsPerSheet) s *= 2;
     s = std::min(s, largest);
     m_cells.assign(m_glyphs.size(), nullptr);
-    m_sheet.Init(static_cast<int32_t>(s), static_cast<int32_t>(s), face);
+    m_sheet.Init(static_cast<int32_t>(s), static_cast<int32_t>(s), face, static_cast<int32_t>(cellWidth),
+                 static_cast<int32_t>(cellHeight));
     m_ownTexture = m_sheet.textureId;
     m_border = 0.0f;
 }

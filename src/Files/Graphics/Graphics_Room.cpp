@@ -1,8 +1,11 @@
 // The frame draw: DrawRoom's phases, one view's content, the depth passes and
 // the draw events. Views, the application surface copy and the GUI camera
 // are in Graphics_RoomViews.cpp.
+#include "Files/Graphics/Graphics_Room.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "Files/Base/Runner_Ids.h"
 #include "Files/Code/Code_Error.h"
@@ -10,11 +13,10 @@
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Matrix.h"
-#include "Files/Graphics/Graphics_Room.h"
-#include "Files/Graphics/Graphics_Window.h"
-#include "Files/Graphics_API/Win32/Graphics_FunctionsM.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/Win32/Graphics_FunctionsM.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Room/Room_Class.h"
@@ -50,6 +52,16 @@ void BackBufferViewportAndArea() {
     GR_SetViewArea(0, 0, static_cast<float>(d.backWidth), static_cast<float>(d.backHeight), 0);
 }
 
+// A frame number from an image index, which a script or a saved game may set
+// to any real: past the int32 range it saturates (the sprite takes the frame
+// modulo its count), and NaN is frame 0.
+int32_t FrameOf(double image) {
+    if (std::isnan(image)) return 0;
+    if (image >= 2147483647.0) return INT32_MAX;
+    if (image <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(image);
+}
+
 // One instance of a depth pass: its draw event, else its sprite. frame is
 // the image index as the pass rounds it.
 void DrawInstance(CInstance* i, int32_t frame) {
@@ -66,13 +78,13 @@ void DrawInstance(CInstance* i, int32_t frame) {
         i->imageAlpha == 1.0f) {
         if (h.drawSpriteSimple != nullptr) h.drawSpriteSimple(i->spriteIndex, frame, i->x, i->y);
     } else if (h.drawSprite != nullptr) {
-        h.drawSprite(i->spriteIndex, static_cast<int32_t>(i->imageIndex), i->x, i->y, i->imageXScale,
-                     i->imageYScale, i->imageAngle, static_cast<int32_t>(i->imageBlend), i->imageAlpha);
+        h.drawSprite(i->spriteIndex, FrameOf(i->imageIndex), i->x, i->y, i->imageXScale, i->imageYScale, i->imageAngle,
+                     static_cast<int32_t>(i->imageBlend), i->imageAlpha);
     }
     DrawingInstance = outer;
 }
 
-int32_t FloorFrame(float image) { return static_cast<int32_t>(std::floor(image)); }
+int32_t FloorFrame(float image) { return FrameOf(std::floor(image)); }
 
 // A tile whose box touches rect, when its background exists. The tile is a
 // copy: a draw event may grow the room's tile array.
@@ -80,8 +92,7 @@ void DrawTile(const RoomTile& t, const GR_Rect& rect) {
     if (!t.visible) return;
     if (GR_3D_GetMode()) GR_3D_SetDepth(std::min(t.depth, kMaxDrawDepth));
     const RoomRendererHooks& h = GR_GetRoomRendererHooks();
-    if (h.backgroundExists == nullptr || !h.backgroundExists(t.background) || h.drawBackgroundPart == nullptr)
-        return;
+    if (h.backgroundExists == nullptr || !h.backgroundExists(t.background) || h.drawBackgroundPart == nullptr) return;
     float x1 = t.x, x2 = t.x + static_cast<float>(t.width) * t.xscale;
     float y1 = t.y, y2 = t.y + static_cast<float>(t.height) * t.yscale;
     if (x1 > x2) std::swap(x1, x2);
@@ -264,8 +275,8 @@ void DrawCursor(int32_t bw, int32_t bh) {
     GR_3D_SetProjectionSetByOrtho(true);
     // The frame is taken modulo the frame count; the low word keeps the
     // residue of a counter below 2^31.
-    h.drawSprite(sprite, static_cast<int32_t>(step & 0x7FFFFFFF), static_cast<float>(x), static_cast<float>(y), 1,
-                 1, 0, 0xFFFFFF, 1);
+    h.drawSprite(sprite, static_cast<int32_t>(step & 0x7FFFFFFF), static_cast<float>(x), static_cast<float>(y), 1, 1, 0,
+                 0xFFFFFF, 1);
     GR_3D_SetProjectionSetByOrtho(byOrtho);
 }
 
@@ -280,7 +291,7 @@ void GR_DrawInstances(const GR_Rect&) {
     CRoom* room = Room_Current();
     if (room == nullptr) return;
     for (CInstance* i = room->m_active.last; i != nullptr; i = i->previous)
-        if (Drawable(i)) DrawInstance(i, static_cast<int32_t>(i->imageIndex));
+        if (Drawable(i)) DrawInstance(i, FrameOf(i->imageIndex));
     GraphicsFlush();
 }
 

@@ -12,10 +12,10 @@
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_Room.h"
-#include "Files/Graphics/Graphics_Window.h"
-#include "Files/Graphics_API/Win32/Graphics_FunctionsM.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/RenderStateCache.h"
+#include "Files/Graphics_API/Win32/Graphics_FunctionsM.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
@@ -139,8 +139,7 @@ void GR_GUI_SetSize(int32_t width, int32_t height) {
     if (g_app.drawingGUI) GR_GUI_SetView();
 }
 
-void GR_GUI_SetMaximise(float xscale, float yscale, bool haveXOffset, float xoffset, bool haveYOffset,
-                        float yoffset) {
+void GR_GUI_SetMaximise(float xscale, float yscale, bool haveXOffset, float xoffset, bool haveYOffset, float yoffset) {
     g_gui.maximise = true;
     g_gui.maxScaleX = xscale;
     g_gui.maxScaleY = yscale;
@@ -190,23 +189,25 @@ void GR_UpdateViews() {
 void GR_SetScreenSizeFromViews() {
     CRoom* room = Room_Current();
     if (room == nullptr) return;
-    int32_t w = 8, h = 8;
+    // In 64 bits: a port's position and size are any int32 a script or a
+    // saved game set, and their sum may pass the int32 range.
+    int64_t w = 8, h = 8;
     if (room->m_viewsEnabled) {
         for (const RoomView& view : room->m_views) {
             if (!view.visible) continue;
-            w = std::max(w, view.xport + view.wport);
-            h = std::max(h, view.yport + view.hport);
+            w = std::max(w, int64_t{view.xport} + view.wport);
+            h = std::max(h, int64_t{view.yport} + view.hport);
         }
     } else {
         w = room->m_width;
         h = room->m_height;
     }
     // A room of no size (or less) still gets a drawing area of one pixel.
-    w = std::max(std::min(w, GR_Display_GetWidth()), 1);
-    h = std::max(std::min(h, GR_Display_GetHeight()), 1);
+    w = std::max<int64_t>(std::min<int64_t>(w, GR_Display_GetWidth()), 1);
+    h = std::max<int64_t>(std::min<int64_t>(h, GR_Display_GetHeight()), 1);
     const WindowState& ws = GR_WindowState();
     if (w == ws.windowedWidth && h == ws.windowedHeight) return;
-    GR_SetScreenSize(w, h);
+    GR_SetScreenSize(static_cast<int32_t>(w), static_cast<int32_t>(h));
 }
 
 // ---------------------------------------------------------------- the copy

@@ -2,7 +2,10 @@
 // offsets below are from the file start.
 #include "Files/Graphics_API/Image_DDS.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics_API/Image_Decode.h"
@@ -85,23 +88,50 @@ uint64_t DDS_LevelSize(uint32_t format, int32_t width, int32_t height) {
     return 0;
 }
 
-bool DDS_Parse(const void* data, int64_t size, DDSImage* out) {
+namespace {
+// Writes the reason (when asked for) and returns false.
+bool Refuse(char* reason, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+bool Refuse(char* reason, size_t size, const char* format, ...) {
+    if (reason != nullptr && size > 0) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(reason, size, format, args);
+        va_end(args);
+    }
+    return false;
+}
+// A four-character code as text, unprintable bytes as '?'.
+std::string CodeText(uint32_t code) {
+    std::string t;
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>((code >> (8 * i)) & 0xFF);
+        t += c >= 32 && c < 127 ? c : '?';
+    }
+    return t;
+}
+}  // namespace
+
+bool DDS_Parse(const void* data, int64_t size, DDSImage* out, char* reason, size_t reasonSize) {
     *out = DDSImage{};
     const uint8_t* p = static_cast<const uint8_t*>(data);
     if (!p || size < kHeaderBytes || std::memcmp(p, "DDS ", 4) != 0 || U32(p + 4) != 124 || U32(p + 76) != 32)
-        return false;
+        return Refuse(reason, reasonSize, "not a DDS file (no 128-byte DDS header)");
     const uint32_t flags = U32(p + 8);
     const uint32_t height = U32(p + 12), width = U32(p + 16);
     const uint32_t pfFlags = U32(p + 80), fourCC = U32(p + 84), bitCount = U32(p + 88);
     const uint32_t rMask = U32(p + 92), gMask = U32(p + 96), bMask = U32(p + 100), aMask = U32(p + 104);
     const uint32_t caps2 = U32(p + 112);
-    if (caps2 & (kCaps2CubeMap | kCaps2Volume)) return false;
+    if (caps2 & (kCaps2CubeMap | kCaps2Volume))
+        return Refuse(reason, reasonSize, "a %s, which is not supported", caps2 & kCaps2CubeMap ? "cube map" : "volume");
     if (width < 1 || height < 1 || width > uint32_t(kImageMaxSide) || height > uint32_t(kImageMaxSide) ||
         int64_t(width) * int64_t(height) > kImageMaxPixels)
-        return false;
+        return Refuse(reason, reasonSize, "a size of %u x %u, outside 1 to %d a side or %lld pixels in all", width,
+                      height, kImageMaxSide, static_cast<long long>(kImageMaxPixels));
     uint32_t format = 0;
     if (pfFlags & kPfFourCC) {
-        if (!IsDxt(fourCC)) return false;
+        if (!IsDxt(fourCC))
+            return Refuse(reason, reasonSize, "the pixel format \"%s\", which is not supported",
+                          CodeText(fourCC).c_str());
         format = fourCC;
     } else if ((pfFlags & kPfRGB) && rMask == 0x00FF0000u && gMask == 0x0000FF00u && bMask == 0x000000FFu) {
         const bool alpha = (pfFlags & kPfAlphaPixels) && aMask == 0xFF000000u;
@@ -110,9 +140,12 @@ bool DDS_Parse(const void* data, int64_t size, DDSImage* out) {
         else if (bitCount == 24 && !alpha)
             format = kDDSFormatR8G8B8;
         else
-            return false;
+            return Refuse(reason, reasonSize, "%u-bit pixels%s, which are not supported", bitCount,
+                          alpha ? " with alpha" : "");
     } else {
-        return false;
+        return Refuse(reason, reasonSize,
+                      "pixels of flags %08x and masks %08x %08x %08x %08x, which are not supported", pfFlags, rMask,
+                      gMask, bMask, aMask);
     }
     uint32_t levels = (flags & kFlagMipMapCount) ? U32(p + 28) : 1;
     if (levels < 1) levels = 1;
@@ -132,7 +165,9 @@ bool DDS_Parse(const void* data, int64_t size, DDSImage* out) {
     }
     if (out->levels < 1) {
         *out = DDSImage{};
-        return false;
+        return Refuse(reason, reasonSize, "its first level of %u x %u needs %llu bytes and the file has %lld after its header",
+                      width, height, static_cast<unsigned long long>(DDS_LevelSize(format, int32_t(width), int32_t(height))),
+                      static_cast<long long>(size - kHeaderBytes));
     }
     out->width = int32_t(width);
     out->height = int32_t(height);
@@ -186,8 +221,9 @@ bool DDS_DecodeLevel(uint32_t format, const uint8_t* src, int32_t width, int32_t
 uint32_t* DDS_Decode(const void* data, int64_t size, int32_t* width, int32_t* height, bool) {
     *width = *height = -1;
     DDSImage image;
-    if (!DDS_Parse(data, size, &image)) {
-        if (g_pDebugConsole) g_pDebugConsole->Output("DDS_Decode :: not a DDS image this decoder takes\n");
+    char why[192];
+    if (!DDS_Parse(data, size, &image, why, sizeof why)) {
+        if (g_pDebugConsole) g_pDebugConsole->Output("DDS_Decode :: refused: %s\n", why);
         return nullptr;
     }
     auto* out = static_cast<uint32_t*>(MEM_ALLOC(int64_t(image.width) * image.height * 4));

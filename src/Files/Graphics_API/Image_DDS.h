@@ -9,6 +9,7 @@
 // functions keep no state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Formats by their D3D9 numbers (the DXT ones are four-character codes).
@@ -35,8 +36,10 @@ struct DDSImage {
 };
 
 // True with the image when data holds a DDS file this parser takes whose
-// first level lies wholly inside it; levels cut short are dropped.
-bool DDS_Parse(const void* data, int64_t size, DDSImage* out);
+// first level lies wholly inside it; levels cut short are dropped. Otherwise
+// false, with the reason (what is not supported, or what does not fit)
+// written into reason (reasonSize bytes) when one is given.
+bool DDS_Parse(const void* data, int64_t size, DDSImage* out, char* reason = nullptr, size_t reasonSize = 0);
 // Bytes of one level of that format and size.
 uint64_t DDS_LevelSize(uint32_t format, int32_t width, int32_t height);
 // Decodes width x height pixels of one level (blocks as the file holds them,

@@ -29,10 +29,20 @@ int ReadFromMemory(GifFileType* gif, GifByteType* out, int count) {
     return int(n);
 }
 
+// An LZW code of w bits (w at most 12) stands for at most 2^w pixels, the
+// size of the dictionary it indexes: a byte of image data codes at most
+// 4096 * 8 / 12 pixels.
+constexpr int64_t kLzwMostPixelsPerByte = 4096 * 8 / 12;
+// What a screen may hold beyond what the file's image data could cover
+// (pixels outside the first image are transparent): a megapixel.
+constexpr int64_t kScreenAllowance = int64_t(1) << 20;
+
+bool LzwCouldCode(int64_t pixels, int64_t bytes) { return pixels <= bytes * kLzwMostPixelsPerByte; }
+
 // Reads the first image's rows into a new screen-sized block (*out), made
 // only once the image's own header has been read. False on a read failure or
-// a size beyond the limits.
-bool ReadFirstImage(GifFileType* gif, uint32_t** out, int32_t screenW, int32_t screenH) {
+// a size beyond the limits (the file's, or the one above).
+bool ReadFirstImage(GifFileType* gif, const Source& source, uint32_t** out, int32_t screenW, int32_t screenH) {
     int transparent = -1;
     for (;;) {
         GifRecordType record;
@@ -55,6 +65,12 @@ bool ReadFirstImage(GifFileType* gif, uint32_t** out, int32_t screenW, int32_t s
         if (DGifGetImageDesc(gif) != GIF_OK) return false;
         const GifImageDesc& d = gif->Image;
         if (d.Width < 1 || d.Height < 1 || d.Width > kImageMaxSide || d.Height > kImageMaxSide) return false;
+        if (!LzwCouldCode(int64_t(d.Width) * d.Height, source.size - source.position)) {
+            if (g_pDebugConsole)
+                g_pDebugConsole->Output("GIF_Decode :: a %d x %d image cannot come from the %lld bytes after its header\n",
+                                        d.Width, d.Height, static_cast<long long>(source.size - source.position));
+            return false;
+        }
         const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
         const int mapCount = map ? map->ColorCount : 0;
         *out = static_cast<uint32_t*>(MEM_ALLOC_ZERO(int64_t(screenW) * screenH * 4));
@@ -108,9 +124,15 @@ uint32_t* GIF_Decode(const void* data, int64_t size, int32_t* width, int32_t* he
     const int32_t w = gif->SWidth;
     const int32_t h = gif->SHeight;
     uint32_t* pixels = nullptr;
-    if (w >= 1 && h >= 1 && w <= kImageMaxSide && h <= kImageMaxSide && int64_t(w) * h <= kImageMaxPixels) {
-        if (!ReadFirstImage(gif, &pixels, w, h)) {
-            if (g_pDebugConsole) g_pDebugConsole->Output("GIF_Decode :: %s\n", GifErrorString(gif->Error));
+    const bool fits = int64_t(w) * h <= kScreenAllowance || LzwCouldCode(int64_t(w) * h, size);
+    if (!fits && g_pDebugConsole)
+        g_pDebugConsole->Output("GIF_Decode :: a screen of %d x %d is more than %lld bytes of images could cover\n", w,
+                                h, static_cast<long long>(size));
+    if (fits && w >= 1 && h >= 1 && w <= kImageMaxSide && h <= kImageMaxSide && int64_t(w) * h <= kImageMaxPixels) {
+        if (!ReadFirstImage(gif, source, &pixels, w, h)) {
+            // A refusal of the image's size has said so already.
+            if (g_pDebugConsole && gif->Error != 0)
+                g_pDebugConsole->Output("GIF_Decode :: %s\n", GifErrorString(gif->Error));
             MEM_FREE(pixels);
             pixels = nullptr;
         }

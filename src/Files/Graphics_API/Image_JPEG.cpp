@@ -21,6 +21,8 @@ namespace {
 // A progressive file may hold any number of scans, each a pass over the whole
 // image; past this many the file is taken as hostile.
 constexpr int kMaxScans = 1000;
+// 64 pixels a bit: one 8 x 8 block per Huffman code of at least one bit.
+constexpr uint64_t kMostPixelsPerByte = 64 * 8;
 
 struct ErrorManager {
     jpeg_error_mgr standard;  // first, so libjpeg's pointer is also ours
@@ -104,6 +106,18 @@ uint32_t* JPEG_Decode(const void* data, int64_t size, int32_t* width, int32_t* h
         if (s->cinfo.image_width > uint32_t(kImageMaxSide) || s->cinfo.image_height > uint32_t(kImageMaxSide) ||
             int64_t(s->cinfo.image_width) * s->cinfo.image_height > kImageMaxPixels) {
             ERREXIT(&s->cinfo, JERR_IMAGE_TOO_BIG);
+        }
+        // Huffman coding spends at least one bit on each 8 x 8 block of a
+        // full-size component (its DC code), so a file of n bytes holds at
+        // most 512 n pixels; an image larger than that is refused before
+        // the decompressor allocates for it. Arithmetic coding has no such
+        // floor.
+        if (!s->cinfo.arith_code &&
+            uint64_t(s->cinfo.image_width) * s->cinfo.image_height > uint64_t(size) * kMostPixelsPerByte) {
+            if (g_pDebugConsole)
+                g_pDebugConsole->Output("JPEG_Decode :: a %u x %u image cannot come from %lld bytes\n",
+                                        s->cinfo.image_width, s->cinfo.image_height, static_cast<long long>(size));
+            std::longjmp(s->err.jump, 1);
         }
         jpeg_start_decompress(&s->cinfo);
         const int comps = s->cinfo.output_components;

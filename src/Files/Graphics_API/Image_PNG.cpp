@@ -15,6 +15,9 @@
 
 namespace {
 
+// A deflate stream's best: one 258-byte match in two bits.
+constexpr uint64_t kDeflateMostPerByte = 258 * 4;
+
 void Log(const char* text) {
     if (g_pDebugConsole) g_pDebugConsole->Output("%s", text);
 }
@@ -90,6 +93,14 @@ bool DecodeInto(ReadState* s, bool wantPixels) {
     int depth = 0, colour = 0, interlace = 0;
     png_get_IHDR(s->png, s->info, &w, &h, &depth, &colour, &interlace, nullptr, nullptr);
     if (int64_t(w) * int64_t(h) > kImageMaxPixels) png_error(s->png, "image too large");
+    // The image's rows as stored (a filter byte and the packed samples each)
+    // are inflated from the file's image data, and deflate codes at most
+    // kDeflateMostPerByte bytes for each byte of its own: an image larger
+    // than that could ever come from the file is refused before its pixels
+    // are allocated.
+    const uint64_t storedRow = (uint64_t(w) * png_get_channels(s->png, s->info) * uint64_t(depth) + 7) / 8 + 1;
+    if (storedRow * h > uint64_t(s->size) * kDeflateMostPerByte)
+        png_error(s->png, "the image is larger than the file's data could hold");
     s->width = int32_t(w);
     s->height = int32_t(h);
 

@@ -123,8 +123,11 @@ void IO_LoadVirtualButtons(const IniFile* ini) {
     for (int n = 0; n < count; ++n) {
         char section[32];
         std::snprintf(section, sizeof section, "IO_BUTTON_%d", n);
+        // Every number fills a slot (a missing section with zeros) and nothing
+        // here frees one, so once the table is full no later section can
+        // land: a count read from the file may be up to INT32_MAX.
         VirtualKey* k = IO_FindFreeVirtualKey();
-        if (k == nullptr) continue;
+        if (k == nullptr) break;
         k->x = ini->ReadInt(section, "X", 0);
         k->y = ini->ReadInt(section, "Y", 0);
         k->w = ini->ReadInt(section, "W", 0);

@@ -4,7 +4,6 @@
 
 #include "Files/Code/Code_Collector.h"
 #include "Files/Code/Code_InstanceBase.h"
-#include "Files/Function/Function_Resource.h"
 #include "Files/Javascript/Javascript_Call.h"
 #include "Files/Javascript/Javascript_Create.h"
 #include "Files/Javascript/Javascript_Object.h"
@@ -185,8 +184,5 @@ bool JS_StartObjectLayer() {
     hooks.makeBuiltinFunctionObject = JS_CreateBuiltinFunction;
     ScriptObjectLayer_SetHooks(hooks);
     Collector_SetCollectable(OBJECT_SUBKIND_ACCESSOR, true);
-    // script_execute calls a function object given in place of a script
-    // index; the call itself checks that the layer is on.
-    Function_Resource_SetObjectCall(JS_ScriptExecute_CallObject);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "Files/Sound/Audio_Internal.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Platform/Audio/Audio.h"
+#include "Platform/Audio/SoundImage.h"
 
 namespace {
 
@@ -55,6 +56,14 @@ char* CopyName(const char* text) {
     char* copy = new char[n + 1];
     std::memcpy(copy, text, n + 1);
     return copy;
+}
+
+// The asset's name for a report: its entry's name, else its file name.
+const char* NameOf(const CSoundAsset* asset) {
+    const AudioState& st = Audio_State();
+    for (size_t i = 0; i < st.assets.size(); ++i)
+        if (st.assets[i].get() == asset && st.names[i]) return st.names[i].get();
+    return asset->fileName.c_str();
 }
 
 // A sound id in its table, or null.
@@ -250,10 +259,28 @@ void Audio_PrepareSound(CSoundAsset* asset, int32_t group) {
         asset->oggData = bytes;
         asset->oggLength = static_cast<int32_t>(length);
     } else {
+        // A refused image keeps the asset's buffer (0 after loading), so it
+        // plays as silence; the report says which sound and why.
+        char why[192];
+        if (length > uint32_t{INT32_MAX}) {
+            Audio_DebugPrintf("Audio: sound %s refused: its %u bytes are more than a sound image may hold\n",
+                              NameOf(asset), length);
+            return;
+        }
+        if (!SoundImage_Check(bytes, length, why, sizeof why)) {
+            Audio_DebugPrintf("Audio: sound %s refused: %s\n", NameOf(asset), why);
+            return;
+        }
         const uint32_t buffer = qalutCreateBufferFromFileImage(bytes, static_cast<int32_t>(length));
         const int32_t alutError = qalutGetError();
         const int32_t alError = qalGetError();
-        if (alutError == QALUT_ERROR_NO_ERROR && alError == QAL_NO_ERROR) asset->alBuffer = buffer;
+        if (alutError == QALUT_ERROR_NO_ERROR && alError == QAL_NO_ERROR) {
+            asset->alBuffer = buffer;
+        } else if (alutError != QALUT_ERROR_NO_ERROR) {
+            Audio_DebugPrintf("Audio: sound %s refused: %s\n", NameOf(asset), qalutGetErrorString(alutError));
+        } else {
+            Audio_DebugPrintf("Audio: sound %s refused: OpenAL error %d\n", NameOf(asset), alError);
+        }
     }
 }
 
@@ -500,7 +527,15 @@ void Audio_SetChannelCount(int32_t n) {
 void Audio_Quit() {
     AudioState& st = Audio_State();
     if (!st.newSystem) {
-        AudioGroupTable_Free();  // read by AGRP even when audio stayed off
+        // The system never started (audio off, no device, or a load that
+        // failed before the sounds were prepared), but the SOND, AUDO and
+        // AGRP loaders may have run: their records point into the block that
+        // the pass frees next, so none may outlive it. None holds a buffer.
+        AudioGroupTable_Free();
+        for (auto& a : st.assets)
+            if (a) a->Free();
+        st.assets.clear();
+        st.names.clear();
         return;
     }
     Audio_FreeRuntimeSounds();

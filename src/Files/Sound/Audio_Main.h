@@ -290,6 +290,9 @@ void Audio_Init(SoundHardware* hardware);
 bool Audio_CreateSources(int32_t n);
 void Audio_Tick();
 void Audio_SetChannelCount(int32_t n);
+// Stops and frees everything the system made. When it never started, it
+// still frees the sound records and the audio-group table the loaders made,
+// which point into the asset block. Safe to call again.
 void Audio_Quit();
 
 // ---------------------------------------------------------------- audio groups

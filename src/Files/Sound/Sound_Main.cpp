@@ -18,6 +18,7 @@
 #include "Files/Support/Support_Stream.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Platform/Audio/Audio.h"
+#include "Platform/Audio/SoundImage.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -165,6 +166,11 @@ void SoundHardware::Tick() {
 
 HardwareSound* SoundHardware::Load(const void* image, int32_t length) {
     if (Audio_IsOff() || image == nullptr || length <= 0) return nullptr;
+    char why[192];
+    if (!SoundImage_Check(image, length, why, sizeof why)) {
+        Audio_DebugPrintf("ALUT error on load: sound refused: %s\n", why);
+        return nullptr;
+    }
     const uint32_t buffer = qalutCreateBufferFromFileImage(image, length);
     if (const int32_t e = qalutGetError(); e != QALUT_ERROR_NO_ERROR) {
         Audio_DebugPrintf("ALUT error on load %08x(%d) : %s\n", e, e, qalutGetErrorString(e));
@@ -296,6 +302,10 @@ void SoundTick() {
 
 bool Audio_Shutdown() {
     if (g_hardware) g_hardware->Quit();
+    // Without a started device (a load that failed before the sounds were
+    // prepared) the hardware quit above ends nothing; the records the sound
+    // loaders made are dropped all the same.
+    Audio_Quit();
     return true;
 }
 

@@ -70,7 +70,8 @@ void SoundHardware_CheckErrors();
 bool Audio_Startup();
 // Once per frame before the game step: nothing under -noaudio.
 void SoundTick();
-// End of the run: the hardware's Quit. True.
+// End of the run: the hardware's Quit, and the new system's records dropped
+// whether or not the device was started. True.
 bool Audio_Shutdown();
 // The same step under the name the end-of-run code calls.
 void SoundHardware_Quit();

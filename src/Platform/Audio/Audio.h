@@ -71,6 +71,7 @@ constexpr int32_t QALUT_ERROR_NO_ERROR = 0;
 constexpr int32_t QALUT_ERROR_INVALID_OPERATION = 0x203;
 constexpr int32_t QALUT_ERROR_OPEN_DEVICE = 0x207;
 constexpr int32_t QALUT_ERROR_UNSUPPORTED_FILE_TYPE = 0x20F;
+constexpr int32_t QALUT_ERROR_UNSUPPORTED_FILE_SUBTYPE = 0x210;
 constexpr int32_t QALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA = 0x211;
 
 // The number of mono sources the context asks for: the library's default of
@@ -92,7 +93,9 @@ int32_t qalutGetError();
 // freealut's text for an alut error code; never null, static storage.
 const char* qalutGetErrorString(int32_t error);
 // Decodes a WAV, AU or raw sound file image into a new buffer; 0 (and an alut
-// error) when the image cannot be read. The bytes are copied.
+// error) when the image cannot be read. The bytes are copied. An image that
+// SoundImage_Check (SoundImage.h) refuses is never decoded: the error is then
+// QALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA.
 uint32_t qalutCreateBufferFromFileImage(const void* data, int32_t length);
 
 // ---- errors and global state

@@ -115,9 +115,10 @@ class BackgroundHttpTest : public ::testing::Test {
         w.AddRoom(room);
         ASSERT_TRUE(world_.Start(w)) << miniworld::g_Log;
     }
-    // Steps frames until n events arrived (or 20 seconds passed).
+    // Steps frames until n events arrived (or 60 seconds passed: a loaded
+    // machine can take many seconds over a loopback download).
     void WaitForEvents(size_t n) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (g_Seen.size() < n && std::chrono::steady_clock::now() < end) {
             world_.Frames(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -153,7 +154,10 @@ TEST_F(BackgroundHttpTest, DownloadsFillTheirBackgroundWhenEvent60Comes) {
         EXPECT_EQ(Background_Data(ids.back())->GetWidth(), 0) << c.file;
     }
     world_.Frames(1);
-    for (int32_t id : ids) EXPECT_EQ(Background_Data(id)->GetWidth(), 0) << "before its event, " << id;
+    // A download may already have finished within that frame; every one whose
+    // event has not come yet is still empty.
+    for (int32_t id : ids)
+        if (!Find(id)) EXPECT_EQ(Background_Data(id)->GetWidth(), 0) << "before its event, " << id;
 
     WaitForEvents(std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {

@@ -26,6 +26,7 @@ def main(path, size, max_texture, chars):
     m = face.size
     face.load_char(32, ft.FT_LOAD_DEFAULT)
     glyphs = [(32, 0, 0, 0, 0, ceil64(face.glyph.metrics.horiAdvance), 0)]
+    need_w = need_h = 1  # the largest cell the font's own glyphs need
     ch, index = face.get_first_char()
     while index != 0:
         if ch <= 0xFFFF:
@@ -33,15 +34,19 @@ def main(path, size, max_texture, chars):
             g = face.glyph.metrics
             glyphs.append((ch, -1, -1, ceil64(g.width), ceil64(m.ascender - g.horiBearingY + g.height),
                            ceil64(g.horiAdvance), ceil64(g.horiBearingX)))
+            need_w = max(need_w, glyphs[-1][3])
+            need_h = max(need_h, glyphs[-1][4])
         ch, index = face.get_next_char(ch, index)
     glyphs.sort(key=lambda r: r[0])  # stable: the made space stays first
     line = ceil64(m.height)
-    area = (ceil64(m.height) + 4) * (ceil64(m.max_advance) + 4)
+    # The face's cell, at most twice the largest glyph's need.
+    cw = min(max(ceil64(m.max_advance), 1), 2 * need_w)
+    chh = min(max(ceil64(m.height), 1), 2 * need_h)
+    area = (chh + 4) * (cw + 4)
     s = 512
     while s < max_texture and s * s // area < 20:
         s *= 2
     s = min(s, max_texture)
-    cw, chh = ceil64(m.max_advance), ceil64(m.height)
     count = ((s - 4) // (cw + 2)) * ((s - 4) // (chh + 2))
     out = ["font %d %d %d %d %d" % (line, s, cw, chh, max(count, 0))]
     out += ["glyph %d %d %d %d %d %d %d" % g for g in glyphs]

@@ -42,13 +42,13 @@ struct Oracle {
     std::vector<std::pair<int, std::vector<uint8_t>>> cells;
 };
 
-Oracle RunOracle(int size, const std::vector<int>& chars) {
+Oracle RunOracle(int size, const std::vector<int>& chars, const std::string& font = kDejaVu) {
     Oracle o;
     char out[] = "/tmp/fontoracleXXXXXX";
     const int fd = mkstemp(out);
     EXPECT_GE(fd, 0);
     close(fd);
-    std::string cmd = "/usr/bin/python3 " + SourceDir() + "/tests/Files/Font/runtime_font_oracle.py " + kDejaVu + " " +
+    std::string cmd = "/usr/bin/python3 " + SourceDir() + "/tests/Files/Font/runtime_font_oracle.py " + font + " " +
                       std::to_string(size) + " 8192";
     for (int c : chars) cmd += " " + std::to_string(c);
     cmd += std::string(" >") + out;
@@ -279,20 +279,72 @@ TEST_F(RunTimeFontTest, TheSaveAreaComesFirstAndBadFilesAreLogged) {
     EXPECT_EQ(bad->Sheet(), nullptr);
 }
 
-TEST_F(RunTimeFontTest, ASheetWithoutCellsDrawsNothing) {
+TEST_F(RunTimeFontTest, AFontWhoseCellsPassTheTextureLimitIsRefusedAndDrawsNothing) {
     // The device's largest texture is smaller than one cell.
     GraphicsFake_SetMaxTextureSize(64);
-    CFontQL* f = Font_Data(Font_Add("DejaVuSans.ttf", 120, false, false, 32, 127));
-    ASSERT_NE(f->Sheet(), nullptr);
-    EXPECT_EQ(f->Sheet()->width, 64);
-    EXPECT_EQ(f->Sheet()->cellCount, 0);
-    EXPECT_GT(f->TextWidth(U(u"AB")), 0);
+    std::string log;
+    static std::string* sink = &log;
+    Console_SetDebugSink([](const char* t) { *sink += t; });
+    const int32_t i = Font_Add("DejaVuSans.ttf", 120, false, false, 32, 127);
+    Console_SetDebugSink(nullptr);
+    CFontQL* f = Font_Data(i);
+    ASSERT_NE(f, nullptr);
+    EXPECT_NE(log.find("FreeType :: font DejaVuSans.ttf at size 120 needs glyph cells of 225 x 140 pixels, more than "
+                       "the device's largest texture of 64 x 64: the font has no glyphs\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(f->Sheet(), nullptr);
+    EXPECT_EQ(f->GlyphCount(), 0);
+    EXPECT_EQ(f->TextWidth(U(u"AB")), 0);
+    EXPECT_EQ(f->GetSize(), 120);  // font_get_size still reads it
     Graphics_ClearRecording();
     f->Draw(0, 0, U(u"AB"), 0xFFFFFF, 1);
     f->DrawColour(0, 0, U(u"AB"), 1, 2, 3, 4, 1);
     GraphicsFlush();
     EXPECT_EQ(Events(), "");
-    EXPECT_EQ(f->FindGlyph('A')->x, -1);
+}
+
+// DejaVuSans with its horizontal header damaged (widest advance and line gap
+// of 32767 font units): at size 100 the face's size metrics claim cells of
+// 1600 x 1484 pixels, which asked for a sheet of 8192 x 8192, while every
+// glyph it holds is as before. The sheet is sized from the glyphs: the
+// oracle's figures for the same file, a quarter of the side.
+TEST_F(RunTimeFontTest, DamagedFaceMetricsSizeTheSheetFromTheGlyphs) {
+    std::ifstream in(kDejaVu, std::ios::binary);
+    std::vector<uint8_t> font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto be16 = [&](size_t at) { return uint32_t(font[at]) << 8 | font[at + 1]; };
+    auto be32 = [&](size_t at) { return be16(at) << 16 | be16(at + 2); };
+    size_t hhea = 0;
+    for (uint32_t t = 0, tables = be16(4); t < tables; ++t)
+        if (std::memcmp(&font[12 + 16 * t], "hhea", 4) == 0) hhea = be32(12 + 16 * t + 8);
+    ASSERT_NE(hhea, 0u);
+    font[hhea + 8] = 0x7F, font[hhea + 9] = 0xFF;    // lineGap
+    font[hhea + 10] = 0x7F, font[hhea + 11] = 0xFF;  // advanceWidthMax
+    const std::string path = std::string(game_) + "/face.ttf";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(font.data()), std::streamsize(font.size()));
+
+    const Oracle o = RunOracle(100, {'A'}, path);
+    CFontQL* f = Font_Data(Font_Add("face.ttf", 100, false, false, 32, 127));
+    ASSERT_NE(f->Sheet(), nullptr);
+    EXPECT_EQ(f->Sheet()->width, o.sheet);
+    EXPECT_EQ(f->Sheet()->cellWidth, o.cellWidth);
+    EXPECT_EQ(f->Sheet()->cellHeight, o.cellHeight);
+    EXPECT_EQ(f->Sheet()->cellCount, o.cellCount);
+    EXPECT_LE(f->Sheet()->width, 2048);
+    EXPECT_EQ(f->LineHeight(), o.lineHeight);  // the face's own line height is kept
+    EXPECT_GT(f->LineHeight(), 1400);
+    ASSERT_EQ(f->GlyphCount(), static_cast<int32_t>(o.glyphs.size()));
+    // The glyph renders whole into its cell, as the oracle renders it.
+    Graphics_ClearRecording();
+    const FontGlyph* a = f->FindGlyph('A');
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(o.cells.size(), 1u);
+    const GraphicsCall* up = nullptr;
+    for (const GraphicsCall& c : Graphics_Recording())
+        if (c.kind == GraphicsCall::kUploadTexture) up = &c;
+    ASSERT_NE(up, nullptr);
+    ASSERT_EQ(up->bytes.size(), o.cells[0].second.size() * 4);
+    for (size_t p = 0; p < o.cells[0].second.size(); ++p) ASSERT_EQ(up->bytes[4 * p + 3], o.cells[0].second[p]) << p;
 }
 
 }  // namespace

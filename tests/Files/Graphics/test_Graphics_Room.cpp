@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Files/Base/Runner_Ids.h"
 #include "Files/Code/Code_Value.h"
@@ -49,7 +54,7 @@ bool RecordedSetTarget() {
 // The application surface copy sends its plain 2D states straight to the
 // device, in this order; the cache never sends them so.
 int32_t AppSurfaceCopies() {
-    static const uint32_t kStates[] = {GRS_CULLMODE,         GRS_ZENABLE,          GRS_LIGHTING,     GRS_FOGENABLE,
+    static const uint32_t kStates[] = {GRS_CULLMODE,         GRS_ZENABLE,         GRS_LIGHTING,     GRS_FOGENABLE,
                                        GRS_ALPHABLENDENABLE, GRS_ALPHATESTENABLE, GRS_STENCILENABLE};
     const auto& calls = Graphics_Recording();
     int32_t found = 0;
@@ -102,6 +107,19 @@ TEST_F(RoomRenderTest, TheRenderersEdgeCases) {
              EXPECT_EQ(GR_AppSurface_Id(), kNoApplicationSurface);
              EXPECT_EQ(GR_Surface_Count(), 0);
          }},
+        {"ports whose position and size sum past the int range size the screen to the display",
+         [](AssetWriter& w, assetwriter::Room& r) {
+             r.viewsEnabled = true;
+             r.views = {{.visible = true, .xport = 540701541, .yport = 2, .wport = 1752460385, .hport = 2147483647}};
+             r.instances = {{.x = 10, .y = 10, .object = AddObject(w, "a", 0)}};
+         },
+         nullptr, 1,
+         [] {
+             int32_t w = 0, h = 0;
+             GR_GetScreenSize(&w, &h);
+             EXPECT_EQ(w, GR_Display_GetWidth());
+             EXPECT_EQ(h, GR_Display_GetHeight());
+         }},
         {"a view following an instance near the room edge stops at the bounds",
          [](AssetWriter& w, assetwriter::Room& r) {
              r.width = 300;
@@ -133,7 +151,10 @@ TEST_F(RoomRenderTest, TheRenderersEdgeCases) {
              r.tiles = {{.x = 0, .y = 0, .background = 0, .left = 1, .width = 8, .height = 8, .depth = 10},
                         {.x = 0, .y = 0, .background = 0, .left = 2, .width = 8, .height = 8, .depth = 0}};
          },
-         [] { g_ParticleDepths = {10, 5}; }, 1,
+         [] {
+             g_ParticleDepths = {10, 5};
+         },
+         1,
          [] {
              const std::string order = Order();
              // Instances by id in definition order: 100001, 100002, 100003.
@@ -144,7 +165,9 @@ TEST_F(RoomRenderTest, TheRenderersEdgeCases) {
              r.instances = {{.x = 1, .y = 1, .object = AddObject(w, "e", 0, true)},
                             {.x = 1, .y = 1, .object = AddObject(w, "s", 0)}};
          },
-         [] { miniworld::g_Code[kCodeDraw] = [](CInstance* self, CInstance*) { Note("E" + std::to_string(self->id)); }; },
+         [] {
+             miniworld::g_Code[kCodeDraw] = [](CInstance* self, CInstance*) { Note("E" + std::to_string(self->id)); };
+         },
          1, [] { EXPECT_EQ(Order(), "I100002 E100001"); }},
         {"instances at depth 20000 in 3D mode are drawn at depth 11000",
          [](AssetWriter& w, assetwriter::Room& r) {
@@ -333,7 +356,8 @@ TEST_F(RoomRenderTest, StartUpsHooksDrawTheSpritesReadTheRunStateAndFillTheVaria
     w.AddRoom(r);
     static double seenView = -1, seenSurface = 0;
     miniworld::g_Code[kCodeDraw] = [](CInstance*, CInstance*) {
-        for (auto [name, out] : {std::pair{"view_current", &seenView}, std::pair{"application_surface", &seenSurface}}) {
+        for (auto [name, out] :
+             {std::pair{"view_current", &seenView}, std::pair{"application_surface", &seenSurface}}) {
             RValue v;
             ASSERT_TRUE(Variable_GetValue(nullptr, Code_Variable_Lookup(name), ARRAY_INDEX_NONE, &v)) << name;
             *out = v.val;
@@ -346,6 +370,61 @@ TEST_F(RoomRenderTest, StartUpsHooksDrawTheSpritesReadTheRunStateAndFillTheVaria
     EXPECT_EQ(seenSurface, GR_AppSurface_Id());
     EXPECT_GE(GR_AppSurface_Id(), 0);
     EXPECT_EQ(GR_AppSurface().currentView, 0);
+}
+
+// A script or a saved game may set image_index to any real; the frame the
+// renderer hands to the sprite saturates past the int range (the sprite takes
+// it modulo its frame count) and is 0 for NaN, on the plain sprite path and
+// on the transformed one, instead of an out-of-range conversion.
+TEST_F(RoomRenderTest, ImageIndicesPastTheIntRangeDrawASaturatedFrame) {
+    struct Case {
+        float index;
+        int32_t frame;
+    };
+    const Case cases[] = {
+        {3.0f, 3}, {-1.0f, -1}, {3e10f, INT32_MAX}, {-3e10f, INT32_MIN}, {2.0282e31f, INT32_MAX}, {std::nanf(""), 0}};
+    static std::vector<std::pair<std::string, int32_t>> frames;
+    for (bool transformed : {false, true}) {
+        SCOPED_TRACE(transformed ? "transformed" : "plain");
+        SetUp();
+        AssetWriter w;
+        assetwriter::Room r = PlainRoom();
+        const int32_t object = AddObject(w, "a", 0);
+        for (size_t i = 0; i < std::size(cases); ++i) r.instances.push_back({.x = 1, .y = 1, .object = object});
+        w.AddRoom(r);
+        ASSERT_TRUE(Start(w)) << miniworld::g_Log;
+        RoomRendererHooks h = Observers();
+        h.drawSpriteSimple = [](int32_t, int32_t frame, float, float) { frames.emplace_back("I", frame); };
+        h.drawSprite = [](int32_t, int32_t frame, float, float, float, float, float, int32_t, float) {
+            frames.emplace_back("X", frame);
+        };
+        GR_SetRoomRendererHooks(h);
+        // Instances by id in definition order; the pass draws them last first.
+        std::vector<CInstance*> instances;
+        for (CInstance* i = Room_Current()->m_active.first; i != nullptr; i = i->next) instances.push_back(i);
+        ASSERT_EQ(instances.size(), std::size(cases));
+        for (size_t i = 0; i < instances.size(); ++i) {
+            instances[i]->imageIndex = cases[i].index;
+            instances[i]->imageSpeed = 0.0f;
+            if (transformed) instances[i]->imageXScale = 2.0f;
+        }
+        frames.clear();
+        GR_DrawInstances(GR_Rect{0, 0, 640, 480});
+        ASSERT_EQ(frames.size(), std::size(cases));
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const Case& c = cases[std::size(cases) - 1 - i];
+            EXPECT_EQ(frames[i].first, transformed ? "X" : "I") << c.index;
+            EXPECT_EQ(frames[i].second, c.frame) << c.index;
+        }
+        frames.clear();
+        Frame();
+        ASSERT_EQ(frames.size(), std::size(cases));
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const Case& c = cases[std::size(cases) - 1 - i];
+            EXPECT_EQ(frames[i].second, c.frame) << c.index;
+        }
+        world_.Stop();
+    }
 }
 
 }  // namespace

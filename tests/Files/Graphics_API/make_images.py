@@ -257,5 +257,17 @@ with open(path("no_map.gif"), "wb") as f:
     f.write(gif)
 expect("gif", "no_map.gif", 3, 2, [0] * 24, "visible")
 
+# ---- Dense images near what a file of their size can hold ------------------
+# The decoders refuse an image larger than its file's data could code; these
+# come as close to each format's bound as the tools get and still decode.
+# Deflate at its best (about 1028 bytes a byte here against the bound 1032):
+Image.new("RGBA", (1024, 1024)).save(path("zeros.png"), optimize=True)
+expect_pil("png", "zeros.png")
+# One bit an 8 x 8 block in a progressive JPEG's first DC scan (the bound):
+jpeg_case("black_progressive.jpg", ["ppmmake", "black", "512", "512"], ["-progressive"])
+# One colour over a whole screen, LZW's longest strings:
+Image.new("P", (1024, 1024)).save(path("one_colour.gif"))
+expect_pil("gif", "one_colour.gif", "visible")
+
 with open(path("manifest.txt"), "w") as f:
     f.write("\n".join(manifest) + "\n")

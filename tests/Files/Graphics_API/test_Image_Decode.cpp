@@ -6,6 +6,9 @@
 #include <random>
 #include <sstream>
 
+#include <zlib.h>
+
+#include "Files/Base/Console.h"
 #include "Files/Graphics_API/Image_Decode.h"
 #include "ImageTestSupport.h"
 #include "Platform/MemoryManager.h"
@@ -233,6 +236,76 @@ TEST_F(ImageDecodeTest, HugeClaimedSizesAreRefused) {
     ok = true;
     Decode("png", png, &w, &h, &ok);
     EXPECT_FALSE(ok);
+}
+
+// Tiny files whose headers claim an 8192 x 8192 image (a 256 MB block) are
+// refused from their headers: no file of their size could hold that image
+// (deflate codes at most 1032 bytes a byte, a Huffman-coded JPEG spends a
+// bit on every 8 x 8 block, an LZW code of w bits gives at most 2^w pixels).
+// Each decoder says so, instead of a read error once the block was made.
+// The dense images of the manifest, near each bound, decode above.
+TEST_F(ImageDecodeTest, TinyFilesClaimingHugeImagesAreRefusedFromTheirHeaders) {
+    auto putBe32 = [](std::vector<uint8_t>& out, uint32_t v) {
+        for (int shift : {24, 16, 8, 0}) out.push_back(uint8_t(v >> shift));
+    };
+    auto chunk = [&](const char* kind, const std::vector<uint8_t>& data) {
+        std::vector<uint8_t> c;
+        putBe32(c, uint32_t(data.size()));
+        for (int i = 0; i < 4; ++i) c.push_back(uint8_t(kind[i]));
+        c.insert(c.end(), data.begin(), data.end());
+        putBe32(c, uint32_t(crc32(0, c.data() + 4, uInt(c.size() - 4))));
+        return c;
+    };
+    std::vector<uint8_t> ihdr;
+    putBe32(ihdr, 8192);
+    putBe32(ihdr, 8192);
+    for (uint8_t v : {8, 6, 0, 0, 0}) ihdr.push_back(v);
+    const uint8_t row[2] = {0, 0};
+    std::vector<uint8_t> idat(64);
+    uLongf packed = idat.size();
+    ASSERT_EQ(compress2(idat.data(), &packed, row, sizeof row, 9), Z_OK);
+    idat.resize(packed);
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    for (const auto& c : {chunk("IHDR", ihdr), chunk("IDAT", idat), chunk("IEND", {})}) png.insert(png.end(), c.begin(), c.end());
+
+    // A tool-made JPEG with its frame header's height and width raised.
+    std::vector<uint8_t> jpeg = ReadFile(*dir_ / "grey.jpg");
+    size_t sof = 0;
+    for (size_t i = 2; i + 9 < jpeg.size() && sof == 0; ++i)
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) sof = i;
+    ASSERT_NE(sof, 0u);
+    for (size_t at : {sof + 5, sof + 7}) jpeg[at] = 0x20, jpeg[at + 1] = 0x00;
+
+    // A screen of 8192 x 8192 around a one-pixel image.
+    const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0x00, 0x20, 0x00, 0x20, 0x80, 0, 0, 0, 0, 0,
+                                      255, 255, 255, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';'};
+    // And a one-pixel screen whose image claims 8192 x 8192.
+    const std::vector<uint8_t> gifImage = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255,
+                                           255, ',', 0, 0, 0, 0, 0x00, 0x20, 0x00, 0x20, 0, 2, 2, 0x44, 0x01, 0, ';'};
+    const struct {
+        const char* decoder;
+        const std::vector<uint8_t>& data;
+        const char* said;
+    } cases[] = {
+        {"png", png, "libpng: the image is larger than the file's data could hold\n"},
+        {"jpeg", jpeg, "JPEG_Decode :: a 8192 x 8192 image cannot come from "},
+        {"gif", gif, "GIF_Decode :: a screen of 8192 x 8192 is more than 35 bytes of images could cover\n"},
+        {"gif", gifImage, "GIF_Decode :: a 8192 x 8192 image cannot come from the "},
+    };
+    std::string log;
+    static std::string* sink = &log;
+    Console_SetDebugSink([](const char* t) { *sink += t; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        log.clear();
+        int32_t w = 0, h = 0;
+        bool ok = true;
+        Decode(c.decoder, c.data, &w, &h, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(w, -1);
+        EXPECT_NE(log.find(c.said), std::string::npos) << log;
+    }
+    Console_SetDebugSink(nullptr);
 }
 
 }  // namespace

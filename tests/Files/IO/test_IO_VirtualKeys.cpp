@@ -27,7 +27,8 @@ bool Constants(const char* name, double* value) {
     static const struct {
         const char* name;
         double value;
-    } kTable[] = {{"vk_space", 32}, {"vk_enter", 13}, {"mb_left", 1}, {"mb_right", 2}, {"mb_middle", 3}, {"vk_big", 300.7}};
+    } kTable[] = {{"vk_space", 32}, {"vk_enter", 13}, {"mb_left", 1},
+                  {"mb_right", 2},  {"mb_middle", 3}, {"vk_big", 300.7}};
     for (const auto& c : kTable) {
         if (strcasecmp(c.name, name) == 0) {
             *value = c.value;
@@ -113,6 +114,25 @@ TEST_F(VirtualKeys, AFullTableSkipsASectionAndReadsOn) {
     EXPECT_EQ(IO_AddVirtualKey(0, 0, 1, 1, 'F'), -1);
     IO_ClearVirtualKeys();
     EXPECT_EQ(ActiveCount(), 0);
+}
+
+// A section that is missing still fills a slot (with zeros), so the 128 slots
+// are full after the first 128 numbers and no later section can land: a count
+// of two thousand million is read that far and no further (it used to walk
+// every number, minutes of start-up; the options.ini fuzzer's find).
+TEST_F(VirtualKeys, AButtonCountPastTheTableStopsWhenTheTableIsFull) {
+    Start(OneRoom());
+    IniFile ini;
+    ini.ParseText(
+        "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=2147483647\n[IO_BUTTON_0]\nKEY=\"B\"\n[IO_BUTTON_127]\nKEY=\"C\"\n"
+        "[IO_BUTTON_128]\nKEY=\"D\"\n");
+    IO_LoadVirtualButtons(&ini);
+    EXPECT_EQ(ActiveCount(), 128);
+    EXPECT_EQ(IO_VirtualKeys()[0].key, 'B');
+    EXPECT_EQ(IO_VirtualKeys()[1].key, 0);
+    EXPECT_EQ(IO_VirtualKeys()[127].key, 'C');
+    EXPECT_EQ(IO_FindFreeVirtualKey(), nullptr);
+    IO_ClearVirtualKeys();
 }
 
 TEST_F(VirtualKeys, ATouchPressesThenHoldsThenReleasesForOneStep) {

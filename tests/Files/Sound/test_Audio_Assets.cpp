@@ -110,6 +110,40 @@ TEST_F(AudioTest, AnImageTheDecoderRefusesLeavesTheSoundSilent) {
     EXPECT_TRUE(AudioFake_Plays().empty());
 }
 
+// A refused sound is reported by name and reason. A WAV whose data chunk
+// claims 4 GB never reaches the decoder (which would reserve the length it
+// states before reading it); one the decoder itself refuses is reported with
+// the decoder's words. Either stays silent, and the good sound beside them
+// still loads.
+TEST_F(AudioTest, ARefusedSoundIsReportedAndTheDecoderNeverSeesABogusLength) {
+    ASSERT_TRUE(Fixtures::Get().ok);
+    std::vector<uint8_t> bogus = Fixtures::Get().Bytes("mono8.wav");
+    std::vector<uint8_t> threeChannels = bogus;
+    const uint32_t huge = 0xFFFFFFF0u;
+    std::memcpy(&bogus[40], &huge, 4);  // sox's data chunk length word
+    threeChannels[22] = 3;
+    AssetWriter w;
+    w.AddAudio({bogus});
+    w.AddAudio({threeChannels});
+    w.AddAudio({Fixtures::Get().Bytes("mono8.wav")});
+    w.AddSound({.name = "snd_bogus", .audioIndex = 0});
+    w.AddSound({.name = "snd_three", .audioIndex = 1});
+    w.AddSound({.name = "snd_good", .audioIndex = 2});
+    ASSERT_TRUE(Boot(w));
+    const std::string data = std::to_string(bogus.size() - 44);
+    EXPECT_NE(g_AudioLog.find("Audio: sound snd_bogus refused: the WAV data chunk of 4294967280 bytes runs past the " +
+                              data + " bytes after its header\n"),
+              std::string::npos)
+        << g_AudioLog;
+    EXPECT_NE(g_AudioLog.find("Audio: sound snd_three refused: Unsupported mode within an otherwise usable file type\n"),
+              std::string::npos)
+        << g_AudioLog;
+    EXPECT_EQ(Audio_GetSoundId(0)->alBuffer, 0u);
+    EXPECT_EQ(Audio_GetSoundId(1)->alBuffer, 0u);
+    EXPECT_GT(Audio_GetSoundId(2)->alBuffer, 0u);
+    EXPECT_EQ(g_AudioLog.find("snd_good refused"), std::string::npos);
+}
+
 // Damaged chunks: each is refused with a message naming chunk and index, and
 // the records loaded before stay.
 TEST_F(AudioTest, DamagedChunksAreRefusedWithTheirMessages) {

@@ -134,18 +134,32 @@ bool IsRaw(const void* data, int64_t size) {
     return data && size >= 4 && std::memcmp(data, "RAW ", 4) == 0;
 }
 // The header checked against the block: kind 0 or 1, a positive size whose
-// pixels all lie inside the block.
+// pixels all lie inside the block. A refusal is logged with its reason.
 bool ParseRaw(const void* data, int64_t size, RawBlock* out) {
-    if (!IsRaw(data, size) || size < kRawHeaderBytes) return false;
+    if (!IsRaw(data, size)) return false;
+    if (size < kRawHeaderBytes) {
+        LogText("Texture image refused: a \"RAW \" block shorter than its 16-byte header\n");
+        return false;
+    }
     const uint8_t* p = static_cast<const uint8_t*>(data);
     int32_t h[3];
     std::memcpy(h, p + 4, sizeof h);
     out->width = h[0], out->height = h[1], out->kind = h[2];
-    if (out->kind != 0 && out->kind != 1) return false;
-    if (out->width < 1 || out->height < 1) return false;
+    if (out->kind != 0 && out->kind != 1) {
+        if (g_pDebugConsole)
+            g_pDebugConsole->Output("Texture image refused: a \"RAW \" block of kind %d (only 0 and 1 are made)\n",
+                                    out->kind);
+        return false;
+    }
     // Pixels the block holds, compared a side at a time so no product overflows.
     const int64_t room = (size - kRawHeaderBytes) / (out->kind == 0 ? 4 : 2);
-    if (out->width > room || out->height > room / out->width) return false;
+    if (out->width < 1 || out->height < 1 || out->width > room || out->height > room / out->width) {
+        if (g_pDebugConsole)
+            g_pDebugConsole->Output("Texture image refused: a \"RAW \" block of %d x %d whose pixels the block's %lld "
+                                    "bytes do not hold\n",
+                                    out->width, out->height, static_cast<long long>(size));
+        return false;
+    }
     out->pixels = p + kRawHeaderBytes;
     return true;
 }
@@ -250,9 +264,13 @@ bool DecodeBmp(const void* data, int64_t size, Decoded* out) {
 }
 
 // PNG, JPEG, BMP or DDS into pixels (or DXT levels the device takes as they
-// are). False for anything else or a damaged image.
+// are). False for anything else or a damaged image, with a line on the
+// debug console saying which (the PNG and JPEG decoders say their own).
 bool DecodeImage(const void* data, int64_t size, bool wantCompressed, Decoded* out) {
-    if (!data || size <= 0) return false;
+    if (!data || size <= 0) {
+        LogText("Texture image refused: it has no bytes\n");
+        return false;
+    }
     const uint8_t* p = static_cast<const uint8_t*>(data);
     int32_t w = -1, h = -1;
     if (IsPng(data, size)) {
@@ -268,9 +286,15 @@ bool DecodeImage(const void* data, int64_t size, bool wantCompressed, Decoded* o
         MEM_FREE(px);
         out->imageKind = kImageJpg;
     } else if (size >= 2 && p[0] == 'B' && p[1] == 'M') {
-        return DecodeBmp(data, size, out);
+        if (DecodeBmp(data, size, out)) return true;
+        LogText("Texture image refused: a BMP file the bitmap reader does not take\n");
+        return false;
     } else if (size >= 4 && std::memcmp(p, "DDS ", 4) == 0) {
-        if (!DDS_Parse(data, size, &out->dds)) return false;
+        char why[192];
+        if (!DDS_Parse(data, size, &out->dds, why, sizeof why)) {
+            if (g_pDebugConsole) g_pDebugConsole->Output("Texture image refused: DDS %s\n", why);
+            return false;
+        }
         w = out->dds.width, h = out->dds.height;
         out->imageKind = kImageDds;
         out->fileLevels = out->dds.levels;
@@ -283,6 +307,11 @@ bool DecodeImage(const void* data, int64_t size, bool wantCompressed, Decoded* o
             DDS_DecodeLevel(out->dds.format, out->dds.level[0], w, h, out->pixels.data());
         }
     } else {
+        if (g_pDebugConsole)
+            g_pDebugConsole->Output(
+                "Texture image refused: not a format textures are made from (PNG, JPEG, BMP, DDS or \"RAW \"); "
+                "it starts %02x %02x %02x %02x\n",
+                p[0], size > 1 ? p[1] : 0, size > 2 ? p[2] : 0, size > 3 ? p[3] : 0);
         return false;
     }
     out->width = w;
@@ -306,7 +335,12 @@ bool CreateFromImage(DeviceTexture* t, const void* data, int64_t size, int32_t l
     const bool s3tc = Graphics_SupportsS3TC();
     if (!DecodeImage(data, size, s3tc, &d)) return false;
     const int32_t limit = Limit();
-    if (d.width > limit || d.height > limit) return false;
+    if (d.width > limit || d.height > limit) {
+        if (g_pDebugConsole)
+            g_pDebugConsole->Output("Texture image refused: %d x %d is larger than the device's largest texture (%d)\n",
+                                    d.width, d.height, limit);
+        return false;
+    }
     uint64_t tex = 0;
     int32_t made = 1;
     if (d.compressed) {

@@ -2,6 +2,7 @@
 // only place the library headers are seen. The library is thread-safe for
 // calls on the current context, so no lock is taken here.
 #include "Platform/Audio/Audio.h"
+#include "Platform/Audio/SoundImage.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -15,6 +16,8 @@ static_assert(QAL_PLAYING == AL_PLAYING && QAL_SOURCE_STATE == AL_SOURCE_STATE &
                   QALC_CAPTURE_SAMPLES == ALC_CAPTURE_SAMPLES && QALC_DEVICE_SPECIFIER == ALC_DEVICE_SPECIFIER &&
                   QALC_MONO_SOURCES == ALC_MONO_SOURCES &&
                   QALUT_ERROR_UNSUPPORTED_FILE_TYPE == ALUT_ERROR_UNSUPPORTED_FILE_TYPE &&
+                  QALUT_ERROR_UNSUPPORTED_FILE_SUBTYPE == ALUT_ERROR_UNSUPPORTED_FILE_SUBTYPE &&
+                  QALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA == ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA &&
                   QALUT_ERROR_OPEN_DEVICE == ALUT_ERROR_OPEN_DEVICE,
               "the layer's enum numbers are the library's");
 
@@ -28,6 +31,9 @@ thread_local bool t_called = true;
 void Touched() { t_called = true; }
 ALCcontext* g_context = nullptr;
 bool g_alutStarted = false;
+// An image this layer refused before the library saw it: the error the next
+// qalutGetError of this thread reports, as the library latches its own.
+thread_local int32_t t_imageRefused = QALUT_ERROR_NO_ERROR;
 }  // namespace
 
 bool qalutInit() {
@@ -73,10 +79,22 @@ void qalutExit() {
 }
 
 bool qalcHasContext() { return g_context != nullptr && alcGetCurrentContext() == g_context; }
-int32_t qalutGetError() { return alutGetError(); }
+int32_t qalutGetError() {
+    // The first error latched is the one read, the library's or this layer's.
+    const int32_t own = alutGetError();
+    const int32_t refused = t_imageRefused;
+    t_imageRefused = QALUT_ERROR_NO_ERROR;
+    return own != QALUT_ERROR_NO_ERROR ? own : refused;
+}
 const char* qalutGetErrorString(int32_t error) { return alutGetErrorString(error); }
 uint32_t qalutCreateBufferFromFileImage(const void* data, int32_t length) {
     Touched();
+    // freealut reads an image by its stated lengths: one that does not fit
+    // its bytes would be read past its end.
+    if (!SoundImage_Check(data, length, nullptr, 0)) {
+        t_imageRefused = QALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
+        return 0;
+    }
     return alutCreateBufferFromFileImage(data, length);
 }
 

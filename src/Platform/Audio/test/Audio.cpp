@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "Files/Base/Common.h"
+#include "Platform/Audio/SoundImage.h"
 #include "Platform/Audio/test/AudioFake.h"
 
 namespace {
@@ -202,60 +203,66 @@ uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 
-// The format and sample byte count of a WAV (PCM) or AU image, as the library
-// would load it; false when it is neither.
-bool Decode(const uint8_t* d, int32_t n, Buffer* out) {
-    if (n >= 12 && std::memcmp(d, "RIFF", 4) == 0 && std::memcmp(d + 8, "WAVE", 4) == 0) {
-        bool haveFormat = false;
+// The format and sample byte count of a WAV or AU image as the library loads
+// it, once SoundImage_Check has passed it (every stated length fits the
+// image); otherwise the library's error for it: a form it does not know, a
+// subtype it does not play (encodings, channel counts, sample sizes), or a
+// rate of 0.
+int32_t Decode(const uint8_t* d, int32_t n, Buffer* out) {
+    if (n >= 12 && std::memcmp(d, "RIFF", 4) == 0) {
+        if (std::memcmp(d + 8, "WAVE", 4) != 0) return QALUT_ERROR_UNSUPPORTED_FILE_SUBTYPE;
+        int32_t tag = 0;
         for (int64_t at = 12; at + 8 <= n;) {
             const uint32_t size = Le32(d + at + 4);
             const uint8_t* body = d + at + 8;
-            const int64_t avail = n - (at + 8);
             if (std::memcmp(d + at, "fmt ", 4) == 0) {
-                if (size < 16 || avail < 16) return false;
-                const uint16_t tag = Le16(body);
-                if (tag != 1 && tag != 0xFFFE) return false;
+                tag = Le16(body);
                 out->channels = Le16(body + 2);
                 out->frequency = static_cast<int32_t>(Le32(body + 4));
                 out->bits = Le16(body + 14);
-                haveFormat = true;
             } else if (std::memcmp(d + at, "data", 4) == 0) {
-                if (!haveFormat) return false;
-                out->size = static_cast<int32_t>(std::min<int64_t>(size, avail));
-                return out->channels >= 1 && out->channels <= 2 && (out->bits == 8 || out->bits == 16) &&
-                       out->frequency > 0;
+                // PCM of 8 or 16 bits, or 8-bit mu-law widened to 16 bits.
+                const bool pcm = tag == 1 && (out->bits == 8 || out->bits == 16);
+                const bool ulaw = tag == 7 && out->bits == 8;
+                if ((!pcm && !ulaw) || out->channels < 1 || out->channels > 2)
+                    return QALUT_ERROR_UNSUPPORTED_FILE_SUBTYPE;
+                if (out->frequency <= 0) return QALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
+                out->size = static_cast<int32_t>(ulaw ? size * 2 : size);
+                if (ulaw) out->bits = 16;
+                return QALUT_ERROR_NO_ERROR;
             }
             at += 8 + int64_t{size} + (size & 1);
         }
-        return false;
+        return QALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
     }
     if (n >= 24 && std::memcmp(d, ".snd", 4) == 0) {
         const uint32_t offset = Be32(d + 4), size = Be32(d + 8), encoding = Be32(d + 12);
-        if (offset < 24 || offset > uint32_t(n)) return false;
-        const uint32_t avail = uint32_t(n) - offset;
-        const uint32_t bytes = size == 0xFFFFFFFFu || size > avail ? avail : size;
+        // An unknown size is what follows the offset, less the header's 24
+        // bytes once more, as the library counts it.
+        const uint32_t bytes = size == 0xFFFFFFFFu ? uint32_t(n) - offset - 24 : size;
         out->frequency = static_cast<int32_t>(Be32(d + 16));
         out->channels = static_cast<int32_t>(Be32(d + 20));
-        if (out->channels < 1 || out->channels > 2 || out->frequency <= 0) return false;
+        if (bytes == 0 || out->frequency <= 0) return QALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
+        if (out->channels < 1 || out->channels > 2) return QALUT_ERROR_UNSUPPORTED_FILE_SUBTYPE;
         switch (encoding) {
             case 1:  // mu-law and A-law widen to 16 bits
             case 27:
                 out->bits = 16;
                 out->size = static_cast<int32_t>(bytes * 2);
-                return true;
+                return QALUT_ERROR_NO_ERROR;
             case 2:
                 out->bits = 8;
                 out->size = static_cast<int32_t>(bytes);
-                return true;
+                return QALUT_ERROR_NO_ERROR;
             case 3:
                 out->bits = 16;
                 out->size = static_cast<int32_t>(bytes);
-                return true;
+                return QALUT_ERROR_NO_ERROR;
             default:
-                return false;
+                return QALUT_ERROR_UNSUPPORTED_FILE_SUBTYPE;
         }
     }
-    return false;
+    return QALUT_ERROR_UNSUPPORTED_FILE_TYPE;
 }
 
 }  // namespace
@@ -411,8 +418,10 @@ const char* qalutGetErrorString(int32_t error) {
             return "There was an error opening the ALC device";
         case QALUT_ERROR_UNSUPPORTED_FILE_TYPE:
             return "Unsupported file type";
+        case QALUT_ERROR_UNSUPPORTED_FILE_SUBTYPE:
+            return "Unsupported mode within an otherwise usable file type";
         case QALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA:
-            return "Corrupt or truncated data";
+            return "The sound data was corrupt or truncated";
         default:
             return "An impossible ALUT error condition was reported?";
     }
@@ -425,9 +434,15 @@ uint32_t qalutCreateBufferFromFileImage(const void* data, int32_t length) {
         m.alutError = QALUT_ERROR_INVALID_OPERATION;
         return 0;
     }
+    // Images whose lengths do not fit their bytes are refused before any
+    // decoding, as the real back end refuses them.
+    if (!SoundImage_Check(data, length, nullptr, 0)) {
+        m.alutError = QALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
+        return 0;
+    }
     Buffer b;
-    if (data == nullptr || length <= 0 || !Decode(static_cast<const uint8_t*>(data), length, &b)) {
-        m.alutError = QALUT_ERROR_UNSUPPORTED_FILE_TYPE;
+    if (const int32_t e = Decode(static_cast<const uint8_t*>(data), length, &b); e != QALUT_ERROR_NO_ERROR) {
+        m.alutError = e;
         return 0;
     }
     const uint32_t name = m.nextName++;

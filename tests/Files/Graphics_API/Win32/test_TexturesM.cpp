@@ -14,6 +14,7 @@
 #include "Files/Graphics_API/Win32/TexturesM.h"
 #include "Platform/Graphics/Graphics.h"
 #include "Platform/Graphics/test/GraphicsFake.h"
+#include "support/Png.h"
 
 namespace {
 
@@ -517,6 +518,53 @@ TEST_F(TexturesTest, GarbageFilesGiveNullOnDemandAndARecordWithoutTextureOtherwi
     EXPECT_EQ(binds[0]->texture, 0u);
     EXPECT_EQ(GR_D3D_CreateTextureFromFile(nullptr, 10, nullptr, 0, 0), nullptr);
     EXPECT_EQ(GR_D3D_CreateTextureFromFile(garbage.data(), 0, nullptr, 0, 0), nullptr);
+}
+
+// A texture image that is not made is never dropped in silence: the debug
+// console names what the image is and why it is refused, made at once or on
+// demand.
+TEST_F(TexturesTest, RefusedTextureImagesSayWhy) {
+    auto dds = [](uint32_t pfFlags, uint32_t fourCC, uint32_t bits, uint32_t caps2, size_t pixelBytes) {
+        std::vector<uint8_t> b(128 + pixelBytes, 0);
+        auto put = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
+        std::memcpy(b.data(), "DDS ", 4);
+        put(4, 124), put(8, 0x1007), put(12, 4), put(16, 4), put(76, 32), put(80, pfFlags), put(84, fourCC);
+        put(88, bits), put(92, 0xFF0000), put(96, 0xFF00), put(100, 0xFF), put(112, caps2);
+        return b;
+    };
+    const uint32_t dx10 = 0x30315844u, dxt1 = 0x31545844u;
+    const std::vector<uint8_t> wide = support::EncodePng(std::vector<uint8_t>(80 * 1 * 4, 0x80), 80, 1);
+    const struct {
+        std::vector<uint8_t> data;
+        const char* said;
+    } cases[] = {
+        {dds(0x4, dx10, 0, 0, 64), "Texture image refused: DDS the pixel format \"DX10\", which is not supported\n"},
+        {dds(0x4, dxt1, 0, 0x200, 64), "Texture image refused: DDS a cube map, which is not supported\n"},
+        {dds(0x40, 0, 16, 0, 64), "Texture image refused: DDS 16-bit pixels, which are not supported\n"},
+        {dds(0x4, dxt1, 0, 0, 4),
+         "Texture image refused: DDS its first level of 4 x 4 needs 8 bytes and the file has 4 after its header\n"},
+        {{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0},
+         "Texture image refused: not a format textures are made from (PNG, JPEG, BMP, DDS or \"RAW \"); it starts 47 "
+         "49 46 38\n"},
+        {Raw(1, 1, 2, {1, 2, 3, 4}), "Texture image refused: a \"RAW \" block of kind 2 (only 0 and 1 are made)\n"},
+        {Raw(2, 2, 0, std::vector<uint8_t>(15, 7)),
+         "Texture image refused: a \"RAW \" block of 2 x 2 whose pixels the block's 31 bytes do not hold\n"},
+        {wide, "Texture image refused: 80 x 1 is larger than the device's largest texture (64)\n"},
+    };
+    GraphicsFake_SetMaxTextureSize(64);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        // The device-size refusal comes when the device texture is made: at
+        // once, or at the first bind on demand.
+        for (int onDemand : {0, 1}) {
+            GR_D3D_OverrideTexturesOnDemand(onDemand);
+            const size_t before = Log().size();
+            DeviceTexture* t = GR_D3D_CreateTextureFromFile(c.data.data(), int32_t(c.data.size()), nullptr, 0, 0);
+            GR_D3D_SetTexture(0, t);
+            EXPECT_NE(Log().find(c.said, before), std::string::npos) << onDemand << "\n" << Log();
+            if (t != nullptr) GR_D3D_ReleaseTexture(t);
+        }
+    }
 }
 
 TEST_F(TexturesTest, UncompressedDdsIsMadeAtItsOwnSizeWithAMipChain) {

@@ -1,0 +1,10 @@
+# The skeleton kit's two readers over arbitrary texts; what reads is posed,
+# animated, mixed and hit-tested.
+quill_add_fuzz(fuzz_skeleton_atlas SOURCES ${CMAKE_CURRENT_LIST_DIR}/Skeleton/fuzz_skeleton_atlas.cpp
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/Skeleton/atlas_corpus SECONDS 20)
+quill_add_fuzz(fuzz_skeleton_json SOURCES ${CMAKE_CURRENT_LIST_DIR}/Skeleton/fuzz_skeleton_json.cpp
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/Skeleton/json_corpus SECONDS 20)
+# The kit is a library of its own: it carries the coverage instrumentation
+# too, so the fuzzers steer by the readers' branches.
+target_compile_options(platform_skeleton PRIVATE -fsanitize=fuzzer-no-link)
+target_link_options(platform_skeleton INTERFACE -fsanitize=fuzzer-no-link)
