@@ -165,6 +165,7 @@ class Parser {
             if (tag.size() != 4) throw LineError("tag= must be 4 characters");
             return w_.AddRawChunk(tag, ParseHex(f.Text("hex")));
         }
+        if (keyword == "code") return CodeLine(f);
         if (keyword == "omit") return w_.OmitChunk(f.Required("tag"));
         if (keyword == "empty") return EmptyLine(f);
         if (GameLine(keyword, f)) return;
@@ -394,6 +395,18 @@ class Parser {
         s.group = f.S32("group", 0);
         s.audioIndex = f.S32("audio", -1);
         CountSlot(Kind::kSound, w_.AddSound(std::move(s)));
+    }
+
+    void CodeLine(Fields& f) {
+        CodeEntry c{.name = f.Required("name"), .text = f.Text("text")};
+        c.locals = f.List("locals");
+        if (f.Has("local_slots")) c.localSlots = f.U16("local_slots", 0);
+        c.secondCount = f.U16("second", 0);
+        c.body = f.Text("body");
+        c.start = f.Text("start");
+        if (f.Has("source")) c.source = f.Text("source");
+        c.lineDirective = f.Text("line");
+        w_.AddCode(std::move(c));
     }
 
     void EmptyLine(Fields& f) {

@@ -21,7 +21,9 @@ add_library(assetwriter STATIC
   ${ASSETWRITER_DIR}/ExtensionChunk.cpp
   ${ASSETWRITER_DIR}/PathChunk.cpp
   ${ASSETWRITER_DIR}/GraphicChunks.cpp
-  ${ASSETWRITER_DIR}/PngPixels.cpp)
+  ${ASSETWRITER_DIR}/PngPixels.cpp
+  ${ASSETWRITER_DIR}/ByteCodeAssembler.cpp
+  ${ASSETWRITER_DIR}/CodeChunk.cpp)
 target_include_directories(assetwriter PUBLIC ${ASSETWRITER_DIR})
 target_sources(assetwriter PRIVATE ${ASSETWRITER_DIR}/DescriptionParser.cpp ${ASSETWRITER_DIR}/DescriptionAssets.cpp)
 # PNG images are inflated to read sprite masks from their alpha.
