@@ -15,7 +15,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg-dev libgif-dev libfreetype-dev
   libopenal-dev libalut-dev libogg-dev libvorbisidec-dev
   libjson-c-dev libzip-dev libutf8proc-dev
-  libsdl2-dev libcurl4-openssl-dev libgl-dev libgl1-mesa-dri libbox2d-dev
+  libsdl2-dev libcurl4-openssl-dev libgl-dev libgl1-mesa-dri libbox2d-dev libsqlite3-dev
 )
 
 missing=()

@@ -98,6 +98,7 @@
 #include "Top/Quillon_Installs.h"
 #include "Top/Quillon_Network.h"
 #include "Top/Quillon_Physics.h"
+#include "Top/Quillon_Store.h"
 #include "Win32/QuillonM.h"
 
 namespace {
@@ -858,6 +859,7 @@ void Quillon_InstallRunnerHooks() {
     Audio_SetBufferAccess({Buffer_Get, Buffer_Create});
     File_SetCommandLineTokens(CommandLineTokens_Count, CommandLineTokens_Get);
     Quillon_InstallHttp();
+    Quillon_InstallStore();
 
     InstallInput();
     InstallRoomRenderer();

@@ -11,6 +11,7 @@ list(APPEND QUILL_SOURCES
 )
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Network.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Quillon_Store.cpp
 )
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Constants.cpp

@@ -67,12 +67,11 @@ void AddAddress(CDS_Map* map, const zzSocket* s) {
 
 }  // namespace
 
+// Steam_StoreStatsTick, Steam_Shutdown and Function_Steam_Register are the
+// store layer's (Files/Steam).
 void Network_Poll() {}
-void Steam_StoreStatsTick() {}
-void Steam_Shutdown() {}
 void Zuzu_Functions_Tick() {}
 void Zuzu_Functions_Quit() {}
-void Function_Steam_Register() {}
 void Zuzu_Functions_Register() {
     // Last: compiled code of any game calls the script object layer's
     // intrinsics by index.

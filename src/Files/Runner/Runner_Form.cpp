@@ -138,7 +138,7 @@ bool HeaderPassChunk(uint32_t tag, const AssetChunk& chunk) {
         } else {
             g.featureFlags = ~uint64_t{0};
         }
-        if (version >= 13 && !chunk.U32(120, &g.storeAppId)) return false;
+        if (version >= 13 && !chunk.S32(120, &g.storeAppId)) return false;
         if (version >= 14 && !chunk.U32(124, &g.keptHeaderWord)) return false;
         g.newCodeFormat = version >= 15;
         g.formatGeneration = FORMAT_GENERATION_GEN8;

@@ -116,7 +116,7 @@ struct LoadedGame {
     uint32_t infoFlags = 2;
     uint64_t unusedHeaderWord = 0;  // read (version 11 on) and kept; the engine uses none of it
     uint64_t featureFlags = ~uint64_t{0};
-    uint32_t storeAppId = 0;      // the store client's application id (version 13 on)
+    int32_t storeAppId = 0;       // the store client's application id, signed (version 13 on)
     uint32_t keptHeaderWord = 0;  // read (version 14 on) and kept, not used
     bool storeOn = false;         // the store client is asked for
     bool scriptObjectLayer = false;

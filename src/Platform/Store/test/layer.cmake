@@ -1,1 +1,2 @@
-list(APPEND LAYER_SOURCES ${base}/test/Store.cpp)
+# The service itself, linked in.
+list(APPEND LAYER_SOURCES ${base}/test/Store.cpp ${base}/local/StoreService.cpp ${base}/local/StoreDatabase.cpp)

@@ -1,0 +1,346 @@
+// The store client's API: what the store layer of the engine (Files/Steam)
+// calls and what our local store service (Platform/Store/local, the shared
+// library "steam_api.so") implements. Nothing of it is linked into the engine:
+// the engine binds the eleven entry points below by name and reaches every
+// other service through the versioned interfaces the client object returns.
+// Both sides are built from this one header by the same compiler, so the
+// interfaces are plain abstract classes.
+//
+// Handles: the user and pipe handles come from the entry points and are
+// passed back unchanged; a call handle names one asynchronous call (0: none).
+// Texts are UTF-8 and stay valid until the next call of the same method.
+//
+// Thread: the main thread only, on both sides. Callbacks and call results are
+// queued by the service and delivered, in the order they were queued, only
+// inside SteamAPI_RunCallbacks.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+using StoreUserHandle = int32_t;
+using StorePipeHandle = int32_t;
+using StoreCallHandle = uint64_t;
+// The hook the client prints its warnings through: a severity (0 message,
+// 1 warning) and a text, which is data, never a format.
+using StoreWarningHook = void (*)(int severity, const char* text);
+
+// Result codes carried by the callback structures: 1 is success; the
+// service also answers 2 (failed), 3 (no connection: the user is logged off),
+// 8 (some values failed to validate), 10 (busy: another process holds the
+// database) and 15 (an I/O failure of the database).
+enum StoreResult : int32_t {
+    kStoreResultOK = 1,
+    kStoreResultFail = 2,
+    kStoreResultNoConnection = 3,
+    kStoreResultInvalidParam = 8,
+    kStoreResultBusy = 10,
+    kStoreResultIOFailure = 15,
+};
+
+// ---------------------------------------------------------------- callbacks
+
+// Callback structures, little-endian, laid out as the client posts them. The
+// game id is the application id in its low 32 bits, 0 above.
+struct UserStatsReceived_t {
+    static constexpr int kCallbackId = 1101;
+    uint64_t gameId;
+    int32_t result;
+};
+struct UserStatsStored_t {
+    static constexpr int kCallbackId = 1102;
+    uint64_t gameId;
+    int32_t result;
+};
+struct UserAchievementStored_t {
+    static constexpr int kCallbackId = 1103;
+    uint64_t gameId;
+};
+
+// What the service delivers a queued record to: a callback (registered for
+// an id by SteamAPI_RegisterCallback) or a call result (bound to one call
+// handle by SteamAPI_RegisterCallResult). The record's bytes are passed as
+// queued, size and all; the receiver decides whether they are its structure.
+class StoreCallbackBase {
+  public:
+    virtual ~StoreCallbackBase() = default;
+    // call is the record's call handle, 0 for a callback.
+    virtual void Run(const void* data, uint32_t size, bool ioFailure, StoreCallHandle call) = 0;
+};
+
+// The four registration entry points, as the engine bound them; the holders
+// below register through it.
+struct StoreCallbackRegistry {
+    void (*registerCallback)(StoreCallbackBase* callback, int id) = nullptr;
+    void (*unregisterCallback)(StoreCallbackBase* callback) = nullptr;
+    void (*registerCallResult)(StoreCallbackBase* callback, StoreCallHandle call) = nullptr;
+    void (*unregisterCallResult)(StoreCallbackBase* callback, StoreCallHandle call) = nullptr;
+};
+
+// A callback of structure P for the handler obj->*handler, registered for
+// P::kCallbackId while the object lives. A record whose size is not P's is not
+// that structure and is dropped; the handler reads an aligned copy.
+template <class T, class P>
+class CCallback : public StoreCallbackBase {
+  public:
+    using Handler = void (T::*)(P* data);
+    CCallback(T* obj, Handler handler, const StoreCallbackRegistry& registry)
+        : obj_(obj), handler_(handler), registry_(registry) {
+        if (registry_.registerCallback != nullptr) registry_.registerCallback(this, P::kCallbackId);
+    }
+    ~CCallback() override {
+        if (registry_.unregisterCallback != nullptr) registry_.unregisterCallback(this);
+    }
+    CCallback(const CCallback&) = delete;
+    CCallback& operator=(const CCallback&) = delete;
+
+    void Run(const void* data, uint32_t size, bool, StoreCallHandle) override {
+        if (data == nullptr || size != sizeof(P)) return;
+        P copy;
+        std::memcpy(&copy, data, sizeof(P));
+        (obj_->*handler_)(&copy);
+    }
+
+  private:
+    T* obj_;
+    Handler handler_;
+    StoreCallbackRegistry registry_;
+};
+
+// A call result of structure P: holds one call handle at a time. Set first
+// unbinds the handle it held, then binds the new one when it is not 0. The
+// handle is dropped before the handler runs, so a handler may bind again or
+// delete the holder. A record of another size reaches the handler as a zeroed
+// P with the I/O-failure flag set, so every bound call gets its answer.
+template <class T, class P>
+class CCallResult : public StoreCallbackBase {
+  public:
+    using Handler = void (T::*)(P* data, bool ioFailure);
+    explicit CCallResult(const StoreCallbackRegistry& registry) : registry_(registry) {}
+    ~CCallResult() override { Cancel(); }
+    CCallResult(const CCallResult&) = delete;
+    CCallResult& operator=(const CCallResult&) = delete;
+
+    void Set(StoreCallHandle call, T* obj, Handler handler) {
+        Cancel();
+        obj_ = obj;
+        handler_ = handler;
+        call_ = call;
+        if (call_ != 0 && registry_.registerCallResult != nullptr) registry_.registerCallResult(this, call_);
+    }
+    void Cancel() {
+        if (call_ != 0 && registry_.unregisterCallResult != nullptr) registry_.unregisterCallResult(this, call_);
+        call_ = 0;
+    }
+    bool IsActive() const { return call_ != 0; }
+
+    void Run(const void* data, uint32_t size, bool ioFailure, StoreCallHandle call) override {
+        if (call == 0 || call != call_ || obj_ == nullptr) return;
+        call_ = 0;
+        P copy{};
+        if (data != nullptr && size == sizeof(P)) {
+            std::memcpy(&copy, data, sizeof(P));
+        } else {
+            ioFailure = true;
+        }
+        (obj_->*handler_)(&copy, ioFailure);
+    }
+
+  private:
+    T* obj_ = nullptr;
+    Handler handler_ = nullptr;
+    StoreCallHandle call_ = 0;
+    StoreCallbackRegistry registry_;
+};
+
+// ---------------------------------------------------------------- interfaces
+
+// The user: logged on or not, and the 64-bit id (account id in the low 32
+// bits; 0 when there is no user).
+class ISteamUser {
+  public:
+    virtual bool BLoggedOn() = 0;
+    virtual uint64_t GetSteamID() = 0;
+
+  protected:
+    ~ISteamUser() = default;
+};
+
+// The running application: its id (from "steam_appid.txt" beside the
+// library).
+class ISteamUtils {
+  public:
+    virtual uint32_t GetAppID() = 0;
+
+  protected:
+    ~ISteamUtils() = default;
+};
+
+// Statistics and achievements of the running application for the user.
+// Changes go to the client's copy; StoreStats commits them. Nothing answers
+// true before RequestCurrentStats's 1101 said the copy is there. Names are 1
+// to 127 bytes. A statistic takes the kind of its first set (integer, real,
+// or average rate, which reads as a real); a set of another kind fails, and so
+// does a read of a name never set or of another kind. An achievement never
+// set reads as not achieved.
+class ISteamUserStats {
+  public:
+    // Queues 1101 (UserStatsReceived_t), delivered at the next
+    // SteamAPI_RunCallbacks. True when the answer was queued.
+    virtual bool RequestCurrentStats() = 0;
+    // Commits every change since the last commit in one transaction and
+    // queues 1102 (UserStatsStored_t), then one 1103 (UserAchievementStored_t)
+    // per achievement whose state changed. False, with the changes kept, while
+    // another process holds the database, the user is logged off or the copy
+    // has not been received.
+    virtual bool StoreStats() = 0;
+    virtual bool GetStat(const char* name, int32_t* value) = 0;
+    virtual bool GetStat(const char* name, float* value) = 0;
+    virtual bool SetStat(const char* name, int32_t value) = 0;
+    virtual bool SetStat(const char* name, float value) = 0;
+    // Adds count over a period of length (above 0) to an average-rate
+    // statistic, which reads as the sum of counts over the sum of lengths.
+    virtual bool UpdateAvgRateStat(const char* name, float count, double length) = 0;
+    virtual bool GetAchievement(const char* name, bool* achieved) = 0;
+    virtual bool SetAchievement(const char* name) = 0;
+    virtual bool ClearAchievement(const char* name) = 0;
+    // Forgets every statistic (and achievement, when asked) of the
+    // application; the next StoreStats deletes their rows.
+    virtual bool ResetAllStats(bool achievementsToo) = 0;
+
+  protected:
+    ~ISteamUserStats() = default;
+};
+
+// The application's languages: the user's language, and the languages the
+// game is offered in (a comma-separated list).
+class ISteamApps {
+  public:
+    virtual const char* GetCurrentGameLanguage() = 0;
+    virtual const char* GetAvailableGameLanguages() = 0;
+
+  protected:
+    ~ISteamApps() = default;
+};
+
+// Interfaces requested and kept; their modules add the methods they call.
+class ISteamFriends {
+  protected:
+    ~ISteamFriends() = default;
+};
+class ISteamRemoteStorage {
+  protected:
+    ~ISteamRemoteStorage() = default;
+};
+class ISteamScreenshots {
+  protected:
+    ~ISteamScreenshots() = default;
+};
+class ISteamUGC {
+  protected:
+    ~ISteamUGC() = default;
+};
+// Interfaces requested and kept, never called.
+class ISteamMatchmaking {};
+class ISteamMatchmakingServers {};
+class ISteamNetworking {};
+class ISteamHTTP {};
+class ISteamUnifiedMessages {};
+class ISteamController {};
+class ISteamAppList {};
+class ISteamMusic {};
+class ISteamMusicRemote {};
+class ISteamHTMLSurface {};
+class ISteamInventory {};
+class ISteamVideo {};
+
+// The client: every interface by its version string, null for a version or a
+// handle it does not know.
+class ISteamClient {
+  public:
+    virtual ISteamUser* GetISteamUser(StoreUserHandle user, StorePipeHandle pipe, const char* version) = 0;
+    virtual ISteamFriends* GetISteamFriends(StoreUserHandle user, StorePipeHandle pipe, const char* version) = 0;
+    virtual ISteamUtils* GetISteamUtils(StorePipeHandle pipe, const char* version) = 0;
+    virtual ISteamMatchmaking* GetISteamMatchmaking(StoreUserHandle user, StorePipeHandle pipe,
+                                                    const char* version) = 0;
+    virtual ISteamMatchmakingServers* GetISteamMatchmakingServers(StoreUserHandle user, StorePipeHandle pipe,
+                                                                  const char* version) = 0;
+    virtual ISteamUserStats* GetISteamUserStats(StoreUserHandle user, StorePipeHandle pipe, const char* version) = 0;
+    virtual ISteamApps* GetISteamApps(StoreUserHandle user, StorePipeHandle pipe, const char* version) = 0;
+    virtual ISteamNetworking* GetISteamNetworking(StoreUserHandle user, StorePipeHandle pipe, const char* version) = 0;
+    virtual ISteamRemoteStorage* GetISteamRemoteStorage(StoreUserHandle user, StorePipeHandle pipe,
+                                                        const char* version) = 0;
+    virtual ISteamScreenshots* GetISteamScreenshots(StoreUserHandle user, StorePipeHandle pipe,
+                                                    const char* version) = 0;
+    virtual ISteamHTTP* GetISteamHTTP(StoreUserHandle user, StorePipeHandle pipe, const char* version) = 0;
+    virtual ISteamUnifiedMessages* GetISteamUnifiedMessages(StoreUserHandle user, StorePipeHandle pipe,
+                                                            const char* version) = 0;
+    virtual ISteamController* GetISteamController(StoreUserHandle user, StorePipeHandle pipe, const char* version) = 0;
+    virtual ISteamUGC* GetISteamUGC(StoreUserHandle user, StorePipeHandle pipe, const char* version) = 0;
+    virtual ISteamAppList* GetISteamAppList(StoreUserHandle user, StorePipeHandle pipe, const char* version) = 0;
+    virtual ISteamMusic* GetISteamMusic(StoreUserHandle user, StorePipeHandle pipe, const char* version) = 0;
+    virtual ISteamMusicRemote* GetISteamMusicRemote(StoreUserHandle user, StorePipeHandle pipe,
+                                                    const char* version) = 0;
+    virtual ISteamHTMLSurface* GetISteamHTMLSurface(StoreUserHandle user, StorePipeHandle pipe,
+                                                    const char* version) = 0;
+    virtual ISteamInventory* GetISteamInventory(StoreUserHandle user, StorePipeHandle pipe, const char* version) = 0;
+    virtual ISteamVideo* GetISteamVideo(StoreUserHandle user, StorePipeHandle pipe, const char* version) = 0;
+    // The hook gets every warning from now on; null stops them.
+    virtual void SetWarningMessageHook(StoreWarningHook hook) = 0;
+
+  protected:
+    ~ISteamClient() = default;
+};
+
+// The version strings the client answers, in the order the engine requests
+// them.
+namespace storeversion {
+constexpr const char* kUser = "SteamUser018";
+constexpr const char* kFriends = "SteamFriends015";
+constexpr const char* kUtils = "SteamUtils007";
+constexpr const char* kMatchmaking = "SteamMatchMaking009";
+constexpr const char* kMatchmakingServers = "SteamMatchMakingServers002";
+constexpr const char* kUserStats = "STEAMUSERSTATS_INTERFACE_VERSION011";
+constexpr const char* kApps = "STEAMAPPS_INTERFACE_VERSION007";
+constexpr const char* kNetworking = "SteamNetworking005";
+constexpr const char* kRemoteStorage = "STEAMREMOTESTORAGE_INTERFACE_VERSION013";
+constexpr const char* kScreenshots = "STEAMSCREENSHOTS_INTERFACE_VERSION002";
+constexpr const char* kHTTP = "STEAMHTTP_INTERFACE_VERSION002";
+constexpr const char* kUnifiedMessages = "STEAMUNIFIEDMESSAGES_INTERFACE_VERSION001";
+constexpr const char* kController = "SteamController003";
+constexpr const char* kUGC = "STEAMUGC_INTERFACE_VERSION007";
+constexpr const char* kAppList = "STEAMAPPLIST_INTERFACE_VERSION001";
+constexpr const char* kMusic = "STEAMMUSIC_INTERFACE_VERSION001";
+constexpr const char* kMusicRemote = "STEAMMUSICREMOTE_INTERFACE_VERSION001";
+constexpr const char* kHTMLSurface = "STEAMHTMLSURFACE_INTERFACE_VERSION_003";
+constexpr const char* kInventory = "STEAMINVENTORY_INTERFACE_V001";
+constexpr const char* kVideo = "STEAMVIDEO_INTERFACE_V001";
+}  // namespace storeversion
+
+// ---------------------------------------------------------------- entry points
+
+// The exported entry points, by exact name, and their types. SteamAPI_Init
+// is the same start as SteamAPI_InitSafe.
+using StoreInitFn = bool (*)();
+using StoreClientFn = ISteamClient* (*)();
+using StoreVoidFn = void (*)();
+using StoreUserFn = StoreUserHandle (*)();
+using StorePipeFn = StorePipeHandle (*)();
+using StoreRegisterCallbackFn = void (*)(StoreCallbackBase* callback, int id);
+using StoreUnregisterCallbackFn = void (*)(StoreCallbackBase* callback);
+using StoreCallResultFn = void (*)(StoreCallbackBase* callback, StoreCallHandle call);
+
+constexpr int kStoreEntryPointCount = 11;
+constexpr const char* kStoreEntryPointNames[kStoreEntryPointCount] = {
+    "SteamAPI_Init",
+    "SteamAPI_InitSafe",
+    "SteamClient",
+    "SteamAPI_RunCallbacks",
+    "SteamAPI_Shutdown",
+    "SteamAPI_GetHSteamUser",
+    "SteamAPI_GetHSteamPipe",
+    "SteamAPI_RegisterCallback",
+    "SteamAPI_UnregisterCallback",
+    "SteamAPI_RegisterCallResult",
+    "SteamAPI_UnregisterCallResult",
+};
