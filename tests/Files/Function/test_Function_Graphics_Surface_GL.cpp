@@ -160,7 +160,9 @@ std::string OracleDraw(const std::string& op, const std::string& rest) {
            "], \"origin\": [0, 0], " + rest + "}";
 }
 
-void DrawForms(const std::vector<Form>& forms, const char* file, int minInside) {
+// Draws the forms in one frame and checks the surface and the frame against
+// the oracle; the frame is returned.
+std::vector<uint32_t> DrawForms(const std::vector<Form>& forms, const char* file, int minInside) {
     g_Surface = -1;
     g_SurfacePixels.clear();
     const auto frames = Frames([&forms](CInstance* self) {
@@ -173,11 +175,12 @@ void DrawForms(const std::vector<Form>& forms, const char* file, int minInside) 
         }
         CallById(self, "draw_set_alpha", {1});
     });
-    ASSERT_EQ(frames.size(), 1u);
+    if (frames.size() != 1 || frames[0].size() != size_t(W) * H || g_SurfacePixels.size() != size_t(SW) * SH) {
+        ADD_FAILURE() << "no frame or no surface pixels";
+        return {};
+    }
     const std::vector<uint32_t>& px = frames[0];
-    ASSERT_EQ(px.size(), size_t(W) * H);
     support::WriteFramePng(file, px, W, H);
-    ASSERT_EQ(g_SurfacePixels.size(), size_t(SW) * SH);
     // What was drawn into the surface: the plain sprite at (20, 14).
     char sprite[200];
     std::snprintf(sprite, sizeof sprite,
@@ -190,6 +193,16 @@ void DrawForms(const std::vector<Form>& forms, const char* file, int minInside) 
     for (const Form& f : forms) draws += (draws.empty() ? "" : ", ") + f.oracle;
     support::ExpectOracleFrame({"Files/Sprite/sprite_draw_oracle.py", 1, minInside}, px, W, H, kBg,
                                support::EncodePng(Rgba(g_SurfacePixels), SW, SH), draws);
+    return px;
+}
+
+// The room colour shows nowhere: every pixel lies under a tile.
+void ExpectCovered(const std::vector<uint32_t>& px) {
+    const uint32_t bg = uint32_t(kBg[0]) << 16 | uint32_t(kBg[1]) << 8 | kBg[2];
+    size_t uncovered = 0;
+    for (uint32_t p : px) uncovered += (p & 0xFFFFFFu) == bg;
+    EXPECT_FALSE(px.empty());
+    EXPECT_EQ(uncovered, 0u);
 }
 
 std::string Num(double d) {
@@ -235,16 +248,20 @@ TEST(FunctionGraphicsSurfaceGL, TheSevenPlacedFormsMatchTheModel) {
 
 TEST(FunctionGraphicsSurfaceGL, TheTiledFormsCoverTheRoom) {
     const std::string white = std::to_string(0xFFFFFF), a = Num(kDrawAlpha);
-    DrawForms({{"draw_surface_tiled",
-                {10, 7},
-                OracleDraw("tiled", "\"x\": 10, \"y\": 7, \"xscale\": 1, \"yscale\": 1, \"across\": true, "
-                                    "\"down\": true, \"colour\": " + white + ", \"alpha\": " + a)}},
-              "function_graphics_surface_tiled_actual.png", W * H * 9 / 10);
-    DrawForms({{"draw_surface_tiled_ext",
-                {-5, 12, 1.5, 0.75, 0x80FFFF, 0.7},
-                OracleDraw("tiled", "\"x\": -5, \"y\": 12, \"xscale\": 1.5, \"yscale\": 0.75, \"across\": true, "
-                                    "\"down\": true, \"colour\": " + std::to_string(0x80FFFF) + ", \"alpha\": 0.7")}},
-              "function_graphics_surface_tiled_ext_actual.png", W * H * 9 / 10);
+    ExpectCovered(
+        DrawForms({{"draw_surface_tiled",
+                    {10, 7},
+                    OracleDraw("tiled", "\"x\": 10, \"y\": 7, \"xscale\": 1, \"yscale\": 1, \"across\": true, "
+                                        "\"down\": true, \"colour\": " + white + ", \"alpha\": " + a)}},
+                  "function_graphics_surface_tiled_actual.png", W * H * 9 / 10));
+    // Scaled tiles put many pixels on texel boundaries, which the oracle
+    // leaves out.
+    ExpectCovered(DrawForms(
+        {{"draw_surface_tiled_ext",
+          {-5, 12, 1.5, 0.75, 0x80FFFF, 0.7},
+          OracleDraw("tiled", "\"x\": -5, \"y\": 12, \"xscale\": 1.5, \"yscale\": 0.75, \"across\": true, "
+                              "\"down\": true, \"colour\": " + std::to_string(0x80FFFF) + ", \"alpha\": 0.7")}},
+        "function_graphics_surface_tiled_ext_actual.png", W * H / 3));
 }
 
 // ---------------------------------------------------------------- saving
