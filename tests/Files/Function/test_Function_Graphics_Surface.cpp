@@ -391,6 +391,65 @@ TEST_F(SurfaceBuiltins, ACopyWithinOneSurfaceHappensOnlyWhenTheRectanglesAreApar
     EXPECT_TRUE(g_Reports.empty());
 }
 
+// Sizes, offsets and coordinates no surface has: each call is refused or
+// cut, and nothing reads or writes outside a block (run under
+// AddressSanitizer too).
+TEST_F(SurfaceBuiltins, OddArgumentsAreRefusedOrCut) {
+    const double s = Real_("surface_create", {16, 8});
+    ASSERT_GE(s, 0);
+    const double big = 2147483647.0, small = -2147483648.0, nan = std::nan("");
+    struct Odd {
+        const char* name;
+        std::vector<double> args;
+    };
+    const std::vector<Odd> odd = {
+        {"surface_getpixel_ext", {s, big, big}},
+        {"surface_getpixel_ext", {s, small, small}},
+        {"surface_getpixel", {s, nan, nan}},
+        {"surface_copy_part", {s, big, big, s, small, small, big, big}},
+        {"surface_copy_part", {s, small, small, s, big, big, small, small}},
+        {"surface_copy_part", {s, -8, -4, s, 8, 4, big, big}},
+        {"surface_copy", {s, small, big, s}},
+        {"draw_surface_ext", {s, nan, nan, nan, nan, nan, 0, nan}},
+        {"draw_surface_stretched", {s, 0, 0, -5, -5}},
+        {"draw_surface_part_ext", {s, -100, -100, big, big, 0, 0, 1, 1, 0, 1}},
+        {"draw_surface_tiled_ext", {s, 0, 0, 0, 0, 0, 1}},
+        {"draw_surface_tiled_ext", {s, nan, 0, 1e-30, 1e-30, 0, 1}},
+        {"surface_set_target_ext", {small, s}},
+        {"surface_set_target_ext", {3, small}},
+    };
+    for (const Odd& o : odd) {
+        RValue r = CallReals(self_, o.name, o.args);
+        r.Free();
+    }
+    RecordedDraws();
+    EXPECT_EQ(Real_("surface_get_width", {s}), 16);
+    // A size below 1 still names a surface (the texture table makes a slot
+    // for any size); whatever the device made for it, using it is safe.
+    for (const auto& size : std::vector<std::pair<double, double>>{{0, 0}, {-5, 10}, {10, small}, {nan, 4}}) {
+        const double e = Real_("surface_create", {size.first, size.second});
+        ASSERT_GE(e, 0) << size.first << " x " << size.second;
+        if (Real_("surface_set_target", {e}) == 1) {
+            Untouched("draw_clear", {0});
+            EXPECT_EQ(Real_("surface_reset_target", {}), 1);
+        }
+        EXPECT_FALSE(std::isnan(Real_("surface_getpixel_ext", {e, 0, 0})));
+        for (const Odd& o : std::vector<Odd>{{"draw_surface", {e, 0, 0}},
+                                             {"draw_surface_stretched", {e, 0, 0, 10, 10}},
+                                             {"draw_surface_tiled", {e, 0, 0}},
+                                             {"draw_surface_general", {e, 0, 0, 4, 4, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1}},
+                                             {"surface_copy", {s, 0, 0, e}},
+                                             {"surface_copy", {e, 0, 0, s}},
+                                             {"surface_resize", {e, 4, 4}}}) {
+            RValue r = CallReals(self_, o.name, o.args);
+            r.Free();
+        }
+        RecordedDraws();
+        Untouched("surface_free", {e});
+    }
+    EXPECT_EQ(GR_Surface_Count(), 2) << "the application surface and s";
+}
+
 // ------------------------------------------------------------ corner ids
 
 TEST_F(SurfaceBuiltins, CornerIdsMarkTheCornersOfADrawnSprite) {
