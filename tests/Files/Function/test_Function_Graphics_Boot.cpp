@@ -199,7 +199,6 @@ const Row kRows[] = {
 // clang-format on
 static_assert(std::size(kRows) == GRAPHICS_FUNCTION_COUNT, "one row a position");
 
-
 TEST_F(GraphicsBoot, EveryPositionHoldsItsNameAndCountAndItsOwnNative) {
     const int32_t base = IdOf("display_get_width");
     ASSERT_GE(base, 0);

@@ -111,7 +111,8 @@ TEST_F(SkeletonBuiltins, EachBuiltinInBothInstancesAsATable) {
         {"skeleton_animation_set", Of({"bob"}), "1", "0",
          [&] { EXPECT_EQ(guard_->imageIndex, 0.0f) << "image_index back to 0"; }},
         {"skeleton_animation_get", Of({}), "\"bob\"", "<none>", nullptr},
-        {"skeleton_animation_set_ext", [] {
+        {"skeleton_animation_set_ext",
+         [] {
              std::vector<RValue> v;
              v.push_back(Str("swing"));
              v.push_back(Real(1));
@@ -121,7 +122,8 @@ TEST_F(SkeletonBuiltins, EachBuiltinInBothInstancesAsATable) {
         {"skeleton_animation_get_ext", Of({}, {1}), "\"swing\"", "<none>", nullptr},
         {"skeleton_animation_get_ext", Of({}, {0}), "\"bob\"", "<none>", nullptr},
         {"skeleton_animation_get_ext", Of({}, {5}), "\"\"", "<none>", nullptr},
-        {"skeleton_animation_mix", [] {
+        {"skeleton_animation_mix",
+         [] {
              std::vector<RValue> v;
              v.push_back(Str("swing"));
              v.push_back(Str("bob"));
@@ -149,7 +151,8 @@ TEST_F(SkeletonBuiltins, EachBuiltinInBothInstancesAsATable) {
         {"skeleton_attachment_create", Of({"spr_box"}, {kBox, 0, 3, 4, 2, 0.5, 90}), "1", "-1",
          [&] { EXPECT_EQ(k->spriteAttachments.size(), 1u); }},
         // A sprite index stands for that sprite's name.
-        {"skeleton_attachment_set", [] {
+        {"skeleton_attachment_set",
+         [] {
              std::vector<RValue> v;
              v.push_back(Str("arm"));
              v.push_back(Real(kBox));
@@ -158,7 +161,8 @@ TEST_F(SkeletonBuiltins, EachBuiltinInBothInstancesAsATable) {
          "1", "-1", nullptr},
         {"skeleton_attachment_get", Of({"arm"}), "\"spr_box\"", "<none>", nullptr},
         // A missing sprite clears the slot.
-        {"skeleton_attachment_set", [] {
+        {"skeleton_attachment_set",
+         [] {
              std::vector<RValue> v;
              v.push_back(Str("arm"));
              v.push_back(Real(99));
@@ -298,12 +302,9 @@ TEST_F(SkeletonBuiltins, TheListsFillAListOrSayWhy) {
             std::vector<std::string> reports;
         };
         const std::vector<Call_> calls = {
-            {double(kGuard), list, {}},
-            {double(kBox), list, {c.notASkeleton}},
-            {99, list, {c.notASkeleton}},
-            {double(kGuard), freed, {noList}},
-            {double(kGuard), 999, {noList}},
-            {double(kBox), freed, {c.notASkeleton}},
+            {double(kGuard), list, {}},      {double(kBox), list, {c.notASkeleton}},
+            {99, list, {c.notASkeleton}},    {double(kGuard), freed, {noList}},
+            {double(kGuard), 999, {noList}}, {double(kBox), freed, {c.notASkeleton}},
         };
         for (const Call_& k : calls) {
             g_Reports.clear();

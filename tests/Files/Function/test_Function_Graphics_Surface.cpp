@@ -125,22 +125,49 @@ TEST_F(SurfaceBuiltins, EveryPositionAnswersWithoutThePlaceholdersLine) {
         const char* name;
         const char* kinds;
     } kCalls[] = {
-        {"shader_enable_corner_id", "n"}, {"surface_create", "nn"}, {"surface_create_ext", "nnn"},
-        {"surface_exists", "n"}, {"surface_get_width", "n"}, {"surface_get_height", "n"},
-        {"surface_get_texture", "n"}, {"draw_surface", "nnn"}, {"draw_surface_ext", "nnnnnnnn"},
-        {"draw_surface_stretched", "nnnnn"}, {"draw_surface_stretched_ext", "nnnnnnn"},
-        {"draw_surface_part", "nnnnnnn"}, {"draw_surface_part_ext", "nnnnnnnnnnn"},
-        {"draw_surface_general", "nnnnnnnnnnnnnnn"}, {"draw_surface_tiled", "nnn"},
-        {"draw_surface_tiled_ext", "nnnnnnn"}, {"surface_save_part", "nsnnnn"}, {"surface_getpixel", "nnn"},
-        {"surface_getpixel_ext", "nnn"}, {"surface_copy", "nnnn"}, {"surface_copy_part", "nnnnnnnn"},
-        {"skeleton_animation_set", "s"}, {"skeleton_animation_get", ""}, {"skeleton_animation_mix", "ssn"},
-        {"skeleton_animation_set_ext", "sn"}, {"skeleton_animation_get_ext", "n"},
-        {"skeleton_animation_get_duration", "s"}, {"skeleton_animation_clear", "n"}, {"skeleton_skin_set", "s"},
-        {"skeleton_skin_get", ""}, {"skeleton_attachment_set", "ss"}, {"skeleton_attachment_get", "s"},
-        {"skeleton_attachment_create", "snnnnnnn"}, {"skeleton_collision_draw_set", "n"},
-        {"skeleton_bone_data_get", "sn"}, {"skeleton_bone_data_set", "sn"}, {"skeleton_bone_state_get", "sn"},
-        {"skeleton_bone_state_set", "sn"}, {"draw_skeleton", "nssnnnnnnnn"}, {"draw_skeleton_time", "nssnnnnnnnn"},
-        {"draw_skeleton_collision", "nsnnnnnnn"}, {"skeleton_animation_list", "nl"}, {"skeleton_skin_list", "nl"},
+        {"shader_enable_corner_id", "n"},
+        {"surface_create", "nn"},
+        {"surface_create_ext", "nnn"},
+        {"surface_exists", "n"},
+        {"surface_get_width", "n"},
+        {"surface_get_height", "n"},
+        {"surface_get_texture", "n"},
+        {"draw_surface", "nnn"},
+        {"draw_surface_ext", "nnnnnnnn"},
+        {"draw_surface_stretched", "nnnnn"},
+        {"draw_surface_stretched_ext", "nnnnnnn"},
+        {"draw_surface_part", "nnnnnnn"},
+        {"draw_surface_part_ext", "nnnnnnnnnnn"},
+        {"draw_surface_general", "nnnnnnnnnnnnnnn"},
+        {"draw_surface_tiled", "nnn"},
+        {"draw_surface_tiled_ext", "nnnnnnn"},
+        {"surface_save_part", "nsnnnn"},
+        {"surface_getpixel", "nnn"},
+        {"surface_getpixel_ext", "nnn"},
+        {"surface_copy", "nnnn"},
+        {"surface_copy_part", "nnnnnnnn"},
+        {"skeleton_animation_set", "s"},
+        {"skeleton_animation_get", ""},
+        {"skeleton_animation_mix", "ssn"},
+        {"skeleton_animation_set_ext", "sn"},
+        {"skeleton_animation_get_ext", "n"},
+        {"skeleton_animation_get_duration", "s"},
+        {"skeleton_animation_clear", "n"},
+        {"skeleton_skin_set", "s"},
+        {"skeleton_skin_get", ""},
+        {"skeleton_attachment_set", "ss"},
+        {"skeleton_attachment_get", "s"},
+        {"skeleton_attachment_create", "snnnnnnn"},
+        {"skeleton_collision_draw_set", "n"},
+        {"skeleton_bone_data_get", "sn"},
+        {"skeleton_bone_data_set", "sn"},
+        {"skeleton_bone_state_get", "sn"},
+        {"skeleton_bone_state_set", "sn"},
+        {"draw_skeleton", "nssnnnnnnnn"},
+        {"draw_skeleton_time", "nssnnnnnnnn"},
+        {"draw_skeleton_collision", "nsnnnnnnn"},
+        {"skeleton_animation_list", "nl"},
+        {"skeleton_skin_list", "nl"},
         {"skeleton_slot_data", "nl"},
     };
     miniworld::g_Log.clear();
@@ -169,10 +196,26 @@ TEST_F(SurfaceBuiltins, TheSurfaceEdgeCasesHold) {
     };
     const std::string invalid = "Invalid surface dimensions";
     const std::vector<Case> cases = {
-        {"resize to 0 x 100", [&] { Untouched("surface_resize", {double(s), 0, 100}); }, {invalid}},
-        {"resize to 100 x 0", [&] { Untouched("surface_resize", {double(s), 100, 0}); }, {invalid}},
-        {"resize to 8193 x 10", [&] { Untouched("surface_resize", {double(s), 8193, 10}); }, {invalid}},
-        {"resize to -4 x 10", [&] { Untouched("surface_resize", {double(s), -4, 10}); }, {invalid}},
+        {"resize to 0 x 100",
+         [&] {
+             Untouched("surface_resize", {double(s), 0, 100});
+         },
+         {invalid}},
+        {"resize to 100 x 0",
+         [&] {
+             Untouched("surface_resize", {double(s), 100, 0});
+         },
+         {invalid}},
+        {"resize to 8193 x 10",
+         [&] {
+             Untouched("surface_resize", {double(s), 8193, 10});
+         },
+         {invalid}},
+        {"resize to -4 x 10",
+         [&] {
+             Untouched("surface_resize", {double(s), -4, 10});
+         },
+         {invalid}},
         {"resize to 8192 x 8192",
          [&] {
              EXPECT_EQ(Real_("surface_resize", {double(s), 8192, 8192}), 1);
@@ -180,7 +223,11 @@ TEST_F(SurfaceBuiltins, TheSurfaceEdgeCasesHold) {
              EXPECT_GT(Real_("surface_get_width", {double(s)}), 16);
          },
          {}},
-        {"resize a missing surface", [&] { Untouched("surface_resize", {99, 10, 10}); }, {"Surface does not exist"}},
+        {"resize a missing surface",
+         [&] {
+             Untouched("surface_resize", {99, 10, 10});
+         },
+         {"Surface does not exist"}},
         {"resize back to 32 x 16",
          [&] {
              EXPECT_EQ(Real_("surface_resize", {double(s), 32, 16}), 1);
@@ -210,11 +257,20 @@ TEST_F(SurfaceBuiltins, TheSurfaceEdgeCasesHold) {
              EXPECT_EQ(t.v64, -1);
          },
          {}},
-        {"getpixel of a missing surface", [&] { Untouched("surface_getpixel_ext", {99, 0, 0}); },
+        {"getpixel of a missing surface",
+         [&] {
+             Untouched("surface_getpixel_ext", {99, 0, 0});
+         },
          {"Trying to use non-existing surface."}},
-        {"copy from a missing surface", [&] { Untouched("surface_copy", {double(s), 0, 0, 99}); },
+        {"copy from a missing surface",
+         [&] {
+             Untouched("surface_copy", {double(s), 0, 0, 99});
+         },
          {"Trying to use non-existing surface."}},
-        {"copy into a missing surface", [&] { Untouched("surface_copy_part", {99, 0, 0, double(s), 0, 0, 4, 4}); },
+        {"copy into a missing surface",
+         [&] {
+             Untouched("surface_copy_part", {99, 0, 0, double(s), 0, 0, 4, 4});
+         },
          {"Trying to use non-existing surface."}},
         {"targets: slot 4, a missing surface, nothing pushed",
          [&] {
@@ -273,7 +329,7 @@ TEST_F(SurfaceBuiltins, GetPixelGivesTheColourWithRedInTheLowByte) {
     std::vector<uint32_t>& px = PixelsOf(s);
     ASSERT_EQ(px.size(), 16u);
     std::fill(px.begin(), px.end(), 0xFFFF0000u);  // opaque red, A8R8G8B8
-    px[5] = 0x80123456u;                          // (1, 1)
+    px[5] = 0x80123456u;                           // (1, 1)
     EXPECT_EQ(Real_("surface_getpixel_ext", {double(s), 0, 0}), 4278190335.0);
     EXPECT_EQ(Real_("surface_getpixel", {double(s), 0, 0}), 255);
     EXPECT_EQ(Real_("surface_getpixel_ext", {double(s), 1, 1}), double(0x80563412u));
@@ -301,9 +357,7 @@ TEST_F(SurfaceBuiltins, EachDrawingFormDrawsWhatItsOperationDraws) {
         {"draw_surface_ext",
          {id, 3, 4, 2, 1.5, 30, 0x00FF00, 0.25},
          [&] { GR_Surface_DrawExt(s, 3, 4, 2, 1.5f, 30, 0x00FF00, 0.25f); }},
-        {"draw_surface_stretched",
-         {id, 3, 4, 40, 30},
-         [&] { GR_Surface_DrawStretched(s, 3, 4, 40, 30, kWhite, a); }},
+        {"draw_surface_stretched", {id, 3, 4, 40, 30}, [&] { GR_Surface_DrawStretched(s, 3, 4, 40, 30, kWhite, a); }},
         {"draw_surface_stretched_ext",
          {id, 3, 4, 40, 30, 0xFF, 0.75},
          [&] { GR_Surface_DrawStretched(s, 3, 4, 40, 30, 0xFF, 0.75f); }},
@@ -357,24 +411,24 @@ TEST_F(SurfaceBuiltins, ACopyWithinOneSurfaceHappensOnlyWhenTheRectanglesAreApar
         std::vector<std::vector<int32_t>> out;
         for (const GraphicsCall& c : Graphics_Recording())
             if (c.kind == GraphicsCall::kStretchRect)
-                out.push_back({c.sourceRect[0], c.sourceRect[1], c.sourceRect[2], c.sourceRect[3], c.rect[0],
-                               c.rect[1], c.rect[2], c.rect[3]});
+                out.push_back({c.sourceRect[0], c.sourceRect[1], c.sourceRect[2], c.sourceRect[3], c.rect[0], c.rect[1],
+                               c.rect[2], c.rect[3]});
         Graphics_ClearRecording();
         return out;
     };
     struct Copy {
-        std::vector<double> args;  // surface_copy_part after the two surfaces
+        std::vector<double> args;                // surface_copy_part after the two surfaces
         std::vector<std::vector<int32_t>> want;  // source rect as x, y, w, h; destination likewise
     };
     const double id = s;
     const std::vector<Copy> copies = {
-        {{id, 8, 0, id, 0, 0, 8, 8}, {{0, 0, 8, 8, 8, 0, 8, 8}}},  // side by side
-        {{id, 4, 0, id, 0, 0, 8, 8}, {}},                          // overlapping
-        {{id, 0, 0, id, 0, 0, 16, 8}, {}},                         // onto itself
-        {{id, 8, 4, id, 0, 0, 8, 4}, {{0, 0, 8, 4, 8, 4, 8, 4}}},  // touching corners only
+        {{id, 8, 0, id, 0, 0, 8, 8}, {{0, 0, 8, 8, 8, 0, 8, 8}}},    // side by side
+        {{id, 4, 0, id, 0, 0, 8, 8}, {}},                            // overlapping
+        {{id, 0, 0, id, 0, 0, 16, 8}, {}},                           // onto itself
+        {{id, 8, 4, id, 0, 0, 8, 4}, {{0, 0, 8, 4, 8, 4, 8, 4}}},    // touching corners only
         {{id, -4, 0, id, 8, 0, 8, 8}, {{12, 0, 4, 8, 0, 0, 4, 8}}},  // clipped apart
-        {{id, 6, 0, id, -2, 0, 8, 8}, {{0, 0, 6, 8, 8, 0, 6, 8}}},  // apart once clipped
-        {{id, 3, 0, id, -2, 0, 8, 8}, {}},                          // clipped, still overlapping
+        {{id, 6, 0, id, -2, 0, 8, 8}, {{0, 0, 6, 8, 8, 0, 6, 8}}},   // apart once clipped
+        {{id, 3, 0, id, -2, 0, 8, 8}, {}},                           // clipped, still overlapping
     };
     for (const Copy& c : copies) {
         Graphics_ClearRecording();

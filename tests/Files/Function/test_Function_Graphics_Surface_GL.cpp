@@ -52,7 +52,7 @@ using namespace gfxgame;
 constexpr int32_t W = 256, H = 192;
 constexpr uint32_t kRoomColour = 0x402818;  // 0x00BBGGRR
 constexpr uint8_t kBg[3] = {0x18, 0x28, 0x40};
-constexpr int32_t SW = 64, SH = 48;          // the surface drawn
+constexpr int32_t SW = 64, SH = 48;            // the surface drawn
 constexpr uint32_t kSurfaceColour = 0x604020;  // its clear, 0x00BBGGRR
 constexpr uint8_t kSurfaceBg[3] = {0x20, 0x40, 0x60};
 constexpr float kDrawAlpha = 0.8f;
@@ -214,54 +214,65 @@ std::string Num(double d) {
 TEST(FunctionGraphicsSurfaceGL, TheSevenPlacedFormsMatchTheModel) {
     const std::string white = std::to_string(0xFFFFFF), a = Num(kDrawAlpha);
     const std::vector<Form> forms = {
-        {"draw_surface", {4, 4}, OracleDraw("draw", "\"x\": 4, \"y\": 4, \"xscale\": 1, \"yscale\": 1, \"angle\": 0, "
-                                                    "\"colour\": " + white + ", \"alpha\": " + a)},
+        {"draw_surface",
+         {4, 4},
+         OracleDraw("draw",
+                    "\"x\": 4, \"y\": 4, \"xscale\": 1, \"yscale\": 1, \"angle\": 0, "
+                    "\"colour\": " +
+                        white + ", \"alpha\": " + a)},
         {"draw_surface_ext",
          {150, 40, 1.25, 0.75, 20, 0xC0FFA0, 0.75},
          OracleDraw("draw", "\"x\": 150, \"y\": 40, \"xscale\": 1.25, \"yscale\": 0.75, \"angle\": 20, \"colour\": " +
                                 std::to_string(0xC0FFA0) + ", \"alpha\": 0.75")},
         {"draw_surface_stretched",
          {190, 120, 60, 60},
-         OracleDraw("stretched", "\"x\": 190, \"y\": 120, \"w\": 60, \"h\": 60, \"colour\": " + white +
-                                     ", \"alpha\": " + a)},
+         OracleDraw("stretched",
+                    "\"x\": 190, \"y\": 120, \"w\": 60, \"h\": 60, \"colour\": " + white + ", \"alpha\": " + a)},
         {"draw_surface_stretched_ext",
          {4, 130, 50, 56, 0xFF80FF, 0.6},
-         OracleDraw("stretched", "\"x\": 4, \"y\": 130, \"w\": 50, \"h\": 56, \"colour\": " +
-                                     std::to_string(0xFF80FF) + ", \"alpha\": 0.6")},
+         OracleDraw("stretched", "\"x\": 4, \"y\": 130, \"w\": 50, \"h\": 56, \"colour\": " + std::to_string(0xFF80FF) +
+                                     ", \"alpha\": 0.6")},
         {"draw_surface_part",
          {10, 8, 30, 24, 80, 70},
-         OracleDraw("part", "\"left\": 10, \"top\": 8, \"w\": 30, \"h\": 24, \"x\": 80, \"y\": 70, \"xscale\": 1, "
-                            "\"yscale\": 1, \"colour\": " + white + ", \"alpha\": " + a)},
+         OracleDraw("part",
+                    "\"left\": 10, \"top\": 8, \"w\": 30, \"h\": 24, \"x\": 80, \"y\": 70, \"xscale\": 1, "
+                    "\"yscale\": 1, \"colour\": " +
+                        white + ", \"alpha\": " + a)},
         {"draw_surface_part_ext",
          {5, 4, 40, 30, 70, 110, 1.5, 2, 0xA0A0FF, 0.9},
-         OracleDraw("part", "\"left\": 5, \"top\": 4, \"w\": 40, \"h\": 30, \"x\": 70, \"y\": 110, \"xscale\": 1.5, "
-                            "\"yscale\": 2, \"colour\": " + std::to_string(0xA0A0FF) + ", \"alpha\": 0.9")},
+         OracleDraw("part",
+                    "\"left\": 5, \"top\": 4, \"w\": 40, \"h\": 30, \"x\": 70, \"y\": 110, \"xscale\": 1.5, "
+                    "\"yscale\": 2, \"colour\": " +
+                        std::to_string(0xA0A0FF) + ", \"alpha\": 0.9")},
         {"draw_surface_general",
          {8, 6, 40, 30, 150, 110, 1.25, 1.5, -25, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 0.85},
-         OracleDraw("general", "\"left\": 8, \"top\": 6, \"w\": 40, \"h\": 30, \"x\": 150, \"y\": 110, "
-                               "\"xscale\": 1.25, \"yscale\": 1.5, \"angle\": -25, \"colours\": [" +
-                                   std::to_string(0x0000FF) + ", " + std::to_string(0x00FF00) + ", " +
-                                   std::to_string(0xFF0000) + ", " + white + "], \"alpha\": 0.85")},
+         OracleDraw("general",
+                    "\"left\": 8, \"top\": 6, \"w\": 40, \"h\": 30, \"x\": 150, \"y\": 110, "
+                    "\"xscale\": 1.25, \"yscale\": 1.5, \"angle\": -25, \"colours\": [" +
+                        std::to_string(0x0000FF) + ", " + std::to_string(0x00FF00) + ", " + std::to_string(0xFF0000) +
+                        ", " + white + "], \"alpha\": 0.85")},
     };
     DrawForms(forms, "function_graphics_surface_forms_actual.png", 10000);
 }
 
 TEST(FunctionGraphicsSurfaceGL, TheTiledFormsCoverTheRoom) {
     const std::string white = std::to_string(0xFFFFFF), a = Num(kDrawAlpha);
-    ExpectCovered(
-        DrawForms({{"draw_surface_tiled",
-                    {10, 7},
-                    OracleDraw("tiled", "\"x\": 10, \"y\": 7, \"xscale\": 1, \"yscale\": 1, \"across\": true, "
-                                        "\"down\": true, \"colour\": " + white + ", \"alpha\": " + a)}},
-                  "function_graphics_surface_tiled_actual.png", W * H * 9 / 10));
+    ExpectCovered(DrawForms({{"draw_surface_tiled",
+                              {10, 7},
+                              OracleDraw("tiled",
+                                         "\"x\": 10, \"y\": 7, \"xscale\": 1, \"yscale\": 1, \"across\": true, "
+                                         "\"down\": true, \"colour\": " +
+                                             white + ", \"alpha\": " + a)}},
+                            "function_graphics_surface_tiled_actual.png", W * H * 9 / 10));
     // Scaled tiles put many pixels on texel boundaries, which the oracle
     // leaves out.
-    ExpectCovered(DrawForms(
-        {{"draw_surface_tiled_ext",
-          {-5, 12, 1.5, 0.75, 0x80FFFF, 0.7},
-          OracleDraw("tiled", "\"x\": -5, \"y\": 12, \"xscale\": 1.5, \"yscale\": 0.75, \"across\": true, "
-                              "\"down\": true, \"colour\": " + std::to_string(0x80FFFF) + ", \"alpha\": 0.7")}},
-        "function_graphics_surface_tiled_ext_actual.png", W * H / 3));
+    ExpectCovered(DrawForms({{"draw_surface_tiled_ext",
+                              {-5, 12, 1.5, 0.75, 0x80FFFF, 0.7},
+                              OracleDraw("tiled",
+                                         "\"x\": -5, \"y\": 12, \"xscale\": 1.5, \"yscale\": 0.75, \"across\": true, "
+                                         "\"down\": true, \"colour\": " +
+                                             std::to_string(0x80FFFF) + ", \"alpha\": 0.7")}},
+                            "function_graphics_surface_tiled_ext_actual.png", W * H / 3));
 }
 
 // ---------------------------------------------------------------- saving
@@ -363,7 +374,7 @@ TEST(FunctionGraphicsSurfaceGL, CopiesEqualTheClippingModel) {
         bool whole;  // surface_copy
     };
     const std::vector<Copy> copies = {
-        {"a", -5, -3, "b", 0, 0, BW, BH, true},    // negative destination offsets
+        {"a", -5, -3, "b", 0, 0, BW, BH, true},     // negative destination offsets
         {"a", 30, 22, "b", -4, -6, 20, 12, false},  // negative source offsets, cut at a's edge
         {"b", 0, 0, "b", 12, 0, 12, 10, false},     // one surface, apart
         {"b", 4, 10, "b", 0, 8, 16, 10, false},     // one surface, overlapping: nothing
@@ -415,14 +426,15 @@ TEST(FunctionGraphicsSurfaceGL, CopiesEqualTheClippingModel) {
     }
     job << "], \"out\": [\"a\", \"b\"]}";
     std::ofstream(d + "/job.json") << job.str();
-    const RunResult r = RunProgram(support::Python(), support::SourceDir() +
-                                                          "/tests/Files/Function/surface_copy_model.py < " + d +
-                                                          "/job.json > " + d + "/out.raw");
+    const RunResult r =
+        RunProgram(support::Python(), support::SourceDir() + "/tests/Files/Function/surface_copy_model.py < " + d +
+                                          "/job.json > " + d + "/out.raw");
     ASSERT_EQ(r.code, 0) << r.out;
     std::vector<uint32_t> want(a0.size() + b0.size());
     std::ifstream(d + "/out.raw", std::ios::binary).read(reinterpret_cast<char*>(want.data()), want.size() * 4);
     std::filesystem::remove_all(d);
-    const std::vector<uint32_t> wantA(want.begin(), want.begin() + a0.size()), wantB(want.begin() + a0.size(), want.end());
+    const std::vector<uint32_t> wantA(want.begin(), want.begin() + a0.size()),
+        wantB(want.begin() + a0.size(), want.end());
     EXPECT_NE(wantA, a0) << "the model copied into a";
     EXPECT_NE(wantB, b0) << "the model copied into b";
     EXPECT_EQ(a1, wantA);
