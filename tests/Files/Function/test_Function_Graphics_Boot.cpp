@@ -58,12 +58,8 @@ constexpr int32_t kRoomW = 256, kRoomH = 192;
 class GraphicsBoot : public ::testing::Test {
   protected:
     void SetUp() override {
-        miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);
-        miniworld::g_Link = miniworld::Link{};
-        ASSERT_TRUE(world_.Start(gfxgame::Game(gfxgame::PagePng(), {.width = kRoomW, .height = kRoomH})))
-            << miniworld::g_Log;
-        self_ = Command_CreateInstance(gfxgame::kPlainObject, 40, 50);
-        ASSERT_NE(self_, nullptr);
+        self_ = gfxgame::StartWithCaller(world_, kRoomW, kRoomH);
+        ASSERT_NE(self_, nullptr) << miniworld::g_Log;
         g_Reports.clear();
         Error_SetReportSink(Capture);
         Start_Frame();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../Animation/SkeletonWorld.h"
@@ -27,8 +28,8 @@ using fntest::Str;
 using skelworld::kBox;
 using skelworld::kGuard;
 
-std::vector<std::string> g_Reports;
-void Capture(const char* text, bool) { g_Reports.push_back(text != nullptr ? text : ""); }
+using fntest::CaptureReport;
+using fntest::g_Reports;
 
 // A result as the table writes it: a real as %g, a string in quotes, a
 // string without text as <none>, anything else as its kind.
@@ -56,19 +57,18 @@ class SkeletonBuiltins : public skelworld::SkeletonWorldTest {
         ASSERT_NE(guard_->GetSkeleton(), nullptr);
         ASSERT_EQ(box_->GetSkeleton(), nullptr);
         g_Reports.clear();
-        Error_SetReportSink(Capture);
+        Error_SetReportSink(CaptureReport);
     }
     void TearDown() override {
         Error_SetReportSink(nullptr);
         SkeletonWorldTest::TearDown();
     }
-    static double NewMap() {
-        RValue r = Call("ds_map_create", {});
-        return r.val;
-    }
-    static double NewList() {
-        RValue r = Call("ds_list_create", {});
-        return r.val;
+    // A live container and one destroyed again, by their built-ins.
+    static std::pair<double, double> LiveAndFreed(const char* create, const char* destroy) {
+        RValue live = Call(create, {}), freed = Call(create, {});
+        RValue r = Call(destroy, {Real(freed.val)});
+        r.Free();
+        return {live.val, freed.val};
     }
     static std::vector<std::string> ListTexts(int32_t list) {
         std::vector<std::string> out;
@@ -94,11 +94,7 @@ Args Of(std::vector<std::string> names, std::vector<double> numbers = {}) {
 }
 
 TEST_F(SkeletonBuiltins, EachBuiltinInBothInstancesAsATable) {
-    const double map = NewMap(), freedMap = NewMap();
-    {
-        RValue r = Call("ds_map_destroy", {Real(freedMap)});
-        r.Free();
-    }
+    const auto [map, freedMap] = LiveAndFreed("ds_map_create", "ds_map_destroy");
     struct Row {
         const char* name;
         Args args;
@@ -111,26 +107,11 @@ TEST_F(SkeletonBuiltins, EachBuiltinInBothInstancesAsATable) {
         {"skeleton_animation_set", Of({"bob"}), "1", "0",
          [&] { EXPECT_EQ(guard_->imageIndex, 0.0f) << "image_index back to 0"; }},
         {"skeleton_animation_get", Of({}), "\"bob\"", "<none>", nullptr},
-        {"skeleton_animation_set_ext",
-         [] {
-             std::vector<RValue> v;
-             v.push_back(Str("swing"));
-             v.push_back(Real(1));
-             return v;
-         },
-         "1", "-1", nullptr},
+        {"skeleton_animation_set_ext", Of({"swing"}, {1}), "1", "-1", nullptr},
         {"skeleton_animation_get_ext", Of({}, {1}), "\"swing\"", "<none>", nullptr},
         {"skeleton_animation_get_ext", Of({}, {0}), "\"bob\"", "<none>", nullptr},
         {"skeleton_animation_get_ext", Of({}, {5}), "\"\"", "<none>", nullptr},
-        {"skeleton_animation_mix",
-         [] {
-             std::vector<RValue> v;
-             v.push_back(Str("swing"));
-             v.push_back(Str("bob"));
-             v.push_back(Real(0.25));
-             return v;
-         },
-         "1", "-1",
+        {"skeleton_animation_mix", Of({"swing", "bob"}, {0.25}), "1", "-1",
          [&] {
              ASSERT_EQ(k->stateData->Mixes().size(), 1u);
              EXPECT_EQ(k->stateData->Mixes()[0].duration, 0.25f);
@@ -151,24 +132,10 @@ TEST_F(SkeletonBuiltins, EachBuiltinInBothInstancesAsATable) {
         {"skeleton_attachment_create", Of({"spr_box"}, {kBox, 0, 3, 4, 2, 0.5, 90}), "1", "-1",
          [&] { EXPECT_EQ(k->spriteAttachments.size(), 1u); }},
         // A sprite index stands for that sprite's name.
-        {"skeleton_attachment_set",
-         [] {
-             std::vector<RValue> v;
-             v.push_back(Str("arm"));
-             v.push_back(Real(kBox));
-             return v;
-         },
-         "1", "-1", nullptr},
+        {"skeleton_attachment_set", Of({"arm"}, {kBox}), "1", "-1", nullptr},
         {"skeleton_attachment_get", Of({"arm"}), "\"spr_box\"", "<none>", nullptr},
         // A missing sprite clears the slot.
-        {"skeleton_attachment_set",
-         [] {
-             std::vector<RValue> v;
-             v.push_back(Str("arm"));
-             v.push_back(Real(99));
-             return v;
-         },
-         "1", "-1", nullptr},
+        {"skeleton_attachment_set", Of({"arm"}, {99}), "1", "-1", nullptr},
         {"skeleton_attachment_get", Of({"arm"}), "\"\"", "<none>", nullptr},
         {"skeleton_collision_draw_set", Of({}, {1}), "1", "-1", [&] { EXPECT_EQ(k->drawCollision, 1); }},
         {"skeleton_collision_draw_set", Of({}, {0}), "1", "-1", [&] { EXPECT_EQ(k->drawCollision, 0); }},
@@ -195,8 +162,9 @@ TEST_F(SkeletonBuiltins, EachBuiltinInBothInstancesAsATable) {
             EXPECT_EQ(got, skeleton ? row.withSkeleton : row.without)
                 << row.name << (skeleton ? " with a skeleton" : " without one");
             if (skeleton && row.check) row.check();
-            if (!skeleton && name == "skeleton_animation_set")
+            if (!skeleton && name == "skeleton_animation_set") {
                 EXPECT_EQ(self->imageIndex, 3.0f) << "without a skeleton image_index stays";
+            }
         }
     }
     // No calling instance at all gives the failure values too.
@@ -278,11 +246,7 @@ TEST_F(SkeletonBuiltins, TheDrawingBuiltinsDrawWhatTheSkeletonSpritesOperationsD
 }
 
 TEST_F(SkeletonBuiltins, TheListsFillAListOrSayWhy) {
-    const double list = NewList(), freed = NewList();
-    {
-        RValue r = Call("ds_list_destroy", {Real(freed)});
-        r.Free();
-    }
+    const auto [list, freed] = LiveAndFreed("ds_list_create", "ds_list_destroy");
     struct Case {
         const char* name;
         std::vector<std::string> filled;

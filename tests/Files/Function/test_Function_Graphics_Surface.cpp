@@ -37,8 +37,8 @@ using fntest::Real;
 using fntest::Str;
 using fntest::TextOf;
 
-std::vector<std::string> g_Reports;
-void Capture(const char* text, bool) { g_Reports.push_back(text != nullptr ? text : ""); }
+using fntest::CaptureReport;
+using fntest::g_Reports;
 
 constexpr int32_t kRoomW = 256, kRoomH = 192;
 constexpr int32_t kWhite = 0xFFFFFF;
@@ -52,16 +52,12 @@ RValue CallReals(CInstance* self, const char* name, const std::vector<double>& a
 class SurfaceBuiltins : public ::testing::Test {
   protected:
     void SetUp() override {
-        miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);
-        miniworld::g_Link = miniworld::Link{};
-        ASSERT_TRUE(world_.Start(gfxgame::Game(gfxgame::PagePng(), {.width = kRoomW, .height = kRoomH})))
-            << miniworld::g_Log;
-        self_ = Command_CreateInstance(gfxgame::kPlainObject, 40, 50);
-        ASSERT_NE(self_, nullptr);
+        self_ = gfxgame::StartWithCaller(world_, kRoomW, kRoomH);
+        ASSERT_NE(self_, nullptr) << miniworld::g_Log;
         // The room renderer makes the application surface at its first frame.
         ASSERT_EQ(world_.Frames(1), 1);
         g_Reports.clear();
-        Error_SetReportSink(Capture);
+        Error_SetReportSink(CaptureReport);
         // The surface module's own reports go to the error report, whose
         // dialog would end the game: they are only logged here.
         Error_SetSilent(true);

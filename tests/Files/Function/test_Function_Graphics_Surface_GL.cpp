@@ -34,6 +34,7 @@
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Function/GraphicsGame.h"
+#include "Files/Function/GraphicsGameFrames.h"
 #include "Files/Graphics/RealBoot.h"
 #include "Files/Graphics_API/Win32/Graphics_FunctionsM.h"
 #include "Files/Run/Run_Main.h"
@@ -102,35 +103,10 @@ std::vector<uint8_t> Rgba(const std::vector<uint32_t>& px) {
     return out;
 }
 
-Options Scene() {
-    Options o;
-    o.width = W;
-    o.height = H;
-    o.roomColour = kRoomColour;
-    o.drawers = {{.x = 0, .y = 0, .object = kDrawer}};
-    return o;
-}
-
 // Frames of the game with the drawer's draw event as given; the back buffer
 // read back after each.
 std::vector<std::vector<uint32_t>> Frames(std::function<void(CInstance*)> draw, int32_t frames = 1) {
-    miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);
-    miniworld::g_Code[0] = [draw](CInstance* self, CInstance*) { draw(self); };
-    std::vector<std::vector<uint32_t>> out;
-    if (!realboot::Boot(Game(PagePng(), Scene()).Build())) {
-        ADD_FAILURE() << "the game did not start\n" << miniworld::g_Log;
-        realboot::Shutdown();
-        return out;
-    }
-    for (int32_t f = 0; f < frames; ++f) {
-        Run_TestRunFrames(1);
-        std::vector<uint32_t> px;
-        int32_t w = W, h = H;
-        EXPECT_TRUE(Graphics_ReadBackBuffer(0, 0, &w, &h, &px));
-        out.push_back(std::move(px));
-    }
-    realboot::Shutdown();
-    return out;
+    return RunFrames(std::move(draw), DrawerScene(W, H, kRoomColour), frames);
 }
 
 // ---------------------------------------------------------------- drawing
