@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "AssetWriter.h"
+#include "Files/Run/Run_Command.h"
 #include "PathChunk.h"
 #include "SpriteChunk.h"
-#include "Files/Run/Run_Command.h"
 #include "support/MiniWorld.h"
 #include "support/Png.h"
 

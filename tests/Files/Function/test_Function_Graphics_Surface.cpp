@@ -275,6 +275,17 @@ TEST_F(SurfaceBuiltins, TheSurfaceEdgeCasesHold) {
              EXPECT_EQ(Real_("surface_reset_target", {}), 0);
          },
          {}},
+        {"slot 1 beside slot 0, cleared by slot 0's reset",
+         [&] {
+             const double other = Real_("surface_create", {32, 16});
+             EXPECT_EQ(Real_("surface_set_target", {double(s)}), 1);
+             EXPECT_EQ(Real_("surface_set_target_ext", {1, other}), 1);
+             EXPECT_EQ(GR_Surface_GetTarget(1), int32_t(other));
+             EXPECT_EQ(Real_("surface_reset_target", {}), 1);
+             EXPECT_EQ(GR_Surface_GetTarget(1), -1);
+             Untouched("surface_free", {other});
+         },
+         {}},
         {"a target set and reset",
          [&] {
              EXPECT_EQ(Real_("surface_set_target", {double(s)}), 1);
