@@ -57,6 +57,12 @@ int32_t InstanceFrame(const CInstance* self);
 // instance's frame); null, after reporting missing, when there is no such
 // sprite. Function_Graphics_Sprite.cpp.
 const CSprite* SpriteAndFrame(RValue* args, const CInstance* self, int32_t* frame, const char* missing);
+// (0, 0, width, height) of the current room, the area the tiled drawing
+// built-ins cover; all zeros without a room. Function_Graphics_Sprite.cpp.
+struct Area {
+    float left = 0, top = 0, width = 0, height = 0;
+};
+Area RoomArea();
 // Reports "<builtin>: not supported for vector sprites" (or "... for
 // skeleton based sprites") and is true for a sprite that is not a bitmap
 // sprite; false, silently, for a bitmap sprite. Function_Graphics_Sprite.cpp.
@@ -217,6 +223,61 @@ QUILL_GRAPHICS_BUILTIN(F_DrawGetPixelExt);
 QUILL_GRAPHICS_BUILTIN(F_DrawEnableSwfAA);
 QUILL_GRAPHICS_BUILTIN(F_DrawSetSwfAALevel);
 QUILL_GRAPHICS_BUILTIN(F_DrawGetSwfAALevel);
+
+// Function_Graphics_Surface.cpp: corner ids, surfaces, drawing surfaces,
+// their pixels and copies.
+QUILL_GRAPHICS_BUILTIN(F_ShaderEnableCornerId);
+QUILL_GRAPHICS_BUILTIN(F_SurfaceCreate);
+QUILL_GRAPHICS_BUILTIN(F_SurfaceCreateExt);
+QUILL_GRAPHICS_BUILTIN(F_SurfaceResize);
+QUILL_GRAPHICS_BUILTIN(F_SurfaceFree);
+QUILL_GRAPHICS_BUILTIN(F_SurfaceExists);
+QUILL_GRAPHICS_BUILTIN(F_SurfaceGetWidth);
+QUILL_GRAPHICS_BUILTIN(F_SurfaceGetHeight);
+QUILL_GRAPHICS_BUILTIN(F_SurfaceGetTexture);
+QUILL_GRAPHICS_BUILTIN(F_SurfaceSetTarget);
+QUILL_GRAPHICS_BUILTIN(F_SurfaceSetTargetExt);
+QUILL_GRAPHICS_BUILTIN(F_SurfaceResetTarget);
+QUILL_GRAPHICS_BUILTIN(F_DrawSurface);
+QUILL_GRAPHICS_BUILTIN(F_DrawSurfaceExt);
+QUILL_GRAPHICS_BUILTIN(F_DrawSurfaceStretched);
+QUILL_GRAPHICS_BUILTIN(F_DrawSurfaceStretchedExt);
+QUILL_GRAPHICS_BUILTIN(F_DrawSurfacePart);
+QUILL_GRAPHICS_BUILTIN(F_DrawSurfacePartExt);
+QUILL_GRAPHICS_BUILTIN(F_DrawSurfaceGeneral);
+QUILL_GRAPHICS_BUILTIN(F_DrawSurfaceTiled);
+QUILL_GRAPHICS_BUILTIN(F_DrawSurfaceTiledExt);
+QUILL_GRAPHICS_BUILTIN(F_SurfaceSave);
+QUILL_GRAPHICS_BUILTIN(F_SurfaceSavePart);
+QUILL_GRAPHICS_BUILTIN(F_SurfaceGetPixel);
+QUILL_GRAPHICS_BUILTIN(F_SurfaceGetPixelExt);
+QUILL_GRAPHICS_BUILTIN(F_SurfaceCopy);
+QUILL_GRAPHICS_BUILTIN(F_SurfaceCopyPart);
+
+// Function_Graphics_Skeleton.cpp: the calling instance's skeleton and the
+// skeleton sprites' drawing and lists.
+QUILL_GRAPHICS_BUILTIN(F_SkeletonAnimationSet);
+QUILL_GRAPHICS_BUILTIN(F_SkeletonAnimationGet);
+QUILL_GRAPHICS_BUILTIN(F_SkeletonAnimationMix);
+QUILL_GRAPHICS_BUILTIN(F_SkeletonAnimationSetExt);
+QUILL_GRAPHICS_BUILTIN(F_SkeletonAnimationGetDuration);
+QUILL_GRAPHICS_BUILTIN(F_SkeletonAnimationClear);
+QUILL_GRAPHICS_BUILTIN(F_SkeletonSkinSet);
+QUILL_GRAPHICS_BUILTIN(F_SkeletonSkinGet);
+QUILL_GRAPHICS_BUILTIN(F_SkeletonAttachmentSet);
+QUILL_GRAPHICS_BUILTIN(F_SkeletonAttachmentGet);
+QUILL_GRAPHICS_BUILTIN(F_SkeletonAttachmentCreate);
+QUILL_GRAPHICS_BUILTIN(F_SkeletonCollisionDrawSet);
+QUILL_GRAPHICS_BUILTIN(F_SkeletonBoneDataGet);
+QUILL_GRAPHICS_BUILTIN(F_SkeletonBoneDataSet);
+QUILL_GRAPHICS_BUILTIN(F_SkeletonBoneStateGet);
+QUILL_GRAPHICS_BUILTIN(F_SkeletonBoneStateSet);
+QUILL_GRAPHICS_BUILTIN(F_DrawSkeleton);
+QUILL_GRAPHICS_BUILTIN(F_DrawSkeletonTime);
+QUILL_GRAPHICS_BUILTIN(F_DrawSkeletonCollision);
+QUILL_GRAPHICS_BUILTIN(F_SkeletonAnimationList);
+QUILL_GRAPHICS_BUILTIN(F_SkeletonSkinList);
+QUILL_GRAPHICS_BUILTIN(F_SkeletonSlotData);
 
 // Function_Graphics_Tile.cpp: the tiles of the current room.
 QUILL_GRAPHICS_BUILTIN(F_TileGetX);

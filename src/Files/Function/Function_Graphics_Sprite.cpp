@@ -31,10 +31,8 @@ constexpr const char* kNoBackground = "Trying to draw non-existing background.";
 
 const CBackground* BackgroundOf(RValue* args) { return OrReport(Background_Data(I(args, 0)), kNoBackground); }
 
-// (0, 0, width, height) of the current room; nothing without a room.
-struct Area {
-    float left = 0, top = 0, width = 0, height = 0;
-};
+}  // namespace
+
 Area RoomArea() {
     Area a;
     if (const CRoom* room = Room_Current()) {
@@ -43,8 +41,6 @@ Area RoomArea() {
     }
     return a;
 }
-
-}  // namespace
 
 int32_t InstanceFrame(const CInstance* self) {
     return self != nullptr ? GR_SaturateToInt(std::floor(self->imageIndex)) : 0;

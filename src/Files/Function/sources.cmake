@@ -31,7 +31,9 @@ list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics_Texture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics_Sprite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics_Display.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics_Tile.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics_Tile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics_Surface.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics_Skeleton.cpp)
 # Secure map files (ds_map_secure_save, ds_map_secure_load).
 list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_DsMapSecure.cpp)
 # The miscellaneous built-ins and the dates.

@@ -180,6 +180,11 @@ inline std::vector<std::string> Oracle(const char* mode, const std::vector<std::
     return lines;
 }
 
+// The non-fatal reports since the last clear, for tests that make
+// CaptureReport the error report sink.
+inline std::vector<std::string> g_Reports;
+inline void CaptureReport(const char* text, bool) { g_Reports.push_back(text != nullptr ? text : ""); }
+
 class FunctionTest : public ::testing::Test {
   protected:
     void SetUp() override {

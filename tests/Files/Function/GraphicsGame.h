@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "AssetWriter.h"
+#include "Files/Run/Run_Command.h"
 #include "PathChunk.h"
 #include "SpriteChunk.h"
+#include "support/MiniWorld.h"
 #include "support/Png.h"
 
 namespace gfxgame {
@@ -132,6 +134,27 @@ inline assetwriter::AssetWriter Game(const std::vector<uint8_t>& pagePng, const 
     room.instances = o.drawers;
     w.AddRoom(room);
     return w;
+}
+
+// A scene of the given size in which one drawer at (0, 0) runs code index 0
+// as its draw event over the room colour.
+inline Options DrawerScene(int32_t width, int32_t height, uint32_t roomColour) {
+    Options o;
+    o.width = width;
+    o.height = height;
+    o.roomColour = roomColour;
+    o.drawers = {{.x = 0, .y = 0, .object = kDrawer}};
+    return o;
+}
+
+// Starts world over the game of that size with no compiled behaviour and
+// places an instance of the plain object at (40, 50) to call built-ins
+// from; null when the game did not start.
+inline CInstance* StartWithCaller(miniworld::MiniWorld& world, int32_t width, int32_t height) {
+    miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);
+    miniworld::g_Link = miniworld::Link{};
+    if (!world.Start(Game(PagePng(), {.width = width, .height = height}))) return nullptr;
+    return Command_CreateInstance(kPlainObject, 40, 50);
 }
 
 }  // namespace gfxgame

@@ -1,7 +1,7 @@
 // The graphics family after the program's own start-up, on the recording
 // device: every position of the registration order against a golden list
-// of the family's names and argument counts (and which positions still hold
-// the placeholder); draw_path; and the sprite and background
+// of the family's names and argument counts (none holds the placeholder);
+// draw_path; and the sprite and background
 // drawing built-ins, each call through the function table drawing exactly
 // what the sprite or background operation it stands for draws (recorded
 // vertex bytes), with the subimage rule, the defaults, the room's area for
@@ -58,12 +58,8 @@ constexpr int32_t kRoomW = 256, kRoomH = 192;
 class GraphicsBoot : public ::testing::Test {
   protected:
     void SetUp() override {
-        miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);
-        miniworld::g_Link = miniworld::Link{};
-        ASSERT_TRUE(world_.Start(gfxgame::Game(gfxgame::PagePng(), {.width = kRoomW, .height = kRoomH})))
-            << miniworld::g_Log;
-        self_ = Command_CreateInstance(gfxgame::kPlainObject, 40, 50);
-        ASSERT_NE(self_, nullptr);
+        self_ = gfxgame::StartWithCaller(world_, kRoomW, kRoomH);
+        ASSERT_NE(self_, nullptr) << miniworld::g_Log;
         g_Reports.clear();
         Error_SetReportSink(Capture);
         Start_Frame();
@@ -199,14 +195,7 @@ const Row kRows[] = {
 // clang-format on
 static_assert(std::size(kRows) == GRAPHICS_FUNCTION_COUNT, "one row a position");
 
-// The positions (from 1) whose layers are not built yet: the corner ids,
-// surfaces and skeletons.
-struct Span {
-    int32_t first, last;
-};
-const Span kPlaceholders[] = {{199, 199}, {235, 283}};
-
-TEST_F(GraphicsBoot, EveryPositionHoldsItsNameAndCountAndOnlyTheUnbuiltHoldThePlaceholder) {
+TEST_F(GraphicsBoot, EveryPositionHoldsItsNameAndCountAndItsOwnNative) {
     const int32_t base = IdOf("display_get_width");
     ASSERT_GE(base, 0);
     for (int32_t p = 1; p <= GRAPHICS_FUNCTION_COUNT; ++p) {
@@ -218,10 +207,8 @@ TEST_F(GraphicsBoot, EveryPositionHoldsItsNameAndCountAndOnlyTheUnbuiltHoldThePl
         ASSERT_NE(name, nullptr) << p;
         EXPECT_STREQ(name, want.name) << "position " << p;
         EXPECT_EQ(args, want.argCount) << want.name;
-        bool placeholder = false;
-        for (const Span& s : kPlaceholders) placeholder |= p >= s.first && p <= s.last;
         EXPECT_NE(fn, nullptr) << want.name;
-        EXPECT_EQ(fn == F_GraphicsNotYetAvailable, placeholder) << want.name << " at " << p;
+        EXPECT_NE(fn, F_GraphicsNotYetAvailable) << want.name << " at " << p;
     }
 }
 

@@ -32,6 +32,7 @@
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Function/GraphicsGame.h"
+#include "Files/Function/GraphicsGameFrames.h"
 #include "Files/Function/SpriteDemo.h"
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
@@ -78,30 +79,11 @@ void CallById(CInstance* self, const char* name, std::vector<double> args) {
 // One frame of the game with the drawer's draw event as given; the back
 // buffer read back afterwards.
 std::vector<uint32_t> OneFrame(std::function<void(CInstance*)> draw, const Options& options) {
-    miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);
-    miniworld::g_Code[0] = [draw](CInstance* self, CInstance*) { draw(self); };
-    std::vector<uint32_t> px;
-    if (!realboot::Boot(Game(PagePng(), options).Build())) {
-        ADD_FAILURE() << "the game did not start\n" << miniworld::g_Log;
-        realboot::Shutdown();
-        return px;
-    }
-    Run_TestRunFrames(1);
-    int32_t w = W, h = H;
-    const bool read = Graphics_ReadBackBuffer(0, 0, &w, &h, &px);
-    realboot::Shutdown();
-    EXPECT_TRUE(read);
-    return px;
+    std::vector<std::vector<uint32_t>> frames = RunFrames(std::move(draw), options);
+    return frames.empty() ? std::vector<uint32_t>{} : std::move(frames.front());
 }
 
-Options Scene() {
-    Options o;
-    o.width = W;
-    o.height = H;
-    o.roomColour = kRoomColour;
-    o.drawers = {{.x = 0, .y = 0, .object = kDrawer}};
-    return o;
-}
+Options Scene() { return DrawerScene(W, H, kRoomColour); }
 
 std::string Rect(int x, int y, int w, int h) {
     return "[" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(w) + ", " + std::to_string(h) +

@@ -147,7 +147,7 @@ endif()
 # against tile_find_oracle.py, numpy), and the display, window, capture and
 # anti-aliasing built-ins (visible areas against visible_rects_model.py),
 # over the program's start-up on the test back ends.
-foreach(_family Tile Display)
+foreach(_family Tile Display Surface Skeleton)
   string(TOLOWER "test_function_graphics_${_family}" _name)
   quill_add_test(${_name} LABEL sub4
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Graphics_${_family}.cpp
@@ -162,6 +162,12 @@ endforeach()
 # and room_render_model.py.
 quill_add_gl_test(test_function_graphics_display_gl LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Graphics_Display_GL.cpp
+  LIBS assetwriter PNG::PNG)
+# The surface built-ins from compiled test code on the gl back end: the nine
+# drawing forms against sprite_draw_oracle.py, saved files against pngcheck
+# and PIL, copies against surface_copy_model.py (numpy).
+quill_add_gl_test(test_function_graphics_surface_gl LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Graphics_Surface_GL.cpp
   LIBS assetwriter PNG::PNG)
 # The particle and effect built-ins through the function table after the
 # program's start-up.

@@ -4,6 +4,7 @@
 // registration order.
 #include <cstring>
 
+#include "Files/Code/VM_Exec.h"
 #include "TextFixture.h"
 
 namespace {
@@ -236,10 +237,10 @@ TEST_F(TextTest, TheFamilyRegistersItsOrder) {
         {135, "draw_primitive_begin", 1, true},  {144, "sprite_get_uvs", 2, true},
         {149, "font_get_texture", 1, true},     {150, "texture_exists", 1, true},
         {159, "texture_set_priority", 2, true},  {179, "draw_self", 0, true},
-        {187, "draw_sprite_general", 16, true}, {199, "shader_enable_corner_id", 1, false},
+        {187, "draw_sprite_general", 16, true}, {199, "shader_enable_corner_id", 1, true},
         {200, "tile_get_x", 1, true},           {234, "tile_layer_depth", 2, true},
-        {235, "surface_create", 2, false},       {260, "surface_copy_part", 8, false},
-        {261, "skeleton_animation_set", 1, false}, {283, "skeleton_slot_data", 2, false},
+        {235, "surface_create", 2, true},       {260, "surface_copy_part", 8, true},
+        {261, "skeleton_animation_set", 1, true}, {283, "skeleton_slot_data", 2, true},
         {284, "draw_enable_swf_aa", 1, true},   {286, "draw_get_swf_aa_level", 0, true},
     };
     for (const Landmark& e : kLandmarks) {
@@ -264,10 +265,16 @@ TEST_F(TextTest, APlaceholderSaysItIsNotAvailableYet) {
     static std::string* sink = nullptr;
     sink = &log;
     Console_SetDebugSink([](const char* text) { *sink += text; });
-    RValue r = Call("surface_copy", {Real(0), Real(0), Real(2), Real(3)});
+    // No position of the family holds it any more; a family that registers
+    // ahead of its layer names itself through the current built-in.
+    RValue args[1];
+    RValue r;
+    ZZSetCurrentFunctionName("surface_copy");
+    F_GraphicsNotYetAvailable(r, nullptr, nullptr, 0, args);
+    ZZSetCurrentFunctionName(nullptr);
     Console_SetDebugSink(nullptr);
     EXPECT_EQ(log, "surface_copy: not yet available\n");
-    r.Free();
+    EXPECT_EQ(r.Kind(), static_cast<uint32_t>(KIND_UNDEFINED));
 }
 
 }  // namespace

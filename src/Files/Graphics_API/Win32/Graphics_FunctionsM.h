@@ -203,7 +203,8 @@ uint32_t* GR_D3D_ReadTextureRegion(DeviceTexture* texture, int32_t x, int32_t y,
 // width x height pixels into that rectangle of the texture, cut to its size.
 void GR_D3D_WriteTexture(const uint32_t* pixels, DeviceTexture* texture, int32_t x, int32_t y, int32_t width,
                          int32_t height);
-// A rectangle between two render-target textures, clipped to both.
+// A rectangle between two render-target textures, clipped to both. Within
+// one texture, overlapping source and destination rectangles copy nothing.
 void GR_D3D_CopyTextureRect(DeviceTexture* dest, int32_t dx, int32_t dy, DeviceTexture* source, int32_t sx,
                             int32_t sy, int32_t width, int32_t height);
 

@@ -135,6 +135,9 @@ void GR_D3D_CopyTextureRect(DeviceTexture* dest, int32_t dx, int32_t dy, DeviceT
     w = std::min({w, int64_t{dest->Width()} - dX, int64_t{source->Width()} - sX});
     h = std::min({h, int64_t{dest->Height()} - dY, int64_t{source->Height()} - sY});
     if (w < 1 || h < 1) return;
+    // Within one texture, overlapping rectangles are refused: a blit of one
+    // framebuffer onto itself has no defined result where they meet.
+    if (dest == source && dX < sX + w && sX < dX + w && dY < sY + h && sY < dY + h) return;
     const int32_t from[4] = {int32_t(sX), int32_t(sY), int32_t(w), int32_t(h)};
     const int32_t to[4] = {int32_t(dX), int32_t(dY), int32_t(w), int32_t(h)};
     if (Graphics_StretchRect(source->drawingSurface, from, dest->drawingSurface, to, true)) dest->flags |= kTextureDirty;
