@@ -317,13 +317,13 @@ TEST(SteamLeaderboards, LoggedOffOrWithANameTooLongTheOperationsAnswerTheirFailu
         double answer;
         const char* loggedOffText;
     } cases[] = {
-        {"steam_create_leaderboard", [](const std::string& n) { return std::vector<RValue>{Str(n), Real(1), Real(1)}; },
+        {"steam_create_leaderboard", [](const std::string& n) { return fntest::Steal({Str(n), Real(1), Real(1)}); },
          0, "Create leaderboard failed: must be logged on\n"},
-        {"steam_upload_score", [](const std::string& n) { return std::vector<RValue>{Str(n), Real(1)}; }, -1,
+        {"steam_upload_score", [](const std::string& n) { return fntest::Steal({Str(n), Real(1)}); }, -1,
          "Upload score failed: must be logged on\n"},
-        {"steam_download_scores", [](const std::string& n) { return std::vector<RValue>{Str(n), Real(1), Real(9)}; },
+        {"steam_download_scores", [](const std::string& n) { return fntest::Steal({Str(n), Real(1), Real(9)}); },
          -1, "Download scores failed: must be logged on\n"},
-        {"steam_download_friends_scores", [](const std::string& n) { return std::vector<RValue>{Str(n)}; }, -1,
+        {"steam_download_friends_scores", [](const std::string& n) { return fntest::Steal({Str(n)}); }, -1,
          "Download scores failed: must be logged on\n"},
     };
     StoreWorld w;
