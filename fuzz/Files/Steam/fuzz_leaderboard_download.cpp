@@ -85,11 +85,9 @@ class FakeStats final : public ISteamUserStats {
     StoreCallHandle UploadLeaderboardScore(StoreLeaderboardHandle, int32_t, int32_t, const int32_t*, int32_t) override {
         return 0;
     }
-    StoreCallHandle DownloadLeaderboardEntries(StoreLeaderboardHandle, int32_t, int32_t, int32_t) override {
-        return 0;
-    }
-    bool GetDownloadedLeaderboardEntry(StoreEntriesHandle, int32_t index, LeaderboardEntry_t* entry,
-                                       int32_t* details, int32_t detailsMax) override {
+    StoreCallHandle DownloadLeaderboardEntries(StoreLeaderboardHandle, int32_t, int32_t, int32_t) override { return 0; }
+    bool GetDownloadedLeaderboardEntry(StoreEntriesHandle, int32_t index, LeaderboardEntry_t* entry, int32_t* details,
+                                       int32_t detailsMax) override {
         if (index < 0 || static_cast<size_t>(index) >= g_Entries.size() || g_Entries[index].missing) return false;
         *entry = g_Entries[index].entry;
         entry->steamId = static_cast<uint64_t>(index);

@@ -13,8 +13,7 @@ namespace {
 
 constexpr int32_t kSteamEvent = 69;
 constexpr int kPathBytes = 1024;
-constexpr const char* kDialogs[] = {"Friends", "Community", "Players", "Settings", "OfficialGameGroup",
-                                    "Achievements"};
+constexpr const char* kDialogs[] = {"Friends", "Community", "Players", "Settings", "OfficialGameGroup", "Achievements"};
 
 class CSteamFriendsCallbacks {
   public:
@@ -86,7 +85,9 @@ int32_t SteamFriends_IsOverlayEnabled() {
     return utils != nullptr && utils->IsOverlayEnabled() ? 1 : 0;
 }
 
-int32_t SteamFriends_IsOverlayActivated() { return g_friendsCallbacks != nullptr && g_friendsCallbacks->active ? 1 : 0; }
+int32_t SteamFriends_IsOverlayActivated() {
+    return g_friendsCallbacks != nullptr && g_friendsCallbacks->active ? 1 : 0;
+}
 
 const char* SteamFriends_GetPersonaName() {
     const char* name = Friends() != nullptr ? Friends()->GetPersonaName() : "Unknown";
@@ -98,9 +99,9 @@ int32_t SteamFriends_GetUserPersonaName(int64_t steamId) {
     const int32_t id = g_HttpRequestId++;
     if (Friends() == nullptr || Friends()->RequestUserInformation(id64, true)) return id;
     const char* name = Friends()->GetFriendPersonaName(id64);
-    const int32_t map = DsMap_CreateFromEntries(3, "id", static_cast<double>(id), static_cast<const char*>(nullptr),
-                                                "event_type", 0.0, "user_persona_name", "persona_name", 0.0,
-                                                name != nullptr ? name : "");
+    const int32_t map =
+        DsMap_CreateFromEntries(3, "id", static_cast<double>(id), static_cast<const char*>(nullptr), "event_type", 0.0,
+                                "user_persona_name", "persona_name", 0.0, name != nullptr ? name : "");
     DsMap_AddInt64(map, "steamid", steamId);
     Async_PostMapEvent(map, kSteamEvent);
     return id;

@@ -110,12 +110,22 @@ constexpr Live F_SteamGetStatInt = ByName<SteamStats_GetStatInt>;
 constexpr Live F_SteamGetStatFloat = ByName<SteamStats_GetStatFloat>;
 constexpr Live F_SteamGetStatAvgRate = ByName<SteamStats_GetStatAvgRate>;
 
-STEAM_LIVE(F_SteamSetStatInt) {
-    const char* name = ZZGetString(args, 0);
-    if (name == nullptr) return false;
-    Real(result, SteamStats_SetStatInt(name, ZZGetInt32(args, 1)));
+// An operation on a text and one or two integers, its answer a real.
+template <auto kOperation>
+STEAM_LIVE(TextInt) {
+    const char* text = ZZGetString(args, 0);
+    if (text == nullptr) return false;
+    Real(result, kOperation(text, ZZGetInt32(args, 1)));
     return true;
 }
+template <auto kOperation>
+STEAM_LIVE(TextIntInt) {
+    const char* text = ZZGetString(args, 0);
+    if (text == nullptr) return false;
+    Real(result, kOperation(text, ZZGetInt32(args, 1), ZZGetInt32(args, 2)));
+    return true;
+}
+constexpr Live F_SteamSetStatInt = TextInt<SteamStats_SetStatInt>;
 STEAM_LIVE(F_SteamSetStatFloat) {
     const char* name = ZZGetString(args, 0);
     if (name == nullptr) return false;
@@ -165,42 +175,15 @@ STEAM_LIVE(F_SteamGetUserPersonaName) {
     Real(result, SteamFriends_GetUserPersonaName(ZZGetInt64(args, 0)));
     return true;
 }
-STEAM_LIVE(F_SteamSendScreenshot) {
-    const char* file = ZZGetString(args, 0);
-    if (file == nullptr) return false;
-    Real(result, SteamScreenshots_Send(file, ZZGetInt32(args, 1), ZZGetInt32(args, 2)));
-    return true;
-}
+constexpr Live F_SteamSendScreenshot = TextIntInt<SteamScreenshots_Send>;
 
 // ---- leaderboards
-STEAM_LIVE(F_SteamCreateLeaderboard) {
-    const char* name = ZZGetString(args, 0);
-    if (name == nullptr) return false;
-    Real(result, SteamLeaderboards_Create(name, ZZGetInt32(args, 1), ZZGetInt32(args, 2)));
-    return true;
-}
-STEAM_LIVE(F_SteamUploadScore) {
-    const char* name = ZZGetString(args, 0);
-    if (name == nullptr) return false;
-    Real(result, SteamLeaderboards_UploadScore(name, ZZGetInt32(args, 1), -1));
-    return true;
-}
-STEAM_LIVE(F_SteamUploadScoreBuffer) {
-    const char* name = ZZGetString(args, 0);
-    if (name == nullptr) return false;
-    Real(result, SteamLeaderboards_UploadScore(name, ZZGetInt32(args, 1), ZZGetInt32(args, 2)));
-    return true;
-}
-// A download of a range (start, end) of the named board.
-template <int32_t (*kDownload)(const char*, int32_t, int32_t)>
-STEAM_LIVE(DownloadRange) {
-    const char* name = ZZGetString(args, 0);
-    if (name == nullptr) return false;
-    Real(result, kDownload(name, ZZGetInt32(args, 1), ZZGetInt32(args, 2)));
-    return true;
-}
-constexpr Live F_SteamDownloadScores = DownloadRange<SteamLeaderboards_DownloadRange>;
-constexpr Live F_SteamDownloadScoresAroundUser = DownloadRange<SteamLeaderboards_DownloadAroundUser>;
+int32_t UploadWithoutDetails(const char* name, int32_t score) { return SteamLeaderboards_UploadScore(name, score, -1); }
+constexpr Live F_SteamCreateLeaderboard = TextIntInt<SteamLeaderboards_Create>;
+constexpr Live F_SteamUploadScore = TextInt<UploadWithoutDetails>;
+constexpr Live F_SteamUploadScoreBuffer = TextIntInt<SteamLeaderboards_UploadScore>;
+constexpr Live F_SteamDownloadScores = TextIntInt<SteamLeaderboards_DownloadRange>;
+constexpr Live F_SteamDownloadScoresAroundUser = TextIntInt<SteamLeaderboards_DownloadAroundUser>;
 constexpr Live F_SteamDownloadFriendsScores = ByName<SteamLeaderboards_DownloadFriends>;
 
 #undef STEAM_LIVE

@@ -123,19 +123,29 @@ void FailRequest(int32_t requestId) {
 
 void OnFindResult(class CLeaderboardFindHandler* holder, const LeaderboardFindResult_t& r, bool ioFailure);
 
-class CLeaderboardFindHandler : public Holder {
+// A holder waiting for the call result P, answered by Self::OnResult.
+template <class Self, class P>
+class ResultHolder : public Holder {
+  protected:
+    ResultHolder() : result_(Steam_CallbackRegistry()) {}
+    void Wait(StoreCallHandle call) { result_.Set(call, static_cast<Self*>(this), &Self::OnResult); }
+
+  private:
+    CCallResult<Self, P> result_;
+};
+
+class CLeaderboardFindHandler : public ResultHolder<CLeaderboardFindHandler, LeaderboardFindResult_t> {
   public:
-    CLeaderboardFindHandler(const char* n, bool c, int32_t s, int32_t d)
-        : create(c), sortMethod(s), displayType(d), result_(Steam_CallbackRegistry()) {
+    CLeaderboardFindHandler(const char* n, bool c, int32_t s, int32_t d) : create(c), sortMethod(s), displayType(d) {
         CopyName(name, n);
     }
     // Issues the find (or find-or-create) and waits for its answer; a
     // refused call ends the find at once as not found.
     void Issue() {
-        const StoreCallHandle call = create ? Stats()->FindOrCreateLeaderboard(name, sortMethod, displayType)
-                                            : Stats()->FindLeaderboard(name);
+        const StoreCallHandle call =
+            create ? Stats()->FindOrCreateLeaderboard(name, sortMethod, displayType) : Stats()->FindLeaderboard(name);
         if (call != 0) {
-            result_.Set(call, this, &CLeaderboardFindHandler::OnResult);
+            Wait(call);
         } else {
             OnResult(nullptr, false);
         }
@@ -147,35 +157,26 @@ class CLeaderboardFindHandler : public Holder {
     char name[kNameBytes];
     bool create;
     int32_t sortMethod, displayType;
-
-  private:
-    CCallResult<CLeaderboardFindHandler, LeaderboardFindResult_t> result_;
 };
 
-class CLeaderboardUploadHandler : public Holder {
+class CLeaderboardUploadHandler : public ResultHolder<CLeaderboardUploadHandler, LeaderboardScoreUploaded_t> {
   public:
-    explicit CLeaderboardUploadHandler(int32_t id) : postId(id), result_(Steam_CallbackRegistry()) {}
-    void Bind(StoreCallHandle call) {
-        if (call == 0) return Drop(this);
-        result_.Set(call, this, &CLeaderboardUploadHandler::OnResult);
-    }
+    explicit CLeaderboardUploadHandler(int32_t id) : postId(id) {}
+    // A refused call has no answer to wait for.
+    void Bind(StoreCallHandle call) { call != 0 ? Wait(call) : Drop(this); }
     void OnResult(LeaderboardScoreUploaded_t* r, bool ioFailure);
 
     int32_t postId;
-
-  private:
-    CCallResult<CLeaderboardUploadHandler, LeaderboardScoreUploaded_t> result_;
 };
 
-class CLeaderboardDownloadHandler : public Holder {
+class CLeaderboardDownloadHandler : public ResultHolder<CLeaderboardDownloadHandler, LeaderboardScoresDownloaded_t> {
   public:
-    explicit CLeaderboardDownloadHandler(int32_t id) : requestId(id), result_(Steam_CallbackRegistry()) {}
+    explicit CLeaderboardDownloadHandler(int32_t id) : requestId(id) {}
+    // A refused call ends the download at once, as failed.
     void Bind(StoreCallHandle call) {
-        if (call == 0) {
-            FailRequest(requestId);
-            return Drop(this);
-        }
-        result_.Set(call, this, &CLeaderboardDownloadHandler::OnResult);
+        if (call != 0) return Wait(call);
+        FailRequest(requestId);
+        Drop(this);
     }
     void OnResult(LeaderboardScoresDownloaded_t* r, bool ioFailure) {
         SteamLeaderboards_OnDownloadResult(requestId, *r, ioFailure);
@@ -183,9 +184,6 @@ class CLeaderboardDownloadHandler : public Holder {
     }
 
     int32_t requestId;
-
-  private:
-    CCallResult<CLeaderboardDownloadHandler, LeaderboardScoresDownloaded_t> result_;
 };
 
 // The handle of a found board, or 0 while its find is pending (a find is
@@ -211,9 +209,9 @@ uint64_t FindOrCreate(const char* name, int32_t sortMethod, int32_t displayType)
 }
 
 void SendUpload(uint64_t handle, int32_t score, const std::vector<int32_t>& details, int32_t postId) {
-    const StoreCallHandle call = Stats()->UploadLeaderboardScore(
-        handle, kLeaderboardUploadKeepBest, score, details.empty() ? nullptr : details.data(),
-        static_cast<int32_t>(details.size()));
+    const StoreCallHandle call = Stats()->UploadLeaderboardScore(handle, kLeaderboardUploadKeepBest, score,
+                                                                 details.empty() ? nullptr : details.data(),
+                                                                 static_cast<int32_t>(details.size()));
     Keep<CLeaderboardUploadHandler>(postId)->Bind(call);
 }
 
@@ -480,8 +478,8 @@ void SteamLeaderboards_OnDownloadResult(int32_t requestId, const LeaderboardScor
 
 int32_t SteamLeaderboards_BuildDownloadEvent(HTTP_REQ_CONTEXT* request, void*, int32_t* mapIndex) {
     const double id = static_cast<double>(request->id);
-    const bool whole = request->data != nullptr &&
-                       request->dataCapacity >= static_cast<int32_t>(sizeof(LeaderboardDownloadRecord));
+    const bool whole =
+        request->data != nullptr && request->dataCapacity >= static_cast<int32_t>(sizeof(LeaderboardDownloadRecord));
     if (request->httpStatus < 0 || !whole) {
         *mapIndex = DsMap_CreateFromEntries(6, "event_type", 0.0, "leaderboard_download", "id", id, kNoText, "status",
                                             -1.0, kNoText, "lb_name", 0.0, kNoText, "num_entries", 0.0, kNoText,
@@ -513,9 +511,9 @@ int32_t SteamLeaderboards_BuildDownloadEvent(HTTP_REQ_CONTEXT* request, void*, i
     char name[kNameBytes];
     std::memcpy(name, record->name, kNameBytes);
     name[kNameBytes - 1] = 0;
-    *mapIndex = DsMap_CreateFromEntries(6, "event_type", 0.0, "leaderboard_download", "id", id, kNoText, "status",
-                                        0.0, kNoText, "lb_name", 0.0, name, "num_entries", static_cast<double>(n),
-                                        kNoText, "entries", 0.0, text.c_str());
+    *mapIndex = DsMap_CreateFromEntries(6, "event_type", 0.0, "leaderboard_download", "id", id, kNoText, "status", 0.0,
+                                        kNoText, "lb_name", 0.0, name, "num_entries", static_cast<double>(n), kNoText,
+                                        "entries", 0.0, text.c_str());
     return kSteamEvent;
 }
 

@@ -74,8 +74,7 @@ int32_t SteamLeaderboards_DownloadFriends(const char* name);
 
 // The download handler's work for the request with that id: marks it done
 // (status -1 on an I/O failure) and fills its record from the client.
-void SteamLeaderboards_OnDownloadResult(int32_t requestId, const LeaderboardScoresDownloaded_t& result,
-                                        bool ioFailure);
+void SteamLeaderboards_OnDownloadResult(int32_t requestId, const LeaderboardScoresDownloaded_t& result, bool ioFailure);
 // A download request's completion: the event 69 map in *mapIndex; returns 69.
 int32_t SteamLeaderboards_BuildDownloadEvent(HTTP_REQ_CONTEXT* request, void* userData, int32_t* mapIndex);
 // A download request as the downloads make it (pending, listed); its id.

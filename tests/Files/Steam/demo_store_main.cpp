@@ -28,13 +28,13 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
-#include "Files/Object/Object_Async.h"
-#include "Files/Support/Support_DS_Builder.h"
-#include "Files/Support/Support_DS_Map.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Object/Object_Async.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Support/Support_DS_Builder.h"
+#include "Files/Support/Support_DS_Map.h"
 #include "Top/Quillon.h"
 #include "Top/Quillon_Startup.h"
 #include "Win32/QuillonM.h"
@@ -187,8 +187,7 @@ void BoardEvent(CInstance*, CInstance*, RValue&, int32_t, RValue**) {
                                  MapValue("success"), MapValue("updated"), MapValue("score"));
         if (++s_uploads == 3) {
             g_pOutputConsole->Output(
-                "download %g\n",
-                RealByName("steam_download_scores_around_user", {Text("lb_demo"), Real(-2), Real(2)}));
+                "download %g\n", RealByName("steam_download_scores_around_user", {Text("lb_demo"), Real(-2), Real(2)}));
         }
     } else if (type == "leaderboard_download") {
         MapValue("lb_name", &name);

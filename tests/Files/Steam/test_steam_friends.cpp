@@ -45,7 +45,8 @@ TEST(SteamFriends, TheOverlayCallbackSwitchesTheActivatedFlagWithItsLines) {
         uint8_t active;
         const char* line;
         double flag;
-    } records[] = {{1, "Steam overlay now active\n", 1}, {0, "Steam overlay now inactive\n", 0},
+    } records[] = {{1, "Steam overlay now active\n", 1},
+                   {0, "Steam overlay now inactive\n", 0},
                    {7, "Steam overlay now active\n", 1}};
     for (const auto& r : records) {
         const GameOverlayActivated_t record{r.active};

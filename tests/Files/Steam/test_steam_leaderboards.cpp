@@ -42,10 +42,10 @@ TEST(SteamLeaderboards, TwoUploadsToAnUnknownBoardWaitForOneFindAndAreSentTheLat
     EXPECT_EQ(SteamLeaderboards_Count(), 1) << "one entry, one find";
     const std::string log = w.Frames(3);
     EXPECT_EQ(Count(log, "found leaderboard: lb_high\n"), 1u) << log;
-    EXPECT_TRUE(InOrder(log, {"found leaderboard: lb_high\n", "Sending queued LB post: lb_high, 20 \n",
-                              "Sending queued LB post: lb_high, 10 \n",
-                              "uploaded score 20 to lb lb_high - score was updated\n",
-                              "uploaded score 10 to lb lb_high - score was not updated\n"}))
+    EXPECT_TRUE(
+        InOrder(log, {"found leaderboard: lb_high\n", "Sending queued LB post: lb_high, 20 \n",
+                      "Sending queued LB post: lb_high, 10 \n", "uploaded score 20 to lb lb_high - score was updated\n",
+                      "uploaded score 10 to lb lb_high - score was not updated\n"}))
         << log;
     EXPECT_EQ(w.Rows("SELECT b.name, e.steam_id, e.score FROM leaderboard_entries e JOIN leaderboards b"
                      " ON b.id = e.leaderboard_id"),
@@ -104,8 +104,9 @@ TEST(SteamLeaderboards, AnUploadFromABufferCarriesItsWrittenBytesAsDetails) {
         const size_t from = miniworld::g_Log.size();
         EXPECT_EQ(RealOf(Call("steam_upload_score_buffer", {Str("lb_high"), Real(4), Real(buffer)})), 1.0);
         const std::string said = miniworld::g_Log.substr(from);
-        EXPECT_EQ(Count(said, "steam_upload_score_buffer: requested upload of 300 bytes was truncated to max of "
-                              "256 bytes\n"),
+        EXPECT_EQ(Count(said,
+                        "steam_upload_score_buffer: requested upload of 300 bytes was truncated to max of "
+                        "256 bytes\n"),
                   c.truncated ? 1u : 0u)
             << said;
         w.Frames(3);
@@ -125,7 +126,8 @@ TEST(SteamLeaderboards, AnUploadFromABufferCarriesItsWrittenBytesAsDetails) {
     StartWithBoards(w);
     const size_t from = miniworld::g_Log.size();
     EXPECT_EQ(RealOf(Call("steam_upload_score_buffer", {Str("lb_high"), Real(4), Real(77)})), 1.0);
-    EXPECT_TRUE(InOrder(miniworld::g_Log.substr(from), {"buffer index 77 does not exist - no data will be uploaded\n"}));
+    EXPECT_TRUE(
+        InOrder(miniworld::g_Log.substr(from), {"buffer index 77 does not exist - no data will be uploaded\n"}));
     w.Frames(3);
     EXPECT_EQ(w.Rows("SELECT score, length(details) FROM leaderboard_entries"), "4|0\n");
 }
@@ -186,8 +188,7 @@ std::string PythonEntries(const std::string& file, const std::string& db) {
         "first = struct.pack('<64i', *struct.unpack('<70i', blob)[:64])\n"
         "mine = [e for e in doc['entries'] if e['score'] == 147][0]\n"
         "print('data', base64.b64decode(mine['data']) == first, mine['data'] == base64.b64encode(first).decode())\n";
-    return CaptureOutput("python3 -c " + ShellQuote(script) + " " + ShellQuote(file) + " " + ShellQuote(db) +
-                                  " 2>&1");
+    return CaptureOutput("python3 -c " + ShellQuote(script) + " " + ShellQuote(file) + " " + ShellQuote(db) + " 2>&1");
 }
 
 std::string NodeEntries(const std::string& file) {
@@ -214,9 +215,9 @@ TEST(SteamLeaderboards, ADownloadOf150EntriesDeliversTheBest100AsJsonBothParsers
     EXPECT_EQ(e->Text("lb_name"), "lb_high");
     EXPECT_EQ(e->Keys(), 6u);
     const std::string text = e->Text("entries");
-    EXPECT_EQ(text.rfind("{\n\"entries\": [\n{ \"name\":\"say \\\"hi\\\" \\\\ back\" , \"score\":149 , \"rank\":1 },\n",
-                         0),
-              0u)
+    EXPECT_EQ(
+        text.rfind("{\n\"entries\": [\n{ \"name\":\"say \\\"hi\\\" \\\\ back\" , \"score\":149 , \"rank\":1 },\n", 0),
+        0u)
         << text.substr(0, 200);
     EXPECT_EQ(text.substr(text.size() - 3), "\n]}");
     const std::string file = w.folder + "/entries.json";
@@ -244,7 +245,8 @@ TEST(SteamLeaderboards, ADownloadOf150EntriesDeliversTheBest100AsJsonBothParsers
         out->replace(at + 8 - 1, out->find('"', at + 8) - (at + 8 - 1) + 1, "<data>");
     }
     EXPECT_EQ(python, expected);
-    if (support::NodeAvailable()) EXPECT_EQ(node, expected);
+    ASSERT_TRUE(support::NodeAvailable()) << "node is installed by scripts/bootstrap.sh";
+    EXPECT_EQ(node, expected);
 }
 
 TEST(SteamLeaderboards, AroundTheUserAndFriendsSelectTheirEntries) {
@@ -263,10 +265,9 @@ TEST(SteamLeaderboards, AroundTheUserAndFriendsSelectTheirEntries) {
     ASSERT_TRUE(a != nullptr && f != nullptr);
     EXPECT_EQ(a->Real("num_entries"), 4);
     // Equal scores rank the older entry first: p101 above the user.
-    EXPECT_TRUE(InOrder(a->Text("entries"), {"\"p102\" , \"score\":102 , \"rank\":48 }",
-                                              "\"p101\" , \"score\":101 , \"rank\":49 }",
-                                              "\"Player\" , \"score\":101 , \"rank\":50 }",
-                                              "\"p100\" , \"score\":100 , \"rank\":51 }\n]}"}))
+    EXPECT_TRUE(InOrder(a->Text("entries"),
+                        {"\"p102\" , \"score\":102 , \"rank\":48 }", "\"p101\" , \"score\":101 , \"rank\":49 }",
+                         "\"Player\" , \"score\":101 , \"rank\":50 }", "\"p100\" , \"score\":100 , \"rank\":51 }\n]}"}))
         << a->Text("entries");
     // Friends: every fiftieth user, and the user.
     EXPECT_EQ(f->Real("num_entries"), 4);
@@ -302,9 +303,9 @@ TEST(SteamLeaderboards, AFindThatFailsOnIoIsRetried) {
     StoreFake_FailNextIo();
     Call("steam_upload_score", {Str("lb_low"), Real(9)}).Free();
     const std::string log = w.Frames(4);
-    EXPECT_TRUE(InOrder(log, {"IO Error finding leaderboard \"lb_low\" - retrying\n", "found leaderboard: lb_low\n",
-                              "Sending queued LB post: lb_low, 9 \n",
-                              "uploaded score 9 to lb lb_low - score was updated\n"}))
+    EXPECT_TRUE(
+        InOrder(log, {"IO Error finding leaderboard \"lb_low\" - retrying\n", "found leaderboard: lb_low\n",
+                      "Sending queued LB post: lb_low, 9 \n", "uploaded score 9 to lb lb_low - score was updated\n"}))
         << log;
     EXPECT_EQ(w.Rows("SELECT score FROM leaderboard_entries"), "9\n");
 }
@@ -317,11 +318,20 @@ TEST(SteamLeaderboards, LoggedOffOrWithANameTooLongTheOperationsAnswerTheirFailu
         double answer;
         const char* loggedOffText;
     } cases[] = {
-        {"steam_create_leaderboard", [](const std::string& n) { return fntest::Steal({Str(n), Real(1), Real(1)}); },
+        {"steam_create_leaderboard",
+         [](const std::string& n) {
+             return fntest::Steal({Str(n), Real(1), Real(1)});
+         },
          0, "Create leaderboard failed: must be logged on\n"},
-        {"steam_upload_score", [](const std::string& n) { return fntest::Steal({Str(n), Real(1)}); }, -1,
-         "Upload score failed: must be logged on\n"},
-        {"steam_download_scores", [](const std::string& n) { return fntest::Steal({Str(n), Real(1), Real(9)}); },
+        {"steam_upload_score",
+         [](const std::string& n) {
+             return fntest::Steal({Str(n), Real(1)});
+         },
+         -1, "Upload score failed: must be logged on\n"},
+        {"steam_download_scores",
+         [](const std::string& n) {
+             return fntest::Steal({Str(n), Real(1), Real(9)});
+         },
          -1, "Download scores failed: must be logged on\n"},
         {"steam_download_friends_scores", [](const std::string& n) { return fntest::Steal({Str(n)}); }, -1,
          "Download scores failed: must be logged on\n"},

@@ -151,33 +151,33 @@ std::string CheckAroundUser(const std::string& entriesFile, const std::string& d
 
 TEST_F(StoreProgram, ACompiledGameUploadsThreeScoresToACatalogueBoardThenDownloadsAroundTheUser) {
     const std::string folder = MakeProgramFolder(root_, "game", true);
-    WriteFile(folder + "/store_catalogue.json",
-              R"({"leaderboards": [{"name": "lb_demo", "sort": 2, "display": 1}]})");
+    WriteFile(folder + "/store_catalogue.json", R"({"leaderboards": [{"name": "lb_demo", "sort": 2, "display": 1}]})");
     // A first run makes the database with the catalogue's board; other
     // players' entries are then put around where the user will land.
     ASSERT_EQ(Run(folder, WriteGame(root_, "obj_write", 3, 0, 480), root_).code, 0);
     ASSERT_EQ(Sql(db_, "SELECT name, sort_method, display_type FROM leaderboards"), "lb_demo|2|1\n");
-    ASSERT_EQ(Sql(db_, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6)"
-                       " INSERT INTO users (steam_id, persona_name) SELECT 500 + i, 'rival ' || i FROM n"),
+    ASSERT_EQ(Sql(db_,
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6)"
+                  " INSERT INTO users (steam_id, persona_name) SELECT 500 + i, 'rival ' || i FROM n"),
               "");
-    ASSERT_EQ(Sql(db_, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6)"
-                       " INSERT INTO leaderboard_entries (leaderboard_id, steam_id, score)"
-                       " SELECT (SELECT id FROM leaderboards WHERE name = 'lb_demo'), 500 + i, 100 * i - 50 FROM n"),
+    ASSERT_EQ(Sql(db_,
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6)"
+                  " INSERT INTO leaderboard_entries (leaderboard_id, steam_id, score)"
+                  " SELECT (SELECT id FROM leaderboards WHERE name = 'lb_demo'), 500 + i, 100 * i - 50 FROM n"),
               "");
 
-    const RunResult r = Run(folder,
-                            WriteGame(root_, "obj_board",
-                                      {{.type = 3, .subtype = 0, .codeIndex = 3}, {.type = 7, .subtype = 69, .codeIndex = 4}},
-                                      480),
-                            root_);
+    const RunResult r =
+        Run(folder,
+            WriteGame(root_, "obj_board",
+                      {{.type = 3, .subtype = 0, .codeIndex = 3}, {.type = 7, .subtype = 69, .codeIndex = 4}}, 480),
+            root_);
     ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_TRUE(InOrder(r.out, {"uploads 1 2 3\n", "found leaderboard: lb_demo\n",
-                                // Sent newest first: 200, then 100 (not better), then 300.
-                                "upload post=3 success=1 updated=1 score=200\n",
-                                "upload post=2 success=1 updated=0 score=100\n",
-                                "upload post=1 success=1 updated=1 score=300\n", "download ",
-                                "got scores for lb:lb_demo 5 entries\n",
-                                "downloaded status=0 num_entries=5 lb_name=lb_demo\n", "entries-begin\n"}))
+    EXPECT_TRUE(InOrder(
+        r.out, {"uploads 1 2 3\n", "found leaderboard: lb_demo\n",
+                // Sent newest first: 200, then 100 (not better), then 300.
+                "upload post=3 success=1 updated=1 score=200\n", "upload post=2 success=1 updated=0 score=100\n",
+                "upload post=1 success=1 updated=1 score=300\n", "download ", "got scores for lb:lb_demo 5 entries\n",
+                "downloaded status=0 num_entries=5 lb_name=lb_demo\n", "entries-begin\n"}))
         << r.out;
     EXPECT_EQ(Sql(db_, "SELECT e.score FROM leaderboard_entries e WHERE e.steam_id = 76561197960265729"), "300\n");
     const size_t begin = r.out.find("entries-begin\n");

@@ -133,8 +133,8 @@ void StoreBoards_MakeCatalogued(uint32_t appId) {
     std::fclose(f);
     json_tokener* tok = json_tokener_new();
     json_object* root = json_tokener_parse_ex(tok, text.c_str(), static_cast<int>(text.size()));
-    const bool whole = json_tokener_get_error(tok) == json_tokener_success &&
-                       json_tokener_get_parse_end(tok) == text.size();
+    const bool whole =
+        json_tokener_get_error(tok) == json_tokener_success && json_tokener_get_parse_end(tok) == text.size();
     json_tokener_free(tok);
     json_object* boards = nullptr;
     std::string why;
@@ -157,8 +157,8 @@ void StoreBoards_MakeCatalogued(uint32_t appId) {
             (method != kLeaderboardSortAscending && method != kLeaderboardSortDescending)) {
             why = "has a leaderboard that is not {\"name\": 1 to 127 bytes, \"sort\": 1 or 2, \"display\": a number}";
         } else if (!MakeBoard(appId, json_object_get_string(name), method, json_object_get_int64(display))) {
-            why = "lists a leaderboard the database does not take (" + std::string(sqlite3_errmsg(
-                                                                             StoreService_Database())) + ")";
+            why = "lists a leaderboard the database does not take (" +
+                  std::string(sqlite3_errmsg(StoreService_Database())) + ")";
         }
     }
     json_object_put(root);
@@ -173,8 +173,8 @@ StoreCallHandle StoreBoards_Find(const char* name, bool create, int32_t sortMeth
     if (create && sortMethod != kLeaderboardSortAscending && sortMethod != kLeaderboardSortDescending) {
         StoreService_Warn("leaderboard " + std::string(name) + " is not made: its sort method is neither 1 nor 2");
     } else if (create && !MakeBoard(StoreService_AppId(), name, sortMethod, displayType)) {
-        StoreService_Warn("leaderboard " + std::string(name) + " cannot be made: " +
-                          sqlite3_errmsg(StoreService_Database()));
+        StoreService_Warn("leaderboard " + std::string(name) +
+                          " cannot be made: " + sqlite3_errmsg(StoreService_Database()));
     }
     StoreStatement s(StoreService_Database(), "SELECT id FROM leaderboards WHERE app_id = ?1 AND name = ?2");
     s.Bind(1, StoreService_AppId()).Bind(2, std::string(name));
@@ -221,7 +221,10 @@ StoreCallHandle StoreBoards_Upload(StoreLeaderboardHandle handle, int32_t method
                              "INSERT INTO leaderboard_entries (leaderboard_id, steam_id, score, details)"
                              " VALUES (?1, ?2, ?3, ?4) ON CONFLICT (leaderboard_id, steam_id) DO UPDATE SET"
                              " score = excluded.score, details = excluded.details");
-            s.Bind(1, board.id).Bind(2, static_cast<int64_t>(user)).Bind(3, score).BindBlob(4, blob.data(), blob.size());
+            s.Bind(1, board.id)
+                .Bind(2, static_cast<int64_t>(user))
+                .Bind(3, score)
+                .BindBlob(4, blob.data(), blob.size());
             stored = s.Step() == SQLITE_DONE;
             if (!stored) StoreService_Warn("the score could not be stored: " + s.Error());
         }
@@ -263,8 +266,8 @@ StoreCallHandle StoreBoards_Download(StoreLeaderboardHandle handle, int32_t type
             const Entry& e = ranked[static_cast<size_t>(rank - 1)];
             if (type == kLeaderboardDownloadFriends && std::find(only.begin(), only.end(), e.steamId) == only.end())
                 continue;
-            d.entries.push_back({e.steamId, static_cast<int32_t>(rank), e.score,
-                                 static_cast<int32_t>(e.details.size()), 0});
+            d.entries.push_back(
+                {e.steamId, static_cast<int32_t>(rank), e.score, static_cast<int32_t>(e.details.size()), 0});
             d.details.push_back(e.details);
         }
         d.handle = g_nextEntries++;
@@ -283,8 +286,8 @@ bool StoreBoards_Entry(StoreEntriesHandle entries, int32_t index, LeaderboardEnt
         if (index < 0 || static_cast<size_t>(index) >= d.entries.size()) return false;
         if (entry != nullptr) *entry = d.entries[static_cast<size_t>(index)];
         const std::vector<int32_t>& mine = d.details[static_cast<size_t>(index)];
-        const size_t n = details != nullptr && detailsMax > 0 ? std::min(mine.size(), static_cast<size_t>(detailsMax))
-                                                               : 0;
+        const size_t n =
+            details != nullptr && detailsMax > 0 ? std::min(mine.size(), static_cast<size_t>(detailsMax)) : 0;
         std::copy_n(mine.begin(), n, details);
         return true;
     }
