@@ -16,6 +16,8 @@ packages=(
   libopenal-dev libalut-dev libogg-dev libvorbisidec-dev
   libjson-c-dev libzip-dev libutf8proc-dev
   libsdl2-dev libcurl4-openssl-dev libgl-dev libgl1-mesa-dri libbox2d-dev libsqlite3-dev
+  # the program that shows the dialogs
+  yad
 )
 
 missing=()

@@ -35,6 +35,7 @@
 #include "Files/Function/Function_Instance.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Network.h"
 #include "Files/Function/Function_Particle.h"
 #include "Files/Function/Function_Physics.h"
 #include "Files/Function/Function_Resource.h"
@@ -94,11 +95,13 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/Window/Window.h"
 #include "Top/Quillon.h"
+#include "Top/Quillon_Dialogs.h"
 #include "Top/Quillon_Extensions.h"
 #include "Top/Quillon_Http.h"
 #include "Top/Quillon_Installs.h"
 #include "Top/Quillon_Network.h"
 #include "Top/Quillon_Physics.h"
+#include "Top/Quillon_Skeleton.h"
 #include "Top/Quillon_Store.h"
 #include "Win32/QuillonM.h"
 
@@ -150,6 +153,7 @@ bool InitSubsystems() {
     Variable_Global_Register(Quillon_GlobalVariableSources());
     Path_Init();
     Highscore_Reset();
+    Quillon_ResetDialogs();
     Instance_PendingObjectChanges().count = 0;
     Instance_PendingDepthChanges().count = 0;
     // What a game switched on in an earlier pass of the restart loop starts
@@ -180,7 +184,9 @@ void InitQSLFunctions() {
     InitFileFunctions();
     Log("Resource..");
     InitResourceFunctions();
-    for (const char* label : {"Interaction..", "3D.."}) Log(label);
+    Log("Interaction..");
+    Quillon_StartDialogs();
+    Log("3D..");
     Log("Particle..");
     Function_Particle_Register();
     Log("Misc..");
@@ -373,7 +379,8 @@ bool DoTheWork() {
     // start (no first room, a failed extension start).
     if (!g_Run.running && !g_Game.loadFailed) {
         if (Room_Order().empty()) {
-            Runner_StartupFailed("Failed to start the game: its room order is empty, so there is no room to start in\n");
+            Runner_StartupFailed(
+                "Failed to start the game: its room order is empty, so there is no room to start in\n");
         } else {
             Runner_StartupFailed("Failed to start the game\n");
         }
@@ -468,7 +475,9 @@ void ShutdownSubsystems() {
     Script_FreeAll();
     Variable_BuiltIn_Free();
     // Closing the files ends the asynchronous requests with them; none is
-    // delivered, and each is freed (nothing else owns them).
+    // delivered, and each is freed (nothing else owns them). The dialogs go
+    // first: none may answer a request being freed.
+    Quillon_ResetDialogs();
     AsyncRequests_Clear();
     File_CloseAll(Error_EndedOnError());
     // Buffers live until deleted or the end of the pass: a new pass of the
@@ -811,14 +820,12 @@ GR_TextFontOps Quillon_TextFontOps() {
         font->Draw(x, y, text, colour, alpha);
     };
     ops.drawTransformed = [](CFontQL* font, float x, float y, const uint16_t* text, float xscale, float yscale,
-                             float angle, int32_t colour, float alpha) {
-        font->DrawTransformed(x, y, text, xscale, yscale, angle, colour, alpha);
-    };
+                             float angle, int32_t colour,
+                             float alpha) { font->DrawTransformed(x, y, text, xscale, yscale, angle, colour, alpha); };
     ops.drawColour = [](CFontQL* font, float x, float y, const uint16_t* text, int32_t c1, int32_t c2, int32_t c3,
                         int32_t c4, float alpha) { font->DrawColour(x, y, text, c1, c2, c3, c4, alpha); };
-    ops.drawColourTransformed = [](CFontQL* font, float x, float y, const uint16_t* text, float xscale,
-                                   float yscale, float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4,
-                                   float alpha) {
+    ops.drawColourTransformed = [](CFontQL* font, float x, float y, const uint16_t* text, float xscale, float yscale,
+                                   float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4, float alpha) {
         font->DrawColourTransformed(x, y, text, xscale, yscale, angle, c1, c2, c3, c4, alpha);
     };
     return ops;
@@ -830,7 +837,8 @@ void Quillon_InstallRunnerHooks() {
     if (g_StartupSeams.postQuitToWindow == nullptr) g_StartupSeams.postQuitToWindow = Window_PostQuit;
     if (g_StartupSeams.dsNestedTables == nullptr) g_StartupSeams.dsNestedTables = DsTables_Nested();
     if (g_StartupSeams.createTexture == nullptr) g_StartupSeams.createTexture = GR_Texture_CreatePage;
-    if (g_StartupSeams.startScriptObjectLayer == nullptr) g_StartupSeams.startScriptObjectLayer = StartScriptObjectLayer;
+    if (g_StartupSeams.startScriptObjectLayer == nullptr)
+        g_StartupSeams.startScriptObjectLayer = StartScriptObjectLayer;
     Quillon_InstallExtensions();
     const StartupSeams& seams = g_StartupSeams;
     g_RunnerHooks.initSubsystems = HookInit;
@@ -861,6 +869,7 @@ void Quillon_InstallRunnerHooks() {
     Audio_SetBufferAccess({Buffer_Get, Buffer_Create});
     File_SetCommandLineTokens(CommandLineTokens_Count, CommandLineTokens_Get);
     Quillon_InstallHttp();
+    Quillon_InstallDialogs();
     Quillon_InstallStore();
 
     InstallInput();
@@ -887,7 +896,8 @@ void Quillon_InstallRunnerHooks() {
 
     RValue_SetObjectNumberHandler(ObjectNumber);
     TimeLine_SetMomentCode({LoadMomentEvent, DropMomentEvent, CompileMomentEvent});
-    Code_Variable_SetBuiltinNames({Variable_BuiltIn_Find, Variable_BuiltIn_Name, [] { return g_BuiltinVariableCount; }});
+    Code_Variable_SetBuiltinNames(
+        {Variable_BuiltIn_Find, Variable_BuiltIn_Name, [] { return g_BuiltinVariableCount; }});
     static const IniFileAccess kSandboxedIni{LoadSave_ReadSaveOrBundleFile, LoadSave_WriteFile};
     IniFile_SetFileAccess(&kSandboxedIni);
     Memory_SetDebugOutput(DebugOut);
@@ -902,6 +912,7 @@ void Quillon_InstallRunnerHooks() {
     Path_FillInstanceHooks(&assets);
     Physics_FillInstanceHooks(&assets);
     Instance_SetAssetHooks(assets);
+    Quillon_InstallSkeletonSprites();
     Quillon_InstallPhysics();
     // The rooms read the background table for sizes and valid indices.
     g_RoomHooks.backgroundSize = Background_Size;

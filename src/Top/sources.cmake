@@ -19,3 +19,7 @@ list(APPEND QUILL_SOURCES
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_GlobalVariables.cpp
 )
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Quillon_Dialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Quillon_Skeleton.cpp
+)

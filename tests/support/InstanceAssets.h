@@ -1,4 +1,4 @@
-// Installs the instances' sprite, path and physics hooks as start-up does,
+// Installs the instances' sprite, skeleton, path and physics hooks as start-up does,
 // for tests and benchmarks that make instances without booting the engine.
 #pragma once
 
@@ -6,6 +6,7 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Top/Quillon_Skeleton.h"
 
 namespace support {
 
@@ -15,6 +16,7 @@ inline void InstallInstanceAssets() {
     Path_FillInstanceHooks(&assets);
     Physics_FillInstanceHooks(&assets);
     Instance_SetAssetHooks(assets);
+    Quillon_InstallSkeletonSprites();
 }
 
 }  // namespace support

@@ -6,7 +6,8 @@
 // entries (0 for none), the mask count M and M masks, each `height` rows of (width + 7) / 8 bytes, most
 // significant bit first, 1 solid. A special sprite (F = -1) follows with a skipped word, its kind, a skipped
 // word, then the kind's data: for kind 2 the skeleton text length, the atlas text length, the page image
-// length, the page width and height, then the three byte runs.
+// length, the page width and height, then the three byte runs (the two texts stored
+// under the engine's skeleton text transform, Skeleton_Scramble).
 //
 // The frames name TPAG entries by index, so the SPRT writer needs the TPAG layout, which comes later in the
 // block: SetSpriteChunks writes both chunks and takes the entries' offsets from the first of the two build
@@ -49,6 +50,10 @@ struct Sprite {
 
 // Packs one mask of width x height bytes into rows of (width + 7) / 8 bytes.
 std::vector<uint8_t> PackSpriteMask(const std::vector<uint8_t>& mask, int32_t width, int32_t height);
+
+// Writes one SPRT entry whose frames name entries of a TPAG table of entryCount entries whose data starts at
+// tpagStart (SetSpriteChunks and SetGraphicChunks).
+void WriteSprite(BlockImage& img, const Sprite& s, uint32_t tpagStart, uint32_t entryCount);
 
 // Writes the SPRT chunk and the TPAG chunk of w from these (an unset sprite is an empty slot); replaces any
 // entries added with AddTexturePageEntry.

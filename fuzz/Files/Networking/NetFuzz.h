@@ -66,6 +66,7 @@ class Round {
         }
         SockFake_Reset();
         miniworld::g_Log.clear();
+        nettest::g_Reports.clear();
         Network_SetRunSettings({.trace = trace});
     }
     ~Round() {

@@ -613,7 +613,8 @@ void FileFind_AddName(std::vector<std::string>* list, const char* name) {
 }
 
 // The matches of one resolved mask: the mask's last component is a pattern
-// ('*' and '?') over the names of its folder; "*.*" matches every name.
+// ('*' and '?') over the names of its folder, ignoring ASCII case as the
+// Windows find does; "*.*" matches every name.
 void ScanMask(std::vector<std::string>* list, const std::string& mask, int32_t attributes) {
     if (mask.empty()) return;
     const size_t slash = mask.rfind('/');
@@ -630,7 +631,7 @@ void ScanMask(std::vector<std::string>* list, const std::string& mask, int32_t a
     // same order.
     std::sort(found.begin(), found.end());
     for (const std::string& name : found) {
-        if (fnmatch(pattern.c_str(), name.c_str(), FNM_NOESCAPE) != 0) continue;
+        if (fnmatch(pattern.c_str(), name.c_str(), FNM_NOESCAPE | FNM_CASEFOLD) != 0) continue;
         struct stat st;
         const std::string path = folder + "/" + name;
         if (stat(path.c_str(), &st) != 0) continue;

@@ -29,6 +29,19 @@ inline void SetReal(RValue& result, double d) {
     result.val = d;
 }
 
+// result := a new one-row array of the n reals (an empty one for n 0).
+inline void SetRealArray(RValue& result, const double* values, int32_t n) {
+    result.Free();
+    result.kind = KIND_ARRAY;
+    result.pArray = RefCountedArray::Create(nullptr);
+    for (int32_t i = 0; i < n; ++i) {
+        RValue element;
+        element.kind = KIND_REAL;
+        element.val = values[i];
+        ZZArraySet(&result, &element, i);
+    }
+}
+
 // resource, or null after the non-fatal report missing when there is none.
 template <typename T>
 T* OrReport(T* resource, const char* missing) {
@@ -144,5 +157,102 @@ QUILL_GRAPHICS_BUILTIN(F_DrawBackgroundPartExt);
 QUILL_GRAPHICS_BUILTIN(F_DrawBackgroundGeneral);
 QUILL_GRAPHICS_BUILTIN(F_DrawBackgroundTiled);
 QUILL_GRAPHICS_BUILTIN(F_DrawBackgroundTiledExt);
+
+// Function_Graphics_Display.cpp: display, window, screen capture, pixel
+// read-back, the draw-event switch, vector-sprite anti-aliasing.
+QUILL_GRAPHICS_BUILTIN(F_DisplayGetWidth);
+QUILL_GRAPHICS_BUILTIN(F_DisplayGetHeight);
+QUILL_GRAPHICS_BUILTIN(F_DisplayGetColourDepth);
+QUILL_GRAPHICS_BUILTIN(F_DisplayGetFrequency);
+QUILL_GRAPHICS_BUILTIN(F_DisplayGetOrientation);
+QUILL_GRAPHICS_BUILTIN(F_DisplaySetSize);
+QUILL_GRAPHICS_BUILTIN(F_DisplaySetColourDepth);
+QUILL_GRAPHICS_BUILTIN(F_DisplaySetFrequency);
+QUILL_GRAPHICS_BUILTIN(F_DisplaySetAll);
+QUILL_GRAPHICS_BUILTIN(F_DisplayTestAll);
+QUILL_GRAPHICS_BUILTIN(F_DisplayReset);
+QUILL_GRAPHICS_BUILTIN(F_DisplayMouseGetX);
+QUILL_GRAPHICS_BUILTIN(F_DisplayMouseGetY);
+QUILL_GRAPHICS_BUILTIN(F_DisplayMouseSet);
+QUILL_GRAPHICS_BUILTIN(F_DrawEnableDrawEvent);
+QUILL_GRAPHICS_BUILTIN(F_DisplayGetVertexBufferMethod);
+QUILL_GRAPHICS_BUILTIN(F_DisplayGetAlternateSync);
+QUILL_GRAPHICS_BUILTIN(F_DisplaySetVertexBufferMethod);
+QUILL_GRAPHICS_BUILTIN(F_DisplaySetAlternateSync);
+QUILL_GRAPHICS_BUILTIN(F_WindowIgnored);
+QUILL_GRAPHICS_BUILTIN(F_WindowGetOff);
+QUILL_GRAPHICS_BUILTIN(F_WindowGetVisible);
+QUILL_GRAPHICS_BUILTIN(F_WindowSetFullScreen);
+QUILL_GRAPHICS_BUILTIN(F_WindowGetFullScreen);
+QUILL_GRAPHICS_BUILTIN(F_WindowSetCaption);
+QUILL_GRAPHICS_BUILTIN(F_WindowGetCaption);
+QUILL_GRAPHICS_BUILTIN(F_WindowSetCursor);
+QUILL_GRAPHICS_BUILTIN(F_WindowGetCursor);
+QUILL_GRAPHICS_BUILTIN(F_WindowSetColour);
+QUILL_GRAPHICS_BUILTIN(F_WindowGetColour);
+QUILL_GRAPHICS_BUILTIN(F_WindowSetMinWidth);
+QUILL_GRAPHICS_BUILTIN(F_WindowSetMaxWidth);
+QUILL_GRAPHICS_BUILTIN(F_WindowSetMinHeight);
+QUILL_GRAPHICS_BUILTIN(F_WindowSetMaxHeight);
+QUILL_GRAPHICS_BUILTIN(F_WindowSetPosition);
+QUILL_GRAPHICS_BUILTIN(F_WindowSetSize);
+QUILL_GRAPHICS_BUILTIN(F_WindowSetRectangle);
+QUILL_GRAPHICS_BUILTIN(F_WindowCenter);
+QUILL_GRAPHICS_BUILTIN(F_WindowGetX);
+QUILL_GRAPHICS_BUILTIN(F_WindowGetY);
+QUILL_GRAPHICS_BUILTIN(F_WindowGetWidth);
+QUILL_GRAPHICS_BUILTIN(F_WindowGetHeight);
+QUILL_GRAPHICS_BUILTIN(F_WindowGetVisibleRects);
+QUILL_GRAPHICS_BUILTIN(F_WindowMouseGetX);
+QUILL_GRAPHICS_BUILTIN(F_WindowMouseGetY);
+QUILL_GRAPHICS_BUILTIN(F_WindowMouseSet);
+QUILL_GRAPHICS_BUILTIN(F_WindowViewMouseGetX);
+QUILL_GRAPHICS_BUILTIN(F_WindowViewMouseGetY);
+QUILL_GRAPHICS_BUILTIN(F_WindowViewsMouseGetX);
+QUILL_GRAPHICS_BUILTIN(F_WindowViewsMouseGetY);
+QUILL_GRAPHICS_BUILTIN(F_ScreenSave);
+QUILL_GRAPHICS_BUILTIN(F_ScreenSavePart);
+QUILL_GRAPHICS_BUILTIN(F_DrawGetPixel);
+QUILL_GRAPHICS_BUILTIN(F_DrawGetPixelExt);
+QUILL_GRAPHICS_BUILTIN(F_DrawEnableSwfAA);
+QUILL_GRAPHICS_BUILTIN(F_DrawSetSwfAALevel);
+QUILL_GRAPHICS_BUILTIN(F_DrawGetSwfAALevel);
+
+// Function_Graphics_Tile.cpp: the tiles of the current room.
+QUILL_GRAPHICS_BUILTIN(F_TileGetX);
+QUILL_GRAPHICS_BUILTIN(F_TileGetY);
+QUILL_GRAPHICS_BUILTIN(F_TileGetLeft);
+QUILL_GRAPHICS_BUILTIN(F_TileGetTop);
+QUILL_GRAPHICS_BUILTIN(F_TileGetWidth);
+QUILL_GRAPHICS_BUILTIN(F_TileGetHeight);
+QUILL_GRAPHICS_BUILTIN(F_TileGetDepth);
+QUILL_GRAPHICS_BUILTIN(F_TileGetVisible);
+QUILL_GRAPHICS_BUILTIN(F_TileGetXScale);
+QUILL_GRAPHICS_BUILTIN(F_TileGetYScale);
+QUILL_GRAPHICS_BUILTIN(F_TileGetBlend);
+QUILL_GRAPHICS_BUILTIN(F_TileGetAlpha);
+QUILL_GRAPHICS_BUILTIN(F_TileGetBackground);
+QUILL_GRAPHICS_BUILTIN(F_TileSetVisible);
+QUILL_GRAPHICS_BUILTIN(F_TileSetBackground);
+QUILL_GRAPHICS_BUILTIN(F_TileSetRegion);
+QUILL_GRAPHICS_BUILTIN(F_TileSetPosition);
+QUILL_GRAPHICS_BUILTIN(F_TileSetDepth);
+QUILL_GRAPHICS_BUILTIN(F_TileSetScale);
+QUILL_GRAPHICS_BUILTIN(F_TileSetBlend);
+QUILL_GRAPHICS_BUILTIN(F_TileSetAlpha);
+QUILL_GRAPHICS_BUILTIN(F_TileGetCount);
+QUILL_GRAPHICS_BUILTIN(F_TileGetId);
+QUILL_GRAPHICS_BUILTIN(F_TileGetIds);
+QUILL_GRAPHICS_BUILTIN(F_TileGetIdsAtDepth);
+QUILL_GRAPHICS_BUILTIN(F_TileAdd);
+QUILL_GRAPHICS_BUILTIN(F_TileExists);
+QUILL_GRAPHICS_BUILTIN(F_TileDelete);
+QUILL_GRAPHICS_BUILTIN(F_TileLayerFind);
+QUILL_GRAPHICS_BUILTIN(F_TileLayerHide);
+QUILL_GRAPHICS_BUILTIN(F_TileLayerShow);
+QUILL_GRAPHICS_BUILTIN(F_TileLayerDelete);
+QUILL_GRAPHICS_BUILTIN(F_TileLayerShift);
+QUILL_GRAPHICS_BUILTIN(F_TileLayerDeleteAt);
+QUILL_GRAPHICS_BUILTIN(F_TileLayerDepth);
 
 }  // namespace graphicsfn

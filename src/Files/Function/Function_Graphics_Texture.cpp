@@ -25,19 +25,6 @@ void SetPointer(RValue& result, int64_t value) {
     result.v64 = value;
 }
 
-// result := a new one-row array of the n reals.
-void SetRealArray(RValue& result, const double* values, int32_t n) {
-    result.Free();
-    result.kind = KIND_ARRAY;
-    result.pArray = RefCountedArray::Create(nullptr);
-    for (int32_t i = 0; i < n; ++i) {
-        RValue element;
-        element.kind = KIND_REAL;
-        element.val = values[i];
-        ZZArraySet(&result, &element, i);
-    }
-}
-
 // The first n (4 or 8) of: the image's rectangle on its texture as texture
 // coordinates (left, top, right, bottom), the crop offset, and the part of
 // the full image the stored rectangle covers across and down. A texture id

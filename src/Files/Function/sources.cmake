@@ -29,7 +29,9 @@ list(APPEND QUILL_LIBRARIES PkgConfig::JSONC)
 list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics_Draw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics_Texture.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics_Sprite.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics_Sprite.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics_Display.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics_Tile.cpp)
 # Secure map files (ds_map_secure_save, ds_map_secure_load).
 list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_DsMapSecure.cpp)
 # The miscellaneous built-ins and the dates.
@@ -45,11 +47,15 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Function_Resource_Path.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Resource_Object.cpp
 )
+# The direct keyboard, mouse-button, joystick and waiting built-ins.
+list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Interaction_Direct.cpp)
 # The physics built-ins.
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Function_Physics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Physics_Joint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Physics_Particle.cpp
 )
+# The network built-ins.
+list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Network.cpp)
 # The particle and effect built-ins.
 list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Particle.cpp)

@@ -369,6 +369,10 @@ void IO_SetLastMouseButton(int32_t button, int32_t device) {
     if (ButtonInRange(button) && DeviceInRange(device)) g_IOStep.lastButton[device] = button;
 }
 
+int32_t IO_GetEventLastKey() { return g_IOEvent.lastKey; }
+int32_t IO_GetEventLastMouseButton() { return g_IOEvent.lastButton; }
+void IO_ClearLastMouseButton() { g_IOStep.lastButton[0] = g_IOEvent.lastButton = 0; }
+
 bool IO_WheelUp(int32_t device) { return DeviceInRange(device) && g_IOStep.wheelUp[device] != 0; }
 bool IO_WheelDown(int32_t device) { return DeviceInRange(device) && g_IOStep.wheelDown[device] != 0; }
 

@@ -132,6 +132,13 @@ int32_t IO_GetMouseButton(int32_t device);
 int32_t IO_GetLastMouseButton(int32_t device);
 void IO_SetMouseButton(int32_t button, int32_t device);
 void IO_SetLastMouseButton(int32_t button, int32_t device);
+// The last key and device 0's last mouse button as the window procedure has
+// reported them since the step began (the event copy): keyboard_wait and
+// mouse_wait watch them while they pump messages, between steps.
+int32_t IO_GetEventLastKey();
+int32_t IO_GetEventLastMouseButton();
+// Device 0's last mouse button 0 in both copies (mouse_wait's start).
+void IO_ClearLastMouseButton();
 bool IO_WheelUp(int32_t device);
 bool IO_WheelDown(int32_t device);
 // The device's pointer position in window client pixels (only device 0 is

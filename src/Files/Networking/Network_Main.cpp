@@ -1,8 +1,13 @@
 #include "Files/Networking/Network_Main.h"
 
+#include <algorithm>
+
 #include "Files/Base/Runner_Ids.h"
+#include "Files/Buffer/Buffer_Table.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Javascript/Javascript_Intrinsics.h"
+#include "Files/Networking/Network_Rely.h"
 #include "Files/Networking/Winsock/zzSocketM.h"
 #include "Files/Networking/zzServer.h"
 #include "Files/Object/Object_Async.h"
@@ -69,7 +74,6 @@ void AddAddress(CDS_Map* map, const zzSocket* s) {
 
 // Steam_StoreStatsTick, Steam_Shutdown and Function_Steam_Register are the
 // store layer's (Files/Steam).
-void Network_Poll() {}
 void Zuzu_Functions_Tick() {}
 void Zuzu_Functions_Quit() {}
 void Zuzu_Functions_Register() {
@@ -78,8 +82,9 @@ void Zuzu_Functions_Register() {
     JS_RegisterIntrinsics();
 }
 
-void Function_Network_Register() {
+void Network_ClearSocketTable() {
     for (int32_t id = 0; id < NETWORK_MAX_SOCKETS; ++id) Network_FreeSocketSlot(id);
+    Rely_Reset();
     // Every run starts from the connect settings' start values, whatever an
     // earlier run in this process set.
     Net_SetConnectTimeout(50000);
@@ -88,6 +93,7 @@ void Function_Network_Register() {
 
 void Network_FreeAll() {
     for (int32_t id = 0; id < NETWORK_MAX_SOCKETS; ++id) Network_FreeSocketSlot(id);
+    Rely_Reset();
     // The map lives for the run; the next run makes its own.
     Async_DestroyMapIfSame(g_eventMap, g_eventMapIdentity);
     g_eventMap = -1;
@@ -121,6 +127,7 @@ int32_t Network_FreeSlotOfSocket(zzSocket* socket) {
         if (!s.inUse || s.socket != socket) continue;
         zzServer* server = s.server;
         s = NetworkSocketSlot{};
+        Rely_ForgetSocket(id);
         delete socket;
         if (server != nullptr) {
             server->Shutdown();
@@ -137,6 +144,7 @@ void Network_FreeSocketSlot(int32_t id) {
     zzServer* server = slot->server;
     zzSocket* socket = slot->socket;
     *slot = NetworkSocketSlot{};
+    Rely_ForgetSocket(id);
     if (server != nullptr) {
         // Its clients stay, as standalone sockets read by the pump.
         for (NetworkSocketSlot& s : g_slots) {
@@ -167,6 +175,101 @@ zzSocket* Network_SocketOf(int32_t id) {
     if (slot == nullptr || !slot->inUse) return nullptr;
     if (slot->socket != nullptr) return slot->socket;
     return slot->server != nullptr ? slot->server->listening : nullptr;
+}
+
+// ---------------------------------------------------------------- the pump
+
+namespace {
+
+// Whether the pump reads the socket of this slot itself.
+bool ReadByPump(const NetworkSocketSlot& slot) {
+    const zzSocket* s = slot.socket;
+    return s != nullptr && slot.server == nullptr && !slot.ownedByServer && s->receiveBuffer != nullptr &&
+           !s->connecting && !s->handshaking;
+}
+
+// Which of the sockets the pump reads have something waiting (bytes, a
+// datagram, the end of a stream, an error), asked of all of them at once
+// at the start of the step instead of socket by socket: asked[id] is the
+// handle asked about (INVALID_SOCKET: none), ready the handles found ready,
+// sorted.
+struct Readiness {
+    NetSocket asked[NETWORK_MAX_SOCKETS];
+    NetFdSet ready;
+};
+
+void AskReadiness(Readiness* r) {
+    NetFd_Zero(&r->ready);
+    for (int32_t id = 0; id < NETWORK_MAX_SOCKETS; ++id) {
+        r->asked[id] = INVALID_SOCKET;
+        if (!g_slots[id].inUse || !ReadByPump(g_slots[id]) || g_slots[id].socket->handle == INVALID_SOCKET) continue;
+        r->asked[id] = g_slots[id].socket->handle;
+        r->ready.handles[r->ready.count++] = r->asked[id];
+    }
+    if (r->ready.count == 0) return;
+    const NetTimeval zero{0, 0};
+    if (Sock_Select(0, &r->ready, nullptr, nullptr, &zero) < 0) {
+        // Nothing is known: every socket is read as if it were ready.
+        for (NetSocket& h : r->asked) h = INVALID_SOCKET;
+        return;
+    }
+    std::sort(r->ready.handles, r->ready.handles + r->ready.count);
+}
+
+// False only for a socket asked about at the start of the step and found
+// with nothing waiting; one whose slot or handle changed since is read.
+bool MayHaveData(const Readiness& r, int32_t id, const zzSocket* s) {
+    if (r.asked[id] == INVALID_SOCKET || r.asked[id] != s->handle) return true;
+    return std::binary_search(r.ready.handles, r.ready.handles + r.ready.count, s->handle);
+}
+
+}  // namespace
+
+void Network_Poll() {
+    // Static: 8 KB, and the pump never runs inside itself (handlers run by
+    // it post their events at once and do not poll).
+    static Readiness readiness;
+    AskReadiness(&readiness);
+    for (int32_t id = 0; id < NETWORK_MAX_SOCKETS; ++id) {
+        NetworkSocketSlot& slot = g_slots[id];
+        if (!slot.inUse) continue;
+        if (slot.server != nullptr) {
+            slot.server->Process();
+            continue;
+        }
+        zzSocket* s = slot.socket;
+        if (s == nullptr) continue;
+        // A connect result's handler may destroy the socket (and another
+        // may take its slot): nothing more is done with it then.
+        NetWatch watch(s);
+        s->ConnectStep();
+        if (watch.gone || !ReadByPump(slot) || !MayHaveData(readiness, id, s)) continue;
+        if (s->type == NET_TYPE_UDP) {
+            s->ReadDatagrams();
+        } else {
+            s->ReadPackets(nullptr);
+        }
+    }
+    Rely_Tick();
+}
+
+// ---------------------------------------------------------------- UDP sends
+
+int32_t Network_SendDatagram(int32_t id, const char* host, int32_t port, const uint8_t* data, int32_t length,
+                             bool framed) {
+    zzSocket* s = Network_SocketOf(id);
+    if (s == nullptr) return -1;
+    return s->SendTo(host, port, data, length, framed);
+}
+
+int32_t Network_SendUDP(int32_t id, const char* host, int32_t port, int32_t bufferId, int32_t count, bool framed) {
+    const NetworkSocketSlot* slot = Network_Slot(id);
+    IBuffer* buffer = Buffer_Get(bufferId);
+    if (slot == nullptr || !slot->inUse || buffer == nullptr) return -1;
+    count = std::clamp(count, 0, buffer->size);
+    if (framed && slot->socket != nullptr && slot->socket->reliable)
+        return Rely_SendReliable(id, host, port, buffer->GetData(), count);
+    return Network_SendDatagram(id, host, port, buffer->GetData(), count, framed);
 }
 
 // ---------------------------------------------------------------- events

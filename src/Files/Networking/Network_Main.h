@@ -21,16 +21,22 @@ class IBuffer;
 class zzServer;
 class zzSocket;
 
+// The per-step pump, right after the begin-step pass: for every slot in use,
+// in index order, a socket's connect progress, a server's poll, and the
+// reading of a standalone socket that is neither connecting nor
+// handshaking; then the reliable layer's tick. Never waits (a UDP server's
+// poll at most 100 microseconds).
 void Network_Poll();
+// Frees every slot (shutdown): every socket and server closes.
 void Network_FreeAll();
 void Steam_StoreStatsTick();
 void Steam_Shutdown();
 void Zuzu_Functions_Tick();
 void Zuzu_Functions_Quit();
-// Clears the socket table and puts the connect time-out and the
-// non-blocking-connect flag back to their start values; the network
-// built-ins register here.
-void Function_Network_Register();
+// Frees every slot, forgets the reliable layer's records and puts the
+// connect time-out and the non-blocking-connect flag back to their start
+// values: the start of a run (Function_Network_Register).
+void Network_ClearSocketTable();
 void Function_Steam_Register();
 void Zuzu_Functions_Register();
 
@@ -83,6 +89,19 @@ void Network_PollServers();
 // The socket that speaks for id: the slot's socket, or its server's
 // listening socket; null for a free slot or an id outside the table.
 zzSocket* Network_SocketOf(int32_t id);
+
+// ---- UDP sends
+// length bytes to host:port through the socket that speaks for id,
+// framed or not: zzSocket::SendTo's result; -1 for an id outside the table
+// or a free slot.
+int32_t Network_SendDatagram(int32_t id, const char* host, int32_t port, const uint8_t* data, int32_t length,
+                             bool framed);
+// network_send_udp (framed) and network_send_udp_raw: the first count bytes
+// of buffer bufferId (count held to 0 .. the buffer's size). -1 for an id
+// outside the table, a free slot or a missing buffer; framed on a socket
+// with the reliable layer on, Rely_SendReliable's result; else
+// Network_SendDatagram's.
+int32_t Network_SendUDP(int32_t id, const char* host, int32_t port, int32_t bufferId, int32_t count, bool framed);
 
 // ---- networking events (async_load keys: "type", "id", "socket", "ip",
 // "port", and "buffer" and "size" for data, "succeeded" for connect results)

@@ -291,12 +291,18 @@ int32_t zzSocket::Connect(const char* host, int32_t toPort) {
         handshakeWanted = true;
         return 0;
     }
-    if (WaitRead(kHandshakeWaitMs, NET_GREETING_SIZE) != NET_GREETING_SIZE || !IsGreeting(receiveBuffer)) {
+    // A negative count: an event handler run by a server's poll destroyed
+    // this socket, and nothing of it may be touched.
+    int64_t got = WaitRead(kHandshakeWaitMs, NET_GREETING_SIZE);
+    if (got < 0) return -1;
+    if (got != NET_GREETING_SIZE || !IsGreeting(receiveBuffer)) {
         Close();
         return -1;
     }
     Write(kReply, NET_REPLY_SIZE);
-    if (WaitRead(kHandshakeWaitMs, NET_ANSWER_SIZE) != NET_ANSWER_SIZE || !IsAnswer(receiveBuffer)) {
+    got = WaitRead(kHandshakeWaitMs, NET_ANSWER_SIZE);
+    if (got < 0) return -1;
+    if (got != NET_ANSWER_SIZE || !IsAnswer(receiveBuffer)) {
         Close();
         return -1;
     }
@@ -317,8 +323,11 @@ int64_t zzSocket::WaitRead(int32_t timeoutMs, int64_t n) {
             continue;
         }
         // A server in this program may be the peer: it has to accept and
-        // answer while this waits.
+        // answer while this waits. Its events run scripts, which may
+        // destroy this socket.
+        NetWatch self(this);
         Network_PollServers();
+        if (self.gone) return -1;
         if (static_cast<int64_t>(Timing_Time()) - start > static_cast<int64_t>(timeoutMs) * 1000) break;
         NetFdSet set;
         NetFd_Zero(&set);

@@ -707,13 +707,15 @@ void CRoom::DeleteTilesAt(float depth, float x, float y) {
 
 int32_t CRoom::FindTileAt(float depth, float x, float y) const {
     int32_t best = -1;
-    double bestDistance = 0.0;
+    // Squared distances to the centres in single precision, so ties fall as
+    // the float sums make them.
+    float bestDistance = 0.0f;
     for (size_t i = 0; i < m_tiles.size(); ++i) {
         const RoomTile& t = m_tiles[i];
         if (t.depth != depth || !TileHolds(t, x, y)) continue;
-        const double dx = t.x + t.width * t.xscale / 2.0 - x;
-        const double dy = t.y + t.height * t.yscale / 2.0 - y;
-        const double d = dx * dx + dy * dy;
+        const float dx = t.x + t.width * t.xscale / 2.0f - x;
+        const float dy = t.y + t.height * t.yscale / 2.0f - y;
+        const float d = dx * dx + dy * dy;
         if (best < 0 || d < bestDistance) {
             best = static_cast<int32_t>(i);
             bestDistance = d;

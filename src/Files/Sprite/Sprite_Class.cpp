@@ -19,13 +19,20 @@ namespace {
 constexpr float kPi = 3.1415927f;
 
 // Word offsets inside a SPRT entry.
-constexpr uint32_t kEntryWidth = 0x04, kEntryHeight = 0x08, kEntryLeft = 0x0C,
-                   kEntryRight = 0x10, kEntryBottom = 0x14, kEntryTop = 0x18, kEntryTransparent = 0x1C,
-                   kEntrySmooth = 0x20, kEntryPreload = 0x24, kEntryMode = 0x28, kEntryPrecise = 0x2C,
-                   kEntryXOrigin = 0x30, kEntryYOrigin = 0x34, kEntryFrames = 0x38, kEntryPages = 0x3C;
+constexpr uint32_t kEntryWidth = 0x04, kEntryHeight = 0x08, kEntryLeft = 0x0C, kEntryRight = 0x10, kEntryBottom = 0x14,
+                   kEntryTop = 0x18, kEntryTransparent = 0x1C, kEntrySmooth = 0x20, kEntryPreload = 0x24,
+                   kEntryMode = 0x28, kEntryPrecise = 0x2C, kEntryXOrigin = 0x30, kEntryYOrigin = 0x34,
+                   kEntryFrames = 0x38, kEntryPages = 0x3C;
 constexpr uint32_t kSpecialKind = 0x40, kSpecialData = 0x48, kSkeletonData = 0x5C;
 
 SpriteSkeletonFileLoader g_skeletonLoader = nullptr;
+SpriteSkeletonDataLoader g_skeletonDataLoader = nullptr;
+SpriteSkeletonFree g_skeletonFree = nullptr;
+
+void FreeSkeleton(CSkeletonSprite*& skeleton) {
+    if (skeleton != nullptr && g_skeletonFree != nullptr) g_skeletonFree(skeleton);
+    skeleton = nullptr;
+}
 
 // index wrapped into 0..count-1 (count > 0), a negative remainder plus count.
 int32_t Wrap(int32_t index, int32_t count) {
@@ -83,6 +90,8 @@ bool Intersect(const SpriteBox& a, const SpriteBox& b, int64_t out[4]) {
 // ============================================================ life cycle
 
 void Sprite_SetSkeletonFileLoader(SpriteSkeletonFileLoader loader) { g_skeletonLoader = loader; }
+void Sprite_SetSkeletonDataLoader(SpriteSkeletonDataLoader loader) { g_skeletonDataLoader = loader; }
+void Sprite_SetSkeletonFree(SpriteSkeletonFree release) { g_skeletonFree = release; }
 
 CSprite::CSprite() { Clear(); }
 
@@ -96,7 +105,7 @@ void CSprite::Clear() {
     FreeTextures();
     textures.clear();
     FreeMasks();
-    skeleton = CSkeletonData{0.0f};
+    FreeSkeleton(skeleton);
     frameCount = 0;
     bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
     width = height = 1;
@@ -159,9 +168,17 @@ bool CSprite::LoadFromChunk(const uint8_t* blockBase, uint32_t blockSize, uint32
                 if (!b.S32(entry + kSpecialData + 4 * i, &lengths[i])) return false;
             }
             if (lengths[0] < 0 || lengths[1] < 0 || lengths[2] < 0) return false;
-            const uint64_t total = uint64_t{static_cast<uint32_t>(lengths[0])} +
-                                   static_cast<uint32_t>(lengths[1]) + static_cast<uint32_t>(lengths[2]);
+            const uint64_t total = uint64_t{static_cast<uint32_t>(lengths[0])} + static_cast<uint32_t>(lengths[1]) +
+                                   static_cast<uint32_t>(lengths[2]);
             if (!b.Has(entry + kSkeletonData, total)) return false;
+            // Texts that do not load (the loader says why) leave a skeleton
+            // sprite without data, which draws nothing and gives instances no
+            // skeleton (they collide by the entry's box); the rest of the
+            // table loads.
+            if (g_skeletonDataLoader != nullptr &&
+                !g_skeletonDataLoader(this, blockBase + entry + kSkeletonData, lengths[0], lengths[1], lengths[2],
+                                      lengths[3], lengths[4]))
+                FreeSkeleton(skeleton);
         }
     }
 
@@ -182,8 +199,8 @@ bool CSprite::LoadFromChunk(const uint8_t* blockBase, uint32_t blockSize, uint32
     if (frames < 0) {
         b.S32(entry + kSpecialKind, &kind);
         frameCount = 0;
-        // Vector data and skeleton data are not read yet: a vector sprite
-        // stays without frames; a skeleton sprite animates without limit.
+        // Vector data is not read yet: a vector sprite stays without frames;
+        // a skeleton sprite animates without limit.
         if (kind == SPRITE_KIND_SKELETON) frameCount = SPRITE_SKELETON_FRAMES;
         return true;
     }
@@ -195,7 +212,8 @@ bool CSprite::LoadFromChunk(const uint8_t* blockBase, uint32_t blockSize, uint32
         b.U32(pagesAt + 4 * static_cast<uint32_t>(f), &at);
         // The loaded block stays writable for the run (the texture loader
         // rewrites the entries' page fields in place).
-        if (at != 0) pageEntries[static_cast<size_t>(f)] = reinterpret_cast<TPageEntry*>(const_cast<uint8_t*>(blockBase) + at);
+        if (at != 0)
+            pageEntries[static_cast<size_t>(f)] = reinterpret_cast<TPageEntry*>(const_cast<uint8_t*>(blockBase) + at);
     }
     ComputeCullRadius();
     if (maskCount > 0) {
@@ -226,6 +244,7 @@ bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise, bool 
         frameCount = SPRITE_SKELETON_FRAMES;
         return true;
     }
+    FreeSkeleton(skeleton);
     // Not a skeleton: the file goes on as an image (a ".json" text then fails).
     int32_t length = 0;
     uint8_t* bytes = LoadSave_ReadSaveOrBundleFile(path, &length);
@@ -251,8 +270,8 @@ bool CSprite::LoadVectorFile(const char* path, int32_t, int32_t) {
     return false;
 }
 
-bool CSprite::LoadFromPNG(const void* bytes, int64_t size, int32_t frames, bool precise, bool transp,
-                          bool smoothEdges, int32_t xorig, int32_t yorig, bool keepAlpha) {
+bool CSprite::LoadFromPNG(const void* bytes, int64_t size, int32_t frames, bool precise, bool transp, bool smoothEdges,
+                          int32_t xorig, int32_t yorig, bool keepAlpha) {
     int32_t w = 0, h = 0;
     const uint32_t* pixels = ReadPNG_Decode(bytes, size, &w, &h, false);
     if (pixels == nullptr) return false;
@@ -261,8 +280,8 @@ bool CSprite::LoadFromPNG(const void* bytes, int64_t size, int32_t frames, bool 
     return ok;
 }
 
-bool CSprite::LoadFromJPEG(const void* bytes, int64_t size, int32_t frames, bool precise, bool transp,
-                           bool smoothEdges, int32_t xorig, int32_t yorig, bool keepAlpha) {
+bool CSprite::LoadFromJPEG(const void* bytes, int64_t size, int32_t frames, bool precise, bool transp, bool smoothEdges,
+                           int32_t xorig, int32_t yorig, bool keepAlpha) {
     int32_t w = 0, h = 0;
     uint32_t* pixels = JPEG_Decode(bytes, size, &w, &h, false);
     if (pixels == nullptr) return false;
@@ -271,8 +290,8 @@ bool CSprite::LoadFromJPEG(const void* bytes, int64_t size, int32_t frames, bool
     return ok;
 }
 
-bool CSprite::LoadFromGIF(const void* bytes, int64_t size, int32_t frames, bool precise, bool transp,
-                          bool smoothEdges, int32_t xorig, int32_t yorig, bool keepAlpha) {
+bool CSprite::LoadFromGIF(const void* bytes, int64_t size, int32_t frames, bool precise, bool transp, bool smoothEdges,
+                          int32_t xorig, int32_t yorig, bool keepAlpha) {
     int32_t w = 0, h = 0;
     uint32_t* pixels = GIF_Decode(bytes, size, &w, &h, false);
     if (pixels == nullptr) return false;
@@ -281,8 +300,8 @@ bool CSprite::LoadFromGIF(const void* bytes, int64_t size, int32_t frames, bool 
     return ok;
 }
 
-bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t w, int32_t h, int32_t frames, bool precise,
-                             bool transp, bool smoothEdges, int32_t xorig, int32_t yorig, bool keepAlpha) {
+bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t w, int32_t h, int32_t frames, bool precise, bool transp,
+                             bool smoothEdges, int32_t xorig, int32_t yorig, bool keepAlpha) {
     BitmapLoader* loader = BitmapLoader_Create(pixels, w, h);
     LoadStrip(loader, transp, smoothEdges, frames, keepAlpha);
     delete loader;
@@ -483,8 +502,7 @@ void CSprite::BuildAlphaMasks() {
     for (size_t i = 0; i < count; ++i) BuildMask(nullptr, &masks[i], frameBitmaps[i].get(), 0, 0, 0);
 }
 
-void CSprite::CollisionMask(bool separate, int32_t boxKind, const int32_t box[4], int32_t maskKind,
-                            int32_t tolerance) {
+void CSprite::CollisionMask(bool separate, int32_t boxKind, const int32_t box[4], int32_t maskKind, int32_t tolerance) {
     if (kind == SPRITE_KIND_VECTOR || kind == SPRITE_KIND_SKELETON) return;
     FreeMasks();
     if (OnTexturePages()) return;
@@ -564,10 +582,10 @@ namespace {
 
 // How a test takes room pixels into one sprite's frame.
 struct FrameMap {
-    int32_t x, y;          // instance position
-    int32_t ox, oy;        // origin
-    float ix, iy;          // inverse scales (pairwise) or the scales (shapes)
-    float s, c;            // turn
+    int32_t x, y;    // instance position
+    int32_t ox, oy;  // origin
+    float ix, iy;    // inverse scales (pairwise) or the scales (shapes)
+    float s, c;      // turn
     int32_t width, height;
     const std::vector<uint8_t>* mask;  // null: the frame rectangle is solid
 
@@ -591,17 +609,17 @@ enum class PairMapping { kOffset, kScaled, kTurned };
 struct PairSide {
     const FrameMap& m;
     PairMapping kind;
-    const uint8_t* bits;  // the mask's bytes; null: the frame rectangle is solid
+    const uint8_t* bits;     // the mask's bytes; null: the frame rectangle is solid
     bool columnOut = false;  // no pixel of the column lies inside the frame
     int32_t px = 0;
     double cx = 0, sx = 0;
 
-    PairSide(const FrameMap& map, PairMapping k) : m(map), kind(k), bits(map.mask != nullptr ? map.mask->data() : nullptr) {}
+    PairSide(const FrameMap& map, PairMapping k)
+        : m(map), kind(k), bits(map.mask != nullptr ? map.mask->data() : nullptr) {}
 
     // A mask of another size than the frame has no solid pixel.
     bool Usable() const {
-        return m.mask == nullptr ||
-               m.mask->size() == static_cast<size_t>(m.width) * static_cast<size_t>(m.height);
+        return m.mask == nullptr || m.mask->size() == static_cast<size_t>(m.width) * static_cast<size_t>(m.height);
     }
 
     void Column(int64_t x) {
@@ -638,7 +656,8 @@ struct PairSide {
             }
             if (qy < 0 || qy >= m.height) return false;
         }
-        return bits == nullptr || bits[static_cast<size_t>(qy) * static_cast<size_t>(m.width) + static_cast<size_t>(qx)] != 0;
+        return bits == nullptr ||
+               bits[static_cast<size_t>(qy) * static_cast<size_t>(m.width) + static_cast<size_t>(qx)] != 0;
     }
 };
 
@@ -663,15 +682,14 @@ bool Unturned(float angle) { return std::fabs(angle) < 0.0001f; }
 }  // namespace
 
 bool CSprite::PreciseCollision(int32_t frame1, const SpriteBox& box1, int32_t x1, int32_t y1, float xscale1,
-                               float yscale1, float angle1, const CSprite* other, int32_t frame2,
-                               const SpriteBox& box2, int32_t x2, int32_t y2, float xscale2, float yscale2,
-                               float angle2) const {
+                               float yscale1, float angle1, const CSprite* other, int32_t frame2, const SpriteBox& box2,
+                               int32_t x2, int32_t y2, float xscale2, float yscale2, float angle2) const {
     if (other == nullptr || frameCount <= 0 || other->frameCount <= 0) return false;
     int64_t area[4];
     if (!Intersect(box1, box2, area)) return false;
     FrameMap a{x1, y1, xOrigin, yOrigin, 1.0f / xscale1, 1.0f / yscale1, 0.0f, 1.0f, width, height, MaskFor(frame1)};
-    FrameMap b{x2,      y2,      other->xOrigin, other->yOrigin, 1.0f / xscale2, 1.0f / yscale2, 0.0f, 1.0f,
-               other->width, other->height, other->MaskFor(frame2)};
+    FrameMap b{x2,   y2,   other->xOrigin, other->yOrigin, 1.0f / xscale2,        1.0f / yscale2,
+               0.0f, 1.0f, other->width,   other->height,  other->MaskFor(frame2)};
     PairMapping kind = PairMapping::kScaled;
     if (angle1 != 0.0f || angle2 != 0.0f) {
         kind = PairMapping::kTurned;
@@ -728,8 +746,8 @@ bool AreaHits(const FrameMap& m, bool shortcut, bool turned, const int64_t area[
 
 }  // namespace
 
-bool CSprite::CollisionRectangle(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale,
-                                 float yscale, float angle, const SpriteBox& rect) const {
+bool CSprite::CollisionRectangle(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale, float yscale,
+                                 float angle, const SpriteBox& rect) const {
     if (frameCount <= 0) return false;
     if (masks.empty()) return true;
     int64_t area[4];
@@ -741,8 +759,8 @@ bool CSprite::CollisionRectangle(int32_t frame, const SpriteBox& box, int32_t x,
     return AreaHits(m, shortcut, turned, area, [](int64_t, int64_t) { return true; });
 }
 
-bool CSprite::CollisionEllipse(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale,
-                               float yscale, float angle, const SpriteBox& rect) const {
+bool CSprite::CollisionEllipse(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale, float yscale,
+                               float angle, const SpriteBox& rect) const {
     if (frameCount <= 0) return false;
     if (masks.empty()) return true;
     int64_t area[4];
@@ -769,9 +787,9 @@ bool CSprite::CollisionLine(int32_t frame, const SpriteBox& box, int32_t x, int3
     if (frameCount <= 0) return false;
     if (masks.empty()) return true;
     if (lx1 == lx2 || ly1 == ly2) {
-        return CollisionRectangle(frame, box, x, y, xscale, yscale, angle,
-                                  SpriteBox{std::min(lx1, lx2), std::min(ly1, ly2), std::max(lx1, lx2),
-                                            std::max(ly1, ly2)});
+        return CollisionRectangle(
+            frame, box, x, y, xscale, yscale, angle,
+            SpriteBox{std::min(lx1, lx2), std::min(ly1, ly2), std::max(lx1, lx2), std::max(ly1, ly2)});
     }
     FrameMap m{x, y, xOrigin, yOrigin, xscale, yscale, 0.0f, 1.0f, width, height, MaskFor(frame)};
     Turn(angle, &m.s, &m.c);

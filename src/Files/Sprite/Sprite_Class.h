@@ -32,11 +32,9 @@ constexpr int32_t SPRITE_BBOX_MANUAL = 2;
 // The frame count of a skeleton sprite: frames are not limited.
 constexpr int32_t SPRITE_SKELETON_FRAMES = 2147483647;
 
-// The animation data that skeleton instances are made from. Skeleton files
-// and embedded skeleton data are not read yet: a sprite keeps this blank.
-struct CSkeletonData {
-    float animationSeconds;  // duration of the current animation
-};
+// The skeleton data of a skeleton sprite, made and freed by the skeleton
+// module through the seams at the end of this header.
+class CSkeletonSprite;
 
 // An inclusive box of pixels.
 struct SpriteBox {
@@ -54,8 +52,8 @@ class CSprite {
     int32_t bboxMode = SPRITE_BBOX_AUTOMATIC;  // SPRITE_BBOX_*
     // Inclusive pixel box inside a frame.
     int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
-    int32_t frameCount = 0;  // SPRITE_SKELETON_FRAMES for a skeleton sprite
-    int32_t width = 1, height = 1;  // frame size, pixels
+    int32_t frameCount = 0;            // SPRITE_SKELETON_FRAMES for a skeleton sprite
+    int32_t width = 1, height = 1;     // frame size, pixels
     int32_t xOrigin = 0, yOrigin = 0;  // frame pixel placed at the drawing position
     // Ceiling of the distance from the origin to the farthest frame corner.
     int32_t cullRadius = 0;
@@ -76,10 +74,10 @@ class CSprite {
     // loaded sprite, into ownedEntries for one made at run time.
     std::vector<TPageEntry*> pageEntries;
     std::vector<std::unique_ptr<TPageEntry>> ownedEntries;
-    CSkeletonData skeleton{0.0f};  // read when kind is SPRITE_KIND_SKELETON
-    const char* name = nullptr;    // the table's string for the slot
-    int32_t index = 0;             // the slot index
-    int32_t kind = SPRITE_KIND_BITMAP;  // SPRITE_KIND_*
+    CSkeletonSprite* skeleton = nullptr;  // owned; kind SPRITE_KIND_SKELETON only
+    const char* name = nullptr;           // the table's string for the slot
+    int32_t index = 0;                    // the slot index
+    int32_t kind = SPRITE_KIND_BITMAP;    // SPRITE_KIND_*
 
     int32_t MaskCount() const { return static_cast<int32_t>(masks.size()); }
     bool MasksPresent() const { return !masks.empty(); }
@@ -183,9 +181,9 @@ class CSprite {
 
     // ---------------------------------------------------------- collisions
     // x, y: the instance position; box: its room box (inclusive).
-    bool PreciseCollision(int32_t frame1, const SpriteBox& box1, int32_t x1, int32_t y1, float xscale1,
-                          float yscale1, float angle1, const CSprite* other, int32_t frame2, const SpriteBox& box2,
-                          int32_t x2, int32_t y2, float xscale2, float yscale2, float angle2) const;
+    bool PreciseCollision(int32_t frame1, const SpriteBox& box1, int32_t x1, int32_t y1, float xscale1, float yscale1,
+                          float angle1, const CSprite* other, int32_t frame2, const SpriteBox& box2, int32_t x2,
+                          int32_t y2, float xscale2, float yscale2, float angle2) const;
     bool CollisionPoint(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale, float yscale,
                         float angle, int32_t px, int32_t py) const;
     bool CollisionRectangle(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale, float yscale,
@@ -202,24 +200,34 @@ class CSprite {
               float alpha) const;
     void DrawSimple(int32_t frame, float x, float y) const;
     void DrawStretched(int32_t frame, float x, float y, float w, float h, int32_t colour, float alpha) const;
-    void DrawPart(int32_t frame, float left, float top, float w, float h, float x, float y, float xscale,
-                  float yscale, int32_t colour, float alpha) const;
+    void DrawPart(int32_t frame, float left, float top, float w, float h, float x, float y, float xscale, float yscale,
+                  int32_t colour, float alpha) const;
     void DrawGeneral(int32_t frame, float left, float top, float w, float h, float x, float y, float xscale,
                      float yscale, float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4, float alpha) const;
     void DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                  int32_t colour, float alpha) const;
     void DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, int32_t tileAcross, int32_t tileDown,
-                   float areaLeft, float areaTop, float areaWidth, float areaHeight, int32_t colour,
-                   float alpha) const;
+                   float areaLeft, float areaTop, float areaWidth, float areaHeight, int32_t colour, float alpha) const;
     void DrawVector(int32_t frame, float xorig, float yorig, float x, float y, float xscale, float yscale, float angle,
                     int32_t colour, float alpha) const;
     void DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, float areaLeft, float areaTop,
                          float areaWidth, float areaHeight, int32_t colour, float alpha) const;
 };
 
-// Skeleton files (".json") are read by the skeleton module, which is not in
-// this build yet: the loader installed here is asked first and returns true
-// when it filled the sprite (frame count and kind set). Null, the default,
-// loads nothing, so the file goes on as an image.
+// The skeleton module's seams: start-up installs them. Each loader returns
+// true when it made sprite->skeleton complete (frame count and kind are the
+// caller's to set); free deletes a skeleton the sprite owns.
+//
+// Until installed: a ".json" file goes on as an image (and fails on its
+// text), a kind-2 SPRT entry loads without skeleton data, and nothing is
+// ever freed since nothing is made.
 using SpriteSkeletonFileLoader = bool (*)(CSprite* sprite, const char* path);
 void Sprite_SetSkeletonFileLoader(SpriteSkeletonFileLoader loader);
+// data: the entry's three runs (skeleton text, atlas text, page image) of
+// the given lengths, inside the block; the page takes pageWidth x pageHeight.
+using SpriteSkeletonDataLoader = bool (*)(CSprite* sprite, const uint8_t* data, int32_t skeletonLength,
+                                          int32_t atlasLength, int32_t pageLength, int32_t pageWidth,
+                                          int32_t pageHeight);
+void Sprite_SetSkeletonDataLoader(SpriteSkeletonDataLoader loader);
+using SpriteSkeletonFree = void (*)(CSkeletonSprite* skeleton);
+void Sprite_SetSkeletonFree(SpriteSkeletonFree release);

@@ -211,10 +211,9 @@ int32_t Sprite_Add(const char* path, int32_t frames, bool precise, bool transpar
         return -1;
     }
     CSprite* s = Table().sprites[static_cast<size_t>(index)];
-    const bool ok = HasVectorExtension(path)
-                        ? s->LoadVectorFile(path, xorig, yorig)
-                        : s->LoadFromFile(path, frames, precise, transparent, smooth, preload, xorig, yorig,
-                                          !transparent);
+    const bool ok = HasVectorExtension(path) ? s->LoadVectorFile(path, xorig, yorig)
+                                             : s->LoadFromFile(path, frames, precise, transparent, smooth, preload,
+                                                               xorig, yorig, !transparent);
     if (!ok) {
         RemoveLastSlot();
         return -1;
@@ -239,7 +238,7 @@ bool Sprite_Replace(int32_t index, const char* path, int32_t frames, bool precis
     if (!FileFound(path)) return false;
     if (t.sprites[static_cast<size_t>(index)] == nullptr) t.sprites[static_cast<size_t>(index)] = new CSprite();
     const bool ok = t.sprites[static_cast<size_t>(index)]->LoadFromFile(path, frames, precise, transparent, smooth,
-                                                                          preload, xorig, yorig, !transparent);
+                                                                        preload, xorig, yorig, !transparent);
     Rebind(index);
     return ok;
 }
@@ -294,16 +293,16 @@ bool Sprite_FillFromDownload(const SpriteRequest& request, const char* url, cons
                smooth = (request.flags & 4) != 0;
     bool ok = false;
     if (length >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
-        ok = s->LoadFromJPEG(bytes, length, request.frames, precise, transparent, smooth, request.xorig,
-                             request.yorig, !transparent);
+        ok = s->LoadFromJPEG(bytes, length, request.frames, precise, transparent, smooth, request.xorig, request.yorig,
+                             !transparent);
     }
     if (!ok && length >= 4 && std::memcmp(bytes, "GIF8", 4) == 0) {
-        ok = s->LoadFromGIF(bytes, length, request.frames, precise, transparent, smooth, request.xorig,
-                            request.yorig, !transparent);
+        ok = s->LoadFromGIF(bytes, length, request.frames, precise, transparent, smooth, request.xorig, request.yorig,
+                            !transparent);
     }
     if (!ok && length >= 4 && std::memcmp(bytes, "\x89PNG", 4) == 0) {
-        ok = s->LoadFromPNG(bytes, length, request.frames, precise, transparent, smooth, request.xorig,
-                            request.yorig, !transparent);
+        ok = s->LoadFromPNG(bytes, length, request.frames, precise, transparent, smooth, request.xorig, request.yorig,
+                            !transparent);
     }
     Rebind(request.index);
     if (!ok) g_pDebugConsole->Output("Failed to decode data in Sprite_Add %s\n", url != nullptr ? url : "");
@@ -326,44 +325,13 @@ SpriteBox Box(const InstanceBox& b) { return SpriteBox{b.left, b.top, b.right, b
 bool Facts(int32_t index, InstanceSpriteFacts* out) {
     const CSprite* s = Find(index);
     if (s == nullptr) return false;
-    *out = InstanceSpriteFacts{s,         s->frameCount, s->xOrigin,          s->yOrigin,
-                               s->bboxLeft, s->bboxTop,  s->bboxRight,        s->bboxBottom,
-                               s->preciseCollision,       s->kind == SPRITE_KIND_SKELETON};
+    *out = InstanceSpriteFacts{
+        s,          s->frameCount, s->xOrigin,    s->yOrigin,          s->bboxLeft,
+        s->bboxTop, s->bboxRight,  s->bboxBottom, s->preciseCollision, s->kind == SPRITE_KIND_SKELETON};
     return true;
 }
 
 }  // namespace
-
-// ------------------------------------------------- skeleton instances
-
-int32_t CSkeletonInstance::GetFrameCount(int32_t roomSpeed) const {
-    const float seconds = m_data != nullptr ? m_data->animationSeconds : 0.0f;
-    const float frames = seconds * static_cast<float>(roomSpeed) + 0.5f;
-    if (!(frames >= 0.0f)) return 0;
-    if (frames >= 2147483647.0f) return INT32_MAX;
-    return static_cast<int32_t>(frames);
-}
-
-bool CSkeletonInstance::GetBoundingBox(SpriteBox*, int32_t, float, float, float, float, float) const { return false; }
-bool CSkeletonInstance::CollisionPoint(int32_t, float, float, float, float, float, float, float) const { return false; }
-bool CSkeletonInstance::CollisionRectangle(int32_t, float, float, float, float, float, float, float, float,
-                                           float) const {
-    return false;
-}
-bool CSkeletonInstance::CollisionEllipse(int32_t, float, float, float, float, float, float, float, float, float) const {
-    return false;
-}
-bool CSkeletonInstance::CollisionLine(int32_t, float, float, float, float, float, float, float, float, float) const {
-    return false;
-}
-bool CSkeletonInstance::CollisionSkeleton(int32_t, float, float, float, float, float, const CSkeletonInstance*, int32_t,
-                                          float, float, float, float, float) const {
-    return false;
-}
-bool CSkeletonInstance::CollisionSprite(int32_t, float, float, float, float, float, const CSprite*, int32_t,
-                                        const SpriteBox&, int32_t, int32_t, float, float, float) const {
-    return false;
-}
 
 void Sprite_FillInstanceHooks(InstanceAssetHooks* hooks) {
     hooks->spriteFacts = Facts;
@@ -380,8 +348,8 @@ void Sprite_FillInstanceHooks(InstanceAssetHooks* hooks) {
     hooks->spriteCollisionPoint = [](const CSprite* s, const InstancePlacement& at, int32_t px, int32_t py) {
         return s->CollisionPoint(at.frame, Box(at.box), at.x, at.y, at.xscale, at.yscale, at.angle, px, py);
     };
-    hooks->spriteCollisionRectangle = [](const CSprite* s, const InstancePlacement& at, int32_t l, int32_t t,
-                                         int32_t r, int32_t b) {
+    hooks->spriteCollisionRectangle = [](const CSprite* s, const InstancePlacement& at, int32_t l, int32_t t, int32_t r,
+                                         int32_t b) {
         return s->CollisionRectangle(at.frame, Box(at.box), at.x, at.y, at.xscale, at.yscale, at.angle,
                                      SpriteBox{l, t, r, b});
     };
@@ -398,44 +366,5 @@ void Sprite_FillInstanceHooks(InstanceAssetHooks* hooks) {
                                       const InstancePlacement& o) {
         return s->PreciseCollision(at.frame, Box(at.box), at.x, at.y, at.xscale, at.yscale, at.angle, other, o.frame,
                                    Box(o.box), o.x, o.y, o.xscale, o.yscale, o.angle);
-    };
-
-    hooks->skeletonCreate = [](const CSprite* s) { return new CSkeletonInstance(&s->skeleton); };
-    hooks->skeletonCopy = [](const CSkeletonInstance* k) { return new CSkeletonInstance(*k); };
-    hooks->skeletonDelete = [](CSkeletonInstance* k) { delete k; };
-    hooks->skeletonFrameCount = [](const CSkeletonInstance* k, int32_t roomSpeed) {
-        return k->GetFrameCount(roomSpeed);
-    };
-    hooks->skeletonBox = [](const CSkeletonInstance* k, const InstancePose& p, InstanceBox* box) {
-        SpriteBox b;
-        if (!k->GetBoundingBox(&b, p.frame, p.x, p.y, p.xscale, p.yscale, p.angle)) return false;
-        *box = InstanceBox{b.left, b.top, b.right, b.bottom};
-        return true;
-    };
-    hooks->skeletonCollisionPoint = [](const CSkeletonInstance* k, const InstancePose& p, float px, float py) {
-        return k->CollisionPoint(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, px, py);
-    };
-    hooks->skeletonCollisionRectangle = [](const CSkeletonInstance* k, const InstancePose& p, float x1, float y1,
-                                           float x2, float y2) {
-        return k->CollisionRectangle(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, x1, y1, x2, y2);
-    };
-    hooks->skeletonCollisionEllipse = [](const CSkeletonInstance* k, const InstancePose& p, float x1, float y1,
-                                         float x2, float y2) {
-        return k->CollisionEllipse(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, x1, y1, x2, y2);
-    };
-    hooks->skeletonCollisionLine = [](const CSkeletonInstance* k, const InstancePose& p, float x1, float y1, float x2,
-                                      float y2) {
-        return k->CollisionLine(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, x1, y1, x2, y2);
-    };
-    hooks->skeletonCollisionSkeleton = [](const CSkeletonInstance* k, const InstancePose& p,
-                                          const CSkeletonInstance* other, const InstancePose& o) {
-        return k->CollisionSkeleton(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, other, o.frame, o.x, o.y,
-                                    o.xscale, o.yscale, o.angle);
-    };
-    hooks->skeletonCollisionSprite = [](const CSkeletonInstance* k, const InstancePose& p, const CSprite* other,
-                                        const InstancePlacement& at) {
-        return k->CollisionSprite(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, other, at.frame,
-                                  SpriteBox{at.box.left, at.box.top, at.box.right, at.box.bottom}, at.x, at.y,
-                                  at.xscale, at.yscale, at.angle);
     };
 }

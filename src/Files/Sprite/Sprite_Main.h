@@ -15,45 +15,6 @@
 
 struct AssetChunk;
 
-// One instance's skeleton animation state.
-class CSkeletonInstance {
-  public:
-    explicit CSkeletonInstance(const CSkeletonData* data) : m_data(data) {}
-    CSkeletonInstance(const CSkeletonInstance& other) = default;
-    ~CSkeletonInstance() = default;
-    CSkeletonInstance& operator=(const CSkeletonInstance&) = delete;
-
-    // Frames of the current animation at roomSpeed frames per second (30
-    // when there is no room): duration * speed + 0.5, truncated.
-    int32_t GetFrameCount(int32_t roomSpeed) const;
-    const CSkeletonData* Data() const { return m_data; }
-
-    // Hit tests against the posed skeleton's bounding-box attachments, the
-    // pose given as (frame, x, y, x scale, y scale, angle). The skeleton data
-    // carries no attachments yet, so each test misses and GetBoundingBox
-    // leaves the box to the caller (returns false).
-    bool GetBoundingBox(SpriteBox* box, int32_t frame, float x, float y, float xscale, float yscale, float angle) const;
-    bool CollisionPoint(int32_t frame, float x, float y, float xscale, float yscale, float angle, float px,
-                        float py) const;
-    bool CollisionRectangle(int32_t frame, float x, float y, float xscale, float yscale, float angle, float x1,
-                            float y1, float x2, float y2) const;
-    bool CollisionEllipse(int32_t frame, float x, float y, float xscale, float yscale, float angle, float x1, float y1,
-                          float x2, float y2) const;
-    bool CollisionLine(int32_t frame, float x, float y, float xscale, float yscale, float angle, float x1, float y1,
-                       float x2, float y2) const;
-    // This pose against another posed skeleton.
-    bool CollisionSkeleton(int32_t frame, float x, float y, float xscale, float yscale, float angle,
-                           const CSkeletonInstance* other, int32_t otherFrame, float ox, float oy, float oxscale,
-                           float oyscale, float oangle) const;
-    // This pose against a placed sprite frame.
-    bool CollisionSprite(int32_t frame, float x, float y, float xscale, float yscale, float angle, const CSprite* other,
-                         int32_t otherFrame, const SpriteBox& otherBox, int32_t ox, int32_t oy, float oxscale,
-                         float oyscale, float oangle) const;
-
-  private:
-    const CSkeletonData* m_data;  // the sprite's; outlives the instance
-};
-
 // ---------------------------------------------------------------- the table
 
 // Deletes every sprite and name; the count becomes 0.
@@ -101,5 +62,6 @@ int32_t Sprite_Duplicate(int32_t index);
 bool Sprite_Assign(int32_t destination, int32_t source);
 
 struct InstanceAssetHooks;
-// Fills the sprite and skeleton members of the instances' asset hooks.
+// Fills the sprite members of the instances' asset hooks and the skeleton
+// sprite look-up (the skeleton module fills the skeleton instances' members).
 void Sprite_FillInstanceHooks(InstanceAssetHooks* hooks);

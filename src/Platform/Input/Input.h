@@ -22,6 +22,29 @@ bool Input_JoystickDetect(int index);
 // Reads joystick index (1 or 2); false when it is not connected.
 bool Input_JoystickRead(int index, InputJoystickReading* out);
 
+// What a joystick is: its product name, the axes it uses (at most 6) and its
+// buttons (at most 32), and whether it has a point-of-view hat.
+#include <string>
+struct InputJoystickCaps {
+    std::string name;
+    int32_t axes = 0;
+    int32_t buttons = 0;
+    bool hasPov = false;
+};
+bool Input_JoystickGetCaps(int index, InputJoystickCaps* out);
+
+constexpr uint32_t INPUT_POV_CENTRED = 65535;
+// The whole position: axes X, Y, Z, R, U, V from 0 to 65535 (an axis the
+// device lacks reads the centre, 32767), buttons as above, and the first
+// hat's direction in hundredths of degrees clockwise from up (INPUT_POV_CENTRED
+// when centred or without a hat).
+struct InputJoystickPosition {
+    uint32_t axes[6] = {32767, 32767, 32767, 32767, 32767, 32767};
+    uint32_t buttons = 0;
+    uint32_t pov = INPUT_POV_CENTRED;
+};
+bool Input_JoystickGetPosition(int index, InputJoystickPosition* out);
+
 // ---- game pads: slots 0-3
 constexpr int INPUT_PAD_COUNT = 4;
 

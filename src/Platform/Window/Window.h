@@ -115,6 +115,9 @@ bool Window_GetRect(WindowHandle window, int32_t* x, int32_t* y, int32_t* width,
 bool Window_GetClientSize(WindowHandle window, int32_t* width, int32_t* height);
 // The frame's extra size around the client area (0 when unknown).
 void Window_GetFrameExtra(WindowHandle window, int32_t* width, int32_t* height);
+// The frame's four sides around the client area in pixels, as the window
+// manager reports them; all 0 when unknown (no window manager, no window).
+void Window_GetFrameBorders(WindowHandle window, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 void Window_SetStyle(WindowHandle window, uint32_t style, bool fullScreen);
 void Window_SetTitle(WindowHandle window, const char* utf8);
 void Window_SetCapture(WindowHandle window, bool captured);
@@ -155,3 +158,74 @@ bool Window_ClipboardHasText();
 std::string Window_GetClipboardText();
 // Empties the clipboard and, for a non-empty text, puts the text there.
 void Window_SetClipboardText(const char* utf8);
+
+// ---- keys the program gives itself, and the keyboard's own state
+// Posts a key-down or key-up message of vk (1-254) into this program's own
+// queue, shaped as the window procedure receives typed keys; it is delivered
+// by the next Window_PumpMessages. Other vk values post nothing. No other
+// program sees it.
+void Window_PostKey(int32_t vk, bool down);
+// The NumLock state of this program's keyboard input (the desktop's lock is
+// left alone).
+bool Window_GetNumLock();
+void Window_SetNumLock(bool on);
+// Whether vk is down on the keyboard now, whatever messages have been
+// handled: VK 1, 2 and 4 are the left, right and middle mouse buttons.
+bool Window_GetAsyncKeyState(int32_t vk);
+
+// ---- dialogs
+// A dialog runs beside the game (the sdl back end starts a helper program
+// for it) and answers through the message pump: the Window_PumpMessages
+// after the user closes it calls its done function, once. Texts are UTF-8
+// and are shown as given (no markup, no option is made of them).
+#include <vector>
+
+enum WindowDialogKind : int32_t {
+    WINDOW_DIALOG_QUESTION,   // text, Yes and No
+    WINDOW_DIALOG_INPUT,      // text, an edit holding value, OK and Cancel
+    WINDOW_DIALOG_MESSAGE,    // text and OK
+    WINDOW_DIALOG_LOGIN,      // user name (value) and password edits, OK and Cancel
+    WINDOW_DIALOG_OPEN_FILE,  // an existing file
+    WINDOW_DIALOG_SAVE_FILE,  // a file name in an existing folder; an existing file is confirmed first
+};
+
+// One entry of a file dialog's type list: its description and its patterns.
+struct WindowDialogFilter {
+    std::string name;
+    std::vector<std::string> patterns;
+};
+
+struct WindowDialogRequest {
+    WindowDialogKind kind = WINDOW_DIALOG_MESSAGE;
+    std::string caption;  // the window title; file dialogs: empty gives "Open" or "Save As"
+    std::string text;     // question, input and message dialogs
+    // The input's initial text, the login's initial user name, the file
+    // dialogs' initial file name.
+    std::string value;
+    // The login's initial password: handed to the helper on its standard
+    // input, never on its command line.
+    std::string password;
+    std::string folder;  // file dialogs: the initial folder; empty: the helper's own
+    std::vector<WindowDialogFilter> filters;  // file dialogs, in order
+    int32_t width = 0, height = 0;            // pixels; 0: the helper's own size
+};
+
+struct WindowDialogAnswer {
+    bool ok = false;       // OK or Yes
+    std::string text;      // the input's text, the login's user name, the chosen path
+    std::string password;  // the login's password
+};
+
+using WindowDialogDoneFn = void (*)(void* user, const WindowDialogAnswer& answer);
+// Opens the dialog; returns its id (1 or more). 0 when it cannot be shown,
+// with *why saying why (no display, the helper program missing ...); done
+// is then never called. done may be called before this returns, when the
+// dialog is answered at once.
+int32_t Window_DialogOpen(const WindowDialogRequest& request, WindowDialogDoneFn done, void* user, std::string* why);
+// Waits up to ms milliseconds for an open dialog to be answered (returns
+// sooner when one is, or when none is open); the answer itself comes with
+// the next Window_PumpMessages.
+void Window_DialogWait(int32_t ms);
+// Closes an open dialog without its answer: done is not called. Unknown
+// ids are ignored.
+void Window_DialogClose(int32_t id);

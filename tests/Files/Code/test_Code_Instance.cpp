@@ -8,6 +8,7 @@
 #include "Files/Code/Code_Instance.h"
 #include "Files/Physics/Physics_Main.h"
 #include "InstanceTestSupport.h"
+#include "support/SkeletonSprites.h"
 
 using namespace instancetest;
 
@@ -188,7 +189,8 @@ TEST_F(InstanceTest, SpriteChangeResetsImageIndexPastTheFrameCount) {
     CSprite* skeletal = Sprite_Data(Sprite_CreateNew());
     skeletal->kind = SPRITE_KIND_SKELETON;
     skeletal->frameCount = 1;
-    skeletal->skeleton.animationSeconds = 1.5f;
+    skeletal->skeleton = support::LoadGuard().release();  // its first animation lasts 1.5 s
+    ASSERT_NE(skeletal->skeleton, nullptr);
     p->SetSpriteIndex(skeletal->index);
     ASSERT_NE(p->GetSkeleton(), nullptr);
     EXPECT_EQ(p->GetImageNumber(), 45) << "1.5 s at room speed 30";

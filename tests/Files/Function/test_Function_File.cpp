@@ -258,6 +258,32 @@ TEST_F(FileTest, FindingListsANameInBothPlacesOnceFilteredByAttributes) {
     chmod((game + "/locked.dat").c_str(), 0644);
 }
 
+TEST_F(FileTest, MasksIgnoreAsciiCaseAndNamesAreUtf8) {
+    WriteText(save + "/a.txt", "s");
+    WriteText(save + "/B.Txt", "s");
+    WriteText(game + "/\xC3\xA9\xE2\x9C\x93.txt", "g");  // "é✓.txt"
+    WriteText(game + "/\xC3\x89.TXT", "g");                 // "É.TXT": only ASCII letters fold
+    struct Case {
+        const char* mask;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"*.TXT", {"B.Txt", "a.txt", "\xC3\x89.TXT", "\xC3\xA9\xE2\x9C\x93.txt"}},
+        {"A.TXT", {"a.txt"}},
+        {"?.tXt", {"B.Txt", "a.txt"}},
+        {"\xC3\xA9*", {"\xC3\xA9\xE2\x9C\x93.txt"}},
+        {"\xC3\x89*", {"\xC3\x89.TXT"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> got;
+        for (std::string n = T("file_find_first", {Str(c.mask), Real(0)}); !n.empty(); n = T("file_find_next", {}))
+            got.push_back(n);
+        EXPECT_EQ(got, c.names) << c.mask;
+    }
+    Do("file_find_close", {});
+    EXPECT_EQ(N("file_attributes", {Str("\xC3\xA9\xE2\x9C\x93.txt"), Real(0)}), 32);
+    EXPECT_EQ(N("file_attributes", {Str("\xC3\x89.TXT"), Real(0)}), 32);
+}
+
 TEST_F(FileTest, FileNames) {
     struct Case {
         const char* builtin;

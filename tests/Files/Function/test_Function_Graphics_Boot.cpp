@@ -199,13 +199,12 @@ const Row kRows[] = {
 // clang-format on
 static_assert(std::size(kRows) == GRAPHICS_FUNCTION_COUNT, "one row a position");
 
-// The positions (from 1) whose layers are not built yet: the display and
-// window built-ins, and the corner ids, tiles, surfaces, skeletons and
-// anti-aliasing settings.
+// The positions (from 1) whose layers are not built yet: the corner ids,
+// surfaces and skeletons.
 struct Span {
     int32_t first, last;
 };
-const Span kPlaceholders[] = {{1, 66}, {199, 286}};
+const Span kPlaceholders[] = {{199, 199}, {235, 283}};
 
 TEST_F(GraphicsBoot, EveryPositionHoldsItsNameAndCountAndOnlyTheUnbuiltHoldThePlaceholder) {
     const int32_t base = IdOf("display_get_width");

@@ -113,10 +113,56 @@ quill_add_test(test_function_resource LABEL sub5
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Resource.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_Function_Resource_Script.cpp
   LIBS assetwriter PNG::PNG)
+# The direct keyboard, mouse-button, joystick and waiting built-ins over the
+# program's start-up on the test back ends.
+quill_add_test(test_function_interaction_direct LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Interaction_Direct.cpp
+  LIBS assetwriter)
 # The physics built-ins over the program's start-up.
 quill_add_test(test_function_physics LABEL sub9
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Physics.cpp
   LIBS assetwriter)
+# The network built-ins in a boot of the program's start-up, against Python
+# peers on 127.0.0.1.
+quill_add_test(test_function_network LABEL sub8
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Network.cpp
+  LIBS assetwriter)
+# The echo demo: the data-file program on the real sockets back end (the
+# other layers' test back ends) with a compiled game, run by the test below
+# against a Python client.
+if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
+  set(_netdemo_layers ${QUILL_TEST_LAYERS})
+  list(REMOVE_ITEM _netdemo_layers platform_sockets_test)
+  add_executable(quillrun-netdemo ${CMAKE_CURRENT_LIST_DIR}/network_demo_main.cpp)
+  target_link_libraries(quillrun-netdemo PRIVATE quill platform_sockets_real ${_netdemo_layers})
+endif()
+quill_add_test(test_function_network_demo LABEL sub8
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Network_Demo.cpp
+  LIBS assetwriter)
+if(TARGET test_function_network_demo AND TARGET quillrun-netdemo)
+  target_compile_definitions(test_function_network_demo PRIVATE QUILLRUN_NETDEMO="$<TARGET_FILE:quillrun-netdemo>")
+  add_dependencies(test_function_network_demo quillrun-netdemo)
+endif()
+# The tile built-ins over a room the asset writer made (tile_layer_find
+# against tile_find_oracle.py, numpy), and the display, window, capture and
+# anti-aliasing built-ins (visible areas against visible_rects_model.py),
+# over the program's start-up on the test back ends.
+foreach(_family Tile Display)
+  string(TOLOWER "test_function_graphics_${_family}" _name)
+  quill_add_test(${_name} LABEL sub4
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Graphics_${_family}.cpp
+    LIBS assetwriter PNG::PNG)
+  if(TARGET ${_name})
+    target_include_directories(${_name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  endif()
+endforeach()
+# On the real gl back end under a private framebuffer Xvfb: the display,
+# window, capture and tile built-ins called from compiled test code, against
+# xdpyinfo, xwininfo, xprop, xdotool, pngcheck, PIL, the screen Xvfb keeps
+# and room_render_model.py.
+quill_add_gl_test(test_function_graphics_display_gl LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Graphics_Display_GL.cpp
+  LIBS assetwriter PNG::PNG)
 # The particle and effect built-ins through the function table after the
 # program's start-up.
 quill_add_test(test_function_particle LABEL sub10

@@ -229,18 +229,18 @@ TEST_F(TextTest, TheFamilyRegistersItsOrder) {
         bool built;
     };
     const Landmark kLandmarks[] = {
-        {1, "display_get_width", 0, false},      {6, "display_set_size", 2, false},
-        {66, "draw_getpixel_ext", 2, false},     {67, "draw_set_color", 1, true},
+        {1, "display_get_width", 0, true},      {6, "display_set_size", 2, true},
+        {66, "draw_getpixel_ext", 2, true},     {67, "draw_set_color", 1, true},
         {92, "merge_colour", 3, true},           {101, "draw_clear", 1, true},
         {114, "draw_healthbar", 11, true},       {115, "draw_path", 4, true},
         {135, "draw_primitive_begin", 1, true},  {144, "sprite_get_uvs", 2, true},
         {149, "font_get_texture", 1, true},     {150, "texture_exists", 1, true},
         {159, "texture_set_priority", 2, true},  {179, "draw_self", 0, true},
         {187, "draw_sprite_general", 16, true}, {199, "shader_enable_corner_id", 1, false},
-        {200, "tile_get_x", 1, false},           {234, "tile_layer_depth", 2, false},
+        {200, "tile_get_x", 1, true},           {234, "tile_layer_depth", 2, true},
         {235, "surface_create", 2, false},       {260, "surface_copy_part", 8, false},
         {261, "skeleton_animation_set", 1, false}, {283, "skeleton_slot_data", 2, false},
-        {284, "draw_enable_swf_aa", 1, false},   {286, "draw_get_swf_aa_level", 0, false},
+        {284, "draw_enable_swf_aa", 1, true},   {286, "draw_get_swf_aa_level", 0, true},
     };
     for (const Landmark& e : kLandmarks) {
         const char* name = nullptr;

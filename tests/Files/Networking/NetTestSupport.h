@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,10 @@
 #include "AssetWriter.h"
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Code/VM_Exec.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Networking/Network_Protocol.h"
 #include "Files/Networking/Winsock/zzSocketM.h"
@@ -238,8 +242,12 @@ inline NetEvent ReadEvent() {
 // Code index of the listener's (other, 68) event.
 constexpr int32_t kNetworkingCode = 1;
 
+// The error reports since the world started, fatal ones prefixed "FATAL ".
+inline std::vector<std::string> g_Reports;
+
 // A world whose one instance handles the networking event; the test back
 // end's fakes and the connect settings start fresh, and come back after.
+// Error reports go to g_Reports once it has started.
 class NetWorld {
   public:
     bool Start(bool trace = false) {
@@ -260,10 +268,16 @@ class NetWorld {
         // -networkdebug on the command line the start-up parses.
         if (!world.Boot(trace ? std::vector<std::string>{"quillrun", "-networkdebug"} : std::vector<std::string>{}))
             return false;
-        return world.Start(w);
+        if (!world.Start(w)) return false;
+        g_Reports.clear();
+        Error_SetReportSink([](const char* text, bool fatal) {
+            g_Reports.push_back(std::string(fatal ? "FATAL " : "") + (text != nullptr ? text : ""));
+        });
+        return true;
     }
     ~NetWorld() {
         world.Stop();
+        Error_SetReportSink(nullptr);
         Net_SetConnectTimeout(50000);
         Net_SetNonBlockingConnect(false);
         g_OnEvent = nullptr;
@@ -301,6 +315,88 @@ inline zzServer* NewTableServer(int32_t type, int32_t port, int32_t maximum, boo
     server->SetId(slot);
     Network_Slot(slot)->server = server;
     return server;
+}
+
+// ---------------------------------------------------------------- built-ins
+
+// An argument of a built-in call: a real or a text.
+struct Arg {
+    Arg(double d) : real(d) {}
+    Arg(int d) : real(d) {}
+    Arg(const char* t) : text(true), string(t) {}
+    Arg(const std::string& t) : text(true), string(t) {}
+    bool text = false;
+    double real = 0;
+    std::string string;
+};
+
+// Calls a registered built-in by name through the call bridge, as compiled
+// code calls it; the caller frees the result.
+inline RValue CallValue(const char* name, const std::vector<Arg>& args) {
+    int32_t id = -1;
+    if (!Code_Function_Find(name, &id)) std::abort();
+    std::vector<RValue> values(args.size());
+    std::vector<RValue*> pointers;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i].text) {
+            ZZCreateString(&values[i], args[i].string.c_str());
+        } else {
+            values[i].kind = KIND_REAL;
+            values[i].val = args[i].real;
+        }
+        pointers.push_back(&values[i]);
+    }
+    RValue result;
+    ZZCallBuiltin(nullptr, nullptr, &result, static_cast<int32_t>(args.size()), id, pointers.data());
+    for (RValue& v : values) v.Free();
+    return result;
+}
+// A built-in's real result (NaN when it gave another kind).
+inline double Call(const char* name, const std::vector<Arg>& args) {
+    RValue r = CallValue(name, args);
+    const double d = r.Kind() == KIND_REAL ? r.val : std::nan("");
+    r.Free();
+    return d;
+}
+
+// A fixed buffer holding bytes; its index.
+inline int32_t NewBuffer(const std::vector<uint8_t>& bytes) {
+    const int32_t index = Buffer_Create(static_cast<int32_t>(bytes.size()), buffer_fixed, 1);
+    if (!bytes.empty()) std::memcpy(Buffer_Get(index)->GetData(), bytes.data(), bytes.size());
+    return index;
+}
+
+// A UDP socket of the table bound to a free loopback port, made by
+// network_create_socket_ext; with the reliable layer on when asked. Its id,
+// and its port in *port.
+inline int32_t BoundUdp(int32_t* port, bool reliable) {
+    *port = FreePort(SOCK_DGRAM);
+    const auto id = static_cast<int32_t>(Call("network_create_socket_ext", {NET_TYPE_UDP, *port}));
+    if (id >= 0 && reliable) Call("network_set_config", {2, id});
+    return id;
+}
+
+// One step of the pump after us microseconds of the fake clock.
+inline void Step(uint64_t us = 0) {
+    miniworld::MiniWorld::Spend(us);
+    Network_Poll();
+}
+
+// The payloads of the data events so far, as text.
+inline std::vector<std::string> Texts() {
+    std::vector<std::string> out;
+    for (const NetEvent& e : g_Events) {
+        if (e.type == 3) out.emplace_back(e.bytes.begin(), e.bytes.end());
+    }
+    return out;
+}
+
+// How many times text occurs in the debug console since the boot.
+inline int32_t LogCount(const std::string& text) {
+    int32_t n = 0;
+    for (size_t at = miniworld::g_Log.find(text); at != std::string::npos; at = miniworld::g_Log.find(text, at + 1))
+        ++n;
+    return n;
 }
 
 // The types of the events so far, in order.

@@ -9,6 +9,7 @@ import socket
 import struct
 import sys
 import time
+import zlib
 
 MAGIC = 0xDEADC0DE
 
@@ -50,9 +51,17 @@ def udp(bind_to='127.0.0.1'):
     return s
 
 
-def connect(port):
-    c = socket.create_connection(('127.0.0.1', port), timeout=10)
-    return c
+def connect(port, wait=0):
+    """A connection to the port; with wait, tries again for that many
+    seconds while nothing listens there yet."""
+    end = time.time() + wait
+    while True:
+        try:
+            return socket.create_connection(('127.0.0.1', port), timeout=10)
+        except ConnectionRefusedError:
+            if time.time() > end:
+                raise
+            time.sleep(0.05)
 
 
 def check(ok, what):
@@ -62,9 +71,9 @@ def check(ok, what):
         sys.exit(1)
 
 
-def login(port, proto):
+def login(port, proto, wait=0):
     """A client of an engine server through the whole handshake."""
-    c = connect(port)
+    c = connect(port, wait)
     greeting = recv_exactly(c, 18)
     check(greeting == proto.greeting, 'greeting ' + greeting.hex())
     c.sendall(proto.reply)
@@ -103,3 +112,111 @@ def dump_rows(data):
         out += ''.join(' ' + (chr(b) if chr(b).isascii() and chr(b).isalnum() else '.') for b in part)
         out += '\n'
     return out
+
+
+# ---------------------------------------------------------------- reliable UDP
+#
+# A reliable datagram: {checksum, kind, 3 zero bytes, sequence} then the
+# payload, little-endian. The checksum is zlib's CRC-32 of bytes 4 onwards,
+# complemented (the engine keeps the raw register).
+
+def rely_crc(body):
+    return zlib.crc32(body) ^ 0xFFFFFFFF
+
+
+def rely_datagram(kind, seq, payload=b''):
+    body = struct.pack('<B3xI', kind, seq) + payload
+    return struct.pack('<I', rely_crc(body)) + body
+
+
+def rely_parse(data):
+    """(checksum good, kind, sequence, payload), or None under 12 bytes."""
+    if len(data) < 12:
+        return None
+    crc, kind, seq = struct.unpack('<IB3xI', data[:12])
+    return crc == rely_crc(data[4:]), kind, seq, data[12:]
+
+
+def rely_acks(payload):
+    return list(struct.unpack('<%dI' % (len(payload) // 4), payload[:len(payload) // 4 * 4]))
+
+
+def unhex(text):
+    return b'' if text == '-' else bytes.fromhex(text)
+
+
+def rely_peer(count):
+    """count UDP sockets on 127.0.0.1 (their ports on the first line,
+    'PORTS a b ...'), driven by one command a line; each prints one answer:
+      send i port hex                raw bytes from socket i     -> OK
+      crc i port hex                 those bytes behind their checksum -> OK
+      rel i port kind seq hex [bit]  a datagram, that bit flipped -> OK
+      burst i port seq n             n datagrams, sequences seq.., each
+                                     the text of its sequence    -> OK
+      ack i port seq s1,s2,...       an acknowledgement           -> OK
+      recv i ms                      the next datagram: 'GOT from length
+                                     crcgood kind seq body raw' (acks list
+                                     their sequences as a,b,...), or NONE
+      drain i ms                     every datagram until ms pass quietly:
+                                     'N count kinds' (kinds as k:seq,...)
+      quit"""
+    socks = []
+    for _ in range(count):
+        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        s.bind(('127.0.0.1', 0))
+        socks.append(s)
+    say('PORTS', *[s.getsockname()[1] for s in socks])
+
+    def describe(data, sender):
+        parsed = rely_parse(data)
+        if parsed is None:
+            return 'GOT %d %d 0 - - - %s' % (sender[1], len(data), data.hex() or '-')
+        good, kind, seq, payload = parsed
+        body = ','.join(str(a) for a in rely_acks(payload)) if kind == 2 else payload.hex()
+        return 'GOT %d %d %d %d %d %s %s' % (sender[1], len(data), int(good), kind, seq, body or '-', data.hex())
+
+    while True:
+        words = hear().split()
+        if not words or words[0] == 'quit':
+            return
+        cmd, s = words[0], socks[int(words[1])]
+        to = ('127.0.0.1', int(words[2])) if len(words) > 2 else None
+        if cmd == 'send':
+            s.sendto(unhex(words[3]), to)
+        elif cmd == 'crc':
+            body = unhex(words[3])
+            s.sendto(struct.pack('<I', rely_crc(body)) + body, to)
+        elif cmd == 'burst':
+            first = int(words[3])
+            for seq in range(first, first + int(words[4])):
+                s.sendto(rely_datagram(1, seq, str(seq).encode()), to)
+        elif cmd == 'rel':
+            d = bytearray(rely_datagram(int(words[3]), int(words[4]), unhex(words[5])))
+            if len(words) > 6:
+                bit = int(words[6])
+                d[bit // 8] ^= 1 << (bit % 8)
+            s.sendto(bytes(d), to)
+        elif cmd == 'ack':
+            seqs = [int(x) for x in words[4].split(',')] if words[4] != '-' else []
+            s.sendto(rely_datagram(2, int(words[3]), struct.pack('<%dI' % len(seqs), *seqs)), to)
+        elif cmd == 'recv':
+            s.settimeout(int(words[2]) / 1000)
+            try:
+                data, sender = s.recvfrom(65536)
+                say(describe(data, sender))
+            except socket.timeout:
+                say('NONE')
+            continue
+        elif cmd == 'drain':
+            s.settimeout(int(words[2]) / 1000)
+            seen = []
+            try:
+                while True:
+                    data, _ = s.recvfrom(65536)
+                    p = rely_parse(data)
+                    seen.append('%d:%d' % (p[1], p[2]) if p else 'short')
+            except socket.timeout:
+                pass
+            say('N', len(seen), ','.join(seen) or '-')
+            continue
+        say('OK')

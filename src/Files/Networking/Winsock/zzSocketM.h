@@ -106,14 +106,16 @@ class zzSocket {
     // Delivers one packet to scripts as a data event: length bytes of data,
     // or of the receive buffer when data is null.
     void PostPacket(int64_t length, const uint8_t* data);
-    // Client connect with the blocking handshake (network_connect).
+    // Client connect with the blocking handshake (network_connect); -1 also
+    // when an event handler destroyed this socket while it waited.
     int32_t Connect(const char* host, int32_t port);
     // Per-step progress of a non-blocking connect and the stepwise handshake.
     void ConnectStep();
     // 0 failed (handle closed), 1 still waiting, 2 connected.
     int32_t HandshakeStep();
     // Collects up to n bytes at the start of the receive buffer, waiting at
-    // most timeoutMs; the bytes read.
+    // most timeoutMs; the bytes read, or -1 when an event handler run by
+    // the servers it polls meanwhile destroyed this socket.
     int64_t WaitRead(int32_t timeoutMs, int64_t n);
 
     // ---- fields (public: the server, the socket table and the debugger

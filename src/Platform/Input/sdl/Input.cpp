@@ -2,17 +2,93 @@
 //
 // Pads are SDL game controllers in four slots. Every state read first brings
 // the slots up to date: a controller that is gone frees its slot, and each new
-// one takes the lowest free slot. The joysticks of the joystick event pass are
-// not opened here; this back end reports none connected.
+// one takes the lowest free slot.
+//
+// The two legacy joysticks (index 1 and 2) are SDL's joysticks 0 and 1, game
+// controllers included, opened as they are first read: axis positions are
+// SDL's values + 32768, the point of view is the first hat.
 #include "Platform/Input/Input.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 
-bool Input_JoystickDetect(int) { return false; }
+namespace {
 
-bool Input_JoystickRead(int, InputJoystickReading*) { return false; }
+int g_joysticksUp = -1;  // -1 not tried, 0 failed, 1 up
+SDL_Joystick* g_joysticks[INPUT_JOYSTICK_COUNT] = {};
+
+// The open joystick of index (1 or 2), reopened when another device has
+// taken its place; null when there is none.
+SDL_Joystick* Joystick(int index) {
+    if (index < 1 || index > INPUT_JOYSTICK_COUNT) return nullptr;
+    if (g_joysticksUp < 0) {
+        g_joysticksUp = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0 ? 1 : 0;
+        if (g_joysticksUp == 0) std::fprintf(stderr, "Cannot start the joystick system: %s\n", SDL_GetError());
+    }
+    if (g_joysticksUp != 1) return nullptr;
+    SDL_JoystickUpdate();
+    SDL_Joystick*& slot = g_joysticks[index - 1];
+    const int device = index - 1;
+    const SDL_JoystickID id = device < SDL_NumJoysticks() ? SDL_JoystickGetDeviceInstanceID(device) : -1;
+    if (slot != nullptr && (id < 0 || SDL_JoystickInstanceID(slot) != id || !SDL_JoystickGetAttached(slot))) {
+        SDL_JoystickClose(slot);
+        slot = nullptr;
+    }
+    if (slot == nullptr && id >= 0) slot = SDL_JoystickOpen(device);
+    return slot;
+}
+
+uint32_t Pov(Uint8 hat) {
+    switch (hat) {
+        case SDL_HAT_UP: return 0;
+        case SDL_HAT_RIGHTUP: return 4500;
+        case SDL_HAT_RIGHT: return 9000;
+        case SDL_HAT_RIGHTDOWN: return 13500;
+        case SDL_HAT_DOWN: return 18000;
+        case SDL_HAT_LEFTDOWN: return 22500;
+        case SDL_HAT_LEFT: return 27000;
+        case SDL_HAT_LEFTUP: return 31500;
+        default: return INPUT_POV_CENTRED;
+    }
+}
+
+}  // namespace
+
+bool Input_JoystickDetect(int index) { return Joystick(index) != nullptr; }
+
+bool Input_JoystickGetPosition(int index, InputJoystickPosition* out) {
+    SDL_Joystick* j = Joystick(index);
+    if (j == nullptr) return false;
+    InputJoystickPosition p;
+    const int axes = std::min(SDL_JoystickNumAxes(j), 6);
+    for (int a = 0; a < axes; ++a) p.axes[a] = static_cast<uint32_t>(SDL_JoystickGetAxis(j, a) + 32768);
+    const int buttons = std::min(SDL_JoystickNumButtons(j), 32);
+    for (int b = 0; b < buttons; ++b)
+        if (SDL_JoystickGetButton(j, b)) p.buttons |= 1u << b;
+    if (SDL_JoystickNumHats(j) > 0) p.pov = Pov(SDL_JoystickGetHat(j, 0));
+    *out = p;
+    return true;
+}
+
+bool Input_JoystickRead(int index, InputJoystickReading* out) {
+    InputJoystickPosition p;
+    if (!Input_JoystickGetPosition(index, &p)) return false;
+    *out = InputJoystickReading{p.axes[0], p.axes[1], p.buttons};
+    return true;
+}
+
+bool Input_JoystickGetCaps(int index, InputJoystickCaps* out) {
+    SDL_Joystick* j = Joystick(index);
+    if (j == nullptr) return false;
+    const char* name = SDL_JoystickName(j);
+    out->name = name != nullptr ? name : "";
+    out->axes = std::clamp(SDL_JoystickNumAxes(j), 0, 6);
+    out->buttons = std::clamp(SDL_JoystickNumButtons(j), 0, 32);
+    out->hasPov = SDL_JoystickNumHats(j) > 0;
+    return true;
+}
 
 namespace {
 

@@ -7,6 +7,8 @@ namespace {
 struct Pad {
     bool present = false;
     InputJoystickReading reading;
+    InputJoystickCaps caps{"", 2, 0, false};
+    InputJoystickPosition position;
 };
 Pad g_pads[INPUT_JOYSTICK_COUNT + 1];
 
@@ -24,8 +26,20 @@ GamePad* Slot(int index) { return index >= 0 && index < INPUT_PAD_COUNT && g_gam
 
 void InputFake_SetJoystick(int index, bool present, uint32_t x, uint32_t y, uint32_t buttons) {
     if (index < 1 || index > INPUT_JOYSTICK_COUNT) return;
+    g_pads[index] = Pad{};
     g_pads[index].present = present;
     g_pads[index].reading = InputJoystickReading{x, y, buttons};
+    g_pads[index].position.axes[0] = x;
+    g_pads[index].position.axes[1] = y;
+    g_pads[index].position.buttons = buttons;
+}
+
+void InputFake_SetJoystickDevice(int index, const InputJoystickCaps& caps, const InputJoystickPosition& position) {
+    if (index < 1 || index > INPUT_JOYSTICK_COUNT) return;
+    g_pads[index].present = true;
+    g_pads[index].reading = InputJoystickReading{position.axes[0], position.axes[1], position.buttons};
+    g_pads[index].caps = caps;
+    g_pads[index].position = position;
 }
 
 void InputFake_SetPadSupport(bool available) { g_padSupport = available; }
@@ -52,6 +66,18 @@ bool Input_JoystickDetect(int index) { return index >= 1 && index <= INPUT_JOYST
 bool Input_JoystickRead(int index, InputJoystickReading* out) {
     if (!Input_JoystickDetect(index)) return false;
     *out = g_pads[index].reading;
+    return true;
+}
+
+bool Input_JoystickGetCaps(int index, InputJoystickCaps* out) {
+    if (!Input_JoystickDetect(index)) return false;
+    *out = g_pads[index].caps;
+    return true;
+}
+
+bool Input_JoystickGetPosition(int index, InputJoystickPosition* out) {
+    if (!Input_JoystickDetect(index)) return false;
+    *out = g_pads[index].position;
     return true;
 }
 

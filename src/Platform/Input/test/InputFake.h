@@ -8,6 +8,9 @@
 
 // Joystick index (1 or 2): connected or not, and what it reads.
 void InputFake_SetJoystick(int index, bool present, uint32_t x, uint32_t y, uint32_t buttons);
+// The same with the whole description: caps and position (the position's X,
+// Y and buttons are also what Input_JoystickRead gives).
+void InputFake_SetJoystickDevice(int index, const InputJoystickCaps& caps, const InputJoystickPosition& position);
 
 // Pads: whether the pad support loads (default yes), which slots hold a pad
 // and what each reads. Reset empties every slot.

@@ -113,3 +113,20 @@ KeyCode Keys_FromScancode(SDL_Scancode code, bool numLock) {
     }
     return {0, 0, 0, false};
 }
+
+KeyCode Keys_FromVirtualKey(int32_t vk, bool numLock) {
+    for (const Row& r : kRows)
+        if (r.vk == vk) return Keys_FromScancode(r.code, numLock);
+    for (const Pad& p : kPad)
+        if (p.digit == vk) return {vk, 0, p.scan, false};
+    return {0, 0, 0, false};
+}
+
+bool Keys_IsDown(int32_t vk, const Uint8* state, int count, bool numLock) {
+    for (int code = 0; code < count; ++code) {
+        if (state[code] == 0) continue;
+        const KeyCode k = Keys_FromScancode(static_cast<SDL_Scancode>(code), numLock);
+        if (k.vk != 0 && (k.vk == vk || k.side == vk)) return true;
+    }
+    return false;
+}

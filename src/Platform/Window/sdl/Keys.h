@@ -15,3 +15,10 @@ struct KeyCode {
 
 // numLock chooses the keypad's digit keys over its navigation keys.
 KeyCode Keys_FromScancode(SDL_Scancode code, bool numLock);
+
+// The key that sends vk (the first of several), for messages the program
+// posts itself; vk 0 when no key does.
+KeyCode Keys_FromVirtualKey(int32_t vk, bool numLock);
+// Whether a key that sends vk (or its side key 160-165) is down in state,
+// SDL's keyboard state of count scan codes.
+bool Keys_IsDown(int32_t vk, const Uint8* state, int count, bool numLock);

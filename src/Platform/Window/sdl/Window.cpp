@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "Platform/Window/sdl/Dialogs.h"
 #include "Platform/Window/sdl/Keys.h"
 #include "Platform/Window/sdl/WindowX11.h"
 
@@ -296,7 +298,53 @@ intptr_t Window_DefaultProc(WindowHandle window, uint32_t message, uintptr_t, in
     return 0;
 }
 
+namespace {
+
+struct PostedKey {
+    int32_t vk;
+    bool down;
+};
+std::vector<PostedKey> g_posted;  // Window_PostKey's messages, oldest first
+
+void DeliverPosted() {
+    std::vector<PostedKey> now;
+    now.swap(g_posted);
+    for (const PostedKey& p : now) {
+        const KeyCode k = Keys_FromVirtualKey(p.vk, Window_GetNumLock());
+        const bool wasDown = g_keys[p.vk].down;
+        SetKey(p.vk, p.down);
+        intptr_t lParam = 1 | (static_cast<intptr_t>(k.scan) << 16) | (k.extended ? intptr_t{1} << 24 : 0);
+        if (p.down && wasDown) lParam |= intptr_t{1} << 30;
+        if (!p.down) lParam |= (intptr_t{1} << 30) | (intptr_t{1} << 31);
+        Send(p.down ? WM_KEYDOWN : WM_KEYUP, static_cast<uintptr_t>(p.vk), lParam);
+    }
+}
+
+}  // namespace
+
+void Window_PostKey(int32_t vk, bool down) {
+    if (vk >= 1 && vk <= 254) g_posted.push_back({vk, down});
+}
+bool Window_GetNumLock() { return (SDL_GetModState() & KMOD_NUM) != 0; }
+void Window_SetNumLock(bool on) {
+    const SDL_Keymod mod = SDL_GetModState();
+    SDL_SetModState(static_cast<SDL_Keymod>(on ? (mod | KMOD_NUM) : (mod & ~KMOD_NUM)));
+}
+bool Window_GetAsyncKeyState(int32_t vk) {
+    if (vk == 1 || vk == 2 || vk == 4) {
+        const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+        const int button = vk == 1 ? SDL_BUTTON_LEFT : vk == 2 ? SDL_BUTTON_RIGHT : SDL_BUTTON_MIDDLE;
+        return (buttons & SDL_BUTTON(button)) != 0;
+    }
+    if (vk <= 0 || vk > 255) return false;
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    return state != nullptr && Keys_IsDown(vk, state, count, Window_GetNumLock());
+}
+
 void Window_PumpMessages() {
+    Dialogs_Poll();
+    DeliverPosted();
     if (!g_videoUp) return;
     if (g_window) AskLimits();
     SDL_Event e;
@@ -347,6 +395,11 @@ void Window_GetFrameExtra(WindowHandle window, int32_t* width, int32_t* height) 
         top = left = bottom = right = 0;
     *width = left + right;
     *height = top + bottom;
+}
+void Window_GetFrameBorders(WindowHandle window, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+    int t = 0, l = 0, b = 0, r = 0;
+    if (!window || SDL_GetWindowBordersSize(static_cast<SDL_Window*>(window), &t, &l, &b, &r) != 0) t = l = b = r = 0;
+    *left = l, *top = t, *right = r, *bottom = b;
 }
 void Window_SetStyle(WindowHandle window, uint32_t style, bool fullScreen) {
     if (!window) return;
@@ -425,7 +478,7 @@ void Window_GetGlobalMouse(int32_t* x, int32_t* y) {
         *x = *y = 0;
         return;
     }
-    SDL_GetGlobalMouseState(x, y);
+    if (!WindowX11_QueryPointer(g_window, x, y)) SDL_GetGlobalMouseState(x, y);
 }
 void Window_WarpGlobalMouse(int32_t x, int32_t y) {
     if (g_videoUp) SDL_WarpMouseGlobal(x, y);

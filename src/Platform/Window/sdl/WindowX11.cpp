@@ -15,11 +15,13 @@ namespace {
 using InternAtomFn = Atom (*)(Display*, const char*, Bool);
 using ChangePropertyFn = int (*)(Display*, ::Window, Atom, Atom, int, int, const unsigned char*, int);
 using FlushFn = int (*)(Display*);
+using QueryPointerFn = Bool (*)(Display*, ::Window, ::Window*, ::Window*, int*, int*, int*, int*, unsigned int*);
 
 struct Xlib {
     InternAtomFn internAtom = nullptr;
     ChangePropertyFn changeProperty = nullptr;
     FlushFn flush = nullptr;
+    QueryPointerFn queryPointer = nullptr;
 };
 
 // Loaded once; stays loaded for the process (SDL holds the same library).
@@ -32,6 +34,7 @@ const Xlib* Load() {
             lib.internAtom = reinterpret_cast<InternAtomFn>(SDL_LoadFunction(so, "XInternAtom"));
             lib.changeProperty = reinterpret_cast<ChangePropertyFn>(SDL_LoadFunction(so, "XChangeProperty"));
             lib.flush = reinterpret_cast<FlushFn>(SDL_LoadFunction(so, "XFlush"));
+            lib.queryPointer = reinterpret_cast<QueryPointerFn>(SDL_LoadFunction(so, "XQueryPointer"));
         }
     }
     return lib.internAtom && lib.changeProperty && lib.flush ? &lib : nullptr;
@@ -71,5 +74,25 @@ unsigned long WindowX11_WindowId(SDL_Window* window) {
 #else
     (void)window;
     return 0;
+#endif
+}
+
+bool WindowX11_QueryPointer(SDL_Window* window, int* x, int* y) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (window == nullptr) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    const Xlib* lib = Load();
+    if (lib == nullptr || lib->queryPointer == nullptr) return false;
+    ::Window root = 0, child = 0;
+    int wx = 0, wy = 0;
+    unsigned int mask = 0;
+    return lib->queryPointer(info.info.x11.display, info.info.x11.window, &root, &child, x, y, &wx, &wy, &mask) != 0;
+#else
+    (void)window;
+    (void)x;
+    (void)y;
+    return false;
 #endif
 }

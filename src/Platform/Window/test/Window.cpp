@@ -3,6 +3,7 @@
 
 #include "Platform/Window/test/WindowFake.h"
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,74 @@ int32_t g_mode[4] = {1024, 768, 60, 32};
 int g_handle = 0;  // the address is the handle
 bool g_failClientSize = false;
 bool g_failWarp = false;
+int32_t g_borders[4] = {};  // the frame's left, top, right and bottom sides
 std::string g_clipboard;  // the clipboard's text; empty: no text
 std::vector<WindowFakeDisplay> DefaultDisplays() { return {WindowFakeDisplay{0, 0, 1024, 768, true}}; }
 std::vector<WindowFakeDisplay> g_displays = DefaultDisplays();
 
+// ---- posted keys, NumLock, the keyboard's own state
+std::vector<WindowFakePostedKey> g_postedKeys;
+bool g_numLock = false;
+bool g_asyncKeys[256] = {};
+
+// ---- dialogs
+struct ScriptedAnswer {
+    WindowDialogAnswer answer;
+    int32_t pumps;
+};
+struct DialogRun {
+    int32_t id;
+    WindowDialogDoneFn done;
+    void* user;
+    bool scripted;
+    ScriptedAnswer script;
+};
+std::vector<WindowFakeDialog> g_dialogs;
+std::deque<ScriptedAnswer> g_script;
+std::vector<DialogRun> g_runs;  // the open dialogs' callbacks and scripted answers
+int32_t g_nextDialog = 1;
+
+WindowFakeDialog* FindDialog(int32_t id) {
+    for (WindowFakeDialog& d : g_dialogs)
+        if (d.id == id) return &d;
+    return nullptr;
+}
+
+// Ends the open dialog id with answer; false when it is not open.
+bool Finish(int32_t id, const WindowDialogAnswer& answer) {
+    WindowFakeDialog* d = FindDialog(id);
+    if (d == nullptr || !d->open) return false;
+    d->open = false;
+    for (size_t i = 0; i < g_runs.size(); ++i) {
+        if (g_runs[i].id != id) continue;
+        const DialogRun run = g_runs[i];
+        g_runs.erase(g_runs.begin() + static_cast<std::ptrdiff_t>(i));
+        if (run.done != nullptr) run.done(run.user, answer);
+        break;
+    }
+    return true;
+}
+
+// One pump: scripted answers whose count of pumps has run out.
+void PumpDialogs() {
+    std::vector<std::pair<int32_t, WindowDialogAnswer>> due;
+    for (DialogRun& r : g_runs)
+        if (r.scripted && --r.script.pumps <= 0) due.emplace_back(r.id, r.script.answer);
+    for (const auto& d : due) Finish(d.first, d.second);
+}
+
+void ResetDialogs() {
+    g_dialogs.clear();
+    g_script.clear();
+    g_runs.clear();
+    g_nextDialog = 1;
+}
+
 void ResetWindow() {
+    g_postedKeys.clear();
+    g_numLock = false;
+    for (bool& k : g_asyncKeys) k = false;
+    ResetDialogs();
     g_queue.clear();
     g_quit = false;
     g_failCreate = false;
@@ -50,6 +114,7 @@ void ResetWindow() {
     g_mode[0] = 1024, g_mode[1] = 768, g_mode[2] = 60, g_mode[3] = 32;
     g_failClientSize = false;
     g_failWarp = false;
+    for (int32_t& b : g_borders) b = 0;
     g_displays = DefaultDisplays();
     g_clipboard.clear();
 }
@@ -109,6 +174,7 @@ void Window_PumpMessages() {
         }
         Send(m.message, m.wParam, m.lParam);
     }
+    PumpDialogs();
 }
 void Window_PostQuit() { g_quit = true; }
 bool Window_QuitPosted() { return g_quit; }
@@ -136,7 +202,16 @@ bool Window_GetClientSize(WindowHandle, int32_t* width, int32_t* height) {
     *width = g_window.width, *height = g_window.height;
     return true;
 }
-void Window_GetFrameExtra(WindowHandle, int32_t* width, int32_t* height) { *width = *height = 0; }
+void Window_GetFrameExtra(WindowHandle, int32_t* width, int32_t* height) {
+    *width = g_borders[0] + g_borders[2];
+    *height = g_borders[1] + g_borders[3];
+}
+void Window_GetFrameBorders(WindowHandle, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+    *left = g_borders[0], *top = g_borders[1], *right = g_borders[2], *bottom = g_borders[3];
+}
+void WindowFake_SetFrameBorders(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    g_borders[0] = left, g_borders[1] = top, g_borders[2] = right, g_borders[3] = bottom;
+}
 void Window_SetStyle(WindowHandle, uint32_t style, bool fullScreen) {
     g_window.style = style;
     g_window.fullScreen = fullScreen;
@@ -215,3 +290,59 @@ uint64_t Window_GetSystemId(WindowHandle window) {
 bool Window_ClipboardHasText() { return !g_clipboard.empty(); }
 std::string Window_GetClipboardText() { return g_clipboard; }
 void Window_SetClipboardText(const char* utf8) { g_clipboard = utf8 != nullptr ? utf8 : ""; }
+
+std::vector<WindowFakePostedKey>& WindowFake_PostedKeys() { return g_postedKeys; }
+void WindowFake_SetNumLock(bool on) { g_numLock = on; }
+void WindowFake_SetAsyncKeyState(int32_t vk, bool down) {
+    if (vk >= 0 && vk < 256) g_asyncKeys[vk] = down;
+}
+void Window_PostKey(int32_t vk, bool down) {
+    if (vk < 1 || vk > 254) return;
+    g_postedKeys.push_back({vk, down});
+    // Shaped as a typed key: repeat count 1; a release has bits 30 and 31.
+    WindowFake_PushMessage(down ? WM_KEYDOWN : WM_KEYUP, static_cast<uintptr_t>(vk),
+                           down ? 1 : static_cast<intptr_t>(0xC0000001u));
+}
+bool Window_GetNumLock() { return g_numLock; }
+void Window_SetNumLock(bool on) { g_numLock = on; }
+bool Window_GetAsyncKeyState(int32_t vk) { return vk >= 0 && vk < 256 && g_asyncKeys[vk]; }
+
+std::vector<WindowFakeDialog>& WindowFake_Dialogs() { return g_dialogs; }
+void WindowFake_ScriptDialog(const WindowDialogAnswer& answer, int32_t pumps) { g_script.push_back({answer, pumps}); }
+bool WindowFake_AnswerDialog(int32_t id, const WindowDialogAnswer& answer) { return Finish(id, answer); }
+const WindowFakeDialog* WindowFake_OpenDialog() {
+    for (auto d = g_dialogs.rbegin(); d != g_dialogs.rend(); ++d)
+        if (d->open) return &*d;
+    return nullptr;
+}
+
+int32_t Window_DialogOpen(const WindowDialogRequest& request, WindowDialogDoneFn done, void* user, std::string* why) {
+    if (!g_display) {
+        if (why != nullptr) *why = "no display to show it on";
+        return 0;
+    }
+    const int32_t id = g_nextDialog++;
+    g_dialogs.push_back({id, request, true, false});
+    DialogRun run{id, done, user, false, {}};
+    if (!g_script.empty()) {
+        run.scripted = true;
+        run.script = g_script.front();
+        g_script.pop_front();
+    }
+    g_runs.push_back(run);
+    if (run.scripted && run.script.pumps <= 0) Finish(id, run.script.answer);
+    return id;
+}
+void Window_DialogWait(int32_t) {}
+void Window_DialogClose(int32_t id) {
+    WindowFakeDialog* d = FindDialog(id);
+    if (d == nullptr || !d->open) return;
+    d->open = false;
+    d->closed = true;
+    for (size_t i = 0; i < g_runs.size(); ++i) {
+        if (g_runs[i].id == id) {
+            g_runs.erase(g_runs.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
+}

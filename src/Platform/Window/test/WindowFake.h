@@ -63,6 +63,9 @@ constexpr uint64_t kWindowFakeSystemId = 0x2a00007;
 void WindowFake_FailClientSize(bool fail);
 // Window_WarpMouse fails while set (the caller falls back to its own mapping).
 void WindowFake_FailWarp(bool fail);
+// The frame sides Window_GetFrameBorders reports, and whose sums
+// Window_GetFrameExtra gives (Reset: no frame).
+void WindowFake_SetFrameBorders(int32_t left, int32_t top, int32_t right, int32_t bottom);
 // The displays Window_GetDisplayCount and Window_GetDisplayWorkArea report
 // (Reset: one, work area 0, 0 to 1024, 768). readable false: the work area
 // cannot be read.
@@ -71,3 +74,38 @@ struct WindowFakeDisplay {
     bool readable = true;
 };
 void WindowFake_SetDisplays(const std::vector<WindowFakeDisplay>& displays);
+
+// ---- keys the program posts itself, NumLock, the keyboard's own state
+// Window_PostKey's messages go into the pushed-message queue (delivered by
+// the next pump) and are recorded here, in order. Reset clears the record,
+// sets NumLock off and every key of the keyboard's own state up.
+struct WindowFakePostedKey {
+    int32_t vk;
+    bool down;
+};
+std::vector<WindowFakePostedKey>& WindowFake_PostedKeys();
+void WindowFake_SetNumLock(bool on);
+// What Window_GetAsyncKeyState reports for vk (1, 2 and 4: mouse buttons).
+void WindowFake_SetAsyncKeyState(int32_t vk, bool down);
+
+// ---- dialogs
+// Every dialog opened, in order. Without a display none opens (nor is
+// recorded).
+struct WindowFakeDialog {
+    int32_t id;
+    WindowDialogRequest request;
+    bool open;    // not yet answered or closed
+    bool closed;  // closed by Window_DialogClose before an answer
+};
+std::vector<WindowFakeDialog>& WindowFake_Dialogs();
+// The answer of the next dialog to open (scripted answers are taken in the
+// order dialogs open): given before Window_DialogOpen returns when pumps is
+// 0, else by the pumps-th Window_PumpMessages after the dialog opened. A
+// dialog opened with no scripted answer left stays open until
+// WindowFake_AnswerDialog.
+void WindowFake_ScriptDialog(const WindowDialogAnswer& answer, int32_t pumps = 0);
+// Answers the open dialog id now (its done function runs); false when no
+// dialog of that id is open.
+bool WindowFake_AnswerDialog(int32_t id, const WindowDialogAnswer& answer);
+// The open dialog opened last; null when none is open.
+const WindowFakeDialog* WindowFake_OpenDialog();

@@ -1,0 +1,12 @@
+# The dialogs over the program's start-up on the test window back end.
+quill_add_test(test_input_query LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_InputQuery.cpp
+  LIBS assetwriter)
+quill_add_test(test_file_dialog LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_FileDialog.cpp
+  LIBS assetwriter)
+# The dialogs on the real window back end under a private Xvfb: yad beside a
+# game booted through the program's start-up, typed into by xdotool.
+quill_add_gl_test(test_input_query_x11 LABEL platform
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_InputQuery_X11.cpp
+  LIBS assetwriter)
