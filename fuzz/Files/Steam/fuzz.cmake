@@ -4,3 +4,13 @@
 quill_add_fuzz_target(fuzz_store_callbacks SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_store_callbacks.cpp
   LIBS quill assetwriter CORPUS ${CMAKE_CURRENT_LIST_DIR}/callbacks_corpus SECONDS 20
   REACHES UserStatCallbacks::OnReceived SEED ${CMAKE_CURRENT_LIST_DIR}/callbacks_corpus/received_ok)
+# Download results of any entry count, entries, details and persona-name
+# bytes through the leaderboard download handler and event builder; every
+# entries text made must parse as strict JSON with json-c. Seeds: plain
+# entries, escapes, broken UTF-8, 70 details, 150 entries, negative counts,
+# a missing entry, an I/O failure, an unknown request and long names.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FUZZ_STORE_JSONC REQUIRED IMPORTED_TARGET json-c)
+quill_add_fuzz_target(fuzz_leaderboard_download SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_leaderboard_download.cpp
+  LIBS quill assetwriter PkgConfig::FUZZ_STORE_JSONC CORPUS ${CMAKE_CURRENT_LIST_DIR}/download_corpus SECONDS 20
+  REACHES SteamLeaderboards_BuildDownloadEvent SEED ${CMAKE_CURRENT_LIST_DIR}/download_corpus/three_entries)

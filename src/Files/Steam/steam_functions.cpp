@@ -6,6 +6,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Steam/steam_friends.h"
+#include "Files/Steam/steam_leaderboards.h"
 #include "Files/Steam/steam_main.h"
 #include "Files/Steam/steam_userstats.h"
 
@@ -109,12 +110,22 @@ constexpr Live F_SteamGetStatInt = ByName<SteamStats_GetStatInt>;
 constexpr Live F_SteamGetStatFloat = ByName<SteamStats_GetStatFloat>;
 constexpr Live F_SteamGetStatAvgRate = ByName<SteamStats_GetStatAvgRate>;
 
-STEAM_LIVE(F_SteamSetStatInt) {
-    const char* name = ZZGetString(args, 0);
-    if (name == nullptr) return false;
-    Real(result, SteamStats_SetStatInt(name, ZZGetInt32(args, 1)));
+// An operation on a text and one or two integers, its answer a real.
+template <auto kOperation>
+STEAM_LIVE(TextInt) {
+    const char* text = ZZGetString(args, 0);
+    if (text == nullptr) return false;
+    Real(result, kOperation(text, ZZGetInt32(args, 1)));
     return true;
 }
+template <auto kOperation>
+STEAM_LIVE(TextIntInt) {
+    const char* text = ZZGetString(args, 0);
+    if (text == nullptr) return false;
+    Real(result, kOperation(text, ZZGetInt32(args, 1), ZZGetInt32(args, 2)));
+    return true;
+}
+constexpr Live F_SteamSetStatInt = TextInt<SteamStats_SetStatInt>;
 STEAM_LIVE(F_SteamSetStatFloat) {
     const char* name = ZZGetString(args, 0);
     if (name == nullptr) return false;
@@ -140,6 +151,41 @@ STEAM_LIVE(F_SteamResetAllStatsAchievements) {
 }
 constexpr Live F_SteamStatsReady = RealQuery<SteamStats_Ready>;
 
+// ---- overlay, friends and screenshots
+constexpr Live F_SteamIsOverlayEnabled = RealQuery<SteamFriends_IsOverlayEnabled>;
+constexpr Live F_SteamIsOverlayActivated = RealQuery<SteamFriends_IsOverlayActivated>;
+constexpr Live F_SteamGetPersonaName = TextQuery<SteamFriends_GetPersonaName>;
+constexpr Live F_SteamIsScreenshotRequested = RealQuery<SteamScreenshots_IsRequested>;
+STEAM_LIVE(F_SteamActivateOverlay) {
+    Real(result, SteamFriends_ActivateOverlay(ZZGetInt32(args, 0)));
+    return true;
+}
+constexpr Live F_SteamActivateOverlayBrowser = ByName<SteamFriends_ActivateOverlayBrowser>;
+STEAM_LIVE(F_SteamActivateOverlayUser) {
+    const char* dialog = ZZGetString(args, 0);
+    if (dialog == nullptr) return false;
+    Real(result, SteamFriends_ActivateOverlayUser(dialog, ZZGetInt64(args, 1)));
+    return true;
+}
+STEAM_LIVE(F_SteamActivateOverlayStore) {
+    Real(result, SteamFriends_ActivateOverlayStore(ZZGetReal(args, 0)));
+    return true;
+}
+STEAM_LIVE(F_SteamGetUserPersonaName) {
+    Real(result, SteamFriends_GetUserPersonaName(ZZGetInt64(args, 0)));
+    return true;
+}
+constexpr Live F_SteamSendScreenshot = TextIntInt<SteamScreenshots_Send>;
+
+// ---- leaderboards
+int32_t UploadWithoutDetails(const char* name, int32_t score) { return SteamLeaderboards_UploadScore(name, score, -1); }
+constexpr Live F_SteamCreateLeaderboard = TextIntInt<SteamLeaderboards_Create>;
+constexpr Live F_SteamUploadScore = TextInt<UploadWithoutDetails>;
+constexpr Live F_SteamUploadScoreBuffer = TextIntInt<SteamLeaderboards_UploadScore>;
+constexpr Live F_SteamDownloadScores = TextIntInt<SteamLeaderboards_DownloadRange>;
+constexpr Live F_SteamDownloadScoresAroundUser = TextIntInt<SteamLeaderboards_DownloadAroundUser>;
+constexpr Live F_SteamDownloadFriendsScores = ByName<SteamLeaderboards_DownloadFriends>;
+
 #undef STEAM_LIVE
 
 struct SteamRecord {
@@ -157,10 +203,10 @@ constexpr BuiltinProc kUndefined = SteamBuiltin<Off::kUndefined>;
 
 // In the order of registration.
 const SteamRecord kSteamFunctions[] = {
-    {"steam_activate_overlay", kMinusOne, 1},
-    {"steam_is_overlay_enabled", kMinusOne, 0},
-    {"steam_is_overlay_activated", kMinusOne, 0},
-    {"steam_get_persona_name", kEmptyText, 0},
+    {"steam_activate_overlay", SteamBuiltin<Off::kMinusOne, 1, F_SteamActivateOverlay>, 1},
+    {"steam_is_overlay_enabled", SteamBuiltin<Off::kMinusOne, 0, F_SteamIsOverlayEnabled>, 0},
+    {"steam_is_overlay_activated", SteamBuiltin<Off::kMinusOne, 0, F_SteamIsOverlayActivated>, 0},
+    {"steam_get_persona_name", SteamBuiltin<Off::kText, 0, F_SteamGetPersonaName>, 0},
     {"steam_initialised", SteamBuiltin<Off::kZero, 0, F_SteamInitialised>, 0},
     {"steam_is_cloud_enabled_for_app", kMinusOne, 0},
     {"steam_is_cloud_enabled_for_account", kMinusOne, 0},
@@ -175,17 +221,17 @@ const SteamRecord kSteamFunctions[] = {
     {"steam_file_size", kMinusOne, 1},
     {"steam_file_share", kMinusOne, 1},
     {"steam_publish_workshop_file", kMinusOne, 4},
-    {"steam_is_screenshot_requested", kMinusOne, 0},
-    {"steam_send_screenshot", kMinusOne, 3},
+    {"steam_is_screenshot_requested", SteamBuiltin<Off::kMinusOne, 0, F_SteamIsScreenshotRequested>, 0},
+    {"steam_send_screenshot", SteamBuiltin<Off::kMinusOne, 3, F_SteamSendScreenshot>, 3},
     {"steam_is_user_logged_on", SteamBuiltin<Off::kMinusOne, 0, F_SteamIsUserLoggedOn>, 0},
     {"steam_get_user_steam_id", SteamBuiltin<Off::kInt64MinusOne, 0, F_SteamGetUserSteamId>, 0},
     // Registered with one argument, though neither reads one.
     {"steam_current_game_language", SteamBuiltin<Off::kText, 0, F_SteamCurrentGameLanguage>, 1},
     {"steam_available_languages", SteamBuiltin<Off::kText, 0, F_SteamAvailableLanguages>, 1},
-    {"steam_activate_overlay_browser", kZero, 1},
-    {"steam_activate_overlay_user", kZero, 2},
-    {"steam_activate_overlay_store", kZero, 1},
-    {"steam_get_user_persona_name", kZero, 1},
+    {"steam_activate_overlay_browser", SteamBuiltin<Off::kZero, 1, F_SteamActivateOverlayBrowser>, 1},
+    {"steam_activate_overlay_user", SteamBuiltin<Off::kZero, 2, F_SteamActivateOverlayUser>, 2},
+    {"steam_activate_overlay_store", SteamBuiltin<Off::kZero, 1, F_SteamActivateOverlayStore>, 1},
+    {"steam_get_user_persona_name", SteamBuiltin<Off::kZero, 1, F_SteamGetUserPersonaName>, 1},
     {"steam_set_achievement", SteamBuiltin<Off::kMinusOne, 1, F_SteamSetAchievement>, 1},
     {"steam_get_achievement", SteamBuiltin<Off::kMinusOne, 1, F_SteamGetAchievement>, 1},
     {"steam_clear_achievement", SteamBuiltin<Off::kMinusOne, 1, F_SteamClearAchievement>, 1},
@@ -198,12 +244,12 @@ const SteamRecord kSteamFunctions[] = {
     {"steam_reset_all_stats", SteamBuiltin<Off::kUndefined, 0, F_SteamResetAllStats>, 0},
     {"steam_reset_all_stats_achievements", SteamBuiltin<Off::kUndefined, 0, F_SteamResetAllStatsAchievements>, 0},
     {"steam_stats_ready", SteamBuiltin<Off::kMinusOne, 0, F_SteamStatsReady>, 0},
-    {"steam_create_leaderboard", kMinusOne, 3},
-    {"steam_upload_score", kMinusOne, 2},
-    {"steam_download_scores_around_user", kMinusOne, 3},
-    {"steam_download_scores", kMinusOne, 3},
-    {"steam_download_friends_scores", kMinusOne, 1},
-    {"steam_upload_score_buffer", kMinusOne, 3},
+    {"steam_create_leaderboard", SteamBuiltin<Off::kMinusOne, 3, F_SteamCreateLeaderboard>, 3},
+    {"steam_upload_score", SteamBuiltin<Off::kMinusOne, 2, F_SteamUploadScore>, 2},
+    {"steam_download_scores_around_user", SteamBuiltin<Off::kMinusOne, 3, F_SteamDownloadScoresAroundUser>, 3},
+    {"steam_download_scores", SteamBuiltin<Off::kMinusOne, 3, F_SteamDownloadScores>, 3},
+    {"steam_download_friends_scores", SteamBuiltin<Off::kMinusOne, 1, F_SteamDownloadFriendsScores>, 1},
+    {"steam_upload_score_buffer", SteamBuiltin<Off::kMinusOne, 3, F_SteamUploadScoreBuffer>, 3},
     {"steam_get_app_id", SteamBuiltin<Off::kMinusOne, 0, F_SteamGetAppId>, 0},
     {"steam_get_user_account_id", SteamBuiltin<Off::kMinusOne, 0, F_SteamGetUserAccountId>, 0},
     {"steam_ugc_download", kMinusOne, 2},

@@ -7,9 +7,8 @@
 // query creators, and nothing (undefined) for both resets and
 // steam_ugc_start_item_update. The same off value answers a call given fewer
 // arguments than the built-in reads, or a text argument the getter did not
-// supply. The leaderboard, cloud, workshop, overlay, persona-name and
-// screenshot built-ins answer their off values while the layer runs too,
-// until their operations are built.
+// supply. The cloud and workshop built-ins answer their off values while
+// the layer runs too, until their operations are built.
 //
 // Thread: main thread.
 #pragma once

@@ -127,6 +127,8 @@ bool Steam_IsInitialised() { return g_bSteamInitialised; }
 const SteamInterfaces& Steam_Interfaces() { return g_interfaces; }
 const StoreCallbackRegistry& Steam_CallbackRegistry() { return g_registry; }
 
+void Steam_SetInterfacesForTests(const SteamInterfaces& interfaces) { g_interfaces = interfaces; }
+
 void Steam_ForgetFailureForTests() {
     g_initFailed = false;
     g_entryPointMissing = false;

@@ -76,6 +76,10 @@ const SteamInterfaces& Steam_Interfaces();
 // The bound registration entry points, for the modules' callback holders.
 const StoreCallbackRegistry& Steam_CallbackRegistry();
 
+// The holder's interfaces replaced, for harnesses that drive a module's
+// handlers over interfaces of their own; the next start-up replaces them.
+void Steam_SetInterfacesForTests(const SteamInterfaces& interfaces);
+
 // A failed start-up and a missing entry point are remembered for the rest of
 // the process, so a later Steam_Init does nothing. Tests that start the layer
 // more than once in one process forget them here.

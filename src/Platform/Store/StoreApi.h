@@ -57,6 +57,78 @@ struct UserAchievementStored_t {
     uint64_t gameId;
 };
 
+// Leaderboards. A leaderboard handle names one board (0: none); an entries
+// handle names one downloaded set of entries, readable until the client
+// shuts down or 64 later downloads have replaced it.
+using StoreLeaderboardHandle = uint64_t;
+using StoreEntriesHandle = uint64_t;
+// At most this many int32 details travel with a score.
+constexpr int kLeaderboardDetailsMax = 64;
+
+// Sort methods: 1 puts lower scores first, 2 higher. Display types are the
+// game's (1 numeric, 2 seconds, 3 milliseconds) and are only kept.
+constexpr int32_t kLeaderboardSortAscending = 1;
+constexpr int32_t kLeaderboardSortDescending = 2;
+// Upload methods: 1 keeps the better of the old and the new score, 2 always
+// replaces it.
+constexpr int32_t kLeaderboardUploadKeepBest = 1;
+constexpr int32_t kLeaderboardUploadForceUpdate = 2;
+// Download types: 0 the global ranks start..end (1-based, both included), 1
+// the ranks from start to end around the user's own (start -2, end 2: two
+// above, the user, two below; nothing when the user has no entry), 2 the user
+// and the user's friends.
+constexpr int32_t kLeaderboardDownloadGlobal = 0;
+constexpr int32_t kLeaderboardDownloadAroundUser = 1;
+constexpr int32_t kLeaderboardDownloadFriends = 2;
+
+// Call result of FindLeaderboard and FindOrCreateLeaderboard.
+struct LeaderboardFindResult_t {
+    static constexpr int kCallbackId = 1104;
+    StoreLeaderboardHandle leaderboard;
+    uint8_t found;  // 0: no board of that name (the handle is 0)
+};
+// Call result of DownloadLeaderboardEntries.
+struct LeaderboardScoresDownloaded_t {
+    static constexpr int kCallbackId = 1105;
+    StoreLeaderboardHandle leaderboard;
+    StoreEntriesHandle entries;
+    int32_t entryCount;
+};
+// Call result of UploadLeaderboardScore. Ranks are 1-based; 0 when there was
+// none (no earlier entry, or a failed upload).
+struct LeaderboardScoreUploaded_t {
+    static constexpr int kCallbackId = 1106;
+    uint8_t success;
+    StoreLeaderboardHandle leaderboard;
+    int32_t score;
+    uint8_t scoreChanged;
+    int32_t globalRankNew;
+    int32_t globalRankPrevious;
+};
+// One downloaded entry. detailCount is the number the entry holds, which may
+// exceed what GetDownloadedLeaderboardEntry was given room for.
+struct LeaderboardEntry_t {
+    uint64_t steamId;
+    int32_t globalRank;
+    int32_t score;
+    int32_t detailCount;
+    uint64_t ugc;  // always 0 here
+};
+
+// The overlay opened (active 1) or closed (0). Our service has no overlay:
+// only the test back end posts it.
+struct GameOverlayActivated_t {
+    static constexpr int kCallbackId = 331;
+    uint8_t active;
+};
+// The user pressed the screenshot key while screenshots are hooked. Carries
+// nothing (its size is 1); only the test back end posts it.
+struct ScreenshotRequested_t {
+    static constexpr int kCallbackId = 2302;
+};
+using StoreScreenshotHandle = uint32_t;
+constexpr StoreScreenshotHandle kInvalidScreenshotHandle = 0;
+
 // What the service delivers a queued record to: a callback (registered for
 // an id by SteamAPI_RegisterCallback) or a call result (bound to one call
 // handle by SteamAPI_RegisterCallResult). The record's bytes are passed as
@@ -167,10 +239,11 @@ class ISteamUser {
 };
 
 // The running application: its id (from "steam_appid.txt" beside the
-// library).
+// library), and whether an overlay can open (never, with our service).
 class ISteamUtils {
   public:
     virtual uint32_t GetAppID() = 0;
+    virtual bool IsOverlayEnabled() = 0;
 
   protected:
     ~ISteamUtils() = default;
@@ -208,6 +281,29 @@ class ISteamUserStats {
     // application; the next StoreStats deletes their rows.
     virtual bool ResetAllStats(bool achievementsToo) = 0;
 
+    // Leaderboards of the running application. Each call answers a call
+    // handle (0 when refused: the client is not started, or a name is empty
+    // or 128 bytes or more) whose result the next SteamAPI_RunCallbacks
+    // delivers. FindLeaderboard answers 1104 with found 0 for a board that
+    // does not exist; FindOrCreateLeaderboard makes it with the sort method
+    // and display type given.
+    virtual StoreCallHandle FindLeaderboard(const char* name) = 0;
+    virtual StoreCallHandle FindOrCreateLeaderboard(const char* name, int32_t sortMethod, int32_t displayType) = 0;
+    // The board's name; "" for a handle that names none.
+    virtual const char* GetLeaderboardName(StoreLeaderboardHandle leaderboard) = 0;
+    // The user's score with up to 64 details (more are cut), answered by
+    // 1106. Refused (success 0) while the user is logged off.
+    virtual StoreCallHandle UploadLeaderboardScore(StoreLeaderboardHandle leaderboard, int32_t method, int32_t score,
+                                                   const int32_t* details, int32_t detailCount) = 0;
+    // Entries of the board by download type, best first, answered by 1105.
+    virtual StoreCallHandle DownloadLeaderboardEntries(StoreLeaderboardHandle leaderboard, int32_t type, int32_t start,
+                                                       int32_t end) = 0;
+    // Entry index (0-based) of a download: fills *entry, and up to
+    // detailsMax of its details into details (null: none). False for an
+    // unknown handle or an index outside the download.
+    virtual bool GetDownloadedLeaderboardEntry(StoreEntriesHandle entries, int32_t index, LeaderboardEntry_t* entry,
+                                               int32_t* details, int32_t detailsMax) = 0;
+
   protected:
     ~ISteamUserStats() = default;
 };
@@ -223,8 +319,24 @@ class ISteamApps {
     ~ISteamApps() = default;
 };
 
-// Interfaces requested and kept; their modules add the methods they call.
+// The user's and other users' names, and the overlay. Our service knows
+// every name it will ever know at once, so RequestUserInformation always
+// answers false (nothing to wait for); an unknown user's name is "". There
+// is no overlay: each activation is recorded and nothing opens.
 class ISteamFriends {
+  public:
+    virtual const char* GetPersonaName() = 0;
+    virtual const char* GetFriendPersonaName(uint64_t steamId) = 0;
+    // True when the name is not known yet and a persona-state change will
+    // follow; false when it can be read now.
+    virtual bool RequestUserInformation(uint64_t steamId, bool nameOnly) = 0;
+    // dialog: "Friends", "Community", "Players", "Settings",
+    // "OfficialGameGroup", "Achievements".
+    virtual void ActivateGameOverlay(const char* dialog) = 0;
+    virtual void ActivateGameOverlayToUser(const char* dialog, uint64_t steamId) = 0;
+    virtual void ActivateGameOverlayToWebPage(const char* url) = 0;
+    virtual void ActivateGameOverlayToStore(uint32_t appId, int32_t flag) = 0;
+
   protected:
     ~ISteamFriends() = default;
 };
@@ -232,7 +344,17 @@ class ISteamRemoteStorage {
   protected:
     ~ISteamRemoteStorage() = default;
 };
+// Screenshots handed to the client's library.
 class ISteamScreenshots {
+  public:
+    // Stores the image file at path (its bytes, width and height); the
+    // handle, or kInvalidScreenshotHandle when the file cannot be read.
+    // thumbnailPath may be null.
+    virtual StoreScreenshotHandle AddScreenshotToLibrary(const char* path, const char* thumbnailPath, int32_t width,
+                                                         int32_t height) = 0;
+    // While hooked, the screenshot key posts 2302 instead of capturing.
+    virtual void HookScreenshots(bool hook) = 0;
+
   protected:
     ~ISteamScreenshots() = default;
 };

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,7 +27,10 @@
 #include "../../support/RunProgram.h"
 #include "../../support/SqliteOracle.h"
 #include "../Function/FunctionTestSupport.h"
+#include "Files/Object/Object_Async.h"
 #include "Files/Steam/steam_main.h"
+#include "Files/Support/Support_DS_Builder.h"
+#include "Files/Support/Support_DS_Map.h"
 #include "Platform/Store/test/StoreFake.h"
 
 namespace steamtest {
@@ -85,8 +89,39 @@ inline std::string TextOf(RValue v) {
     return t;
 }
 
-// The step event of the world's one instance runs atNextStep (when set).
+// The step event of the world's one instance runs atNextStep (when set);
+// its asynchronous Steam event (69) records each map in g_SteamEvents.
 constexpr int32_t kStepCode = 0;
+constexpr int32_t kSteamEventCode = 1;
+
+// One event 69 map as the event saw it: each key's value by kind.
+struct SteamEvent {
+    std::map<std::string, double> reals;
+    std::map<std::string, std::string> texts;
+    std::map<std::string, int64_t> int64s;
+    double Real(const std::string& key) const { return reals.count(key) != 0 ? reals.at(key) : -999; }
+    std::string Text(const std::string& key) const { return texts.count(key) != 0 ? texts.at(key) : "<none>"; }
+    size_t Keys() const { return reals.size() + texts.size() + int64s.size(); }
+};
+inline std::vector<SteamEvent> g_SteamEvents;
+
+inline SteamEvent ReadSteamEvent() {
+    SteamEvent e;
+    const CDS_Map* map = DsMap_Get(g_AsyncLoad);
+    for (CDS_MapEntry* entry = map != nullptr ? map->FindFirst() : nullptr; entry != nullptr;
+         entry = map->FindNext(&entry->key)) {
+        const std::string key = entry->key.GetString() != nullptr ? entry->key.GetString() : "";
+        const RValue& v = entry->value;
+        if (v.Kind() == KIND_STRING) {
+            e.texts[key] = v.GetString() != nullptr ? v.GetString() : "";
+        } else if (v.Kind() == KIND_INT64) {
+            e.int64s[key] = v.v64;
+        } else {
+            e.reals[key] = v.val;
+        }
+    }
+    return e;
+}
 
 class StoreWorld {
   public:
@@ -99,6 +134,7 @@ class StoreWorld {
         setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
         StoreFake_Reset();
         Steam_ForgetFailureForTests();
+        g_SteamEvents.clear();
     }
     ~StoreWorld() {
         world.Stop();
@@ -125,9 +161,12 @@ class StoreWorld {
             atNextStep = nullptr;
             once();
         };
+        miniworld::g_Code[kSteamEventCode] = [](CInstance*, CInstance*) { g_SteamEvents.push_back(ReadSteamEvent()); };
         assetwriter::AssetWriter w;
         w.header().storeAppId = static_cast<uint32_t>(appId);
-        w.AddObject({.name = "obj_store", .events = {{.type = 3, .subtype = 0, .codeIndex = kStepCode}}});
+        w.AddObject({.name = "obj_store",
+                     .events = {{.type = 3, .subtype = 0, .codeIndex = kStepCode},
+                                {.type = 7, .subtype = 69, .codeIndex = kSteamEventCode}}});
         assetwriter::Room room = miniworld::EmptyRoom();
         room.instances = {{.x = 0, .y = 0, .object = 0}};
         w.AddRoom(room);

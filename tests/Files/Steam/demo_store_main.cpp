@@ -12,6 +12,15 @@
 //      real 0 arguments, prints "<name> <answer>" for each (an answer is
 //      "real <%g>", "string [<text>]", "int64 <%lld>" or "undefined"),
 //      then ends the game
+//   3  step: once the store is on, uploads the scores 300, 100 and 200 to
+//      the board "lb_demo" and prints "uploads <post ids>"
+//   4  other 69 (the Steam event): prints "upload post=<id> success=<0|1>
+//      updated=<0|1> score=<score>" for each upload's event; after the
+//      third, downloads the entries around the user (-2 .. 2) and prints
+//      "download <id>"; for the download's event prints
+//      "downloaded status=<s> num_entries=<n> lb_name=<name>", then the
+//      entries text between the lines "entries-begin" and "entries-end",
+//      and ends the game
 // A wait that sees the store off, or that lasts 600 steps, prints why and
 // ends the game.
 #include <cstdio>
@@ -22,7 +31,10 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Object/Object_Async.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Support/Support_DS_Builder.h"
+#include "Files/Support/Support_DS_Map.h"
 #include "Top/Quillon.h"
 #include "Top/Quillon_Startup.h"
 #include "Win32/QuillonM.h"
@@ -137,10 +149,62 @@ void EveryBuiltinCreate(CInstance*, CInstance*, RValue&, int32_t, RValue**) {
     GameEnd();
 }
 
+void UploadStep(CInstance*, CInstance*, RValue&, int32_t, RValue**) {
+    static bool s_uploaded = false;
+    if (s_uploaded) return;
+    if (RealByName("steam_initialised") != 1) {
+        g_pOutputConsole->Output("the store is off\n");
+        GameEnd();
+        return;
+    }
+    s_uploaded = true;
+    g_pOutputConsole->Output("uploads");
+    for (const double score : {300.0, 100.0, 200.0})
+        g_pOutputConsole->Output(" %g", RealByName("steam_upload_score", {Text("lb_demo"), Real(score)}));
+    g_pOutputConsole->Output("\n");
+}
+
+// The value under key in the event's map: its real, or its text in *text.
+double MapValue(const char* key, std::string* text = nullptr) {
+    const CDS_Map* map = DsMap_Get(g_AsyncLoad);
+    RValue k = Text(key);
+    const CDS_MapEntry* e = map != nullptr ? map->FindEntry(&k) : nullptr;
+    k.Free();
+    if (e == nullptr) return -1000;
+    if (e->value.Kind() == KIND_STRING) {
+        if (text != nullptr) *text = e->value.GetString() != nullptr ? e->value.GetString() : "";
+        return 0;
+    }
+    return e->value.Kind() == KIND_REAL ? e->value.val : -1000;
+}
+
+void BoardEvent(CInstance*, CInstance*, RValue&, int32_t, RValue**) {
+    static int s_uploads = 0;
+    std::string type, name, entries;
+    MapValue("event_type", &type);
+    if (type == "leaderboard_upload") {
+        g_pOutputConsole->Output("upload post=%g success=%g updated=%g score=%g\n", MapValue("post_id"),
+                                 MapValue("success"), MapValue("updated"), MapValue("score"));
+        if (++s_uploads == 3) {
+            g_pOutputConsole->Output(
+                "download %g\n", RealByName("steam_download_scores_around_user", {Text("lb_demo"), Real(-2), Real(2)}));
+        }
+    } else if (type == "leaderboard_download") {
+        MapValue("lb_name", &name);
+        MapValue("entries", &entries);
+        g_pOutputConsole->Output("downloaded status=%g num_entries=%g lb_name=%s\n", MapValue("status"),
+                                 MapValue("num_entries"), name.c_str());
+        g_pOutputConsole->Output("entries-begin\n%s\nentries-end\n", entries.c_str());
+        GameEnd();
+    }
+}
+
 const ZZNameFunction kFunctions[] = {
     {"qsl_Object_obj_write_Step_0", WriteStep},
     {"qsl_Object_obj_read_Step_0", ReadStep},
     {"qsl_Object_obj_every_Create_0", EveryBuiltinCreate},
+    {"qsl_Object_obj_board_Step_0", UploadStep},
+    {"qsl_Object_obj_board_Other_69", BoardEvent},
 };
 
 void FillLink(ZZLinkRecord* r) {

@@ -7,6 +7,12 @@ quill_add_test(test_steam_startup LABEL sub8
 quill_add_test(test_steam_userstats LABEL sub8
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_steam_userstats.cpp
   LIBS assetwriter)
+quill_add_test(test_steam_leaderboards LABEL sub8
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_steam_leaderboards.cpp
+  LIBS assetwriter)
+quill_add_test(test_steam_friends LABEL sub8
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_steam_friends.cpp
+  LIBS assetwriter)
 quill_add_test(test_steam_functions LABEL sub8
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_steam_functions.cpp
   LIBS assetwriter)

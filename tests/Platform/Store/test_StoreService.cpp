@@ -209,15 +209,25 @@ TEST_F(StoreService, TheDatabaseGoesWhereTheEnvironmentSaysWithTheDocumentedTabl
         c.env();
         ASSERT_TRUE(Open());
         EXPECT_TRUE(fs::is_regular_file(c.expected));
-        EXPECT_EQ(SqlAll(c.expected,
-                         {"PRAGMA journal_mode", "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name",
-                          "SELECT group_concat(name) FROM pragma_table_info('stats')",
-                          "SELECT group_concat(name) FROM pragma_table_info('achievements')",
-                          "SELECT group_concat(name) FROM pragma_table_info('user')", "SELECT * FROM user"}),
-                  (std::vector<std::string>{
-                      "wal\n", "achievements\nstats\nuser\n", "app_id,name,kind,value,rate_count,rate_length\n",
-                      "app_id,name,achieved,unlock_time\n", "id,account_id,persona_name,language,logged_on\n",
-                      "1|1|Player|english|1\n"}));
+        EXPECT_EQ(
+            SqlAll(c.expected,
+                   {"PRAGMA journal_mode", "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name",
+                    "SELECT group_concat(name) FROM pragma_table_info('stats')",
+                    "SELECT group_concat(name) FROM pragma_table_info('achievements')",
+                    "SELECT group_concat(name) FROM pragma_table_info('user')", "SELECT * FROM user",
+                    "SELECT group_concat(name) FROM pragma_table_info('leaderboards')",
+                    "SELECT group_concat(name) FROM pragma_table_info('leaderboard_entries')",
+                    "SELECT group_concat(name) FROM pragma_table_info('users')",
+                    "SELECT group_concat(name) FROM pragma_table_info('overlay_activations')",
+                    "SELECT group_concat(name) FROM pragma_table_info('screenshots')"}),
+            (std::vector<std::string>{
+                "wal\n",
+                "achievements\nleaderboard_entries\nleaderboards\noverlay_activations\nscreenshots\nstats\nuser\n"
+                "users\n",
+                "app_id,name,kind,value,rate_count,rate_length\n", "app_id,name,achieved,unlock_time\n",
+                "id,account_id,persona_name,language,logged_on\n", "1|1|Player|english|1\n",
+                "id,app_id,name,sort_method,display_type\n", "leaderboard_id,steam_id,score,details\n",
+                "steam_id,persona_name,friend\n", "id,app_id,page,target,number\n", "id,app_id,bytes,width,height\n"}));
         E().shutdown();
         Store_CloseLibrary(library_);
         library_ = nullptr;

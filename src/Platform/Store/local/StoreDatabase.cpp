@@ -15,7 +15,17 @@ constexpr const char* kSchema =
     " kind TEXT NOT NULL CHECK (kind IN ('int', 'float', 'avgrate')), value NOT NULL,"
     " rate_count REAL, rate_length REAL, PRIMARY KEY (app_id, name));"
     "CREATE TABLE IF NOT EXISTS achievements (app_id INTEGER NOT NULL, name TEXT NOT NULL,"
-    " achieved INTEGER NOT NULL, unlock_time INTEGER, PRIMARY KEY (app_id, name));";
+    " achieved INTEGER NOT NULL, unlock_time INTEGER, PRIMARY KEY (app_id, name));"
+    "CREATE TABLE IF NOT EXISTS leaderboards (id INTEGER PRIMARY KEY, app_id INTEGER NOT NULL, name TEXT NOT NULL,"
+    " sort_method INTEGER NOT NULL, display_type INTEGER NOT NULL, UNIQUE (app_id, name));"
+    "CREATE TABLE IF NOT EXISTS leaderboard_entries (leaderboard_id INTEGER NOT NULL, steam_id INTEGER NOT NULL,"
+    " score INTEGER NOT NULL, details BLOB NOT NULL DEFAULT x'', PRIMARY KEY (leaderboard_id, steam_id));"
+    "CREATE TABLE IF NOT EXISTS users (steam_id INTEGER PRIMARY KEY, persona_name TEXT NOT NULL,"
+    " friend INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE IF NOT EXISTS overlay_activations (id INTEGER PRIMARY KEY, app_id INTEGER NOT NULL,"
+    " page TEXT NOT NULL, target TEXT, number INTEGER);"
+    "CREATE TABLE IF NOT EXISTS screenshots (id INTEGER PRIMARY KEY, app_id INTEGER NOT NULL, bytes BLOB NOT NULL,"
+    " width INTEGER NOT NULL, height INTEGER NOT NULL);";
 
 // How long opening waits for another connection's lock; once open, no call
 // waits, so a locked database never holds up a frame.

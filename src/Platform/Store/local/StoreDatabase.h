@@ -46,6 +46,9 @@ class StoreDatabase {
     bool Open(const std::string& path, StoreUser* user, std::string* error);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
+    // The connection, for the modules that keep their own statements (null
+    // while closed).
+    sqlite3* Handle() const { return db_; }
 
     // Every well-formed statistic and achievement row of the application.
     StoreOutcome Load(uint32_t app, std::map<std::string, StoreStat>* stats, std::map<std::string, bool>* achievements,

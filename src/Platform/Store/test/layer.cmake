@@ -1,2 +1,3 @@
 # The service itself, linked in.
-list(APPEND LAYER_SOURCES ${base}/test/Store.cpp ${base}/local/StoreService.cpp ${base}/local/StoreDatabase.cpp)
+list(APPEND LAYER_SOURCES ${base}/test/Store.cpp ${base}/local/StoreService.cpp ${base}/local/StoreDatabase.cpp
+  ${base}/local/StoreLeaderboards.cpp ${base}/local/StoreFriends.cpp)
