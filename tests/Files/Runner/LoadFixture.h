@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AssetWriter.h"
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
@@ -102,6 +103,7 @@ class LoaderTest : public ::testing::Test {
     void TearDown() override {
         Script_FreeAll();
         Object_Free();
+        Background_Shutdown();  // the table holds what the BGND chunk loaded
         Runner_FreeGameData();
         Runner_FreeScriptObjects();
         Code_Function_Free();  // the header pass registered every built-in family
