@@ -3,11 +3,13 @@
 #include <memory>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/IniFile.h"
 #include "Files/Debug/InputQuery.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Window/Window.h"
 
 namespace {
 
@@ -29,6 +31,9 @@ int32_t TextWidth(const char* utf8, int32_t bytes) {
 
 int32_t LineHeight() { return Font()->TextHeight(nullptr); }
 
+// show_message's box: modal, titled with the dialog caption.
+int ShowGameMessage(const char* text) { return Window_MessageBox(text, Dialog_GetCaption(), false) ? 1 : 0; }
+
 }  // namespace
 
 void Quillon_InstallDialogs() {
@@ -36,11 +41,10 @@ void Quillon_InstallDialogs() {
     font.textWidth = TextWidth;
     font.lineHeight = LineHeight;
     Dialog_SetFont(font);
+    IniFile_SetDialogHooks(nullptr, ShowGameMessage);
 }
 
 void Quillon_ResetDialogs() {
     InputQuery_Reset();
     g_font.reset();
 }
-
-void Quillon_StartDialogs() { Dialog_SetCaption(g_Game.displayName.c_str()); }

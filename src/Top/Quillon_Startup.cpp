@@ -33,12 +33,14 @@
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Instance.h"
+#include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Network.h"
 #include "Files/Function/Function_Particle.h"
 #include "Files/Function/Function_Physics.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Function/Function_Win8.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -53,6 +55,7 @@
 #include "Files/IO/Function/Gamepad_Functions.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/Run_Score.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Javascript/Javascript_Call.h"
 #include "Files/Javascript/Javascript_Init.h"
@@ -71,6 +74,7 @@
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Physics/Physics_Main.h"
+#include "Files/Platform/Platform_Services.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
@@ -152,6 +156,8 @@ bool InitSubsystems() {
     Variable_Instance_Register();
     Variable_Global_Register(Quillon_GlobalVariableSources());
     Path_Init();
+    Platform_ResetServices();
+    Interaction_Reset();  // the default name the reset writes
     Highscore_Reset();
     Quillon_ResetDialogs();
     Instance_PendingObjectChanges().count = 0;
@@ -185,7 +191,7 @@ void InitQSLFunctions() {
     Log("Resource..");
     InitResourceFunctions();
     Log("Interaction..");
-    Quillon_StartDialogs();
+    InitInteractionFunctions(g_Game.displayName.c_str());
     Log("3D..");
     Log("Particle..");
     Function_Particle_Register();
@@ -206,8 +212,10 @@ void InitQSLFunctions() {
     Function_Network_Register();
     Log("Shaders..");
     Function_Steam_Register();
+    InitPushFunctions();
     Log("Zuzu..");
     Zuzu_Functions_Register();
+    InitWin8Functions();
     Log("Fini\n");
 }
 

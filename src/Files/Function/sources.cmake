@@ -47,8 +47,14 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Function_Resource_Path.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Resource_Object.cpp
 )
-# The direct keyboard, mouse-button, joystick and waiting built-ins.
-list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Interaction_Direct.cpp)
+# The interaction family, with the direct keyboard, mouse-button, joystick
+# and waiting natives beside it.
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Interaction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Interaction_Direct.cpp
+)
+# The Windows-8 and push-notification stubs.
+list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Win8.cpp)
 # The physics built-ins.
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Function_Physics.cpp
