@@ -7,9 +7,23 @@ Walks the "FORM" image, checks the framing (the FORM length, every chunk length,
 holds lies inside its chunk, that every string reference points at the text of a STRG entry with the right
 length word and a terminating zero), and prints every field of the chunks it knows as "key=value" lines.
 Exits 1 with a message on the first fault. Written from the block's layout, not from the writer's code.
+
+   read_block.py --fixups <names.json> <block file>
+
+walks the CODE, VARI and FUNC chains itself and prints, for every code body, the words the load-time fix-ups
+leave: each variable reference's id under its flags, each call's callable id, and byte code of format 14 and
+older renumbered to the current opcodes. names.json gives what only the engine knows: {"builtins": {name:
+built-in variable index}, "functions": {name: callable id}}. Format-14 variable names that are no built-in get
+100000 + their position among the new names, in VARI order.
 """
+import json
 import struct
 import sys
+
+# Handler slot of each old opcode (low five bits), format 14 and older.
+OLD_REMAP = [0, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+             20, 21, 21, 21, 21, 21, 21, 22, 23, 24, 25, 26, 27, 28, 29, 31]
+OPERAND_SIZE = {0: 8, 1: 4, 2: 4, 3: 8, 4: 4, 5: 4, 6: 4, 7: 4}
 
 
 class BlockError(Exception):
@@ -368,7 +382,149 @@ class Block:
                 " ".join(points)))
 
 
+    # ------------------------------------------------------------------ byte code
+
+    def read_code(self):
+        """CODE entries: (name, body offset, length, start offset) in code-index order."""
+        self.code = []
+        c = self.chunk("CODE")
+        if c is None or c[2] == 0:
+            return
+        offs = self.offsets(c, c[1], "CODE")
+        self.emit("CODE.count", len(offs))
+        for i, off in enumerate(offs):
+            key = "CODE[%d]" % i
+            if self.version >= 15:
+                self.inside(c, off, 20, key)
+                length, slots, second = self.u32(off + 4), self.u16(off + 8), self.u16(off + 10)
+                body, start = off + 12 + self.s32(off + 12), self.u32(off + 16)
+                if start % 4 or (start and start >= length):
+                    raise BlockError("%s: start offset %d" % (key, start))
+                extra = " locals %d second %d start %d" % (slots, second, start)
+            else:
+                self.inside(c, off, 8, key)
+                length, body, start, extra = self.u32(off + 4), off + 8, 0, ""
+            self.inside(c, body, length, key + " byte code")
+            self.code.append((self.string(off, key + " name"), body, length, start))
+            words = [self.u32(body + 4 * w) for w in range(length // 4)]
+            self.emit(key, "%s length %d%s words %s" % (self.code[-1][0], length, extra,
+                                                        " ".join("%08x" % w for w in words)))
+
+    def in_body(self, position):
+        return position % 4 == 0 and any(b <= position + 4 and position + 8 <= b + n for _, b, n, _ in self.code)
+
+    def chain(self, what, first, count):
+        """The positions of a chain's referring instructions, read without changing the block."""
+        bits = 28 if self.version >= 15 else 29
+        out, position = [], first
+        for k in range(count):
+            if not self.in_body(position):
+                raise BlockError("%s: reference %d at %d is not an instruction of a code body" % (what, k, position))
+            out.append(position)
+            word = self.u32(position + 4)
+            if what.startswith("FUNC"):
+                position += struct.unpack("<i", struct.pack("<I", word))[0]
+            else:
+                low = word & ((1 << bits) - 1)
+                position += low - (1 << bits) if low >> (bits - 1) else low
+        return out
+
+    def read_variables(self):
+        """VARI entries: (name, scope kind, index, chain positions)."""
+        self.variables = []
+        c = self.chunk("VARI")
+        if c is None or c[2] == 0:
+            return
+        at, end = c[1], c[1] + c[2]
+        if self.version >= 15:
+            counts = (self.u32(at), self.u32(at + 4), self.u32(at + 8))
+            self.emit("VARI.counts", "%d %d %d" % counts)
+            at, size = at + 12, 20
+        else:
+            size = 12
+        if (end - at) % size:
+            raise BlockError("VARI: %d bytes are no whole number of entries" % (end - at))
+        for i in range((end - at) // size):
+            e = at + size * i
+            name = self.string(e, "VARI[%d] name" % i)
+            if self.version >= 15:
+                kind, index, count, first = self.s32(e + 4), self.s32(e + 8), self.u32(e + 12), self.u32(e + 16)
+            else:
+                kind, index, count, first = 0, 0, self.u32(e + 4), self.u32(e + 8)
+            chain = self.chain("VARI[%d]" % i, first, count)
+            self.variables.append((name, kind, index, chain))
+            self.emit("VARI[%d]" % i, "%s kind %d index %d refs %s" % (name, kind, index, ",".join(map(str, chain))))
+
+    def read_functions(self):
+        """FUNC entries: (name, chain positions); format 15 also the local-name lists."""
+        self.functions = []
+        c = self.chunk("FUNC")
+        if c is None or c[2] == 0:
+            return
+        at, end = c[1], c[1] + c[2]
+        if self.version >= 15:
+            count = self.u32(at)
+            at += 4
+            end = at + 12 * count
+        elif c[2] % 12:
+            raise BlockError("FUNC: %d bytes are no whole number of entries" % c[2])
+        for i in range((end - at) // 12):
+            e = at + 12 * i
+            name = self.string(e, "FUNC[%d] name" % i)
+            chain = self.chain("FUNC[%d]" % i, self.u32(e + 8), self.u32(e + 4))
+            self.functions.append((name, chain))
+            self.emit("FUNC[%d]" % i, "%s refs %s" % (name, ",".join(map(str, chain))))
+        if self.version >= 15:
+            scripts, at = self.u32(end), end + 4
+            for s in range(scripts):
+                n = self.u32(self.inside(c, at, 8, "FUNC locals"))
+                self.inside(c, at + 8, 8 * n, "FUNC locals")
+                names = [self.string(at + 12 + 8 * k, "FUNC local") for k in range(n)]
+                self.emit("FUNC.locals[%d]" % s, "%s: %s" % (self.string(at + 4, "FUNC script"), ",".join(names)))
+                at += 8 + 8 * n
+
+    def fixups(self, names):
+        """The body words after the three passes: VARI, CODE, FUNC."""
+        data = bytearray(self.data)
+        put = lambda at, v: struct.pack_into("<I", data, at, v & 0xFFFFFFFF)
+        get = lambda at: struct.unpack_from("<I", data, at)[0]
+        new_names = []
+        for name, kind, index, chain in self.variables:
+            if self.version >= 15:
+                vid = names["builtins"][name] if index == -6 else 100000 + index
+            elif name in names["builtins"]:
+                vid = names["builtins"][name]
+            else:
+                if name not in new_names:
+                    new_names.append(name)
+                vid = 100000 + new_names.index(name)
+            for position in chain:
+                put(position + 4, (get(position + 4) & 0xF0000000) | (vid & 0x0FFFFFFF))
+        if self.version < 15:
+            for _, body, length, _ in sorted(set(self.code)):
+                at = 0
+                while at < length:
+                    w = get(body + at)
+                    old = w >> 24
+                    new = OLD_REMAP[old & 0x1F]
+                    w = (new << 24) | (w & 0xE0FFFFFF)
+                    if new == 21:
+                        w = (w & 0xFFFF00FF) | (((old - 16) & 0xFF) << 8)
+                    put(body + at, w)
+                    at += 4 + (OPERAND_SIZE.get((w >> 16) & 0xF, 0) if old & 0x40 else 0)
+        for name, chain in self.functions:
+            for position in chain:
+                put(position + 4, names["functions"][name])
+        for body, length in sorted(set((b, n) for _, b, n, _ in self.code)):
+            self.out.append("FIXED[%d]=%s" % (body, " ".join("%08x" % get(body + 4 * w) for w in range(length // 4))))
+
+
 def main():
+    names = None
+    if sys.argv[1] == "--fixups":
+        with open(sys.argv[2]) as f:
+            names = json.load(f)
+        del sys.argv[1:3]
     with open(sys.argv[1], "rb") as f:
         block = Block(bytearray(f.read()))
     try:
@@ -382,6 +538,12 @@ def main():
         block.read_rooms()
         block.read_textures()
         block.read_paths()
+        block.read_code()
+        block.read_variables()
+        block.read_functions()
+        if names is not None:
+            block.out = []
+            block.fixups(names)
     except (BlockError, UnicodeDecodeError, struct.error) as e:
         print("bad block: %s" % e, file=sys.stderr)
         return 1

@@ -1,5 +1,7 @@
 quill_add_test(test_assetwriter LABEL tools
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_AssetWriter.cpp ${CMAKE_CURRENT_LIST_DIR}/test_DescriptionParser.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/test_DescriptionAssets.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/test_ByteCodeAssembler.cpp
           ${CMAKE_CURRENT_LIST_DIR}/BlockReader.cpp
   LIBS assetwriter)
 if(TARGET test_assetwriter)

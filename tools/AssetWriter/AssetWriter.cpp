@@ -71,6 +71,21 @@ int32_t AssetWriter::AddBackground(Background background) {
 }
 int32_t AssetWriter::AddEmptyBackgroundSlot() { return AppendSlot<Background>(backgrounds_, std::nullopt); }
 
+int32_t AssetWriter::AddCode(CodeEntry entry) {
+    code_.push_back(std::move(entry));
+    return static_cast<int32_t>(code_.size() - 1);
+}
+
+std::vector<uint8_t> AssetWriter::BuildDebugImage() const {
+    return assetwriter::BuildDebugImage(code_, header_.bytecodeVersion);
+}
+
+bool AssetWriter::HasDebugSource() const {
+    return std::any_of(code_.begin(), code_.end(), [](const CodeEntry& e) { return e.source.has_value(); });
+}
+
+void AssetWriter::WriteDebugFile(const std::string& path) const { WriteBytes(path, BuildDebugImage()); }
+
 void AssetWriter::SetChunkWriter(std::string tag, ChunkWriterFn writer) {
     if (tag.size() != 4) throw AssetWriterError("chunk tag \"" + tag + "\" is not 4 characters");
     if (IsStandardTag(tag)) {
@@ -168,9 +183,11 @@ std::vector<AssetWriter::ChunkSlot> AssetWriter::Layout() const {
     add("ROOM", [rooms = RoomsWithIds()](ChunkContext& ctx) { WriteRoomChunk(ctx, rooms); });
     add("DAFL", empty);
     add("TPAG", [this](ChunkContext& ctx) { WriteTexturePageChunk(ctx, pageEntries_); });
-    add("CODE", empty);
-    add("VARI", empty);
-    add("FUNC", empty);
+    // VARI and FUNC read what the CODE writer of the same pass laid out.
+    auto code = std::make_shared<CodeLayout>();
+    add("CODE", [this, code](ChunkContext& ctx) { WriteCodeChunk(ctx, code_, byteCode_, *code); });
+    add("VARI", [code](ChunkContext& ctx) { WriteVariableChunk(ctx, *code); });
+    add("FUNC", [code](ChunkContext& ctx) { WriteFunctionChunk(ctx, *code); });
     add("STRG", empty);  // replaced in Build, which owns the string table
     add("TXTR", [this](ChunkContext& ctx) { WriteTextureChunk(ctx, textures_); });
     if (!audio_.empty()) add("AUDO", [this](ChunkContext& ctx) { WriteAudioChunk(ctx, audio_); });
@@ -238,8 +255,9 @@ std::vector<uint8_t> AssetWriter::Build() const {
     return image.TakeBytes();
 }
 
-void AssetWriter::WriteFile(const std::string& path) const {
-    std::vector<uint8_t> bytes = Build();
+void AssetWriter::WriteFile(const std::string& path) const { WriteBytes(path, Build()); }
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::string temp = path + ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);

@@ -22,6 +22,7 @@
 
 #include "AssetModel.h"
 #include "BlockImage.h"
+#include "CodeChunk.h"
 
 namespace assetwriter {
 
@@ -64,6 +65,16 @@ class AssetWriter {
     int32_t AddBackground(Background background);
     int32_t AddEmptyBackgroundSlot();
 
+    // Byte code: each entry's position is its code index (CODE, with VARI and FUNC made from its references);
+    // no entry leaves the three chunks empty.
+    int32_t AddCode(CodeEntry entry);
+    ByteCodeSettings& byteCode() { return byteCode_; }
+    // The debug image (".zzdebug") of the byte code: each code's source text and line table.
+    std::vector<uint8_t> BuildDebugImage() const;
+    void WriteDebugFile(const std::string& path) const;
+    // Some code entry has a source text.
+    bool HasDebugSource() const;
+
     // Gives the data of chunk `tag`: a standard tag replaces that chunk in its place, any other tag is appended
     // after the standard chunks in call order. The writer is called once per build pass (twice per Build) and
     // must write the same bytes each time. This is how new chunk families join the writer.
@@ -105,6 +116,11 @@ class AssetWriter {
     std::vector<ChunkSlot> custom_;
     std::vector<std::string> omitted_;
     std::vector<std::optional<Background>> backgrounds_;
+    std::vector<CodeEntry> code_;
+    ByteCodeSettings byteCode_;
 };
+
+// Writes bytes to `path` through a temporary file in the same folder, renamed over the target.
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace assetwriter

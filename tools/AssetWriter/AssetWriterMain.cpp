@@ -35,9 +35,16 @@
 //   layertile the tile fields
 //   page      x y width height xoffset yoffset crop_width crop_height full_width full_height page
 //   texture   flags, and file=<PNG file, relative to the description's folder> or hex=<bytes>
+//   code      name (required) text="<byte code, lines split by \n>" locals=<name,name,...> local_slots second
+//             body=<code name> start=<label> source="<source text>" line="<name> <number>": a CODE entry (its
+//             position among the code lines is its code index); body/start run it inside another entry's byte
+//             code; source and line go to the debug file. The assembler's syntax is in ByteCodeAssembler.h.
 //   chunk     tag (required, 4 characters) hex=<bytes>: raw chunk data; a standard tag replaces that chunk
 //   omit      tag (required): leave that chunk out
 //   empty     kind=script|object|timeline|room (required): an empty slot
+//
+// A description with code lines that give a source also writes the debug file beside the block: the block's
+// name with its extension replaced by ".zzdebug".
 //
 // Exit codes: 0 written; 1 a bad description (the message names the line) or an unwritable block; 2 usage.
 #include <cstdio>
@@ -54,6 +61,15 @@ namespace {
 std::string FolderOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// The block's name with the extension of its last component replaced by ".zzdebug" (appended without one).
+std::string DebugFileOf(const std::string& block) {
+    const size_t slash = block.find_last_of('/');
+    const size_t dot = block.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash + 2) || dot == 0)
+        return block + ".zzdebug";
+    return block.substr(0, dot) + ".zzdebug";
 }
 
 }  // namespace
@@ -81,6 +97,7 @@ int main(int argc, char** argv) {
         assetwriter::AssetWriter writer;
         assetwriter::ParseDescription(text, writer, readFile);
         writer.WriteFile(argv[2]);
+        if (writer.HasDebugSource()) writer.WriteDebugFile(DebugFileOf(argv[2]));
     } catch (const assetwriter::DescriptionError& e) {
         std::fprintf(stderr, "%s: %s\n", description.c_str(), e.what());
         return 1;

@@ -55,6 +55,8 @@ void BlockImage::PutStringRef(std::string_view text) {
     PutU32(0);
 }
 
+uint32_t BlockImage::InternString(std::string_view text) { return strings_.Intern(text); }
+
 OffsetTable::OffsetTable(BlockImage& image, uint32_t count) : image_(image), count_(count) {
     image_.PutU32(count);
     first_ = image_.Pos();

@@ -49,6 +49,8 @@ class BlockImage {
     // Writes a placeholder for the offset of `text` in the string table; the text is interned now and the
     // placeholder is filled by ResolveStrings.
     void PutStringRef(std::string_view text);
+    // The string table index of `text`, interned now (the byte code's string operands).
+    uint32_t InternString(std::string_view text);
     // Patches every string reference; `textOffsetOf` maps a string id to the absolute offset of its first
     // character. Called after the string chunk is written.
     template <typename F>

@@ -5,105 +5,19 @@
 #include <limits>
 #include <map>
 
+#include "DescriptionAssets.h"
+#include "DescriptionFields.h"
 #include "RoomChunk.h"
 
 namespace assetwriter {
 namespace {
 
-class LineError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// One line's key=value fields; every field must be used by the line's keyword.
-class Fields {
-  public:
-    explicit Fields(std::map<std::string, std::string> values) : values_(std::move(values)) {}
-
-    bool Has(const std::string& key) const { return values_.count(key) != 0; }
-
-    std::string Text(const std::string& key, std::string fallback = "") {
-        auto it = values_.find(key);
-        if (it == values_.end()) return fallback;
-        std::string v = std::move(it->second);
-        values_.erase(it);
-        return v;
-    }
-
-    std::string Required(const std::string& key) {
-        if (!Has(key)) throw LineError("missing " + key + "=");
-        return Text(key);
-    }
-
-    int64_t Integer(const std::string& key, int64_t fallback, int64_t min, int64_t max) {
-        if (!Has(key)) return fallback;
-        return ParseInteger(key, Text(key), min, max);
-    }
-    int32_t S32(const std::string& key, int32_t fallback) {
-        return static_cast<int32_t>(Integer(key, fallback, INT32_MIN, INT32_MAX));
-    }
-    // Accepts the signed and unsigned spellings of a 32-bit word (-1 or 0xFFFFFFFF).
-    uint32_t U32(const std::string& key, uint32_t fallback) {
-        return static_cast<uint32_t>(Integer(key, fallback, INT32_MIN, UINT32_MAX));
-    }
-    uint16_t U16(const std::string& key, uint16_t fallback) {
-        return static_cast<uint16_t>(Integer(key, fallback, 0, UINT16_MAX));
-    }
-    bool Bool(const std::string& key, bool fallback) { return Integer(key, fallback, 0, 1) != 0; }
-
-    float Float(const std::string& key, float fallback) {
-        if (!Has(key)) return fallback;
-        return ParseFloat(key, Text(key));
-    }
-
-    std::vector<std::string> List(const std::string& key) {
-        std::vector<std::string> items;
-        if (!Has(key)) return items;
-        std::string v = Text(key);
-        if (v.empty()) return items;
-        size_t start = 0;
-        for (;;) {
-            size_t comma = v.find(',', start);
-            items.push_back(v.substr(start, comma - start));
-            if (comma == std::string::npos) break;
-            start = comma + 1;
-        }
-        return items;
-    }
-
-    void CheckAllUsed() const {
-        if (!values_.empty()) throw LineError("unknown field " + values_.begin()->first + "=");
-    }
-
-    static int64_t ParseInteger(const std::string& key, const std::string& v, int64_t min, int64_t max) {
-        std::string_view s = v;
-        bool negative = !s.empty() && s[0] == '-';
-        if (negative) s.remove_prefix(1);
-        int base = 10;
-        if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-            base = 16;
-            s.remove_prefix(2);
-        }
-        uint64_t magnitude = 0;
-        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), magnitude, base);
-        if (s.empty() || ec != std::errc() || end != s.data() + s.size() || magnitude > (uint64_t{1} << 40))
-            throw LineError(key + "=" + v + " is not an integer");
-        int64_t value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-        if (value < min || value > max) throw LineError(key + "=" + v + " is out of range");
-        return value;
-    }
-
-    static float ParseFloat(const std::string& key, const std::string& v) {
-        float value = 0;
-        auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
-        if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !std::isfinite(value))
-            throw LineError(key + "=" + v + " is not a number");
-        return value;
-    }
-
-  private:
-    std::map<std::string, std::string> values_;
-};
+using description::AssetLines;
+using description::Fields;
+using description::Kind;
+using description::LineError;
+using description::NameTable;
+using description::SlotOf;
 
 // Splits "keyword key=value key="quoted value"" into the keyword and its fields.
 std::pair<std::string, std::map<std::string, std::string>> SplitLine(std::string_view line) {
@@ -197,7 +111,8 @@ RoomTile ReadTile(Fields& f) {
 
 class Parser {
   public:
-    Parser(AssetWriter& w, const FileReader& readFile) : w_(w), readFile_(readFile) {}
+    Parser(AssetWriter& w, const FileReader& readFile, const NameTable& names)
+        : w_(w), readFile_(readFile), names_(names), assets_(names) {}
 
     void Line(const std::string& keyword, Fields& f) {
         if (keyword == "header") return HeaderLine(f);
@@ -208,14 +123,11 @@ class Parser {
             return;
         }
         if (keyword == "string") return void(w_.AddString(f.Required("text")));
-        if (keyword == "script") return void(w_.AddScript({.name = f.Required("name"), .codeIndex = f.S32("code", 0)}));
+        if (keyword == "script") return ScriptLine(f);
         if (keyword == "object") return ObjectLine(f);
         if (keyword == "physics") return PhysicsLine(f);
         if (keyword == "event") {
-            Event e{.type = static_cast<int32_t>(f.Integer("type", 0, 0, 11)),
-                    .subtype = static_cast<int32_t>(f.Integer("subtype", 0, 0, INT32_MAX)),
-                    .codeIndex = f.S32("code", 0)};
-            return LastObject().events.push_back(e);
+            return LastObject().events.push_back(EventOf(f));
         }
         if (keyword == "timeline") return TimelineLine(f);
         if (keyword == "moment") {
@@ -253,19 +165,27 @@ class Parser {
             if (tag.size() != 4) throw LineError("tag= must be 4 characters");
             return w_.AddRawChunk(tag, ParseHex(f.Text("hex")));
         }
+        if (keyword == "code") return CodeLine(f);
         if (keyword == "omit") return w_.OmitChunk(f.Required("tag"));
         if (keyword == "empty") return EmptyLine(f);
+        if (GameLine(keyword, f)) return;
         throw LineError("unknown keyword \"" + keyword + "\"");
     }
 
     // Adds the records still open (the last object, timeline, room) to the writer.
     void Flush() {
-        if (object_) w_.AddObject(std::move(*object_));
+        if (object_) CountSlot(Kind::kObject, w_.AddObject(std::move(*object_)));
         if (timeline_) w_.AddTimeline(std::move(*timeline_));
-        if (room_) w_.AddRoom(std::move(*room_));
+        if (room_) CountSlot(Kind::kRoom, w_.AddRoom(std::move(*room_)));
         object_.reset();
         timeline_.reset();
         room_.reset();
+    }
+
+    // At the end of the description: the chunks of the sprite, font, path and extension lines.
+    void Finish() {
+        Flush();
+        assets_.Finish(w_);
     }
 
   private:
@@ -318,15 +238,17 @@ class Parser {
     }
 
     void ObjectLine(Fields& f) {
-        if (object_) w_.AddObject(std::move(*object_));
+        if (object_) CountSlot(Kind::kObject, w_.AddObject(std::move(*object_)));
+        object_.reset();
         Object o{.name = f.Required("name")};
-        o.sprite = f.S32("sprite", o.sprite);
+        PadTo(Kind::kObject, f);
+        o.sprite = names_.Ref(f, "sprite", Kind::kSprite, o.sprite);
         o.visible = f.Bool("visible", o.visible);
         o.solid = f.Bool("solid", o.solid);
         o.depth = f.S32("depth", o.depth);
         o.persistent = f.Bool("persistent", o.persistent);
-        o.parent = f.S32("parent", o.parent);
-        o.mask = f.S32("mask", o.mask);
+        o.parent = names_.Ref(f, "parent", Kind::kObject, o.parent);
+        o.mask = names_.Ref(f, "mask", Kind::kSprite, o.mask);
         object_ = std::move(o);
     }
 
@@ -356,8 +278,10 @@ class Parser {
     }
 
     void RoomLine(Fields& f) {
-        if (room_) w_.AddRoom(std::move(*room_));
+        if (room_) CountSlot(Kind::kRoom, w_.AddRoom(std::move(*room_)));
+        room_.reset();
         Room r{.name = f.Required("name")};
+        PadTo(Kind::kRoom, f);
         r.caption = f.Text("caption");
         r.width = f.S32("width", r.width);
         r.height = f.S32("height", r.height);
@@ -365,7 +289,7 @@ class Parser {
         r.persistent = f.Bool("persistent", r.persistent);
         r.colour = f.U32("colour", r.colour);
         r.showColour = f.Bool("show_colour", r.showColour);
-        r.creationCode = f.S32("code", r.creationCode);
+        r.creationCode = names_.Ref(f, "code", Kind::kFunction, r.creationCode);
         r.viewsEnabled = f.Bool("views", r.viewsEnabled);
         r.clearViewBackground = f.Bool("clear_views", r.clearViewBackground);
         r.clearDisplayBuffer = f.Bool("clear_display", r.clearDisplayBuffer);
@@ -392,7 +316,7 @@ class Parser {
         v.vborder = f.S32("vborder", v.vborder);
         v.hspeed = f.S32("hspeed", v.hspeed);
         v.vspeed = f.S32("vspeed", v.vspeed);
-        v.object = f.S32("object", v.object);
+        v.object = names_.Ref(f, "object", Kind::kObject, v.object);
         Room& r = LastRoom();
         if (r.views.size() == kRoomViewCount) throw LineError("a room has at most 8 views");
         r.views.push_back(v);
@@ -402,9 +326,9 @@ class Parser {
         RoomInstance i;
         i.x = f.S32("x", i.x);
         i.y = f.S32("y", i.y);
-        i.object = f.S32("object", i.object);
+        i.object = names_.Ref(f, "object", Kind::kObject, i.object);
         if (f.Has("id")) i.id = f.S32("id", 0);
-        i.creationCode = f.S32("code", i.creationCode);
+        i.creationCode = names_.Ref(f, "code", Kind::kFunction, i.creationCode);
         i.xscale = f.Float("xscale", i.xscale);
         i.yscale = f.Float("yscale", i.yscale);
         i.colour = f.U32("colour", i.colour);
@@ -448,17 +372,20 @@ class Parser {
         e.fullHeight = f.U16("full_height", e.height);
         e.page = f.U16("page", 0);
         w_.AddTexturePageEntry(e);
+        assets_.AddPageEntry(e);
     }
 
     void TextureLine(Fields& f) {
         Texture t{.flags = f.U32("flags", 0)};
         if (f.Has("file") == f.Has("hex")) throw LineError("texture needs one of file= or hex=");
         t.png = f.Has("file") ? readFile_(f.Text("file")) : ParseHex(f.Text("hex"));
+        assets_.AddTextureImage(t.png);
         w_.AddTexture(std::move(t));
     }
 
     void SoundLine(Fields& f) {
         Sound s{.name = f.Required("name")};
+        PadTo(Kind::kSound, f);
         s.kind = f.U32("kind", s.kind);
         if (f.Has("extension")) s.extension = f.Text("extension");
         if (f.Has("file")) s.fileName = f.Text("file");
@@ -467,18 +394,30 @@ class Parser {
         s.pan = f.Float("pan", 0.0f);
         s.group = f.S32("group", 0);
         s.audioIndex = f.S32("audio", -1);
-        w_.AddSound(std::move(s));
+        CountSlot(Kind::kSound, w_.AddSound(std::move(s)));
+    }
+
+    void CodeLine(Fields& f) {
+        CodeEntry c{.name = f.Required("name"), .text = f.Text("text")};
+        c.locals = f.List("locals");
+        if (f.Has("local_slots")) c.localSlots = f.U16("local_slots", 0);
+        c.secondCount = f.U16("second", 0);
+        c.body = f.Text("body");
+        c.start = f.Text("start");
+        if (f.Has("source")) c.source = f.Text("source");
+        c.lineDirective = f.Text("line");
+        w_.AddCode(std::move(c));
     }
 
     void EmptyLine(Fields& f) {
         std::string kind = f.Required("kind");
-        if (kind == "script") return void(w_.AddEmptyScriptSlot());
-        if (kind == "sound") return void(w_.AddEmptySoundSlot());
+        if (kind == "script") return CountSlot(Kind::kScript, w_.AddEmptyScriptSlot());
+        if (kind == "sound") return CountSlot(Kind::kSound, w_.AddEmptySoundSlot());
         if (kind == "audio") return void(w_.AddEmptyAudioSlot());
         Flush();
-        if (kind == "object") return void(w_.AddEmptyObjectSlot());
+        if (kind == "object") return CountSlot(Kind::kObject, w_.AddEmptyObjectSlot());
         if (kind == "timeline") return void(w_.AddEmptyTimelineSlot());
-        if (kind == "room") return void(w_.AddEmptyRoomSlot());
+        if (kind == "room") return CountSlot(Kind::kRoom, w_.AddEmptyRoomSlot());
         throw LineError("kind= must be script, object, timeline or room");
     }
 
@@ -491,8 +430,71 @@ class Parser {
         return *room_;
     }
 
+    // script name code index: code names a function line or is a code index.
+    void ScriptLine(Fields& f) {
+        Script s{.name = f.Required("name")};
+        PadTo(Kind::kScript, f);
+        s.codeIndex = names_.Ref(f, "code", Kind::kFunction, 0);
+        CountSlot(Kind::kScript, w_.AddScript(std::move(s)));
+    }
+
+    // event type subtype code: a collision event's subtype may name its object, code a function line.
+    Event EventOf(Fields& f) {
+        Event e{.type = static_cast<int32_t>(f.Integer("type", 0, 0, 11))};
+        e.subtype = e.type == 4 ? names_.Ref(f, "subtype", Kind::kObject, 0)
+                                : static_cast<int32_t>(f.Integer("subtype", 0, 0, INT32_MAX));
+        if (e.subtype < 0) throw LineError("subtype= must not be negative");
+        e.codeIndex = names_.Ref(f, "code", Kind::kFunction, 0);
+        return e;
+    }
+
+    // The lines of the game's resources that AssetLines gathers; false for another keyword.
+    bool GameLine(const std::string& keyword, Fields& f) {
+        if (keyword == "sprite") return assets_.SpriteLine(f), true;
+        if (keyword == "frame") return assets_.FrameLine(f), true;
+        if (keyword == "font") return assets_.FontLine(f), true;
+        if (keyword == "glyph") return assets_.GlyphLine(f), true;
+        if (keyword == "path") return assets_.PathLine(f), true;
+        if (keyword == "point") return assets_.PointLine(f), true;
+        if (keyword == "extension") return assets_.ExtensionLine(f), true;
+        if (keyword == "extension_file") return assets_.ExtensionFileLine(f), true;
+        if (keyword == "extension_function") return assets_.ExtensionFunctionLine(f), true;
+        if (keyword == "function") {
+            // Only numbers the name/function table: its n-th function line stands for code index n.
+            f.Required("name");
+            SlotOf(f, 0);
+            return true;
+        }
+        return false;
+    }
+
+    // index= on an object, room, script or sound line: the slots before it stay empty.
+    void PadTo(Kind kind, Fields& f) {
+        const int32_t slot = SlotOf(f, next_[static_cast<size_t>(kind)]);
+        while (next_[static_cast<size_t>(kind)] < slot) {
+            switch (kind) {
+                case Kind::kObject:
+                    CountSlot(kind, w_.AddEmptyObjectSlot());
+                    break;
+                case Kind::kRoom:
+                    CountSlot(kind, w_.AddEmptyRoomSlot());
+                    break;
+                case Kind::kScript:
+                    CountSlot(kind, w_.AddEmptyScriptSlot());
+                    break;
+                default:
+                    CountSlot(kind, w_.AddEmptySoundSlot());
+                    break;
+            }
+        }
+    }
+    void CountSlot(Kind kind, int32_t slot) { next_[static_cast<size_t>(kind)] = slot + 1; }
+
     AssetWriter& w_;
     const FileReader& readFile_;
+    const NameTable& names_;
+    AssetLines assets_;
+    std::array<int32_t, static_cast<size_t>(Kind::kCount)> next_{};
     std::optional<Object> object_;
     std::optional<Timeline> timeline_;
     std::optional<Room> room_;
@@ -500,8 +502,12 @@ class Parser {
 
 }  // namespace
 
-void ParseDescription(std::string_view text, AssetWriter& writer, const FileReader& readFile) {
-    Parser parser(writer, readFile);
+namespace {
+
+// Calls each(keyword, fields) for every line that holds one, turning a line's faults into DescriptionErrors
+// that name it.
+template <class Each>
+void ForEachLine(std::string_view text, Each each) {
     size_t lineNumber = 0;
     for (size_t start = 0; start <= text.size();) {
         size_t end = text.find('\n', start);
@@ -513,16 +519,36 @@ void ParseDescription(std::string_view text, AssetWriter& writer, const FileRead
             if (line.find('\0') != std::string_view::npos) throw LineError("the line holds a zero byte");
             auto [keyword, values] = SplitLine(line);
             if (keyword.empty()) continue;
-            Fields fields(std::move(values));
-            parser.Line(keyword, fields);
-            fields.CheckAllUsed();
+            each(keyword, values);
         } catch (const LineError& e) {
             throw DescriptionError("line " + std::to_string(lineNumber) + ": " + e.what());
         } catch (const DescriptionError& e) {
             throw DescriptionError("line " + std::to_string(lineNumber) + ": " + e.what());
         }
     }
-    parser.Flush();
+}
+
+}  // namespace
+
+void ParseDescription(std::string_view text, AssetWriter& writer, const FileReader& readFile) {
+    // The first pass finds every declared name, so lines may name resources declared after them.
+    NameTable names;
+    ForEachLine(text, [&](const std::string& keyword, const std::map<std::string, std::string>& values) {
+        names.Scan(keyword, values);
+    });
+    Parser parser(writer, readFile, names);
+    ForEachLine(text, [&](const std::string& keyword, std::map<std::string, std::string>& values) {
+        Fields fields(std::move(values));
+        parser.Line(keyword, fields);
+        fields.CheckAllUsed();
+    });
+    try {
+        parser.Finish();
+    } catch (const LineError& e) {
+        throw DescriptionError(std::string("at the end: ") + e.what());
+    } catch (const AssetWriterError& e) {
+        throw DescriptionError(std::string("at the end: ") + e.what());
+    }
 }
 
 }  // namespace assetwriter

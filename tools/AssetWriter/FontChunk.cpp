@@ -1,14 +1,12 @@
 #include "FontChunk.h"
 
-#include <memory>
-
-#include "TextureChunk.h"
-
 namespace assetwriter {
 
 namespace {
 
 constexpr uint32_t kPageEntryBytes = 24;  // eleven u16, padded to four bytes
+
+}  // namespace
 
 void WriteFont(BlockImage& img, const Font& f, uint32_t tpagStart, uint32_t entryCount) {
     img.PutStringRef(f.name);
@@ -38,35 +36,10 @@ void WriteFont(BlockImage& img, const Font& f, uint32_t tpagStart, uint32_t entr
     }
 }
 
-}  // namespace
-
 std::array<uint16_t, 256> DefaultFontCodeTable() {
     std::array<uint16_t, 256> t{};
     for (uint32_t i = 0; i < 256; ++i) t[i] = static_cast<uint16_t>(i < 128 ? i : 63);
     return t;
-}
-
-void SetFontChunks(AssetWriter& w, std::vector<std::optional<Font>> fonts, std::vector<TexturePageEntry> pageEntries,
-                   std::array<uint16_t, 256> codeTable) {
-    // Where TPAG's data starts, as the last pass found it; FONT comes before TPAG and the chunks between have
-    // the same size in both passes, so the second pass is exact.
-    auto tpagStart = std::make_shared<uint32_t>(0);
-    const auto entryCount = static_cast<uint32_t>(pageEntries.size());
-    w.SetChunkWriter("TPAG", [tpagStart, pageEntries](ChunkContext& ctx) {
-        *tpagStart = ctx.image.Pos();
-        WriteTexturePageChunk(ctx, pageEntries);
-    });
-    w.SetChunkWriter("FONT", [tpagStart, entryCount, codeTable, fonts = std::move(fonts)](ChunkContext& ctx) {
-        BlockImage& img = ctx.image;
-        OffsetTable table(img, static_cast<uint32_t>(fonts.size()));
-        for (uint32_t i = 0; i < fonts.size(); ++i) {
-            if (!fonts[i]) continue;
-            table.Set(i, img.Pos());
-            WriteFont(img, *fonts[i], *tpagStart, entryCount);
-        }
-        img.Align4();
-        for (uint16_t c : codeTable) img.PutU16(c);
-    });
 }
 
 }  // namespace assetwriter

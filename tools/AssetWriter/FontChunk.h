@@ -45,6 +45,10 @@ struct Font {
 // The game's table: codes 0-127 map to themselves, 128-255 to 63.
 std::array<uint16_t, 256> DefaultFontCodeTable();
 
+// Writes one FONT entry (without the chunk's code table) whose page entry names an entry of a TPAG table of
+// entryCount entries whose data starts at tpagStart.
+void WriteFont(BlockImage& img, const Font& f, uint32_t tpagStart, uint32_t entryCount);
+
 // Writes the FONT chunk and the TPAG chunk of w from these (an unset font is an empty slot); replaces any
 // entries added with AddTexturePageEntry.
 void SetFontChunks(AssetWriter& w, std::vector<std::optional<Font>> fonts, std::vector<TexturePageEntry> pageEntries,

@@ -1,15 +1,16 @@
 #include "SpriteChunk.h"
 
-#include <memory>
+#include <string>
 
 #include "Files/Animation/SkeletonAnimation_Scramble.h"
-#include "TextureChunk.h"
 
 namespace assetwriter {
 
 namespace {
 
 constexpr uint32_t kPageEntryBytes = 24;  // eleven u16, padded to four bytes
+
+}  // namespace
 
 void WriteSprite(BlockImage& img, const Sprite& s, uint32_t tpagStart, uint32_t entryCount) {
     img.PutStringRef(s.name);
@@ -61,8 +62,6 @@ void WriteSprite(BlockImage& img, const Sprite& s, uint32_t tpagStart, uint32_t 
     img.Align4();
 }
 
-}  // namespace
-
 std::vector<uint8_t> PackSpriteMask(const std::vector<uint8_t>& mask, int32_t width, int32_t height) {
     if (width < 1 || height < 1 || mask.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
         throw AssetWriterError("sprite mask does not match the sprite's size");
@@ -76,27 +75,6 @@ std::vector<uint8_t> PackSpriteMask(const std::vector<uint8_t>& mask, int32_t wi
         }
     }
     return out;
-}
-
-void SetSpriteChunks(AssetWriter& w, std::vector<std::optional<Sprite>> sprites,
-                     std::vector<TexturePageEntry> pageEntries) {
-    // Where TPAG's data starts, as the last pass found it; the chunks before
-    // TPAG have the same size in both passes, so the second pass is exact.
-    auto tpagStart = std::make_shared<uint32_t>(0);
-    const auto entryCount = static_cast<uint32_t>(pageEntries.size());
-    w.SetChunkWriter("TPAG", [tpagStart, pageEntries](ChunkContext& ctx) {
-        *tpagStart = ctx.image.Pos();
-        WriteTexturePageChunk(ctx, pageEntries);
-    });
-    w.SetChunkWriter("SPRT", [tpagStart, entryCount, sprites = std::move(sprites)](ChunkContext& ctx) {
-        BlockImage& img = ctx.image;
-        OffsetTable table(img, static_cast<uint32_t>(sprites.size()));
-        for (uint32_t i = 0; i < sprites.size(); ++i) {
-            if (!sprites[i]) continue;
-            table.Set(i, img.Pos());
-            WriteSprite(img, *sprites[i], *tpagStart, entryCount);
-        }
-    });
 }
 
 }  // namespace assetwriter

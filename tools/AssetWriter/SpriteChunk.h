@@ -51,6 +51,10 @@ struct Sprite {
 // Packs one mask of width x height bytes into rows of (width + 7) / 8 bytes.
 std::vector<uint8_t> PackSpriteMask(const std::vector<uint8_t>& mask, int32_t width, int32_t height);
 
+// Writes one SPRT entry whose frames name entries of a TPAG table of entryCount entries whose data starts at
+// tpagStart (SetSpriteChunks and SetGraphicChunks).
+void WriteSprite(BlockImage& img, const Sprite& s, uint32_t tpagStart, uint32_t entryCount);
+
 // Writes the SPRT chunk and the TPAG chunk of w from these (an unset sprite is an empty slot); replaces any
 // entries added with AddTexturePageEntry.
 void SetSpriteChunks(AssetWriter& w, std::vector<std::optional<Sprite>> sprites,

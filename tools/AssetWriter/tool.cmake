@@ -19,11 +19,17 @@ add_library(assetwriter STATIC
   ${ASSETWRITER_DIR}/AudioGroupChunk.cpp
   ${ASSETWRITER_DIR}/FontChunk.cpp
   ${ASSETWRITER_DIR}/ExtensionChunk.cpp
-  ${ASSETWRITER_DIR}/PathChunk.cpp)
+  ${ASSETWRITER_DIR}/PathChunk.cpp
+  ${ASSETWRITER_DIR}/GraphicChunks.cpp
+  ${ASSETWRITER_DIR}/PngPixels.cpp
+  ${ASSETWRITER_DIR}/ByteCodeAssembler.cpp
+  ${ASSETWRITER_DIR}/CodeChunk.cpp)
 target_include_directories(assetwriter PUBLIC ${ASSETWRITER_DIR})
 # The engine's header-only text transform of skeleton entries.
 target_include_directories(assetwriter PRIVATE ${ASSETWRITER_DIR}/../../src)
-target_sources(assetwriter PRIVATE ${ASSETWRITER_DIR}/DescriptionParser.cpp)
+target_sources(assetwriter PRIVATE ${ASSETWRITER_DIR}/DescriptionParser.cpp ${ASSETWRITER_DIR}/DescriptionAssets.cpp)
+# PNG images are inflated to read sprite masks from their alpha.
+target_link_libraries(assetwriter PRIVATE ZLIB::ZLIB)
 
 add_executable(quill-assetwriter ${ASSETWRITER_DIR}/AssetWriterMain.cpp)
 target_link_libraries(quill-assetwriter PRIVATE assetwriter)

@@ -1,6 +1,7 @@
 #include "Files/Code/Code_Main.h"
 
 #include "Files/Code/VM_Exec.h"
+#include "Files/Code/VM_Load.h"
 #include "Platform/MemoryManager.h"
 
 CCode* g_pFirstCode = nullptr;
@@ -30,6 +31,47 @@ const ZZNameFunction* Code_GetCompiledFunction(int32_t codeIndex) {
 
 int32_t Code_CompiledFunctionCount() { return g_compiledCount; }
 
+bool Code_IsCompiled(int32_t codeIndex) {
+    const ZZNameFunction* entry = Code_GetCompiledFunction(codeIndex);
+    return entry != nullptr && entry->function != nullptr;
+}
+
+bool Code_HasByteCode(int32_t codeIndex) {
+    return !Code_IsCompiled(codeIndex) && VM_GetCodeEntry(codeIndex) != nullptr;
+}
+
+CCode* Code_NewByteCodeObject(int32_t codeIndex) {
+    return Code_HasByteCode(codeIndex) ? new CCode(codeIndex, 0) : nullptr;
+}
+
+namespace {
+
+// The CODE entry's byte code and the debug information of codeIndex.
+void BindByteCode(CCode* code, const VMCodeEntry& e) {
+    code->entry = nullptr;
+    code->name = e.name != nullptr ? e.name : "";
+    code->byteCode = new VMBuffer();
+    code->byteCode->length = static_cast<int32_t>(e.length);
+    code->byteCode->count1 = e.localCount;
+    code->byteCode->count2 = e.secondCount;
+    code->byteCode->data = e.body;
+    code->localCount = e.localCount;
+    code->argumentCount = e.secondCount;
+    code->startOffset = static_cast<int32_t>(e.startOffset);
+    const uint8_t* lines = nullptr;
+    uint32_t bytes = 0;
+    const char* source = nullptr;
+    VM_DebugInfo_Get(code->index, &lines, &bytes, &source);
+    if (lines != nullptr) {
+        code->lineTable = new VMBuffer();
+        code->lineTable->length = static_cast<int32_t>(bytes);
+        code->lineTable->data = lines;
+    }
+    if (source != nullptr) code->text = source;
+}
+
+}  // namespace
+
 void Code_SetCodePresent(bool present) { g_codePresent = present; }
 bool Code_CodePresent() { return g_codePresent; }
 bool Code_CompiledMode() { return true; }
@@ -45,6 +87,7 @@ CCode::CCode(int32_t codeIndex, int32_t flag) : index(codeIndex) {
         entry = &g_compiled[codeIndex];
         name = entry->name;
     }
+    if (Code_HasByteCode(codeIndex)) BindByteCode(this, *VM_GetCodeEntry(codeIndex));
     sourceText = text;
     kind = flag == 1 ? CODE_KIND_CODE_SECOND_FORM : CODE_KIND_CODE;
     if (codeIndex >= 0) {
@@ -56,6 +99,8 @@ CCode::CCode(int32_t codeIndex, int32_t flag) : index(codeIndex) {
 
 CCode::~CCode() {
     constant.Free();
+    delete byteCode;
+    delete lineTable;
     if (unlisted) return;
     for (CCode** link = &g_pFirstCode; *link; link = &(*link)->next) {
         if (*link == this) {
@@ -69,7 +114,8 @@ CCode::~CCode() {
 int32_t Code_Add(int32_t codeIndex, int32_t flag) {
     if (g_CodeTableCount >= g_CodeTableCapacity) {
         int32_t capacity = (g_CodeTableCapacity * 3 + 1) / 2;
-        if (capacity == 0) capacity = g_compiledCount;
+        // The code count: the compiled functions', else the CODE chunk's.
+        if (capacity == 0) capacity = g_compiledCount > 0 ? g_compiledCount : VM_CodeCount();
         if (capacity > g_CodeTableCapacity) {
             MEM_SETLENGTH(&g_CodeTable, int64_t{capacity} * sizeof(CCode*));
             g_CodeTableCapacity = capacity;
@@ -94,7 +140,6 @@ void Code_Table_Free() {
 }
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t flag) {
-    (void)flag;  // the interpreter's; compiled code takes none
     if (!g_executionEnabled) return true;
     g_ExecutionError = false;
     if (code == nullptr || code->kind <= 0) return true;
@@ -105,6 +150,10 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     if (code->entry && code->entry->function) {
         RValue scratch;
         code->entry->function(self, other, result ? *result : scratch, 0, nullptr);
+        scratch.Free();
+    } else if (code->byteCode != nullptr && code->byteCode->length > 0) {
+        RValue scratch;
+        VM_Execute(code, self, other, result ? result : &scratch, flag);
         scratch.Free();
     }
     return true;

@@ -30,6 +30,15 @@ void Code_SetCompiledFunctions(const ZZNameFunction* table, int32_t count);
 const ZZNameFunction* Code_GetCompiledFunction(int32_t codeIndex);
 // The number of entries of the table (0 without one).
 int32_t Code_CompiledFunctionCount();
+// Code index has a compiled function: an entry of the table with a function.
+bool Code_IsCompiled(int32_t codeIndex);
+// Code index has no compiled function but an entry of the CODE chunk: its
+// code object holds that entry's byte code.
+bool Code_HasByteCode(int32_t codeIndex);
+// A new code object over codeIndex's byte code (the caller owns it); null when
+// Code_HasByteCode is false.
+class CCode;
+CCode* Code_NewByteCodeObject(int32_t codeIndex);
 
 // The header pass met a CODE chunk. Set by the loader; rooms read it to decide
 // whether their creation code binds to code objects.
@@ -39,13 +48,14 @@ bool Code_CodePresent();
 // so in this build.
 bool Code_CompiledMode();
 
-// Byte code of the interpreter; points into the loaded asset block.
+// Byte code of the interpreter, or a debug line table; points into the
+// loaded asset block (or the debug image), which outlives every code object.
 class VMBuffer {
   public:
     virtual ~VMBuffer() = default;
-    int32_t length = 0;
-    int32_t count1 = 0;
-    int32_t count2 = 0;
+    int32_t length = 0;  // bytes
+    int32_t count1 = 0;  // byte code: the local-slot count; a line table: 0
+    int32_t count2 = 0;  // byte code: the second count; a line table: 0
     const uint8_t* data = nullptr;
 };
 
@@ -56,7 +66,10 @@ constexpr int32_t CODE_KIND_CONSTANT = 3;
 class CCode {
   public:
     // flag 1 makes kind 2. A codeIndex >= 0 puts the object at the head of the
-    // global code list.
+    // global code list. A code index without a compiled function but with an
+    // entry in the CODE chunk gets that entry's byte code, counts, start
+    // offset and name, and its line table and source text when the debug
+    // information has them.
     CCode(int32_t codeIndex, int32_t flag);
     virtual ~CCode();
     CCode(const CCode&) = delete;
@@ -68,16 +81,19 @@ class CCode {
     const char* text = "";  // empty for compiled code
     int32_t work[11] = {};
     RValue constant;  // kind 3's value, real 0 until set; owned, released by the destructor
-    VMBuffer* byteCode = nullptr;
-    VMBuffer* lineTable = nullptr;
+    VMBuffer* byteCode = nullptr;   // owned; null for compiled code
+    VMBuffer* lineTable = nullptr;  // owned; pairs of s32 {code offset, source position}
     const char* sourceText = "";
-    const char* name = nullptr;  // the compiled function's name; null without one
+    // The compiled function's name, or the byte code's ("" for a CODE entry
+    // without one); null for neither.
+    const char* name = nullptr;
     int32_t index = -1;
     const ZZNameFunction* entry = nullptr;  // null outside the table
     bool unlisted = false;                      // set: the destructor leaves the global list alone
-    int32_t localCount = 0;
-    int32_t argumentCount = 0;
+    int32_t localCount = 0;                     // byte code of format 15: the locals object's slot count
+    int32_t argumentCount = 0;                  // byte code of format 15: the CODE entry's second count
     int32_t extraCount = 0;
+    int32_t startOffset = 0;  // where the byte code starts running within byteCode
 };
 
 // The global code list, newest first, and its length.
@@ -98,8 +114,8 @@ CCode* Code_Get(int32_t tableIndex);
 void Code_Table_Free();
 
 // Runs code for self with other; kind 3 stores a copy of the constant in
-// result. Returns true on every path: failures inside the code end the game
-// through ZZError.
+// result, byte code runs on the interpreter (VM_Execute). Returns true on
+// every path: failures inside the code end the game through ZZError.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t flag);
 bool Code_ExecuteAndReport(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t flag);
 bool Code_ExecuteOrError(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t flag);

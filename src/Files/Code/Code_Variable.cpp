@@ -132,7 +132,9 @@ int32_t Code_Variable_Define(const char* name, int32_t scopeKind, int32_t index)
                        : scopeKind == VARSCOPE_INSTANCE ? &g_instanceNames
                                                         : nullptr;
     if (table != nullptr && index >= 0 && index < table->count) table->Set(index, name);
-    return VARIABLE_USER_BASE + index;
+    // As the 32-bit sum wraps: an index from a damaged block must not
+    // overflow a signed sum.
+    return static_cast<int32_t>(uint32_t{VARIABLE_USER_BASE} + static_cast<uint32_t>(index));
 }
 
 int32_t Code_Variable_FindInstance(const char* name) { return g_instanceNames.Find(name); }

@@ -34,13 +34,28 @@ bool CEvent::Load(const uint8_t* base, uint32_t size, uint32_t actions) {
     return true;
 }
 
+CEvent::~CEvent() { delete m_pCode; }
+
 bool CEvent::Compile() {
     if (!m_hasCode) return true;
     m_pEntry = Code_GetCompiledFunction(m_codeIndex);
+    // Without a compiled function the event runs its CODE entry's byte code.
+    delete m_pCode;
+    m_pCode = Code_NewByteCodeObject(m_codeIndex);
+    if (m_pCode != nullptr) {
+        m_pEntry = nullptr;
+        return true;
+    }
     return m_pEntry != nullptr;
 }
 
 bool CEvent::Execute(CInstance* self, CInstance* other) {
+    if (m_pCode != nullptr) {
+        RValue result;
+        Code_Execute(self, other, m_pCode, &result, 0);
+        result.Free();
+        return true;
+    }
     if (m_pEntry == nullptr || m_pEntry->function == nullptr) return false;
     RValue result{};
     result.kind = KIND_UNDEFINED;

@@ -14,6 +14,7 @@
 
 class CInstance;
 struct ZZNameFunction;
+class CCode;
 
 // Flag bits of CObject::m_flags.
 constexpr uint32_t OBJECT_FLAG_SOLID = 0x1;
@@ -29,7 +30,7 @@ constexpr int32_t EVENT_SUBTYPE_MAX = 255;
 class CEvent {
   public:
     CEvent() = default;
-    virtual ~CEvent() = default;
+    virtual ~CEvent();
     CEvent(const CEvent&) = delete;
     CEvent& operator=(const CEvent&) = delete;
 
@@ -38,8 +39,9 @@ class CEvent {
     // record) means none: the event stays without code. False when the list
     // or the record does not lie in the block.
     bool Load(const uint8_t* base, uint32_t size, uint32_t actions);
-    // Binds the code index to the name/function table. False when the index
-    // is outside the compiled functions.
+    // Binds the code index to the name/function table, or, without a
+    // compiled function, to a code object over its CODE entry's byte code.
+    // False when the index has neither.
     bool Compile();
     // Runs the code with self and other; false when it is not bound.
     bool Execute(CInstance* self, CInstance* other);
@@ -48,6 +50,7 @@ class CEvent {
     bool m_hasCode = false;
     int32_t m_codeIndex = -1;
     const ZZNameFunction* m_pEntry = nullptr;
+    CCode* m_pCode = nullptr;  // owned; byte code only
 };
 
 // One row of the event table: entries indexed by subtype, null where the

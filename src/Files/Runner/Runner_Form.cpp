@@ -12,6 +12,7 @@
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_InstanceBase.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Code/VM_Load.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -148,14 +149,17 @@ bool HeaderPassChunk(uint32_t tag, const AssetChunk& chunk) {
         Code_SetCodePresent(true);
         g.codeOffset = chunk.start;
         if (chunk.length != 0 && !chunk.OffsetList(&g.codeCount)) return false;
+        // The entries are known before any loader makes a code object.
+        if (!VM_CodeChunk_Load(chunk, g.newCodeFormat ? 15 : 14)) return false;
     } else if (tag == Tag("STRG")) {
         g_pDebugConsole->Output("ID_STRG\n");
         g.strgOffset = chunk.start;
         if (chunk.length != 0 && !chunk.OffsetList(&g.strgCount)) return false;
+        VM_NoteStringTable(chunk);
     } else if (tag == Tag("VARI")) {
-        g_pDebugConsole->Output("VARI_Load()\n");
         g.variOffset = chunk.start;
         g.variCount = chunk.length / 4;
+        g.variLength = chunk.length;
     }
     return true;
 }
@@ -206,10 +210,23 @@ const ChunkEntry kChunkLoaders[] = {
     {Tag("EXTN"), Extension_Load}, {Tag("SOND"), Sound_Load},      {Tag("AGRP"), AGRP_Load},    {Tag("SPRT"), Sprite_Load},
     {Tag("BGND"), Background_Load}, {Tag("PATH"), Path_Load}, {Tag("SCPT"), Script_Load}, {Tag("SHDR"), nullptr},
     {Tag("FONT"), Font_Load},       {Tag("TMLN"), TimeLine_Load}, {Tag("OBJT"), Object_Load}, {Tag("ROOM"), RoomCount_Load},
-    {Tag("TPAG"), TPAG_Load}, {Tag("TXTR"), TXTR_Pages},     {Tag("AUDO"), Wave_Load},    {Tag("CODE"), nullptr},
-    {Tag("FUNC"), nullptr},   {Tag("VARI"), Skip_Load},     {Tag("STRG"), Skip_Load},   {Tag("DAFL"), Skip_Load},
+    {Tag("TPAG"), TPAG_Load}, {Tag("TXTR"), TXTR_Pages},     {Tag("AUDO"), Wave_Load},    {Tag("CODE"), VM_PatchCodeChunk},
+    {Tag("FUNC"), FUNC_Load}, {Tag("VARI"), Skip_Load},     {Tag("STRG"), Skip_Load},   {Tag("DAFL"), Skip_Load},
     {Tag("HELP"), Skip_Load}, {Tag("STAT"), Skip_Load},
 };
+
+// A whole FORM image whose CODE chunk lists at least one entry.
+bool LinkedByteCode(const uint8_t* block, uint32_t size) {
+    if (!FormHolds(block, size)) return false;
+    AssetBlock view{block, size};
+    bool code = false;
+    WalkChunks(view, [&code](uint32_t tag, const AssetChunk& chunk) {
+        uint32_t count = 0;
+        if (tag == Tag("CODE") && chunk.U32(0, &count) && count != 0) code = true;
+        return true;
+    });
+    return code;
+}
 
 const ChunkEntry* FindLoader(uint32_t tag) {
     for (const ChunkEntry& e : kChunkLoaders) {
@@ -254,6 +271,7 @@ void ReadOptionsIni() {
 }
 
 void ForgetDebugInfo() {
+    VM_DebugInfo_Forget();
     g_Game.debugImage = nullptr;
     g_Game.debugImageSize = 0;
     g_Game.debugInfo = g_Game.debugScripts = g_Game.debugInstances = nullptr;
@@ -362,7 +380,15 @@ bool RunnerLoadGame() {
 
     g_pDebugConsole->Output("Reading File %s\n", chosen.c_str());
     ForgetImage();
-    if (g.link != nullptr && g.link->block != nullptr) {
+    if (g.link != nullptr && g.link->block != nullptr && LinkedByteCode(g.link->block, g.link->blockLength)) {
+        // The byte-code fix-ups rewrite the block and cannot run twice on the
+        // same words: a linked block, which outlives the pass (the restart
+        // loop, a second boot in one process), is loaded from a copy.
+        g.image = static_cast<uint8_t*>(MEM_ALLOC(g.link->blockLength));
+        std::memcpy(g.image, g.link->block, g.link->blockLength);
+        g.imageSize = g.link->blockLength;
+        g.imageOwned = true;
+    } else if (g.link != nullptr && g.link->block != nullptr) {
         g.image = g.link->block;
         g.imageSize = g.link->blockLength;
     } else {
@@ -386,6 +412,11 @@ bool RunnerLoadGame() {
 }
 
 bool LoadGameHeader(uint8_t* block, uint32_t size) {
+    // The variable names of an earlier game (a game switch) must not shift
+    // this game's ids; the VARI pass below fills the tables afresh.
+    Code_Variable_Reset();
+    VM_Load_Reset();
+    g_Game.variLength = 0;
     // Both passes say each reason they refuse the block on standard error
     // too: start-up's own line only says that the game could not be loaded.
     if (!FormHolds(block, size)) {
@@ -401,6 +432,16 @@ bool LoadGameHeader(uint8_t* block, uint32_t size) {
         return false;
     });
     if (!framed && !damaged) Console_DebugAndStderr("The game data's chunks run past its end\n");
+    // The variable chains run through the byte code, so VARI waits for CODE
+    // wherever the two chunks lie.
+    if (framed && g_Game.variLength != 0) {
+        const AssetChunk vari{&view, g_Game.variOffset, g_Game.variLength};
+        g_pDebugConsole->Output("VARI_Load()\n");
+        if (!VARI_Load(vari, g_Game.newCodeFormat ? 15 : 14)) {
+            Console_DebugAndStderr("Damaged Chunk VARI:%d\n", static_cast<int>(g_Game.variLength));
+            return false;
+        }
+    }
     return framed;
 }
 
@@ -419,9 +460,6 @@ bool ProcessChunks(uint8_t* block, uint32_t size) {
     Object_Init();
     Room_Init();
     Option_Defaults();
-    // The variable names of an earlier game (a game switch) must not shift
-    // this game's ids.
-    Code_Variable_Reset();
     g_Game.headerLoaded = false;
     g_Game.roomCount = 0;
     g_Game.roomChunkSeen = false;
@@ -430,10 +468,16 @@ bool ProcessChunks(uint8_t* block, uint32_t size) {
     g_Game.image = block;
     g_Game.imageSize = size;
 
-    if (const ZZLinkRecord* link = g_Game.link; link != nullptr) {
-        const int32_t globals = link->globalCount > 0 ? link->globalCount : 0;
-        const int32_t slots = link->instanceSlotCount > 0 ? link->instanceSlotCount : 0;
-        // Every instance gets one slot per instance variable of the compiled code.
+    // The counts of the compiled code's link record, else those of the VARI
+    // chunk that the byte code's ids index.
+    const ZZLinkRecord* link = g_Game.link;
+    const VMVariableCounts& vari = VM_VariableCounts();
+    if (link != nullptr || vari.read) {
+        const int32_t globalCount = link != nullptr ? link->globalCount : vari.globals;
+        const int32_t slotCount = link != nullptr ? link->instanceSlotCount : vari.instances;
+        const int32_t globals = globalCount > 0 ? globalCount : 0;
+        const int32_t slots = slotCount > 0 ? slotCount : 0;
+        // Every instance gets one slot per instance variable of the code.
         g_InstanceVariableCount = slots;
         if (g_pGlobal == nullptr) {
             g_Game.globalSlotCount = globals > slots ? globals : slots;
@@ -447,7 +491,7 @@ bool ProcessChunks(uint8_t* block, uint32_t size) {
     // Code objects bind to the same name/function table; the room loader
     // makes code objects during the walk. Without a link record there is no
     // table, whatever an earlier game handed over.
-    if (const ZZLinkRecord* link = g_Game.link; link != nullptr)
+    if (link != nullptr)
         Code_SetCompiledFunctions(link->functions, link->functions ? link->functionCount : 0);
     else
         Code_SetCompiledFunctions(nullptr, 0);
@@ -541,6 +585,10 @@ bool DebugInfo_Load(uint8_t* image, uint32_t size) {
         const uint8_t* after = chunk.block->base + chunk.start + 4;
         if (tag == Tag("DBGI")) {
             g_Game.debugInfo = after;
+            // Each code index's line table and source text, checked here: damaged
+            // records leave the byte code without debug information (said on the
+            // consoles), the file's other chunks stay.
+            VM_DebugInfo_Load(chunk.block->base, chunk.block->size, chunk.start, chunk.length);
         } else if (tag == Tag("SCPT")) {
             g_Game.debugScripts = after;
         } else if (tag == Tag("INST")) {
@@ -611,7 +659,7 @@ bool Runner_BindCreationCode() {
         const CRoom* room = Room_Get(i);
         if (room == nullptr) continue;
         const CCode* code = room->m_creationCode.get();
-        if (code != nullptr && code->entry == nullptr) {
+        if (code != nullptr && code->entry == nullptr && code->byteCode == nullptr) {
             Runner_ReportFatal(
                 "COMPILATION ERROR in Room: %s\ncode index %d of its creation code is outside the %d compiled "
                 "functions",
@@ -620,7 +668,7 @@ bool Runner_BindCreationCode() {
         }
         for (const RoomInstanceDef& inst : room->m_definitionInstances) {
             const CCode* creation = Code_Get(inst.code);
-            if (creation != nullptr && creation->entry == nullptr) {
+            if (creation != nullptr && creation->entry == nullptr && creation->byteCode == nullptr) {
                 Runner_ReportFatal(
                     "COMPILATION ERROR in Room: %s\ncode index %d of the creation code of instance %d is outside "
                     "the %d compiled functions",
@@ -654,6 +702,8 @@ void Runner_FreeGameData() {
     g_Game.ini = nullptr;
     MEM_FREE(g_Game.debugImage);
     ForgetDebugInfo();
+    // The code entries point into the image just forgotten.
+    VM_Load_Reset();
     ScriptObjectLayerOn = false;
     g_InstanceVariableCount = 0;
 }

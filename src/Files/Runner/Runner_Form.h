@@ -127,6 +127,7 @@ struct LoadedGame {
     uint32_t codeCount = 0;
     uint32_t variOffset = 0;
     uint32_t variCount = 0;
+    uint32_t variLength = 0;
     int32_t formatGeneration = 0;
     bool newCodeFormat = false;
     // Texture pages.

@@ -11,7 +11,7 @@ std::string g_LastError;
 
 const char* Script_LastError() { return g_LastError.c_str(); }
 
-CScript::~CScript() = default;
+CScript::~CScript() { delete m_pCode; }
 
 bool CScript::Load(const AssetBlock& block, uint32_t entry) {
     uint32_t nameAt, second;
@@ -19,6 +19,7 @@ bool CScript::Load(const AssetBlock& block, uint32_t entry) {
     const char* name = block.String(nameAt);
     if (name == nullptr) return false;
     m_pName = name;
+    delete m_pCode;
     m_pCode = nullptr;
     m_pEntry = nullptr;
     // Compiled mode is always on: the second word is the code index.
@@ -28,6 +29,13 @@ bool CScript::Load(const AssetBlock& block, uint32_t entry) {
 
 bool CScript::Compile() {
     m_pEntry = Code_GetCompiledFunction(m_codeIndex);
+    // Without a compiled function the script runs its CODE entry's byte code.
+    delete m_pCode;
+    m_pCode = Code_NewByteCodeObject(m_codeIndex);
+    if (m_pCode != nullptr) {
+        m_pEntry = nullptr;
+        return true;
+    }
     if (m_pEntry == nullptr) {
         g_LastError = "code index " + std::to_string(m_codeIndex) + " is outside the " +
                       std::to_string(Code_CompiledFunctionCount()) + " compiled functions";

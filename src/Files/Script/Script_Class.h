@@ -22,17 +22,18 @@ class CScript {
     // Reads the SCPT entry at offset entry of the block: its name and code
     // index. False when the entry or its name does not lie in the block.
     bool Load(const AssetBlock& block, uint32_t entry);
-    // Binds the compiled entry of the code index. False, with LastError set,
-    // when the index is outside the compiled functions.
+    // Binds the compiled entry of the code index, or, when the index has no
+    // compiled function but a CODE entry, a code object over that entry's
+    // byte code. False, with LastError set, when it has neither.
     bool Compile();
-    // The byte-code object; none in compiled mode.
+    // The byte-code object; null for a compiled script.
     CCode* GetCode() const { return m_pCode; }
     // The kept source text, or the empty text (the game data stores none that
     // this system reads).
     const char* GetSourceText() const { return m_sourceText.c_str(); }
 
     CStream* m_pSource = nullptr;  // owned; present only when the data carries it
-    CCode* m_pCode = nullptr;      // byte-code mode only
+    CCode* m_pCode = nullptr;      // owned; byte code only
     const ZZNameFunction* m_pEntry = nullptr;
     int32_t m_codeIndex = -1;
     std::string m_sourceText;

@@ -23,3 +23,20 @@ quill_add_test(test_code_instance_collision LABEL sub1
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Code_InstanceCollision.cpp)
 quill_add_test(test_code_constant LABEL sub1
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Code_Constant.cpp)
+quill_add_test(test_vm_load LABEL sub19
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_VM_Load.cpp
+  LIBS assetwriter)
+if(TARGET test_vm_load)
+  target_compile_definitions(test_vm_load PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>")
+  add_dependencies(test_vm_load quillrun-data)
+endif()
+quill_add_test(test_vm_listing LABEL sub19
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_VM_Listing.cpp
+  LIBS assetwriter)
+quill_add_test(test_vm_code_objects LABEL sub19
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_VM_CodeObjects.cpp
+  LIBS assetwriter)
+if(TARGET test_vm_code_objects)
+  target_compile_definitions(test_vm_code_objects PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>")
+  add_dependencies(test_vm_code_objects quillrun-data)
+endif()

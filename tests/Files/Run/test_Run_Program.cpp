@@ -16,7 +16,6 @@
 
 namespace {
 
-
 class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -128,8 +127,8 @@ TEST_F(ProgramTest, CompiledCodeReachesScriptsGlobalsAndUnsetReadsThroughTheProg
         RunResult r = RunProgram(QUILLRUN_DEMO, "-noerrors -game " + path);
         EXPECT_EQ(r.code, 0) << r.out;
         // The script hides the built-in of its name: id 100000 + script 0.
-        ExpectInOrder(r.out, {"script ran\n", "call=7 id=100000\n", "global=41\n", c.unsetLine, "counter=42\n",
-                              "counter=43\n"});
+        ExpectInOrder(
+            r.out, {"script ran\n", "call=7 id=100000\n", "global=41\n", c.unsetLine, "counter=42\n", "counter=43\n"});
         EXPECT_EQ(r.out.find("counter=44"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
     }
@@ -248,8 +247,8 @@ TEST_F(ProgramTest, AGameThatCannotStartSaysWhyAndFails) {
         SCOPED_TRACE(c.what);
         const std::string path = dir_ + "/bad.win";
         const std::vector<uint8_t> bytes = c.block();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         for (const char* headless : {"-headless ", ""}) {
             SCOPED_TRACE(headless);
             RunResult r = RunProgram(c.program, std::string(headless) + "-noerrors -game " + path);
@@ -299,11 +298,14 @@ TEST_F(ProgramTest, AFatalRunTimeErrorEndsWithItsMessageOnStderr) {
 }
 
 TEST_F(ProgramTest, TheProgramWithoutAGameSaysWhyAndFails) {
-    RunResult none = RunProgram(QUILLRUN_DATA, "-headless");
+    // A copy in a folder of its own: the build puts the game's data.win beside the program itself.
+    const std::string alone = dir_ + "/quillrun-data";
+    std::filesystem::copy_file(QUILLRUN_DATA, alone);
+    RunResult none = RunProgram(alone, "-headless");
     EXPECT_NE(none.code, 0) << none.out;
     EXPECT_NE(none.out.find("No game to run"), std::string::npos) << none.out;
 
-    RunResult missing = RunProgram(QUILLRUN_DATA, "-headless -game");
+    RunResult missing = RunProgram(alone, "-headless -game");
     EXPECT_NE(missing.code, 0) << missing.out;
     EXPECT_NE(missing.out.find("-game needs the name of a data file"), std::string::npos) << missing.out;
 }
@@ -322,7 +324,7 @@ TEST_F(ProgramTest, AFatalErrorUnderExitRunsTheNamedGameWithTheLatchClear) {
 
     RunResult r = RunProgram(QUILLRUN_DEMO, "-noerrors -game " + dir_ + "/a.win -exit " + dir_ + "/b.win");
     EXPECT_EQ(r.code, 0) << r.out;
-    ExpectInOrder(r.out, {"fail latch=0\n", "demo fatal error", "RunnerLoadGame() - " , "b.win", "back latch=0\n"});
+    ExpectInOrder(r.out, {"fail latch=0\n", "demo fatal error", "RunnerLoadGame() - ", "b.win", "back latch=0\n"});
 
     // Without a game to return to, the same error ends the process with 1.
     RunResult alone = RunProgram(QUILLRUN_DEMO, "-noerrors -game " + dir_ + "/a.win");
