@@ -82,8 +82,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_function_interaction: the game did not start\n%s", miniworld::g_Log.c_str());
         return 1;
     }
-    // The held key reaches the step copy that the check reads.
+    // The held key reaches the step copy that the check reads (after the
+    // first frame, whose room start clears the input).
+    world.Frames(1);
     WindowFake_PushMessage(WM_KEYDOWN, kHeld, 1);
+    Window_PumpMessages();
     world.Frames(1);
     if (!Interaction_KeyboardCheck(kHeld) || Interaction_KeyboardCheck('A')) {
         std::fprintf(stderr, "bench_function_interaction: the held key is not what the check reads\n");
