@@ -3,13 +3,11 @@
 #include <memory>
 
 #include "Files/Base/Common.h"
-#include "Files/Base/IniFile.h"
 #include "Files/Debug/InputQuery.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Platform/MemoryManager.h"
-#include "Platform/Window/Window.h"
 
 namespace {
 
@@ -31,9 +29,6 @@ int32_t TextWidth(const char* utf8, int32_t bytes) {
 
 int32_t LineHeight() { return Font()->TextHeight(nullptr); }
 
-// show_message's box: modal, titled with the dialog caption.
-int ShowGameMessage(const char* text) { return Window_MessageBox(text, Dialog_GetCaption(), false) ? 1 : 0; }
-
 }  // namespace
 
 void Quillon_InstallDialogs() {
@@ -41,7 +36,6 @@ void Quillon_InstallDialogs() {
     font.textWidth = TextWidth;
     font.lineHeight = LineHeight;
     Dialog_SetFont(font);
-    IniFile_SetDialogHooks(nullptr, ShowGameMessage);
 }
 
 void Quillon_ResetDialogs() {

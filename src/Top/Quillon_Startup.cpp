@@ -40,7 +40,7 @@
 #include "Files/Function/Function_Particle.h"
 #include "Files/Function/Function_Physics.h"
 #include "Files/Function/Function_Resource.h"
-#include "Files/Function/Function_Win8.h"
+#include "Files/Function/Platform_Services.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -55,7 +55,6 @@
 #include "Files/IO/Function/Gamepad_Functions.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
-#include "Files/IO/Run_Score.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Javascript/Javascript_Call.h"
 #include "Files/Javascript/Javascript_Init.h"
@@ -63,6 +62,7 @@
 #include "Files/Motion/Motion_Functions.h"
 #include "Files/Motion/Motion_Grid.h"
 #include "Files/Networking/Network_Main.h"
+#include "Files/Networking/Network_Win8.h"
 #include "Files/Object/Object_Async.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Event.h"
@@ -74,11 +74,11 @@
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Physics/Physics_Main.h"
-#include "Files/Platform/Platform_Services.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_SaveGame.h"
+#include "Files/Run/Run_Score.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Main.h"
@@ -215,7 +215,6 @@ void InitQSLFunctions() {
     InitPushFunctions();
     Log("Zuzu..");
     Zuzu_Functions_Register();
-    InitWin8Functions();
     Log("Fini\n");
 }
 

@@ -17,8 +17,8 @@
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/LoadSaveFOpen.h"
-#include "Files/IO/Run_Score.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Score.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

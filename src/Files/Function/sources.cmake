@@ -53,8 +53,8 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Function_Interaction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Interaction_Direct.cpp
 )
-# The Windows-8 and push-notification stubs.
-list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Win8.cpp)
+# The OS back ends of the platform-service built-ins.
+list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Platform_Services.cpp)
 # The physics built-ins.
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Function_Physics.cpp

@@ -7,7 +7,6 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/IO_Main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IO_Record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IO_VirtualKeys.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Run_Score.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Gamepad_Class.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function/Gamepad_Functions.cpp
 )

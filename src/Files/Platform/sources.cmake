@@ -1,4 +1,3 @@
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TBitmap.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Platform_Services.cpp
 )

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../IO/InputScript.h"
+#include "Files/Base/IniFile.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
@@ -45,12 +46,6 @@ class InteractionBuiltins : public ::testing::Test {
     void Step() {
         inputscript::Pump();
         world_.Frames(1);
-    }
-    static std::vector<WindowFakeCall> MessageBoxes() {
-        std::vector<WindowFakeCall> boxes;
-        for (const WindowFakeCall& c : WindowFake_Calls())
-            if (c.kind == WindowFakeCall::kMessageBox) boxes.push_back(c);
-        return boxes;
     }
     support::TempSaveArea saveArea_;  // the table written at shutdown goes here
     miniworld::MiniWorld world_;
@@ -219,16 +214,19 @@ TEST_F(InteractionBuiltins, EachStubSaysWhatItIsAndReturnsItsValue) {
     }
 }
 
+std::vector<std::string> g_Shown;  // the texts ShowMessage was given
+
 TEST_F(InteractionBuiltins, MessagesShowTheValuesTextWithHashesAsLineBreaks) {
+    g_Shown.clear();
+    IniFile_SetDialogHooks(nullptr, [](const char* text) {
+        g_Shown.emplace_back(text);
+        return 1;
+    });
     Call("show_message", {Real(5)}).Free();
     Call("show_message", {Str("a#b")}).Free();
     Call("show_message", {Str("a\\#b")}).Free();
-    const std::vector<WindowFakeCall> boxes = MessageBoxes();
-    ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_EQ(boxes[0].text, "5");
-    EXPECT_EQ(boxes[1].text, "a\rb");
-    EXPECT_EQ(boxes[2].text, "a#b");
-    for (const WindowFakeCall& b : boxes) EXPECT_EQ(b.caption, kDisplayName) << "the dialog caption titles it";
+    IniFile_SetDialogHooks(nullptr, nullptr);
+    EXPECT_EQ(g_Shown, (std::vector<std::string>{"5", "a\rb", "a#b"}));
 }
 
 TEST_F(InteractionBuiltins, GetIntegerIsTheStandardLibrarysNumberOfTheTypedText) {

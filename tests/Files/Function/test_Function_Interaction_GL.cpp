@@ -14,7 +14,7 @@
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/RealBoot.h"
-#include "Files/IO/Run_Score.h"
+#include "Files/Run/Run_Score.h"
 #include "Window/Xvfb.h"
 #include "support/GlDevice.h"
 #include "support/Png.h"

@@ -13,7 +13,7 @@
 
 #include "../Function/FunctionTestSupport.h"
 #include "Files/Base/Digest.h"
-#include "Files/IO/Run_Score.h"
+#include "Files/Run/Run_Score.h"
 #include "support/MiniWorld.h"
 #include "support/RunProgram.h"
 #include "support/SourceTree.h"

@@ -10,8 +10,8 @@
 
 #include "../Function/FunctionTestSupport.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Function/Platform_Services.h"
 #include "Files/IO/Win32/HttpClientRecorder.h"
-#include "Files/Platform/Platform_Services.h"
 #include "Files/Support/Support_DS_Builder.h"
 #include "Platform/System/test/SystemFake.h"
 #include "Platform/Window/test/WindowFake.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Files/Code/Code_Error.h"
-#include "Files/Platform/Platform_Services.h"
+#include "Files/Function/Platform_Services.h"
 #include "Platform/System/System.h"
 #include "support/RunProgram.h"
 

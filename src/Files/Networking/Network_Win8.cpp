@@ -1,4 +1,4 @@
-#include "Files/Function/Function_Win8.h"
+#include "Files/Networking/Network_Win8.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "Files/Platform/Platform_Services.h"
+#include "Files/Function/Platform_Services.h"
 
 #include <sys/stat.h>
 

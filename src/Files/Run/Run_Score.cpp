@@ -1,4 +1,4 @@
-#include "Files/IO/Run_Score.h"
+#include "Files/Run/Run_Score.h"
 
 #include <array>
 #include <cstring>
