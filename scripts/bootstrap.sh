@@ -18,6 +18,8 @@ packages=(
   libsdl2-dev libcurl4-openssl-dev libgl-dev libgl1-mesa-dri libbox2d-dev libsqlite3-dev
   # the program that shows the dialogs
   yad
+  # the desktop's opener that url_open starts
+  xdg-utils
 )
 
 missing=()

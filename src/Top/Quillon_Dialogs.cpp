@@ -42,5 +42,3 @@ void Quillon_ResetDialogs() {
     InputQuery_Reset();
     g_font.reset();
 }
-
-void Quillon_StartDialogs() { Dialog_SetCaption(g_Game.displayName.c_str()); }

@@ -9,6 +9,3 @@ void Quillon_InstallDialogs();
 // InitSubsystems and ShutdownSubsystems: no dialog open or queued, the
 // caption empty, the measuring font freed (made again when next needed).
 void Quillon_ResetDialogs();
-// The header pass, where the interaction built-ins start: the caption
-// becomes the game's display name.
-void Quillon_StartDialogs();

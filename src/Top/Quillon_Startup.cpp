@@ -33,12 +33,14 @@
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Instance.h"
+#include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Network.h"
 #include "Files/Function/Function_Particle.h"
 #include "Files/Function/Function_Physics.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Function/Platform_Services.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -60,6 +62,7 @@
 #include "Files/Motion/Motion_Functions.h"
 #include "Files/Motion/Motion_Grid.h"
 #include "Files/Networking/Network_Main.h"
+#include "Files/Networking/Network_Win8.h"
 #include "Files/Object/Object_Async.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Event.h"
@@ -75,6 +78,7 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_SaveGame.h"
+#include "Files/Run/Run_Score.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Main.h"
@@ -152,6 +156,8 @@ bool InitSubsystems() {
     Variable_Instance_Register();
     Variable_Global_Register(Quillon_GlobalVariableSources());
     Path_Init();
+    Platform_ResetServices();
+    Interaction_Reset();  // the default name the reset writes
     Highscore_Reset();
     Quillon_ResetDialogs();
     Instance_PendingObjectChanges().count = 0;
@@ -185,7 +191,7 @@ void InitQSLFunctions() {
     Log("Resource..");
     InitResourceFunctions();
     Log("Interaction..");
-    Quillon_StartDialogs();
+    InitInteractionFunctions(g_Game.displayName.c_str());
     Log("3D..");
     Log("Particle..");
     Function_Particle_Register();
@@ -206,6 +212,7 @@ void InitQSLFunctions() {
     Function_Network_Register();
     Log("Shaders..");
     Function_Steam_Register();
+    InitPushFunctions();
     Log("Zuzu..");
     Zuzu_Functions_Register();
     Log("Fini\n");

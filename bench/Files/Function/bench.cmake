@@ -6,3 +6,6 @@ quill_add_bench(bench_function_graphics_sprite SOURCES ${CMAKE_CURRENT_LIST_DIR}
   LIBS quill assetwriter)
 quill_add_bench(bench_function_resource SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_Function_Resource.cpp
   LIBS quill assetwriter)
+# keyboard_check by index beside Interaction_KeyboardCheck and a plain array read.
+quill_add_bench(bench_function_interaction SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_Function_Interaction.cpp
+  LIBS quill assetwriter)

@@ -49,8 +49,14 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Function_Resource_Path.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Resource_Object.cpp
 )
-# The direct keyboard, mouse-button, joystick and waiting built-ins.
-list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Interaction_Direct.cpp)
+# The interaction family, with the direct keyboard, mouse-button, joystick
+# and waiting natives beside it.
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Interaction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Interaction_Direct.cpp
+)
+# The OS back ends of the platform-service built-ins.
+list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Platform_Services.cpp)
 # The physics built-ins.
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Function_Physics.cpp

@@ -378,9 +378,3 @@ bool IO_WheelDown(int32_t device) { return DeviceInRange(device) && g_IOStep.whe
 
 int32_t IO_GetPointerX(int32_t device) { return DeviceInRange(device) ? g_IOStep.pointerX[device] : 0; }
 int32_t IO_GetPointerY(int32_t device) { return DeviceInRange(device) ? g_IOStep.pointerY[device] : 0; }
-
-// ---------------------------------------------------------------- highscores
-
-void Highscore_Reset() {}
-void Highscore_Load() {}
-void Highscore_Save() {}

@@ -238,9 +238,3 @@ void IO_DrawVirtualKeys();
 
 // Posts "gamepad discovered" for every connected pad (the restart path).
 void Gamepad_ReportConnected();
-
-// ---------------------------------------------------------------- highscores
-
-void Highscore_Reset();
-void Highscore_Load();
-void Highscore_Save();

@@ -8,6 +8,7 @@
 #include "Files/Code/Code_Instance.h"
 #include "Files/Javascript/Javascript_Intrinsics.h"
 #include "Files/Networking/Network_Rely.h"
+#include "Files/Networking/Network_Win8.h"
 #include "Files/Networking/Winsock/zzSocketM.h"
 #include "Files/Networking/zzServer.h"
 #include "Files/Object/Object_Async.h"
@@ -77,6 +78,7 @@ void AddAddress(CDS_Map* map, const zzSocket* s) {
 void Zuzu_Functions_Tick() {}
 void Zuzu_Functions_Quit() {}
 void Zuzu_Functions_Register() {
+    InitWin8Functions();
     // Last: compiled code of any game calls the script object layer's
     // intrinsics by index.
     JS_RegisterIntrinsics();

@@ -1,5 +1,6 @@
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Run_Main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Run_Score.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Run_Command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Run_InstanceSave.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Run_SaveGame.cpp

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // ---- D3D9 numbers used across the layer
@@ -102,6 +103,13 @@ bool Graphics_CreateInterface(void* window);
 void Graphics_ReleaseInterface();
 // Adapter records, at most max; the count kept. Needs the interface.
 int32_t Graphics_EnumerateAdapters(GraphicsAdapter* out, int32_t max);
+// What identifies an adapter's driver: the GL vendor, renderer and version
+// strings and the name of the display the window is on. False for an adapter
+// that does not exist. Needs the interface.
+struct GraphicsAdapterIdentifier {
+    std::string vendor, renderer, version, displayName;
+};
+bool Graphics_GetAdapterIdentifier(int32_t adapter, GraphicsAdapterIdentifier* out);
 // Whether the back buffer can be multisampled with that many samples.
 bool Graphics_CheckMultisample(int32_t samples);
 

@@ -106,6 +106,8 @@ void Window_ClearQuit();
 void Window_Show(WindowHandle window, bool shown);
 void Window_Raise(WindowHandle window);
 void Window_SetFocus(WindowHandle window);
+// Whether window has the keyboard focus (false for no window).
+bool Window_HasKeyboardFocus(WindowHandle window);
 // Client area position and size (the frame is the window manager's).
 void Window_SetRect(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height);
 // Moves the window so that its client area starts at desktop point (x, y);

@@ -218,4 +218,20 @@ class FunctionTest : public ::testing::Test {
     int64_t bytesAtStart_ = 0;
 };
 
+// A family's registration list: each (name, argument count) at consecutive
+// positions of the function table from the first one's.
+inline void ExpectRegisteredInOrder(const std::vector<std::pair<const char*, int32_t>>& list) {
+    const int32_t first = IdOf(list.at(0).first);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const char* name = nullptr;
+        BuiltinProc f = nullptr;
+        int32_t count = -2;
+        uint8_t flag = 0;
+        Code_Function_Get(first + static_cast<int32_t>(i), &name, &f, &count, &flag);
+        ASSERT_NE(name, nullptr) << "position " << i;
+        EXPECT_STREQ(name, list[i].first) << "position " << i;
+        EXPECT_EQ(count, list[i].second) << list[i].first;
+    }
+}
+
 }  // namespace fntest

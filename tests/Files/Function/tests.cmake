@@ -118,6 +118,15 @@ quill_add_test(test_function_resource LABEL sub5
 quill_add_test(test_function_interaction_direct LABEL sub6
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Interaction_Direct.cpp
   LIBS assetwriter)
+# The interaction family through the function table over the program's
+# start-up on the test back ends.
+quill_add_test(test_function_interaction LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Interaction.cpp
+  LIBS assetwriter)
+# draw_highscore's frame on the gl back end under Xvfb.
+quill_add_gl_test(test_function_interaction_gl LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Interaction_GL.cpp
+  LIBS assetwriter PNG::PNG)
 # The physics built-ins over the program's start-up.
 quill_add_test(test_function_physics LABEL sub9
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Physics.cpp

@@ -29,3 +29,8 @@ endif()
 quill_add_gl_test(test_io_virtual_keys_x11 LABEL sub6
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_IO_VirtualKeys_X11.cpp
   LIBS assetwriter PNG::PNG)
+# The highscore table against a struct model of its file, and through the
+# program's start-up and shutdown.
+quill_add_test(test_run_score LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Run_Score.cpp
+  LIBS assetwriter)

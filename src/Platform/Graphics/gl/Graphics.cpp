@@ -491,6 +491,20 @@ int32_t Graphics_EnumerateAdapters(GraphicsAdapter* out, int32_t max) {
     return 1;
 }
 
+bool Graphics_GetAdapterIdentifier(int32_t adapter, GraphicsAdapterIdentifier* out) {
+    if (adapter != 0 || !g.window || (!g.context && !MakeContext())) return false;
+    const auto text = [](GLenum name) {
+        const char* s = reinterpret_cast<const char*>(glGetString(name));
+        return std::string(s != nullptr ? s : "");
+    };
+    out->vendor = text(GL_VENDOR);
+    out->renderer = text(GL_RENDERER);
+    out->version = text(GL_VERSION);
+    const char* display = SDL_GetDisplayName(std::max(SDL_GetWindowDisplayIndex(g.window), 0));
+    out->displayName = display != nullptr ? display : "";
+    return true;
+}
+
 bool Graphics_CheckMultisample(int32_t samples) {
     return g.context && (samples == 2 || samples == 4 || samples == 8 || samples == 16) && samples <= g.maxSamples;
 }

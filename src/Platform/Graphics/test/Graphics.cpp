@@ -163,6 +163,14 @@ int32_t Graphics_EnumerateAdapters(GraphicsAdapter* out, int32_t max) {
     out[0] = a;
     return 1;
 }
+bool Graphics_GetAdapterIdentifier(int32_t adapter, GraphicsAdapterIdentifier* out) {
+    if (!g_interface || adapter < 0 || adapter >= g_adapterCount) return false;
+    out->vendor = "Fake Vendor";
+    out->renderer = g_description;
+    out->version = "3.3 (Core Profile) Fake 23.2.1";
+    out->displayName = "\\\\.\\DISPLAY1";
+    return true;
+}
 bool Graphics_CheckMultisample(int32_t samples) {
     return samples > 0 && samples < 32 && (g_msMask & (1u << samples)) != 0;
 }

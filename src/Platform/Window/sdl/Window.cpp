@@ -369,6 +369,9 @@ void Window_Raise(WindowHandle window) {
 void Window_SetFocus(WindowHandle window) {
     if (window) SDL_SetWindowInputFocus(static_cast<SDL_Window*>(window));
 }
+bool Window_HasKeyboardFocus(WindowHandle window) {
+    return window != nullptr && SDL_GetKeyboardFocus() == static_cast<SDL_Window*>(window);
+}
 void Window_SetRect(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height) {
     if (!window) return;
     SDL_SetWindowPosition(static_cast<SDL_Window*>(window), x, y);

@@ -184,7 +184,11 @@ void Window_Show(WindowHandle, bool shown) {
     if (shown) ++g_window.showCount;
 }
 void Window_Raise(WindowHandle) {}
-void Window_SetFocus(WindowHandle) {}
+void Window_SetFocus(WindowHandle) { g_window.focused = true; }
+bool Window_HasKeyboardFocus(WindowHandle window) {
+    return window != nullptr && g_window.exists && g_window.focused;
+}
+void WindowFake_SetFocused(bool focused) { g_window.focused = focused; }
 void Window_SetRect(WindowHandle, int32_t x, int32_t y, int32_t width, int32_t height) {
     g_window.x = x, g_window.y = y, g_window.width = width, g_window.height = height;
 }

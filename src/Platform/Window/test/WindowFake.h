@@ -54,8 +54,11 @@ struct WindowFakeState {
     int32_t positionCount = 0;  // Window_SetPosition calls
     int32_t warpCount = 0;      // Window_WarpMouse calls that moved the cursor
     int32_t warpX = 0, warpY = 0;  // the last such call's client point
+    bool focused = true;           // has the keyboard focus (Window_SetFocus gives it)
 };
 const WindowFakeState& WindowFake_Window();
+// Another program's window takes the keyboard focus (false) or gives it back.
+void WindowFake_SetFocused(bool focused);
 // The window system id Window_GetSystemId gives while the window exists. The
 // clipboard is a text of its own, emptied by Reset.
 constexpr uint64_t kWindowFakeSystemId = 0x2a00007;
