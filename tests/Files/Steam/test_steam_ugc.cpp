@@ -72,6 +72,8 @@ void FillItem(StoreWorld& w, int64_t item, const std::string& title, const std::
     ZZArraySet(&tags, &t, 0);
     EXPECT_EQ(RealOf(Call("steam_ugc_set_item_title", {fntest::Int64(update), Str(title)})), 1.0);
     EXPECT_EQ(RealOf(Call("steam_ugc_set_item_tags", {fntest::Int64(update), tags})), 1.0);
+    tags.Free();
+    t.Free();
     EXPECT_EQ(
         RealOf(Call("steam_ugc_set_item_content", {fntest::Int64(update), Str("c" + std::to_string(item))})), 1.0);
     Call("steam_ugc_submit_item_update", {fntest::Int64(update), Str("")}).Free();
@@ -98,12 +100,14 @@ TEST(SteamUgc, AnItemIsCreatedAndUpdatedFromSaveAreaFilesAndItsRowsAppear) {
         ZZArraySet(&tags, &number, 0);
         ZZArraySet(&tags, &a, 1);
         ZZArraySet(&tags, &b, 2);
+        number.Free(), a.Free(), b.Free();
     }
     const auto H = [update] { return fntest::Int64(update); };
     EXPECT_EQ(RealOf(Call("steam_ugc_set_item_title", {H(), Str("Level 'one'")})), 1.0);
     EXPECT_EQ(RealOf(Call("steam_ugc_set_item_description", {H(), Str("a \"fine\" level")})), 1.0);
     EXPECT_EQ(RealOf(Call("steam_ugc_set_item_visibility", {H(), Real(2)})), 1.0);
     EXPECT_EQ(RealOf(Call("steam_ugc_set_item_tags", {H(), tags})), 1.0);
+    tags.Free();
     size_t from = miniworld::g_Log.size();
     EXPECT_EQ(RealOf(Call("steam_ugc_set_item_content", {H(), Str("content")})), 1.0);
     EXPECT_EQ(RealOf(Call("steam_ugc_set_item_preview", {H(), Str("preview.png")})), 1.0);
@@ -122,6 +126,7 @@ TEST(SteamUgc, AnItemIsCreatedAndUpdatedFromSaveAreaFilesAndItsRowsAppear) {
     // No text in the array: 0.
     RValue numbers = fntest::Array({1, 2});
     EXPECT_EQ(RealOf(Call("steam_ugc_set_item_tags", {H(), numbers})), 0.0);
+    numbers.Free();
 
     // Progress with a negative map answers 1; with a map its four keys.
     EXPECT_EQ(RealOf(Call("steam_ugc_get_item_update_progress", {H(), Real(-1)})), 1.0);
