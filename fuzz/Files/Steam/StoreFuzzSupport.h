@@ -87,9 +87,7 @@ class NullUgc : public ISteamUGC {
                                                   uint32_t) override {
         return 0;
     }
-    StoreUGCQueryHandle CreateQueryAllUGCRequest(int32_t, int32_t, uint32_t, uint32_t, uint32_t) override {
-        return 0;
-    }
+    StoreUGCQueryHandle CreateQueryAllUGCRequest(int32_t, int32_t, uint32_t, uint32_t, uint32_t) override { return 0; }
     StoreCallHandle SendQueryUGCRequest(StoreUGCQueryHandle) override { return 0; }
     bool GetQueryUGCResult(StoreUGCQueryHandle, uint32_t, SteamUGCDetails_t*) override { return false; }
     bool ReleaseQueryUGCRequest(StoreUGCQueryHandle) override { return false; }

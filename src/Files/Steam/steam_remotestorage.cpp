@@ -97,9 +97,7 @@ void Steam_RemoteStorage_Release() {
 }
 
 int32_t SteamCloud_IsEnabledForApp() { return Cloud() != nullptr && Cloud()->IsCloudEnabledForApp() ? 1 : 0; }
-int32_t SteamCloud_IsEnabledForAccount() {
-    return Cloud() != nullptr && Cloud()->IsCloudEnabledForAccount() ? 1 : 0;
-}
+int32_t SteamCloud_IsEnabledForAccount() { return Cloud() != nullptr && Cloud()->IsCloudEnabledForAccount() ? 1 : 0; }
 int32_t SteamCloud_FilePersisted(const char* name) { return Cloud() != nullptr && Cloud()->FilePersisted(name); }
 
 int32_t SteamCloud_QuotaTotal() {

@@ -116,8 +116,7 @@ class CUGCCallbacks {
 
   private:
     void OnSubscribe(RemoteStoragePublishedFileSubscribed_t* r) {
-        OnSubscribed("Steam UGC - an item was subscribed (%ld)\n", "ugc_item_subscribed", r->publishedFileId,
-                     r->appId);
+        OnSubscribed("Steam UGC - an item was subscribed (%ld)\n", "ugc_item_subscribed", r->publishedFileId, r->appId);
     }
     void OnUnsubscribe(RemoteStoragePublishedFileUnsubscribed_t* r) {
         OnSubscribed("Steam UGC - an item was unsubscribed (%ld)\n", "ugc_item_unsubscribed", r->publishedFileId,
@@ -364,14 +363,13 @@ int64_t SteamUGC_CreateQueryAll(int32_t queryType, int32_t matchingType, int32_t
 int64_t SteamUGC_CreateQueryAllEx(int32_t queryType, int32_t matchingType, int32_t page, int32_t creatorAppId,
                                   int32_t consumerAppId) {
     if (Ugc() == nullptr) return 0;
-    return static_cast<int64_t>(Ugc()->CreateQueryAllUGCRequest(queryType, matchingType,
-                                                                static_cast<uint32_t>(creatorAppId),
-                                                                static_cast<uint32_t>(consumerAppId),
-                                                                static_cast<uint32_t>(page)));
+    return static_cast<int64_t>(
+        Ugc()->CreateQueryAllUGCRequest(queryType, matchingType, static_cast<uint32_t>(creatorAppId),
+                                        static_cast<uint32_t>(consumerAppId), static_cast<uint32_t>(page)));
 }
 
-#define UGC_QUERY_SETTER(name, call, type, convert)                                           \
-    int32_t name(int64_t query, type value) {                                                 \
+#define UGC_QUERY_SETTER(name, call, type, convert)                                            \
+    int32_t name(int64_t query, type value) {                                                  \
         return Answer(Ugc() != nullptr && Ugc()->call(static_cast<uint64_t>(query), convert)); \
     }
 UGC_QUERY_SETTER(SteamUGC_QuerySetCloudFilenameFilter, SetCloudFileNameFilter, const char*, value)

@@ -32,10 +32,10 @@ TEST(SteamCloud, WriteReadExistsSizeDeleteAndPersistedAgreeWithTheRows) {
         const char* read;
     } kWrites[] = {
         {"save.ini", "[a]\nb=1\n", 8, "5B615D0A623D310A", "[a]\nb=1\n"},
-        {"a", "abc", 100, "616263", "abc"},        // clamped to the text's bytes
-        {"part", "abcdef", 2, "6162", "ab"},       // only the bytes asked for
-        {"neg", "abc", -5, "", ""},                // a negative size stores nothing
-        {"empty", "", 0, "", ""},                  // a 0-byte file reads as ""
+        {"a", "abc", 100, "616263", "abc"},   // clamped to the text's bytes
+        {"part", "abcdef", 2, "6162", "ab"},  // only the bytes asked for
+        {"neg", "abc", -5, "", ""},           // a negative size stores nothing
+        {"empty", "", 0, "", ""},             // a 0-byte file reads as ""
         {"../x", "keys, not paths", 3, "6B6579", "key"},
     };
     for (const auto& c : kWrites) {
@@ -169,7 +169,8 @@ TEST(SteamCloud, APublicationSharesItsFilesThenMakesAnItemRow) {
     EXPECT_EQ(w.Rows("SELECT id, owner, creator_app_id, consumer_app_id, title, description, visibility, file_name"
                      " FROM workshop_items"),
               "1|76561197960265729|480|480|My \"level\"|it's\nnew|0|level\n");
-    EXPECT_EQ(w.Rows("SELECT item_id, role, name, hex(bytes) FROM ugc_files ORDER BY handle"), "1|content|level|4C31\n");
+    EXPECT_EQ(w.Rows("SELECT item_id, role, name, hex(bytes) FROM ugc_files ORDER BY handle"),
+              "1|content|level|4C31\n");
 
     // With a preview two shares; the preview's fails: nothing is published
     // and the next publication is accepted.

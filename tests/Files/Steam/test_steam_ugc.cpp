@@ -5,8 +5,8 @@
 // with and without results, details, downloads into the save area, and the
 // start-up whitelisting every subscribed item.
 #include "Files/IO/LoadSaveFOpen.h"
-#include "Files/Networking/Network_Main.h"
 #include "Files/IO/Win32/LoadSave.h"
+#include "Files/Networking/Network_Main.h"
 #include "SteamTestSupport.h"
 
 namespace {
@@ -62,8 +62,7 @@ int64_t CreateItem(StoreWorld& w) {
 }
 
 // Fills an item with a content file and a title through an update.
-void FillItem(StoreWorld& w, int64_t item, const std::string& title, const std::string& tag,
-              const std::string& bytes) {
+void FillItem(StoreWorld& w, int64_t item, const std::string& title, const std::string& tag, const std::string& bytes) {
     const int64_t update = Int64Of(Call("steam_ugc_start_item_update", {Real(480), fntest::Int64(item)}));
     Call("directory_create", {Str("c" + std::to_string(item))}).Free();
     ASSERT_TRUE(GameWrite("c" + std::to_string(item) + "/data.bin", bytes));
@@ -74,8 +73,8 @@ void FillItem(StoreWorld& w, int64_t item, const std::string& title, const std::
     EXPECT_EQ(RealOf(Call("steam_ugc_set_item_tags", {fntest::Int64(update), tags})), 1.0);
     tags.Free();
     t.Free();
-    EXPECT_EQ(
-        RealOf(Call("steam_ugc_set_item_content", {fntest::Int64(update), Str("c" + std::to_string(item))})), 1.0);
+    EXPECT_EQ(RealOf(Call("steam_ugc_set_item_content", {fntest::Int64(update), Str("c" + std::to_string(item))})),
+              1.0);
     Call("steam_ugc_submit_item_update", {fntest::Int64(update), Str("")}).Free();
     w.Frames(1);
 }
@@ -241,11 +240,33 @@ TEST(SteamUgc, QueriesGiveTheirResultsWithTheDetailKeysAndReleaseTheirHandles) {
     EXPECT_EQ(e->Real("num_results"), 3.0);
     EXPECT_EQ(e->Real("total_matching"), 3.0);
     ASSERT_EQ(e->results.size(), 3u);
-    const std::vector<std::string> kDetailKeys = {
-        "published_file_id", "result", "file_type", "creator_app_id", "consumer_app_id", "title", "description",
-        "steam_id_owner", "time_created", "time_updated", "time_added_to_user_list", "visibility", "banned",
-        "accepted_for_use", "tags_truncated", "tags", "handle_file", "handle_preview_file", "filename", "file_size",
-        "preview_file_size", "url", "votes_up", "votes_down", "score", "num_children", "account_id_owner"};
+    const std::vector<std::string> kDetailKeys = {"published_file_id",
+                                                  "result",
+                                                  "file_type",
+                                                  "creator_app_id",
+                                                  "consumer_app_id",
+                                                  "title",
+                                                  "description",
+                                                  "steam_id_owner",
+                                                  "time_created",
+                                                  "time_updated",
+                                                  "time_added_to_user_list",
+                                                  "visibility",
+                                                  "banned",
+                                                  "accepted_for_use",
+                                                  "tags_truncated",
+                                                  "tags",
+                                                  "handle_file",
+                                                  "handle_preview_file",
+                                                  "filename",
+                                                  "file_size",
+                                                  "preview_file_size",
+                                                  "url",
+                                                  "votes_up",
+                                                  "votes_down",
+                                                  "score",
+                                                  "num_children",
+                                                  "account_id_owner"};
     for (int i = 0; i < 3; ++i) {
         const SteamEvent& r = e->results[i];
         EXPECT_EQ(r.Keys(), kDetailKeys.size());

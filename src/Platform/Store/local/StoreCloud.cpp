@@ -157,8 +157,8 @@ class RemoteStorage final : public ISteamRemoteStorage {
         if (!StoreService_LoggedOn()) {
             r.result = kStoreResultNoConnection;
         } else if (Exists(file) && previewOk) {
-            r.publishedFileId = StoreWorkshop_PublishCloudFile(file, preview, appId, title, description, visibility,
-                                                               tags, fileType);
+            r.publishedFileId =
+                StoreWorkshop_PublishCloudFile(file, preview, appId, title, description, visibility, tags, fileType);
             if (r.publishedFileId != 0) r.result = kStoreResultOK;
         }
         return StoreService_Answer(RemoteStoragePublishFileResult_t::kCallbackId, &r, sizeof r);

@@ -124,8 +124,9 @@ bool Subscribed(StorePublishedFileId item) {
 }
 
 int64_t ContentBytes(StorePublishedFileId item) {
-    StoreStatement s(Db(), "SELECT coalesce(sum(length(bytes)), 0) FROM ugc_files WHERE item_id = ?1 AND"
-                           " role = 'content'");
+    StoreStatement s(Db(),
+                     "SELECT coalesce(sum(length(bytes)), 0) FROM ugc_files WHERE item_id = ?1 AND"
+                     " role = 'content'");
     s.Bind(1, static_cast<int64_t>(item));
     return s.Step() == SQLITE_ROW ? sqlite3_column_int64(s.get(), 0) : 0;
 }
@@ -207,8 +208,9 @@ bool Matches(const Query& q, const SteamUGCDetails_t& d) {
 // Runs the query: its matches in its order, one page of them kept; the
 // number of matches.
 uint32_t Run(Query& q) {
-    std::string sql = std::string(kItemColumns) + " WHERE (?1 = 0 OR creator_app_id = ?1) AND (?2 = 0 OR"
-                                                  " consumer_app_id = ?2)";
+    std::string sql = std::string(kItemColumns) +
+                      " WHERE (?1 = 0 OR creator_app_id = ?1) AND (?2 = 0 OR"
+                      " consumer_app_id = ?2)";
     if (q.byUser) {
         if (q.listType == kStoreListPublished) {
             sql += " AND owner = ?3";
@@ -275,8 +277,9 @@ bool Exec(const char* sql) { return sqlite3_exec(Db(), sql, nullptr, nullptr, nu
 // Applies a pending update in one transaction; false leaves the item as it
 // was.
 bool Apply(StoreUGCUpdateHandle update) {
-    StoreStatement u(Db(), "SELECT item_id, title, description, visibility, tags, content_folder, preview_path"
-                           " FROM workshop_updates WHERE handle = ?1 AND submitted = 0");
+    StoreStatement u(Db(),
+                     "SELECT item_id, title, description, visibility, tags, content_folder, preview_path"
+                     " FROM workshop_updates WHERE handle = ?1 AND submitted = 0");
     u.Bind(1, static_cast<int64_t>(update));
     if (u.Step() != SQLITE_ROW) return false;
     const int64_t item = sqlite3_column_int64(u.get(), 0);
@@ -301,9 +304,10 @@ bool Apply(StoreUGCUpdateHandle update) {
     const std::string previewPath = ColumnText(u.get(), 6);
     if (hasPreview && !ReadFileBytes(previewPath, &preview)) return false;
     if (!Exec("BEGIN IMMEDIATE")) return false;
-    StoreStatement set(Db(), "UPDATE workshop_items SET title = coalesce(?2, title),"
-                             " description = coalesce(?3, description), visibility = coalesce(?4, visibility),"
-                             " tags = coalesce(?5, tags), time_updated = ?6 WHERE id = ?1");
+    StoreStatement set(Db(),
+                       "UPDATE workshop_items SET title = coalesce(?2, title),"
+                       " description = coalesce(?3, description), visibility = coalesce(?4, visibility),"
+                       " tags = coalesce(?5, tags), time_updated = ?6 WHERE id = ?1");
     set.Bind(1, item).Bind(6, static_cast<int64_t>(std::time(nullptr)));
     for (int c = 1; c <= 4; ++c) {
         if (sqlite3_column_type(u.get(), c) != SQLITE_NULL)
@@ -342,8 +346,8 @@ class Ugc final : public ISteamUGC {
         g_queries[g_nextQuery] = q;
         return g_nextQuery++;
     }
-    StoreUGCQueryHandle CreateQueryAllUGCRequest(int32_t queryType, int32_t, uint32_t creatorApp,
-                                                 uint32_t consumerApp, uint32_t page) override {
+    StoreUGCQueryHandle CreateQueryAllUGCRequest(int32_t queryType, int32_t, uint32_t creatorApp, uint32_t consumerApp,
+                                                 uint32_t page) override {
         if (!StoreService_Started() || page == 0) return 0;
         Query q;
         q.queryType = queryType;
@@ -371,22 +375,27 @@ class Ugc final : public ISteamUGC {
     }
     bool ReleaseQueryUGCRequest(StoreUGCQueryHandle query) override { return g_queries.erase(query) > 0; }
     bool AddRequiredTag(StoreUGCQueryHandle query, const char* tag) override {
-        return Edit(query, [&](Query& q) { q.required.push_back(tag); }, tag);
+        return Edit(
+            query, [&](Query& q) { q.required.push_back(tag); }, tag);
     }
     bool AddExcludedTag(StoreUGCQueryHandle query, const char* tag) override {
-        return Edit(query, [&](Query& q) { q.excluded.push_back(tag); }, tag);
+        return Edit(
+            query, [&](Query& q) { q.excluded.push_back(tag); }, tag);
     }
     bool SetReturnLongDescription(StoreUGCQueryHandle query, bool) override { return Known(query); }
     bool SetReturnTotalOnly(StoreUGCQueryHandle query, bool) override { return Known(query); }
     bool SetAllowCachedResponse(StoreUGCQueryHandle query, uint32_t) override { return Known(query); }
     bool SetCloudFileNameFilter(StoreUGCQueryHandle query, const char* name) override {
-        return Edit(query, [&](Query& q) { q.fileName = name; }, name);
+        return Edit(
+            query, [&](Query& q) { q.fileName = name; }, name);
     }
     bool SetMatchAnyTag(StoreUGCQueryHandle query, bool any) override {
-        return Edit(query, [&](Query& q) { q.matchAny = any; }, "");
+        return Edit(
+            query, [&](Query& q) { q.matchAny = any; }, "");
     }
     bool SetSearchText(StoreUGCQueryHandle query, const char* text) override {
-        return Edit(query, [&](Query& q) { q.searchText = text; }, text);
+        return Edit(
+            query, [&](Query& q) { q.searchText = text; }, text);
     }
     bool SetRankedByTrendDays(StoreUGCQueryHandle query, uint32_t) override { return Known(query); }
 
@@ -406,8 +415,9 @@ class Ugc final : public ISteamUGC {
         r.result = kStoreResultNoConnection;
         if (StoreService_LoggedOn()) {
             const int64_t now = std::time(nullptr);
-            StoreStatement s(Db(), "INSERT INTO workshop_items (owner, creator_app_id, consumer_app_id, file_type,"
-                                   " time_created, time_updated) VALUES (?1, ?2, ?3, ?4, ?5, ?5)");
+            StoreStatement s(Db(),
+                             "INSERT INTO workshop_items (owner, creator_app_id, consumer_app_id, file_type,"
+                             " time_created, time_updated) VALUES (?1, ?2, ?3, ?4, ?5, ?5)");
             s.Bind(1, static_cast<int64_t>(StoreService_SteamId()))
                 .Bind(2, StoreService_AppId())
                 .Bind(3, consumerApp)
@@ -422,7 +432,9 @@ class Ugc final : public ISteamUGC {
     StoreUGCUpdateHandle StartItemUpdate(uint32_t consumerApp, StorePublishedFileId item) override {
         if (!StoreService_Started()) return 0;
         StoreStatement own(Db(), "SELECT 1 FROM workshop_items WHERE id = ?1 AND owner = ?2 AND consumer_app_id = ?3");
-        own.Bind(1, static_cast<int64_t>(item)).Bind(2, static_cast<int64_t>(StoreService_SteamId())).Bind(3, consumerApp);
+        own.Bind(1, static_cast<int64_t>(item))
+            .Bind(2, static_cast<int64_t>(StoreService_SteamId()))
+            .Bind(3, consumerApp);
         if (own.Step() != SQLITE_ROW) return 0;
         StoreStatement s(Db(), "INSERT INTO workshop_updates (item_id) VALUES (?1)");
         s.Bind(1, static_cast<int64_t>(item));
@@ -472,7 +484,8 @@ class Ugc final : public ISteamUGC {
         if (s.Step() != SQLITE_ROW) return kStoreUpdateStatusInvalid;
         if (sqlite3_column_int64(s.get(), 0) == 0) return kStoreUpdateStatusPreparingConfig;
         // A submitted update has sent its whole content.
-        const uint64_t bytes = static_cast<uint64_t>(ContentBytes(static_cast<uint64_t>(sqlite3_column_int64(s.get(), 1))));
+        const uint64_t bytes =
+            static_cast<uint64_t>(ContentBytes(static_cast<uint64_t>(sqlite3_column_int64(s.get(), 1))));
         if (processed != nullptr) *processed = bytes;
         if (total != nullptr) *total = bytes;
         return kStoreUpdateStatusCommittingChanges;
@@ -487,8 +500,9 @@ class Ugc final : public ISteamUGC {
         if (!StoreService_LoggedOn()) {
             r.result = kStoreResultNoConnection;
         } else if (Details(item, &d)) {
-            StoreStatement s(Db(), "INSERT OR IGNORE INTO workshop_subscriptions (steam_id, item_id, time_added)"
-                                   " VALUES (?1, ?2, ?3)");
+            StoreStatement s(Db(),
+                             "INSERT OR IGNORE INTO workshop_subscriptions (steam_id, item_id, time_added)"
+                             " VALUES (?1, ?2, ?3)");
             s.Bind(1, static_cast<int64_t>(StoreService_SteamId()))
                 .Bind(2, static_cast<int64_t>(item))
                 .Bind(3, static_cast<int64_t>(std::time(nullptr)));
@@ -508,9 +522,9 @@ class Ugc final : public ISteamUGC {
         r.publishedFileId = item;
         StoreStatement s(Db(), "DELETE FROM workshop_subscriptions WHERE steam_id = ?1 AND item_id = ?2");
         s.Bind(1, static_cast<int64_t>(StoreService_SteamId())).Bind(2, static_cast<int64_t>(item));
-        r.result = !StoreService_LoggedOn()                                  ? kStoreResultNoConnection
+        r.result = !StoreService_LoggedOn()                               ? kStoreResultNoConnection
                    : s.Step() == SQLITE_DONE && sqlite3_changes(Db()) > 0 ? kStoreResultOK
-                                                                            : kStoreResultFail;
+                                                                          : kStoreResultFail;
         return StoreService_Answer(RemoteStorageUnsubscribePublishedFileResult_t::kCallbackId, &r, sizeof r);
     }
     uint32_t GetNumSubscribedItems() override { return GetSubscribedItems(nullptr, UINT32_MAX); }
@@ -588,9 +602,10 @@ StorePublishedFileId StoreWorkshop_PublishCloudFile(const char* file, const char
     if (file == nullptr || !cloudBytes(file, &content) || (withPreview && !cloudBytes(preview, &shown))) return 0;
     if (!Exec("BEGIN IMMEDIATE")) return 0;
     const int64_t now = std::time(nullptr);
-    StoreStatement s(Db(), "INSERT INTO workshop_items (owner, creator_app_id, consumer_app_id, file_type, title,"
-                           " description, visibility, tags, file_name, time_created, time_updated)"
-                           " VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9)");
+    StoreStatement s(Db(),
+                     "INSERT INTO workshop_items (owner, creator_app_id, consumer_app_id, file_type, title,"
+                     " description, visibility, tags, file_name, time_created, time_updated)"
+                     " VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9)");
     s.Bind(1, static_cast<int64_t>(StoreService_SteamId()))
         .Bind(2, appId)
         .Bind(3, fileType)
@@ -609,8 +624,9 @@ StorePublishedFileId StoreWorkshop_PublishCloudFile(const char* file, const char
 }
 
 int32_t StoreWorkshop_DownloadTo(StoreUGCHandle file, const char* path, RemoteStorageDownloadUGCResult_t* r) {
-    StoreStatement s(Db(), "SELECT u.name, u.bytes, i.owner FROM ugc_files u JOIN workshop_items i ON i.id = u.item_id"
-                           " WHERE u.handle = ?1");
+    StoreStatement s(Db(),
+                     "SELECT u.name, u.bytes, i.owner FROM ugc_files u JOIN workshop_items i ON i.id = u.item_id"
+                     " WHERE u.handle = ?1");
     s.Bind(1, static_cast<int64_t>(file));
     if (path == nullptr || s.Step() != SQLITE_ROW) return kStoreResultFail;
     Field(r->fileName, sizeof r->fileName, ColumnText(s.get(), 0));
