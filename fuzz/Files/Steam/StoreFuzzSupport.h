@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "Files/Base/Console.h"
 #include "Files/Object/Object_Async.h"
+#include "Files/Steam/steam_main.h"
 #include "FuzzWorld.h"
 #include "Platform/Store/StoreApi.h"
 #include "support/MiniWorld.h"
@@ -25,6 +27,13 @@ class Reader {
         uint32_t v = 0;
         for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(U8()) << (8 * i);
         return static_cast<int32_t>(v);
+    }
+    // u8 n, then up to n bytes.
+    std::string Text() {
+        const size_t n = U8();
+        std::string out;
+        for (size_t i = 0; i < n && at_ < size_; ++i) out += static_cast<char>(data_[at_++]);
+        return out;
     }
     // n bytes into out, zeros past the input's end.
     void Bytes(void* out, size_t n) {
@@ -41,9 +50,9 @@ class Reader {
     size_t at_ = 0;
 };
 
-// A world with the store off (nothing registers with a client) and the
-// console quiet.
-inline bool BootQuietWorld() {
+// A world with the store off (nothing registers with a client), the console
+// quiet, and the harness's interfaces in the holder.
+inline bool BootQuietWorld(const SteamInterfaces& fakes) {
     miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);
     assetwriter::AssetWriter w;
     w.AddRoom(miniworld::EmptyRoom());
@@ -51,6 +60,7 @@ inline bool BootQuietWorld() {
     if (!world.Boot() || !world.Start(w)) return false;
     fuzzworld::StopAtExit();
     Console_SetQuiet(true);
+    Steam_SetInterfacesForTests(fakes);
     return true;
 }
 

@@ -46,11 +46,9 @@ class FakeCloud final : public storefuzz::NullCloud {
 FakeCloud g_Cloud;
 
 bool Setup() {
-    if (!storefuzz::BootQuietWorld()) return false;
     SteamInterfaces fakes;
     fakes.remoteStorage = &g_Cloud;
-    Steam_SetInterfacesForTests(fakes);
-    return true;
+    return storefuzz::BootQuietWorld(fakes);
 }
 
 }  // namespace

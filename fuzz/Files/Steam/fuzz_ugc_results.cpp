@@ -40,11 +40,9 @@ class FakeUgc final : public storefuzz::NullUgc {
 FakeUgc g_Ugc;
 
 bool Setup() {
-    if (!storefuzz::BootQuietWorld()) return false;
     SteamInterfaces fakes;
     fakes.ugc = &g_Ugc;
-    Steam_SetInterfacesForTests(fakes);
-    return true;
+    return storefuzz::BootQuietWorld(fakes);
 }
 
 }  // namespace

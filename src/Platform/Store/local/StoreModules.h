@@ -29,6 +29,10 @@ StoreCallHandle StoreService_Answer(int id, const void* data, uint32_t size);
 void StoreService_Warn(const std::string& text);
 // The folder of the library's own file, which holds its data files.
 std::string StoreService_LibraryFolder();
+// The whole regular file at path into *bytes, when it holds at most
+// maxBytes; the file is opened without blocking, so a FIFO is never waited
+// on.
+bool StoreService_ReadFile(const char* path, int64_t maxBytes, std::string* bytes);
 // The folder of the database, which holds the installed workshop items.
 std::string StoreService_StoreFolder();
 

@@ -21,7 +21,7 @@
 namespace {
 
 // The largest content or preview file taken in.
-constexpr off_t kMaxItemFileBytes = 64 << 20;
+constexpr int64_t kMaxItemFileBytes = 64 << 20;
 
 struct Query {
     bool byUser = false;
@@ -72,25 +72,8 @@ std::vector<std::string> SplitTags(const std::string& tags) {
     return out;
 }
 
-// The whole regular file at path (not followed through a last link, never
-// waited on), or false.
 bool ReadFileBytes(const std::string& path, std::string* bytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxItemFileBytes;
-    if (ok) {
-        bytes->resize(static_cast<size_t>(st.st_size));
-        size_t got = 0;
-        while (got < bytes->size()) {
-            const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        ok = got == bytes->size();
-    }
-    close(fd);
-    return ok;
+    return StoreService_ReadFile(path.c_str(), kMaxItemFileBytes, bytes);
 }
 
 bool WriteFileBytes(const std::string& path, const void* bytes, size_t n) {
