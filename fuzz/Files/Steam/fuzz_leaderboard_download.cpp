@@ -27,32 +27,12 @@
 #include "Files/Steam/steam_main.h"
 #include "Files/Support/Support_DS_Builder.h"
 #include "Files/Support/Support_DS_Map.h"
-#include "FuzzWorld.h"
+#include "StoreFuzzSupport.h"
 #include "support/MiniWorld.h"
 
 namespace {
 
-class Reader {
-  public:
-    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    uint8_t U8() { return at_ < size_ ? data_[at_++] : 0; }
-    int32_t I32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(U8()) << (8 * i);
-        return static_cast<int32_t>(v);
-    }
-    std::string Text() {
-        const size_t n = U8();
-        std::string out;
-        for (size_t i = 0; i < n && at_ < size_; ++i) out += static_cast<char>(data_[at_++]);
-        return out;
-    }
-
-  private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-};
+using storefuzz::Reader;
 
 struct FakeEntry {
     bool missing = false;
@@ -112,21 +92,11 @@ class FakeFriends final : public ISteamFriends {
 FakeStats g_Stats;
 FakeFriends g_Friends;
 
-// A world with the store off (nothing registers with a client), then the
-// harness's interfaces in the holder.
 bool Setup() {
-    miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);
-    assetwriter::AssetWriter w;
-    w.AddRoom(miniworld::EmptyRoom());
-    miniworld::MiniWorld& world = fuzzworld::World();
-    if (!world.Boot() || !world.Start(w)) return false;
-    fuzzworld::StopAtExit();
-    Console_SetQuiet(true);
     SteamInterfaces fakes;
     fakes.userStats = &g_Stats;
     fakes.friends = &g_Friends;
-    Steam_SetInterfacesForTests(fakes);
-    return true;
+    return storefuzz::BootQuietWorld(fakes);
 }
 
 const json_object* Key(const json_object* object, const char* key) {

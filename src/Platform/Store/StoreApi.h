@@ -129,6 +129,145 @@ struct ScreenshotRequested_t {
 using StoreScreenshotHandle = uint32_t;
 constexpr StoreScreenshotHandle kInvalidScreenshotHandle = 0;
 
+// Cloud files and workshop items. A published file id names one item, a UGC
+// handle one stored file (an item's content or preview), a query handle one
+// query and an update handle one pending update (0: none, for each).
+using StorePublishedFileId = uint64_t;
+using StoreUGCHandle = uint64_t;
+using StoreUGCQueryHandle = uint64_t;
+using StoreUGCUpdateHandle = uint64_t;
+
+// Texts handed over as a list (tags).
+struct StoreStringArray {
+    const char** strings;
+    int32_t count;
+};
+
+// Item state bits.
+constexpr uint32_t kStoreItemStateSubscribed = 1;
+constexpr uint32_t kStoreItemStateLegacy = 2;  // the install path names a file
+constexpr uint32_t kStoreItemStateInstalled = 4;
+constexpr uint32_t kStoreItemStateNeedsUpdate = 8;
+constexpr uint32_t kStoreItemStateDownloading = 16;
+
+// Update status codes of GetItemUpdateProgress.
+constexpr int32_t kStoreUpdateStatusInvalid = 0;
+constexpr int32_t kStoreUpdateStatusPreparingConfig = 1;
+constexpr int32_t kStoreUpdateStatusCommittingChanges = 5;
+
+// Query list types (by user): 0 the user's published items, 1 the items the
+// user voted on, 5 the subscribed items; other values match nothing. Query
+// types (all items): 0 by votes, best first; 1 by publication, newest first;
+// other values by id. Matching types: 0 items (every file type), -1 all.
+// Sort orders and pages (1-based, 50 to a page) are applied as given.
+constexpr int32_t kStoreListPublished = 0;
+constexpr int32_t kStoreListVotedOn = 1;
+constexpr int32_t kStoreListSubscribed = 5;
+constexpr int32_t kStoreQueryByVote = 0;
+constexpr int32_t kStoreQueryByPublicationDate = 1;
+constexpr uint32_t kStoreQueryPageSize = 50;
+
+// One item's details, laid out as the client fills them; every text is
+// terminated within its field.
+struct SteamUGCDetails_t {
+    StorePublishedFileId publishedFileId;
+    int32_t result;
+    int32_t fileType;
+    uint32_t creatorAppId;
+    uint32_t consumerAppId;
+    char title[129];
+    char description[8000];
+    uint64_t steamIdOwner;
+    uint32_t timeCreated;
+    uint32_t timeUpdated;
+    uint32_t timeAddedToUserList;
+    int32_t visibility;
+    uint8_t banned;
+    uint8_t acceptedForUse;
+    uint8_t tagsTruncated;
+    char tags[1025];  // comma-separated
+    StoreUGCHandle file;
+    StoreUGCHandle previewFile;
+    char fileName[260];
+    int32_t fileSize;
+    int32_t previewFileSize;
+    char url[256];
+    uint32_t votesUp;
+    uint32_t votesDown;
+    float score;
+    uint32_t numChildren;
+};
+
+struct RemoteStorageFileShareResult_t {
+    static constexpr int kCallbackId = 1307;
+    int32_t result;
+    StoreUGCHandle file;
+};
+struct RemoteStoragePublishFileResult_t {
+    static constexpr int kCallbackId = 1309;
+    int32_t result;
+    StorePublishedFileId publishedFileId;
+    uint8_t legalAgreementRequired;
+};
+struct RemoteStorageSubscribePublishedFileResult_t {
+    static constexpr int kCallbackId = 1313;
+    int32_t result;
+    StorePublishedFileId publishedFileId;
+};
+struct RemoteStorageUnsubscribePublishedFileResult_t {
+    static constexpr int kCallbackId = 1315;
+    int32_t result;
+    StorePublishedFileId publishedFileId;
+};
+struct RemoteStorageDownloadUGCResult_t {
+    static constexpr int kCallbackId = 1317;
+    int32_t result;
+    StoreUGCHandle file;
+    uint32_t appId;
+    int32_t sizeInBytes;
+    char fileName[260];
+    uint64_t steamIdOwner;
+};
+struct RemoteStoragePublishedFileSubscribed_t {
+    static constexpr int kCallbackId = 1321;
+    StorePublishedFileId publishedFileId;
+    uint32_t appId;
+};
+struct RemoteStoragePublishedFileUnsubscribed_t {
+    static constexpr int kCallbackId = 1322;
+    StorePublishedFileId publishedFileId;
+    uint32_t appId;
+};
+struct SteamUGCQueryCompleted_t {
+    static constexpr int kCallbackId = 3401;
+    StoreUGCQueryHandle query;
+    int32_t result;
+    uint32_t numResultsReturned;
+    uint32_t totalMatchingResults;
+    uint8_t cachedData;
+};
+struct SteamUGCRequestUGCDetailsResult_t {
+    static constexpr int kCallbackId = 3402;
+    SteamUGCDetails_t details;
+    uint8_t cachedData;
+};
+struct CreateItemResult_t {
+    static constexpr int kCallbackId = 3403;
+    int32_t result;
+    StorePublishedFileId publishedFileId;
+    uint8_t legalAgreementRequired;
+};
+struct SubmitItemUpdateResult_t {
+    static constexpr int kCallbackId = 3404;
+    int32_t result;
+    uint8_t legalAgreementRequired;
+};
+struct ItemInstalled_t {
+    static constexpr int kCallbackId = 3405;
+    uint32_t appId;
+    StorePublishedFileId publishedFileId;
+};
+
 // What the service delivers a queued record to: a callback (registered for
 // an id by SteamAPI_RegisterCallback) or a call result (bound to one call
 // handle by SteamAPI_RegisterCallResult). The record's bytes are passed as
@@ -340,7 +479,40 @@ class ISteamFriends {
   protected:
     ~ISteamFriends() = default;
 };
+// Cloud files of the running application for the user: rows of the
+// database keyed by name (a name is a key, never a path; 1 to 259 bytes).
+// A write replaces the file's bytes in one transaction, so a failed write
+// keeps the old ones. The quota's total is a setting; what is available is
+// the total less the bytes of the persisted files.
 class ISteamRemoteStorage {
+  public:
+    // False when the name is refused, the cloud is disabled, the size is
+    // negative or over what is available, or the database fails.
+    virtual bool FileWrite(const char* name, const void* data, int32_t size) = 0;
+    // Copies up to size bytes of the file; the count copied (0 for none).
+    virtual int32_t FileRead(const char* name, void* data, int32_t size) = 0;
+    // Clears the persisted flag; the bytes stay.
+    virtual bool FileForget(const char* name) = 0;
+    virtual bool FileDelete(const char* name) = 0;
+    // Answered by 1307 (result 1 for an existing file).
+    virtual StoreCallHandle FileShare(const char* name) = 0;
+    virtual bool SetSyncPlatforms(const char* name, uint32_t platforms) = 0;
+    virtual bool FileExists(const char* name) = 0;
+    virtual bool FilePersisted(const char* name) = 0;
+    // The file's byte count; 0 for no file.
+    virtual int32_t GetFileSize(const char* name) = 0;
+    virtual bool GetQuota(int32_t* total, int32_t* available) = 0;
+    virtual bool IsCloudEnabledForAccount() = 0;
+    virtual bool IsCloudEnabledForApp() = 0;
+    // Makes a workshop item from the cloud file (and the preview's, "" for
+    // none), answered by 1309 with the item's id.
+    virtual StoreCallHandle PublishWorkshopFile(const char* file, const char* preview, uint32_t appId,
+                                                const char* title, const char* description, int32_t visibility,
+                                                const StoreStringArray* tags, int32_t fileType) = 0;
+    // Writes the file of a UGC handle (an item's content or preview) to
+    // path, answered by 1317.
+    virtual StoreCallHandle UGCDownloadToLocation(uint64_t ugcHandle, const char* path, uint32_t priority) = 0;
+
   protected:
     ~ISteamRemoteStorage() = default;
 };
@@ -358,7 +530,59 @@ class ISteamScreenshots {
   protected:
     ~ISteamScreenshots() = default;
 };
+// Workshop items: the service's own tables of items, their pending updates,
+// the user's subscriptions and the UGC file handles of their content and
+// preview. Installed items live under <store folder>/workshop/<app>/<item>/.
 class ISteamUGC {
+  public:
+    virtual StoreUGCQueryHandle CreateQueryUserUGCRequest(uint32_t accountId, int32_t listType, int32_t matchingType,
+                                                          int32_t sortOrder, uint32_t creatorApp, uint32_t consumerApp,
+                                                          uint32_t page) = 0;
+    virtual StoreUGCQueryHandle CreateQueryAllUGCRequest(int32_t queryType, int32_t matchingType, uint32_t creatorApp,
+                                                         uint32_t consumerApp, uint32_t page) = 0;
+    // Answered by 3401; its results stay readable until the release.
+    virtual StoreCallHandle SendQueryUGCRequest(StoreUGCQueryHandle query) = 0;
+    virtual bool GetQueryUGCResult(StoreUGCQueryHandle query, uint32_t index, SteamUGCDetails_t* details) = 0;
+    virtual bool ReleaseQueryUGCRequest(StoreUGCQueryHandle query) = 0;
+    virtual bool AddRequiredTag(StoreUGCQueryHandle query, const char* tag) = 0;
+    virtual bool AddExcludedTag(StoreUGCQueryHandle query, const char* tag) = 0;
+    virtual bool SetReturnLongDescription(StoreUGCQueryHandle query, bool on) = 0;
+    virtual bool SetReturnTotalOnly(StoreUGCQueryHandle query, bool on) = 0;
+    virtual bool SetAllowCachedResponse(StoreUGCQueryHandle query, uint32_t maxAgeSeconds) = 0;
+    virtual bool SetCloudFileNameFilter(StoreUGCQueryHandle query, const char* name) = 0;
+    virtual bool SetMatchAnyTag(StoreUGCQueryHandle query, bool any) = 0;
+    virtual bool SetSearchText(StoreUGCQueryHandle query, const char* text) = 0;
+    virtual bool SetRankedByTrendDays(StoreUGCQueryHandle query, uint32_t days) = 0;
+    // Answered by 3402.
+    virtual StoreCallHandle RequestUGCDetails(StorePublishedFileId item, uint32_t maxAgeSeconds) = 0;
+    // Answered by 3403 with the new item's id.
+    virtual StoreCallHandle CreateItem(uint32_t consumerApp, int32_t fileType) = 0;
+    // An update of the user's own item (0: refused).
+    virtual StoreUGCUpdateHandle StartItemUpdate(uint32_t consumerApp, StorePublishedFileId item) = 0;
+    virtual bool SetItemTitle(StoreUGCUpdateHandle update, const char* title) = 0;
+    virtual bool SetItemDescription(StoreUGCUpdateHandle update, const char* description) = 0;
+    virtual bool SetItemVisibility(StoreUGCUpdateHandle update, int32_t visibility) = 0;
+    virtual bool SetItemTags(StoreUGCUpdateHandle update, const StoreStringArray* tags) = 0;
+    // A folder whose regular files are the content, and an image file.
+    virtual bool SetItemContent(StoreUGCUpdateHandle update, const char* folder) = 0;
+    virtual bool SetItemPreview(StoreUGCUpdateHandle update, const char* file) = 0;
+    // Copies what was set into the item, answered by 3404.
+    virtual StoreCallHandle SubmitItemUpdate(StoreUGCUpdateHandle update, const char* changeNote) = 0;
+    // The update's status (kStoreUpdateStatus*) and its byte counts.
+    virtual int32_t GetItemUpdateProgress(StoreUGCUpdateHandle update, uint64_t* processed, uint64_t* total) = 0;
+    // Answered by 1313; installs the item and posts 3405.
+    virtual StoreCallHandle SubscribeItem(StorePublishedFileId item) = 0;
+    // Answered by 1315.
+    virtual StoreCallHandle UnsubscribeItem(StorePublishedFileId item) = 0;
+    virtual uint32_t GetNumSubscribedItems() = 0;
+    virtual uint32_t GetSubscribedItems(StorePublishedFileId* items, uint32_t max) = 0;
+    // kStoreItemState* bits.
+    virtual uint32_t GetItemState(StorePublishedFileId item) = 0;
+    // The install folder, terminated within folderSize bytes.
+    virtual bool GetItemInstallInfo(StorePublishedFileId item, uint64_t* sizeOnDisk, char* folder, uint32_t folderSize,
+                                    uint32_t* timeStamp) = 0;
+    virtual bool GetItemDownloadInfo(StorePublishedFileId item, uint64_t* downloaded, uint64_t* total) = 0;
+
   protected:
     ~ISteamUGC() = default;
 };

@@ -102,12 +102,14 @@ struct SteamEvent {
     double Real(const std::string& key) const { return reals.count(key) != 0 ? reals.at(key) : -999; }
     std::string Text(const std::string& key) const { return texts.count(key) != 0 ? texts.at(key) : "<none>"; }
     size_t Keys() const { return reals.size() + texts.size() + int64s.size(); }
+    // The maps of a "results_list" list, read while the event ran.
+    std::vector<SteamEvent> results;
 };
 inline std::vector<SteamEvent> g_SteamEvents;
 
-inline SteamEvent ReadSteamEvent() {
+inline SteamEvent ReadSteamMap(int32_t index) {
     SteamEvent e;
-    const CDS_Map* map = DsMap_Get(g_AsyncLoad);
+    const CDS_Map* map = DsMap_Get(index);
     for (CDS_MapEntry* entry = map != nullptr ? map->FindFirst() : nullptr; entry != nullptr;
          entry = map->FindNext(&entry->key)) {
         const std::string key = entry->key.GetString() != nullptr ? entry->key.GetString() : "";
@@ -120,8 +122,17 @@ inline SteamEvent ReadSteamEvent() {
             e.reals[key] = v.val;
         }
     }
+    if (e.reals.count("results_list") != 0) {
+        const double list = e.reals.at("results_list");
+        const double n = fntest::CallReal("ds_list_size", {fntest::Real(list)});
+        for (double i = 0; i < n; ++i) {
+            const double entry = fntest::CallReal("ds_list_find_value", {fntest::Real(list), fntest::Real(i)});
+            e.results.push_back(ReadSteamMap(static_cast<int32_t>(entry)));
+        }
+    }
     return e;
 }
+inline SteamEvent ReadSteamEvent() { return ReadSteamMap(g_AsyncLoad); }
 
 class StoreWorld {
   public:

@@ -79,15 +79,14 @@ TEST(SteamFriends, ScreenshotRequestsBetweenTwoPollsAreOne) {
 TEST(SteamFriends, AScreenshotFileIsStoredWithItsBytesAndAMissingOneAnswersMinusOne) {
     StoreWorld w;
     StartReady(w);
-    // A file the game wrote into the save area (every byte value, so the
-    // blob is compared whole).
-    const double buffer = RealOf(Call("buffer_create", {Real(256), Real(0), Real(1)}));
-    for (int i = 0; i < 256; ++i) Call("buffer_write", {Real(buffer), Real(1), Real(255 - i)}).Free();
-    Call("buffer_save", {Real(buffer), Str("shot.png")}).Free();
+    // The back buffer saved by the game into the save area as a PNG file,
+    // compared with the stored blob whole.
+    Call("screen_save", {Str("shot.png")}).Free();
     char path[1024];
     LoadSave_SavePath(path, sizeof path, "shot.png");
     const std::string bytes = ReadFile(path);
-    ASSERT_EQ(bytes.size(), 256u) << path;
+    ASSERT_GT(bytes.size(), 8u) << path;
+    ASSERT_EQ(bytes.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0) << "screen_save writes a PNG file";
     std::string hex;
     for (unsigned char c : bytes) {
         char two[3];

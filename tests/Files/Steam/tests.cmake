@@ -13,6 +13,12 @@ quill_add_test(test_steam_leaderboards LABEL sub8
 quill_add_test(test_steam_friends LABEL sub8
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_steam_friends.cpp
   LIBS assetwriter)
+quill_add_test(test_steam_cloud LABEL sub8
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_steam_cloud.cpp
+  LIBS assetwriter)
+quill_add_test(test_steam_ugc LABEL sub8
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_steam_ugc.cpp
+  LIBS assetwriter)
 quill_add_test(test_steam_functions LABEL sub8
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_steam_functions.cpp
   LIBS assetwriter)

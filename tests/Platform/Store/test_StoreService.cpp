@@ -219,15 +219,28 @@ TEST_F(StoreService, TheDatabaseGoesWhereTheEnvironmentSaysWithTheDocumentedTabl
                     "SELECT group_concat(name) FROM pragma_table_info('leaderboard_entries')",
                     "SELECT group_concat(name) FROM pragma_table_info('users')",
                     "SELECT group_concat(name) FROM pragma_table_info('overlay_activations')",
-                    "SELECT group_concat(name) FROM pragma_table_info('screenshots')"}),
+                    "SELECT group_concat(name) FROM pragma_table_info('screenshots')",
+                    "SELECT group_concat(name || '=' || value) FROM settings",
+                    "SELECT group_concat(name) FROM pragma_table_info('cloud_files')",
+                    "SELECT group_concat(name) FROM pragma_table_info('workshop_items')",
+                    "SELECT group_concat(name) FROM pragma_table_info('ugc_files')",
+                    "SELECT group_concat(name) FROM pragma_table_info('workshop_updates')",
+                    "SELECT group_concat(name) FROM pragma_table_info('workshop_subscriptions')"}),
             (std::vector<std::string>{
                 "wal\n",
-                "achievements\nleaderboard_entries\nleaderboards\noverlay_activations\nscreenshots\nstats\nuser\n"
-                "users\n",
+                "achievements\ncloud_files\nleaderboard_entries\nleaderboards\noverlay_activations\nscreenshots\n"
+                "settings\nstats\nugc_files\nuser\nusers\nworkshop_items\nworkshop_subscriptions\nworkshop_updates\n",
                 "app_id,name,kind,value,rate_count,rate_length\n", "app_id,name,achieved,unlock_time\n",
                 "id,account_id,persona_name,language,logged_on\n", "1|1|Player|english|1\n",
                 "id,app_id,name,sort_method,display_type\n", "leaderboard_id,steam_id,score,details\n",
-                "steam_id,persona_name,friend\n", "id,app_id,page,target,number\n", "id,app_id,bytes,width,height\n"}));
+                "steam_id,persona_name,friend\n", "id,app_id,page,target,number\n", "id,app_id,bytes,width,height\n",
+                "cloud_quota_total=104857600,cloud_enabled_app=1,cloud_enabled_account=1\n",
+                "app_id,name,bytes,persisted,sync_platforms\n",
+                "id,owner,creator_app_id,consumer_app_id,file_type,title,description,visibility,tags,file_name,"
+                "time_created,time_updated,votes_up,votes_down\n",
+                "handle,item_id,role,name,bytes\n",
+                "handle,item_id,title,description,visibility,tags,content_folder,preview_path,submitted\n",
+                "steam_id,item_id,time_added\n"}));
         E().shutdown();
         Store_CloseLibrary(library_);
         library_ = nullptr;

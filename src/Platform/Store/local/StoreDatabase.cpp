@@ -25,7 +25,24 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS overlay_activations (id INTEGER PRIMARY KEY, app_id INTEGER NOT NULL,"
     " page TEXT NOT NULL, target TEXT, number INTEGER);"
     "CREATE TABLE IF NOT EXISTS screenshots (id INTEGER PRIMARY KEY, app_id INTEGER NOT NULL, bytes BLOB NOT NULL,"
-    " width INTEGER NOT NULL, height INTEGER NOT NULL);";
+    " width INTEGER NOT NULL, height INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS settings (name TEXT PRIMARY KEY, value NOT NULL);"
+    "INSERT OR IGNORE INTO settings (name, value) VALUES ('cloud_quota_total', 104857600),"
+    " ('cloud_enabled_app', 1), ('cloud_enabled_account', 1);"
+    "CREATE TABLE IF NOT EXISTS cloud_files (app_id INTEGER NOT NULL, name TEXT NOT NULL, bytes BLOB NOT NULL,"
+    " persisted INTEGER NOT NULL DEFAULT 1, sync_platforms INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (app_id, name));"
+    "CREATE TABLE IF NOT EXISTS workshop_items (id INTEGER PRIMARY KEY, owner INTEGER NOT NULL,"
+    " creator_app_id INTEGER NOT NULL, consumer_app_id INTEGER NOT NULL, file_type INTEGER NOT NULL DEFAULT 0,"
+    " title TEXT NOT NULL DEFAULT '', description TEXT NOT NULL DEFAULT '', visibility INTEGER NOT NULL DEFAULT 0,"
+    " tags TEXT NOT NULL DEFAULT '', file_name TEXT NOT NULL DEFAULT '', time_created INTEGER NOT NULL,"
+    " time_updated INTEGER NOT NULL, votes_up INTEGER NOT NULL DEFAULT 0, votes_down INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE IF NOT EXISTS ugc_files (handle INTEGER PRIMARY KEY, item_id INTEGER NOT NULL,"
+    " role TEXT NOT NULL CHECK (role IN ('content', 'preview')), name TEXT NOT NULL, bytes BLOB NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS workshop_updates (handle INTEGER PRIMARY KEY, item_id INTEGER NOT NULL,"
+    " title TEXT, description TEXT, visibility INTEGER, tags TEXT, content_folder TEXT, preview_path TEXT,"
+    " submitted INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE IF NOT EXISTS workshop_subscriptions (steam_id INTEGER NOT NULL, item_id INTEGER NOT NULL,"
+    " time_added INTEGER NOT NULL, PRIMARY KEY (steam_id, item_id));";
 
 // How long opening waits for another connection's lock; once open, no call
 // waits, so a locked database never holds up a frame.

@@ -15,7 +15,7 @@
 namespace {
 
 // The largest screenshot file taken in.
-constexpr off_t kMaxScreenshotBytes = 256 << 20;
+constexpr int64_t kMaxScreenshotBytes = 256 << 20;
 
 std::string g_friendName;  // the text GetFriendPersonaName answers
 bool g_hooked = false;
@@ -28,28 +28,6 @@ void Record(const char* page, const char* target, const int64_t* number) {
     if (target != nullptr) s.Bind(3, std::string(target));
     if (number != nullptr) s.Bind(4, *number);
     if (s.Step() != SQLITE_DONE) StoreService_Warn("the overlay activation could not be recorded: " + s.Error());
-}
-
-// The whole regular file at path, or false. Opened without blocking, so a
-// FIFO is never waited on.
-bool ReadRegularFile(const char* path, std::vector<uint8_t>* bytes) {
-    if (path == nullptr) return false;
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxScreenshotBytes;
-    if (ok) {
-        bytes->resize(static_cast<size_t>(st.st_size));
-        size_t got = 0;
-        while (got < bytes->size()) {
-            const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        ok = got == bytes->size();
-    }
-    close(fd);
-    return ok;
 }
 
 class Friends final : public ISteamFriends {
@@ -87,8 +65,9 @@ class Screenshots final : public ISteamScreenshots {
   public:
     StoreScreenshotHandle AddScreenshotToLibrary(const char* path, const char*, int32_t width,
                                                  int32_t height) override {
-        std::vector<uint8_t> bytes;
-        if (!StoreService_Started() || !ReadRegularFile(path, &bytes)) return kInvalidScreenshotHandle;
+        std::string bytes;
+        if (!StoreService_Started() || path == nullptr || !StoreService_ReadFile(path, kMaxScreenshotBytes, &bytes))
+            return kInvalidScreenshotHandle;
         StoreStatement s(StoreService_Database(),
                          "INSERT INTO screenshots (app_id, bytes, width, height) VALUES (?1, ?2, ?3, ?4)");
         s.Bind(1, StoreService_AppId()).BindBlob(2, bytes.data(), bytes.size()).Bind(3, width).Bind(4, height);

@@ -29,6 +29,12 @@ StoreCallHandle StoreService_Answer(int id, const void* data, uint32_t size);
 void StoreService_Warn(const std::string& text);
 // The folder of the library's own file, which holds its data files.
 std::string StoreService_LibraryFolder();
+// The whole regular file at path into *bytes, when it holds at most
+// maxBytes; the file is opened without blocking, so a FIFO is never waited
+// on.
+bool StoreService_ReadFile(const char* path, int64_t maxBytes, std::string* bytes);
+// The folder of the database, which holds the installed workshop items.
+std::string StoreService_StoreFolder();
 
 // One prepared statement, finalised with the object. Texts and blobs are
 // bound as parameters, never put into SQL text.
@@ -71,6 +77,7 @@ class StoreStatement {
 // is unloaded.
 void StoreBoards_Forget();
 void StoreFriends_Forget();
+void StoreWorkshop_Forget();
 // The boards listed in "store_catalogue.json" beside the library, made when
 // missing at the start; a catalogue that does not parse says so on standard
 // error and makes nothing.
@@ -88,3 +95,15 @@ bool StoreBoards_Entry(StoreEntriesHandle entries, int32_t index, LeaderboardEnt
 // The friends and screenshot interfaces (StoreFriends.cpp).
 ISteamFriends* StoreFriends_Interface();
 ISteamScreenshots* StoreScreenshots_Interface();
+
+// The cloud files (StoreCloud.cpp) and the workshop (StoreWorkshop.cpp).
+ISteamRemoteStorage* StoreCloud_Interface();
+ISteamUGC* StoreWorkshop_Interface();
+// A new item of the user's made from the cloud file (and the preview's, when
+// one is named), in one transaction: its id, or 0.
+StorePublishedFileId StoreWorkshop_PublishCloudFile(const char* file, const char* preview, uint32_t appId,
+                                                    const char* title, const char* description, int32_t visibility,
+                                                    const StoreStringArray* tags, int32_t fileType);
+// Writes the UGC file to path and fills the download result's file name,
+// size, owner and application: the result code.
+int32_t StoreWorkshop_DownloadTo(StoreUGCHandle file, const char* path, RemoteStorageDownloadUGCResult_t* r);

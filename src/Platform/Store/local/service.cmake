@@ -9,6 +9,8 @@ set(STORE_SERVICE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/StoreDatabase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StoreLeaderboards.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StoreFriends.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StoreCloud.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StoreWorkshop.cpp
 )
 add_library(steam_api SHARED ${STORE_SERVICE_SOURCES})
 # Only the entry points are exported.

@@ -90,6 +90,7 @@ void StoreFake_LackEntryPoint(const char* name) { g_lacking.insert(name != nullp
 void StoreFake_NullInterface(const char* version) { StoreService_Controls().nullVersion = version ? version : ""; }
 void StoreFake_LogOff(bool off) { StoreService_Controls().loggedOff = off; }
 void StoreFake_FailNextIo() { StoreService_Controls().failNextIo = true; }
+void StoreFake_FailIoAfter(int n) { StoreService_Controls().failIoAfter = n; }
 void StoreFake_Post(int id, const void* data, uint32_t size, bool ioFailure, uint64_t call) {
     StoreService_Post(id, data, size, ioFailure, call);
 }

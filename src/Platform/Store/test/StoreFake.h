@@ -19,6 +19,8 @@ void StoreFake_NullInterface(const char* version);
 void StoreFake_LogOff(bool off);
 // The next record delivered carries the I/O-failure flag.
 void StoreFake_FailNextIo();
+// After n records delivered as queued, the next one carries the flag.
+void StoreFake_FailIoAfter(int n);
 // Queues a record as the client would (call 0: a callback).
 void StoreFake_Post(int id, const void* data, uint32_t size, bool ioFailure, uint64_t call = 0);
 // The path the last open was given ("" before one), and whether the library
