@@ -1,9 +1,17 @@
 # Helpers shared by the test, benchmark and fuzz folders.
 include(GoogleTest)
 
-# quill_reuse_test_pch(NAME): a test program compiles against the shared
-# precompiled header when QUILL_TEST_PCH is on (tests/CMakeLists.txt).
+# Test code itself is compiled without optimisation: the engine it drives keeps
+# the build type's flags, and an optimised test file cost about twice the
+# compile time for nothing the tests measure. The shared precompiled header is
+# built with the same option, or the compiler would refuse it.
+set(QUILL_TEST_CODE_OPTIONS -O0)
+
+# quill_reuse_test_pch(NAME): a test program takes the test-code options and
+# compiles against the shared precompiled header when QUILL_TEST_PCH is on
+# (tests/CMakeLists.txt).
 function(quill_reuse_test_pch name)
+  target_compile_options(${name} PRIVATE ${QUILL_TEST_CODE_OPTIONS})
   if(QUILL_TEST_PCH)
     target_precompile_headers(${name} REUSE_FROM quill_test_pch)
   endif()
