@@ -1,9 +1,22 @@
 # Helpers shared by the test, benchmark and fuzz folders.
 include(GoogleTest)
 
-# quill_reuse_test_pch(NAME): a test program compiles against the shared
-# precompiled header when QUILL_TEST_PCH is on (tests/CMakeLists.txt).
+# Test code itself is compiled without optimisation: the engine it drives keeps
+# the build type's flags, and an optimised test file cost about twice the
+# compile time for nothing the tests measure. The shared precompiled header is
+# built with the same option, or the compiler would refuse it.
+set(QUILL_TEST_CODE_OPTIONS -O0)
+
+# Listing a program's tests happens when ctest starts; an instrumented program
+# on a busy or small machine can take longer than CMake's 5 s default to start,
+# and a listing that times out stops the whole run.
+set(QUILL_TEST_DISCOVERY_TIMEOUT 120)
+
+# quill_reuse_test_pch(NAME): a test program takes the test-code options and
+# compiles against the shared precompiled header when QUILL_TEST_PCH is on
+# (tests/CMakeLists.txt).
 function(quill_reuse_test_pch name)
+  target_compile_options(${name} PRIVATE ${QUILL_TEST_CODE_OPTIONS})
   if(QUILL_TEST_PCH)
     target_precompile_headers(${name} REUSE_FROM quill_test_pch)
   endif()
@@ -27,7 +40,7 @@ function(quill_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} quill_test_main)
   quill_reuse_test_pch(${name})
   gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${QUILL_TEST_DISCOVERY_TIMEOUT}
     PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
       ENVIRONMENT_MODIFICATION "ALSOFT_DRIVERS=set:null"
     TEST_PREFIX "${name}.")
@@ -55,7 +68,7 @@ function(quill_add_gl_test name)
                         SDL2::SDL2 ${T_LIBS})
   quill_reuse_test_pch(${name})
   gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${QUILL_TEST_DISCOVERY_TIMEOUT}
     PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL TRUE
     TEST_PREFIX "${name}.")
 endfunction()

@@ -24,7 +24,7 @@ if(QUILL_REAL_PLATFORM)
   target_include_directories(test_background_http PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_background_http PRIVATE GTest::gtest_main quill platform_http_real ${_bg_http_layers}
                         assetwriter)
-  gtest_discover_tests(test_background_http DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(test_background_http DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${QUILL_TEST_DISCOVERY_TIMEOUT} DISCOVERY_TIMEOUT ${QUILL_TEST_DISCOVERY_TIMEOUT}
     PROPERTIES LABELS sub5 ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     TEST_PREFIX "test_background_http.")
 endif()

@@ -49,7 +49,7 @@ if(_url_http)
   target_include_directories(test_sprite_url PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_sprite_url PRIVATE GTest::gtest_main quill ${_url_http} ${_url_layers} assetwriter
                         Threads::Threads)
-  gtest_discover_tests(test_sprite_url DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(test_sprite_url DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${QUILL_TEST_DISCOVERY_TIMEOUT} DISCOVERY_TIMEOUT ${QUILL_TEST_DISCOVERY_TIMEOUT}
     PROPERTIES LABELS sub5 ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" TIMEOUT 120
     TEST_PREFIX "test_sprite_url.")
 endif()

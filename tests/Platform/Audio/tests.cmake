@@ -9,6 +9,6 @@ if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
   list(REMOVE_ITEM layers platform_audio_test)
   add_executable(test_sound_images_real ${CMAKE_CURRENT_LIST_DIR}/test_SoundImages.cpp)
   target_link_libraries(test_sound_images_real PRIVATE GTest::gtest_main quill ${layers} platform_audio_real)
-  gtest_discover_tests(test_sound_images_real DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(test_sound_images_real DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${QUILL_TEST_DISCOVERY_TIMEOUT} DISCOVERY_TIMEOUT ${QUILL_TEST_DISCOVERY_TIMEOUT}
     PROPERTIES LABELS sub7 ENVIRONMENT "ALSOFT_DRIVERS=null" TEST_PREFIX "test_sound_images_real.")
 endif()

@@ -25,7 +25,7 @@ if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
       target_compile_definitions(test_${t} PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>")
       add_dependencies(test_${t} quillrun-data)
     endif()
-    gtest_discover_tests(test_${t} DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(test_${t} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${QUILL_TEST_DISCOVERY_TIMEOUT} DISCOVERY_TIMEOUT ${QUILL_TEST_DISCOVERY_TIMEOUT}
       PROPERTIES LABELS sub4 ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL TRUE
       TEST_PREFIX "test_${t}.")
   endforeach()

@@ -33,7 +33,7 @@ function(quill_add_curl_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock quill ${QUILL_HTTP_CURL} ${layers}
                         Threads::Threads)
   gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${QUILL_TEST_DISCOVERY_TIMEOUT} DISCOVERY_TIMEOUT ${QUILL_TEST_DISCOVERY_TIMEOUT}
     PROPERTIES LABELS ${T_LABEL} TIMEOUT 120
       ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};NO_PROXY=127.0.0.1,localhost;no_proxy=127.0.0.1,localhost"
       ENVIRONMENT_MODIFICATION "ALSOFT_DRIVERS=set:null"
