@@ -10,3 +10,9 @@ quill_add_test(test_file_dialog LABEL sub6
 quill_add_gl_test(test_input_query_x11 LABEL platform
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_InputQuery_X11.cpp
   LIBS assetwriter)
+
+# The call-tree profiler on the booted engine's fake clock, with Python
+# models of its arithmetic, records and dump.
+quill_add_test(test_profiler LABEL sub19
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Profiler.cpp
+  LIBS assetwriter)
