@@ -1,6 +1,9 @@
 // Start-up's wiring of the profiler and the debug overlay: what the profile
 // dump names and where it writes, what the overlay reads of the mouse, the
 // room and the game, and the overlay's helpers as the audio views' seam.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <string>
 
 #include "Files/Code/Code_Function.h"
@@ -25,11 +28,21 @@ std::string DataFileName() {
     return name != nullptr ? name : "";
 }
 
-int32_t CodeCount() { return g_CodeTableCount; }
+// Code indices: the compiled-function table's, and any code object's beyond.
+int32_t CodeCount() {
+    int32_t count = Code_CompiledFunctionCount();
+    for (const CCode* c = g_pFirstCode; c != nullptr; c = c->next) count = std::max(count, c->index + 1);
+    return count;
+}
 
+// The compiled function's name, else the name of the code object made for
+// the index.
 const char* CodeName(int32_t index) {
-    if (index < 0 || index >= g_CodeTableCount || g_CodeTable[index] == nullptr) return nullptr;
-    return g_CodeTable[index]->name;
+    if (const ZZNameFunction* entry = Code_GetCompiledFunction(index); entry != nullptr && entry->name != nullptr)
+        return entry->name;
+    for (const CCode* c = g_pFirstCode; c != nullptr; c = c->next)
+        if (c->index == index) return c->name;
+    return nullptr;
 }
 
 const char* BuiltinName(int32_t index) {
@@ -39,10 +52,15 @@ const char* BuiltinName(int32_t index) {
     return name;
 }
 
+// The save-area path of a bare name; the save area's folders are made, as
+// for any file written there.
 std::string SavePath(const char* name) {
     char path[4096];
     LoadSave_SavePath(path, sizeof path, name);
-    return path;
+    const std::string full = path;
+    for (size_t at = full.find('/', 1); at != std::string::npos; at = full.find('/', at + 1))
+        mkdir(full.substr(0, at).c_str(), 0700);
+    return full;
 }
 
 void MouseWindow(int32_t* x, int32_t* y) {

@@ -1,4 +1,5 @@
 #include "Files/Object/Object_Class.h"
+#include "Files/Base/Common.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,7 @@ bool CEvent::Execute(CInstance* self, CInstance* other) {
     if (m_pEntry == nullptr || m_pEntry->function == nullptr) return false;
     RValue result{};
     result.kind = KIND_UNDEFINED;
+    const ProfilerSite site(PROFILE_CODE, m_codeIndex);
     m_pEntry->function(self, other, result, 0, nullptr);
     result.Free();
     return true;

@@ -76,7 +76,8 @@ std::string TempFile(const std::vector<uint8_t>& bytes) {
 
 class Profiler : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(world_.Boot()) << miniworld::g_Log; }
+    // Started, so that the built-ins are registered and the clock is past 0.
+    void SetUp() override { ASSERT_TRUE(world_.Start(StepGame())) << miniworld::g_Log; }
     // A profiler in dump mode (a file) or debugger mode (null, enabled as a
     // status request would), inside its first frame.
     static void StartFrame(const char* file) {
@@ -163,6 +164,7 @@ print(count, frame, step, interval, n, debugger, struct.unpack_from('<3i', b, 24
 TEST_F(Profiler, RecordLayoutParsesBackToTheTree) {
     CProfiler::Init(nullptr, 0);
     CProfiler::SetEnabled(true);
+    MiniWorld::Spend(1000);  // a frame start of 0 would mean "not active"
     std::string expected;
     for (int frame = 0; frame < 2; ++frame) {
         CProfiler::BeginFrame();
@@ -394,7 +396,7 @@ sys.stdout.write(out)
         "'" + data + "' " + totals);
     EXPECT_EQ(dump, model);
     EXPECT_NE(dump.find("[HandleStep]"), std::string::npos);
-    EXPECT_NE(dump.find("qsl_MiniWorld"), std::string::npos);
+    EXPECT_NE(dump.find("qsl_MiniWorld"), std::string::npos) << dump;
 }
 
 TEST(ProfilerRun, AnIntervalDumpsWhileRunningAndAFailedDumpSaysSo) {
