@@ -16,3 +16,7 @@ quill_add_gl_test(test_input_query_x11 LABEL platform
 quill_add_test(test_profiler LABEL sub19
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Profiler.cpp
   LIBS assetwriter)
+# The frame-timing markers and the debug overlay on the recording device.
+quill_add_test(test_debug_overlay LABEL sub19
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_DebugOverlay.cpp
+  LIBS assetwriter)
