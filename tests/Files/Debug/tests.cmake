@@ -20,3 +20,11 @@ quill_add_test(test_profiler LABEL sub19
 quill_add_test(test_debug_overlay LABEL sub19
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_DebugOverlay.cpp
   LIBS assetwriter)
+# -profiledump through the demo program, its dump checked by Python.
+quill_add_test(test_profiler_program LABEL sub19
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Profiler_Program.cpp
+  LIBS assetwriter)
+if(TARGET test_profiler_program)
+  target_compile_definitions(test_profiler_program PRIVATE QUILLRUN_DEMO="$<TARGET_FILE:quillrun-demo>")
+  add_dependencies(test_profiler_program quillrun-demo)
+endif()
