@@ -307,3 +307,26 @@ TEST_F(Overlay, FpsRealReadsTheOverlaysValueEveryFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// -debug on the command line: the frame loop's scenes end with the bars.
+TEST(OverlayBoot, DebugOnTheCommandLineDrawsTheBarsEveryFrame) {
+    miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);
+    miniworld::g_Link = miniworld::Link{};
+    assetwriter::AssetWriter w;
+    w.header().projectName = "OverlayBoot";
+    w.AddRoom(miniworld::EmptyRoom());
+    MiniWorld world;
+    ASSERT_TRUE(world.Boot({"quillrun", "-debug"}));
+    ASSERT_TRUE(world.Start(w)) << miniworld::g_Log;
+    EXPECT_EQ(Flags(), 2);
+    world.Frames(1);
+    Graphics_ClearRecording();
+    world.Frames(1);
+    int32_t ticks = 0;
+    for (const Draw& d : Draws()) ticks += d.kind == PR_LINELIST && d.count == 10;
+    EXPECT_EQ(ticks, 1);
+}
+
+}  // namespace

@@ -28,3 +28,14 @@ if(TARGET test_profiler_program)
   target_compile_definitions(test_profiler_program PRIVATE QUILLRUN_DEMO="$<TARGET_FILE:quillrun-demo>")
   add_dependencies(test_profiler_program quillrun-demo)
 endif()
+# The overlay drawn by the data-file program under Xvfb with llvmpipe.
+if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
+  quill_add_test(test_debug_overlay_gl LABEL platform
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_DebugOverlay_GL.cpp
+    LIBS assetwriter)
+  if(TARGET test_debug_overlay_gl)
+    target_include_directories(test_debug_overlay_gl PRIVATE ${PROJECT_SOURCE_DIR}/tests/Platform)
+    target_compile_definitions(test_debug_overlay_gl PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>")
+    add_dependencies(test_debug_overlay_gl quillrun-data)
+  endif()
+endif()
