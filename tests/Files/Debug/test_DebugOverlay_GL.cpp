@@ -61,10 +61,7 @@ bool WindowCorner(const std::string& title, int* x, int* y) {
     return *x >= 0 && *y >= 0;
 }
 
-// Disabled: on the gl device the overlay's bars and text do not show yet
-// (the screenshot holds the room's colour alone) while the recording device
-// gets every draw; the cause is still to be found.
-TEST(OverlayGL, DISABLED_DebugShowsTheBarsAndTheFrameRateOverTheRoom) {
+TEST(OverlayGL, DebugShowsTheBarsAndTheFrameRateOverTheRoom) {
     char pattern[] = "/tmp/quill-overlay-gl-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string dir = pattern;
@@ -76,10 +73,14 @@ TEST(OverlayGL, DISABLED_DebugShowsTheBarsAndTheFrameRateOverTheRoom) {
     const std::string game = dir + "/overlay.win";
     w.WriteFile(game);
     std::ofstream(dir + "/check.py") << kCheck;
+    // A copy of the program away from the build's data.win, which would name
+    // the game before -debug (and -debug counts only before that).
+    const std::string program = dir + "/quillrun-data";
+    std::filesystem::copy_file(QUILLRUN_DATA, program);
     const pid_t pid = fork();
     if (pid == 0) {
         const std::string cmd =
-            "exec " + std::string(QUILLRUN_DATA) + " -debug -game " + game + " >" + dir + "/log.txt 2>&1";
+            "exec " + program + " -debug -game " + game + " >" + dir + "/log.txt 2>&1";
         execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
