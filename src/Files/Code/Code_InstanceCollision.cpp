@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Files/Code/Code_Instance.h"
 #include "Files/Base/Common.h"
+#include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_InstanceGeometry.h"
 
 namespace {

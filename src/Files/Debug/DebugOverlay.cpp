@@ -66,7 +66,8 @@ struct TapStep {
     int8_t x, y, tolerance;
 };
 constexpr TapStep kTapPanel[7] = {{0, 0, 1}, {9, 0, 1}, {9, 9, 1}, {0, 9, 1}, {0, 0, 1}, {9, 9, 1}, {0, 0, 1}};
-constexpr TapStep kTapMenu[8] = {{0, 9, 1}, {9, 9, 1}, {9, 0, 1}, {0, 0, 1}, {4, 4, 1}, {0, 9, 1}, {9, 0, 1}, {4, 4, 1}};
+constexpr TapStep kTapMenu[8] = {{0, 9, 1}, {9, 9, 1}, {9, 0, 1}, {0, 0, 1},
+                                 {4, 4, 1}, {0, 9, 1}, {9, 0, 1}, {4, 4, 1}};
 
 int32_t& Flags() { return g_CommandLineOptions.debugOverlayFlags; }
 
@@ -273,8 +274,7 @@ void DebugOverlay_EndFrame() {
         DebugOverlay_BeginDraw();
         if (flags & kFlagBars) {
             DrawTimingBars();
-            DebugOverlay_PrintOutlined(0, 0, 0xFF000000u, kWhite, "%dfps\t\t(%d)(%d)", fpsInt, 0,
-                                       GR_Batch_DrawCalls());
+            DebugOverlay_PrintOutlined(0, 0, 0xFF000000u, kWhite, "%dfps\t\t(%d)(%d)", fpsInt, 0, GR_Batch_DrawCalls());
         }
         if (flags & kFlagInfo) DrawInfo();
         if (flags & kFlagAudio) AudioDebug_Draw();

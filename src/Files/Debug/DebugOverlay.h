@@ -21,7 +21,7 @@ constexpr float kFrameBudgetUs = 66666.664f;
 
 struct TimingMarker {
     uint64_t start = 0;
-    uint64_t end = 0;  // 0 until closed
+    uint64_t end = 0;     // 0 until closed
     uint32_t colour = 0;  // 0xAABBGGRR
     const char* name = nullptr;
 };

@@ -14,14 +14,33 @@
 bool ProfilingActive = false;
 uint64_t ProfilerOverhead = 0;
 
-const char* const ProfilerPhase[kProfilerPhaseCount] = {
-    "HandleCollision", "Collision_Instance", "Compute_BoundingBox", "PreciseCollision",
-    "HandleStep",      "HandleInstanceMovement", "PhysicsWorldUpdate", "UpdateActiveLists",
-    "HandleAlarm",     "HandleMouse",        "HandleOther",        "ParticleSystem_UpdateAll",
-    "DrawRoom",        "DrawTheRoom",        "GraphicsFlush",      "SpriteDraw",
-    "SpriteDrawSimple", "SoundTick",         "ProcessMessages",    "Mainloop_Process",
-    "RoomSpeedSync",   "DoAStep",            "RoundTrip",          "ProfileCode",
-    "TickDebugger",    "Start_Frame",        "End_Frame"};
+const char* const ProfilerPhase[kProfilerPhaseCount] = {"HandleCollision",
+                                                        "Collision_Instance",
+                                                        "Compute_BoundingBox",
+                                                        "PreciseCollision",
+                                                        "HandleStep",
+                                                        "HandleInstanceMovement",
+                                                        "PhysicsWorldUpdate",
+                                                        "UpdateActiveLists",
+                                                        "HandleAlarm",
+                                                        "HandleMouse",
+                                                        "HandleOther",
+                                                        "ParticleSystem_UpdateAll",
+                                                        "DrawRoom",
+                                                        "DrawTheRoom",
+                                                        "GraphicsFlush",
+                                                        "SpriteDraw",
+                                                        "SpriteDrawSimple",
+                                                        "SoundTick",
+                                                        "ProcessMessages",
+                                                        "Mainloop_Process",
+                                                        "RoomSpeedSync",
+                                                        "DoAStep",
+                                                        "RoundTrip",
+                                                        "ProfileCode",
+                                                        "TickDebugger",
+                                                        "Start_Frame",
+                                                        "End_Frame"};
 
 namespace {
 
@@ -106,7 +125,9 @@ void PutFloat(std::vector<uint8_t>* out, float f) {
     PutWord(out, w);
 }
 
-uint32_t WireKey(uint32_t key) { return static_cast<uint32_t>(TypeOf(key)) * 100000u + static_cast<uint32_t>(IndexOf(key)); }
+uint32_t WireKey(uint32_t key) {
+    return static_cast<uint32_t>(TypeOf(key)) * 100000u + static_cast<uint32_t>(IndexOf(key));
+}
 
 void AppendFrameRecord(uint64_t frame) {
     std::vector<uint32_t>& r = g_P.records;

@@ -1,10 +1,10 @@
 #include "Files/Object/Object_Class.h"
-#include "Files/Base/Common.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "Files/Base/Common.h"
 #include "Files/Base/Runner_Block.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_Main.h"

@@ -1,6 +1,6 @@
 #include "Files/Object/Object_Event.h"
-#include "Files/Base/Common.h"
 
+#include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/VM_Exec.h"

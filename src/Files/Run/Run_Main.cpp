@@ -1,6 +1,3 @@
-#include "Files/Base/Runner_Ids.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Base/Console.h"
 #include "Files/Run/Run_Main.h"
 
 #include <cstdlib>
@@ -8,8 +5,11 @@
 #include <vector>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/Console.h"
 #include "Files/Base/RunSettings.h"
+#include "Files/Base/Runner_Ids.h"
 #include "Files/Code/Code_Collector.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Debug/Profiler.h"

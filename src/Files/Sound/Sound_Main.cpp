@@ -1,8 +1,8 @@
 #include "Files/Sound/Sound_Main.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -16,8 +16,8 @@
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Sound/Audio_Ogg.h"
-#include "Platform/Window/Window.h"
 #include "Files/Sound/SoundFixture.h"
+#include "Platform/Window/Window.h"
 #include "support/MiniWorld.h"
 
 namespace {
@@ -151,9 +151,11 @@ TEST_F(Overlay, TextReservesPerCharacterAndDrawsGlyphs) {
     } cases[] = {
         {"ABCDE", 3, 0, 18, width('A') + width('B') + width('C')},
         {"A B", 5, 0, 12, width('A') + width(' ') + width('B')},
-        {"\tA", 2, 0, 6, width('A')},          // a tab at 0 stays
-        {"\tA", 2, 1, 6, 63 + width('A')},     // at 1 it goes to 64
-        {"A\x01\x89" "B", 4, 0, 12, width('A') + width('B')},  // no glyph: nothing, no advance
+        {"\tA", 2, 0, 6, width('A')},       // a tab at 0 stays
+        {"\tA", 2, 1, 6, 63 + width('A')},  // at 1 it goes to 64
+        {"A\x01\x89"
+         "B",
+         4, 0, 12, width('A') + width('B')},  // no glyph: nothing, no advance
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -178,7 +180,10 @@ TEST_F(Overlay, TextReservesPerCharacterAndDrawsGlyphs) {
             EXPECT_EQ(draws.back().v[0].x, c.x == 0 ? 0.0f : 64.0f);
         }
     }
-    EXPECT_EQ(DebugOverlay_TextWidth("A\x01" "B", 3), width('A') + width('B'));
+    EXPECT_EQ(DebugOverlay_TextWidth("A\x01"
+                                     "B",
+                                     3),
+              width('A') + width('B'));
     EXPECT_EQ(DebugOverlay_TextWidth("ABC", -1), width('A') + width('B') + width('C'));
 }
 

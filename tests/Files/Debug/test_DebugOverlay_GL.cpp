@@ -79,8 +79,7 @@ TEST(OverlayGL, DebugShowsTheBarsAndTheFrameRateOverTheRoom) {
     std::filesystem::copy_file(QUILLRUN_DATA, program);
     const pid_t pid = fork();
     if (pid == 0) {
-        const std::string cmd =
-            "exec " + program + " -debug -game " + game + " >" + dir + "/log.txt 2>&1";
+        const std::string cmd = "exec " + program + " -debug -game " + game + " >" + dir + "/log.txt 2>&1";
         execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }

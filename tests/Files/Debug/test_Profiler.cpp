@@ -343,8 +343,8 @@ TEST(ProfilerRun, IntervalZeroDumpsAtExitWithTheFormulasFigures) {
     ASSERT_EQ(world.Frames(6), 6);
     EXPECT_FALSE(std::ifstream(path).good());
     // What the dump is made from: the frame count, totals and each node.
-    std::string totals = std::to_string(CProfiler::FrameCount()) + " " + std::to_string(CProfiler::TotalFrame()) +
-                         " " + std::to_string(CProfiler::TotalStep());
+    std::string totals = std::to_string(CProfiler::FrameCount()) + " " + std::to_string(CProfiler::TotalFrame()) + " " +
+                         std::to_string(CProfiler::TotalStep());
     uint64_t stepTotal = 0;
     for (const ProfilerNode& n : CProfiler::Nodes()) {
         if (n.key == 0) continue;
@@ -365,7 +365,10 @@ TEST(ProfilerRun, IntervalZeroDumpsAtExitWithTheFormulasFigures) {
 "TickDebugger","Start_Frame","End_Frame"])";
     const std::string model = Python(
         "import struct, sys\n"
-        "phases = " + phases + "\n" R"(
+        "phases = " +
+            phases +
+            "\n"
+            R"(
 f = lambda x: struct.unpack('f', struct.pack('f', x))[0]
 milli = f(0.001)
 words = sys.argv[2:]

@@ -95,9 +95,7 @@ class ProfilerProgram : public ::testing::Test {
 
 // -headless ends in the first room's start, before any frame: the dump is
 // written all the same, with zeros where there is nothing to divide by.
-TEST_F(ProfilerProgram, HeadlessWritesTheDumpOfNoFrames) {
-    EXPECT_EQ(Run("-headless"), "ok 0 \n");
-}
+TEST_F(ProfilerProgram, HeadlessWritesTheDumpOfNoFrames) { EXPECT_EQ(Run("-headless"), "ok 0 \n"); }
 
 // Played until the step ends the game: every frame is counted, and the
 // step pass and the step event's code are in the table.
