@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "Files/Base/Console.h"
 #include "Files/Base/RunSettings.h"
@@ -178,6 +179,11 @@ void HandleInput() {
         flags ^= kFlagAudio;
     }
 }
+
+struct Text {
+    char chars[2048];
+    int32_t n;
+};
 
 int32_t Format(char* out, size_t size, const char* format, va_list args) {
     const int n = std::vsnprintf(out, size, format, args);
@@ -365,37 +371,35 @@ int32_t DebugOverlay_DrawText(float x, float y, float xscale, float yscale, uint
     return static_cast<int32_t>(pen - startX);
 }
 
+// The printers format into 2048 bytes and draw at scale 1.
+#define OVERLAY_FORMAT(text)                                          \
+    Text text;                                                        \
+    {                                                                 \
+        va_list args;                                                 \
+        va_start(args, format);                                       \
+        text.n = Format(text.chars, sizeof text.chars, format, args); \
+        va_end(args);                                                 \
+    }
+
 void DebugOverlay_Print(float x, float y, uint32_t colour, const char* format, ...) {
-    char text[2048];
-    va_list args;
-    va_start(args, format);
-    const int32_t n = Format(text, sizeof text, format, args);
-    va_end(args);
-    DebugOverlay_DrawText(x, y, 1.0f, 1.0f, colour, text, n);
+    OVERLAY_FORMAT(t);
+    DebugOverlay_DrawText(x, y, 1.0f, 1.0f, colour, t.chars, t.n);
 }
 
 int32_t DebugOverlay_PrintOutlined(float x, float y, uint32_t outline, uint32_t colour, const char* format, ...) {
-    char text[2048];
-    va_list args;
-    va_start(args, format);
-    const int32_t n = Format(text, sizeof text, format, args);
-    va_end(args);
-    DebugOverlay_DrawText(x - 1, y - 1, 1.0f, 1.0f, outline, text, n);
-    DebugOverlay_DrawText(x + 1, y - 1, 1.0f, 1.0f, outline, text, n);
-    DebugOverlay_DrawText(x - 1, y + 1, 1.0f, 1.0f, outline, text, n);
-    DebugOverlay_DrawText(x + 1, y + 1, 1.0f, 1.0f, outline, text, n);
-    return DebugOverlay_DrawText(x, y, 1.0f, 1.0f, colour, text, n) + 2;
+    OVERLAY_FORMAT(t);
+    for (const auto [dx, dy] : {std::pair{-1, -1}, {1, -1}, {-1, 1}, {1, 1}})
+        DebugOverlay_DrawText(x + float(dx), y + float(dy), 1.0f, 1.0f, outline, t.chars, t.n);
+    return DebugOverlay_DrawText(x, y, 1.0f, 1.0f, colour, t.chars, t.n) + 2;
 }
 
 void DebugOverlay_PrintCentred(float y, int32_t width, uint32_t colour, const char* format, ...) {
-    char text[2048];
-    va_list args;
-    va_start(args, format);
-    const int32_t n = Format(text, sizeof text, format, args);
-    va_end(args);
-    const float x = static_cast<float>(width + 1 - DebugOverlay_TextWidth(text, n)) * 0.5f;
-    DebugOverlay_DrawText(x, y, 1.0f, 1.0f, colour, text, n);
+    OVERLAY_FORMAT(t);
+    const float x = static_cast<float>(width + 1 - DebugOverlay_TextWidth(t.chars, t.n)) * 0.5f;
+    DebugOverlay_DrawText(x, y, 1.0f, 1.0f, colour, t.chars, t.n);
 }
+
+#undef OVERLAY_FORMAT
 
 // A negative n measures the whole text (the audio views pass -1).
 int32_t DebugOverlay_TextWidth(const char* text, int32_t n) {

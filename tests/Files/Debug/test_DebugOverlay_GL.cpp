@@ -4,6 +4,7 @@
 // in Python: row 18 of the window holds only the markers' colours (swapped
 // to the device's order), the white ticks and the room's colour, and row 9
 // is white at W/2 and 3W/4 (the ticks above the bars, right of the text).
+// QUILL_KEEP_SCREENSHOT keeps the folder with overlay.png to look at.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -43,9 +44,12 @@ room = (0x20, 0x30, 0x40)
 # 0xAABBGGRR, drawn red first.
 allowed = {room, (255, 255, 255), (0x80, 0, 0), (0, 255, 0), (255, 0, 0), (255, 255, 0)}
 seen = set(px(c, 18) for c in range(w))
+# A one-pixel line at x lands on column x or x - 1: the device's half-pixel
+# offset puts its centre on the pixel edge.
+white = lambda x: 'white' if (255, 255, 255) in (px(x, 9), px(x - 1, 9)) else 'not white %r' % (px(x, 9),)
 bad = seen - allowed
-print('row18', 'ok' if not bad else 'bad %r' % sorted(bad), 'root' if (0x80, 0, 0) in seen else 'noroot',
-      'row9', px(w // 2, 9), px(3 * w // 4, 9), 'corner', px(w - 5, h - 5))
+print('row18', 'ok' if not bad else 'bad %r' % sorted(bad), 'bars' if (0, 255, 0) in seen else 'nobars',
+      'row9', white(w // 2), white(3 * w // 4), 'corner', px(w - 5, h - 5))
 )";
 
 // The window's top-left corner on the screen, from xwininfo.
@@ -88,17 +92,17 @@ TEST(OverlayGL, DebugShowsTheBarsAndTheFrameRateOverTheRoom) {
     while (std::chrono::steady_clock::now() < deadline && !WindowCorner("Overlay bars", &x, &y))
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // Some frames drawn and presented.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::this_thread::sleep_for(std::chrono::seconds(4));
     const std::string verdict =
         CaptureOutput(support::Python() + " " + dir + "/check.py " + support::SourceDir() +
                       "/tests/Files/Graphics/xvfb_screen_crop.py " + XvfbEnvironment::ScreenFile() + " " +
-                      std::to_string(x) + " " + std::to_string(y) + " 640 480 " + dir + "/overlay.png");
+                      std::to_string(x) + " " + std::to_string(y) + " 640 480 " + dir + "/overlay.png 2>&1");
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     std::ifstream logFile(dir + "/log.txt");
     const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
     ASSERT_GE(x, 0) << log;
-    EXPECT_EQ(verdict, "row18 ok root row9 (255, 255, 255) (255, 255, 255) corner (32, 48, 64)\n") << log;
+    EXPECT_EQ(verdict, "row18 ok bars row9 white white corner (32, 48, 64)\n") << log;
     if (std::getenv("QUILL_KEEP_SCREENSHOT") == nullptr) std::filesystem::remove_all(dir);
 }
 

@@ -225,7 +225,7 @@ print(out + str(at == len(b)) + ' ' + str(debugger))
 }
 
 // A clock that advances 1 us at every read makes the profiler's own cost
-// visible: the totals and the overhead must follow the Part's arithmetic as
+// visible: the totals and the overhead must follow the profiler's arithmetic as
 // the Python model replays it.
 uint64_t g_reads = 0;
 TEST_F(Profiler, OverheadArithmeticMatchesAModel) {
@@ -331,7 +331,7 @@ TEST_F(Profiler, TheTreeStopsAtTheNodeLimitAndBooksToTheParent) {
 }
 
 // Through the program's start-up: -profiledump with interval 0 writes only
-// at the end of the run, with every figure as Python formats the Part's
+// at the end of the run, with every figure as Python formats the dump's
 // formulas from the profiler's totals; a bare name lands in the save area.
 TEST(ProfilerRun, IntervalZeroDumpsAtExitWithTheFormulasFigures) {
     support::TempSaveArea save;
