@@ -1,5 +1,6 @@
 #include <ctime>
 
+#include "Files/Debug/DebugOverlay.h"
 #include "Files/Function/Function_Date.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Room.h"
@@ -22,8 +23,9 @@ void MouseRoomPosition(int32_t device, double* x, double* y) {
     *y = ry;
 }
 
-// fps_real: worked out by the device at the end of every frame's scene.
-double RealFps() { return GR_DeviceState().realFps; }
+// fps_real: worked out by the debug overlay at the end of every frame's
+// scene, shown or not.
+double RealFps() { return DebugOverlay_Fps(); }
 
 }  // namespace
 

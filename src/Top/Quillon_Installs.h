@@ -15,3 +15,7 @@ void Quillon_InstallConstantFinders();
 // Where the global built-in variables find the run state, the game header,
 // the error report, the frame timing and the date.
 GlobalVariableSources Quillon_GlobalVariableSources();
+
+// The profile dump's names and save path, the debug overlay's reads of the
+// mouse, room and game, and the audio views' drawing seam.
+void Quillon_InstallDebug();

@@ -25,6 +25,8 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/Code_VariableList.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Debug/DebugOverlay.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
@@ -441,11 +443,14 @@ bool PrepareGame() {
 }
 
 void Runner_EndOfRun() {
+    CProfiler::DumpAtExit();
     IO_Shutdown();
     SoundHardware_Quit();
 }
 
 void ShutdownSubsystems() {
+    DebugOverlay_ReportFPS();
+    CProfiler::Free();
     Zuzu_Functions_Quit();
     Network_FreeAll();
     MPGrid_FreeAll();
@@ -618,6 +623,7 @@ bool PassFailed() { return (g_Game.loadFailed || Error_EndedOnError()) && !Runne
 // subsystems are shut down first so the run's temporary folder goes too.
 void HeadlessExit() {
     const bool failed = Error_EndedOnError();
+    CProfiler::DumpAtExit();
     ShutdownSubsystems();
     Run_Free();
     if (failed) Error_ExitOnFatal();
@@ -927,4 +933,5 @@ void Quillon_InstallRunnerHooks() {
     Variable_Instance_SetDeltaTimeSource([] { return g_Run.deltaTime; });
     IO_SetConstantLookup(Code_Constant_LookupReal);
     Quillon_InstallConstantFinders();
+    Quillon_InstallDebug();
 }

@@ -133,7 +133,7 @@ void ApplyOption(const std::string& token, const std::function<std::string()>& n
         o.headless = true;
     } else if (token == "-profiledump") {
         o.profileDumpFile = next();
-        o.profileDumpFrames = std::atoi(next().c_str());
+        o.profileDumpInterval = std::atoi(next().c_str());
     } else if (std::strncmp(t, "qlplayer:", 9) == 0) {
         std::string arg = std::strncmp(t, "qlplayer://", 11) == 0 ? token.substr(11) : token.substr(9);
         if (!arg.empty() && arg.back() == '/') arg.pop_back();

@@ -111,10 +111,10 @@ TEST_F(EntryTest, OptionsTakeTheirArguments) {
     EXPECT_EQ(o.dir, "d");
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.profileDumpFile, "");  // last token: empty name, 0 frames
-    EXPECT_EQ(o.profileDumpFrames, 0);
+    EXPECT_EQ(o.profileDumpInterval, 0);
     ParseCommandLine("-profiledump p.txt 250 -Headless");
     EXPECT_EQ(g_CommandLineOptions.profileDumpFile, "p.txt");
-    EXPECT_EQ(g_CommandLineOptions.profileDumpFrames, 250);
+    EXPECT_EQ(g_CommandLineOptions.profileDumpInterval, 250);
 }
 
 TEST_F(EntryTest, DebugIsIgnoredOnceAGameIsKnown) {

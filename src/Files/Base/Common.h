@@ -46,10 +46,62 @@ void Timing_SetMessagePump(TimingPumpFn fn);
 // The displayed-frame counter: frames presented so far, increased once at the
 // end of every presented frame (the device's end of frame). Main thread.
 extern int32_t Timing_FrameCounter;
-// Profiler timing markers (colour 0xRRGGBB, a static name), opened and closed
-// in pairs. No profiler listens yet: they do nothing.
-inline void Timing_BeginMarker(uint32_t, const char*) {}
-inline void Timing_EndMarker() {}
+// Frame-timing markers for the debug overlay's bars (Files/Debug/DebugOverlay):
+// colour 0xAABBGGRR, a name that outlives the frame. Opened and closed in
+// pairs within the current frame; cost one clock read each, never allocate.
+// Timing_ResetFrame starts a frame's markers (scene begin). Main thread.
+void Timing_BeginMarker(uint32_t colour, const char* name);
+void Timing_EndMarker();
+void Timing_ResetFrame();
+// A marker open from here to the end of the block.
+class TimingMarkerSite {
+  public:
+    TimingMarkerSite(uint32_t colour, const char* name) { Timing_BeginMarker(colour, name); }
+    ~TimingMarkerSite() { Timing_EndMarker(); }
+    TimingMarkerSite(const TimingMarkerSite&) = delete;
+    TimingMarkerSite& operator=(const TimingMarkerSite&) = delete;
+};
+// The overlay's device hooks: Init at device creation, EndFrame at every
+// scene end (closes the frame's markers, works out fps_real, draws).
+void DebugOverlay_Init();
+void DebugOverlay_EndFrame();
+
+// ---------------------------------------------------------------- profiler sites
+
+// The call-tree profiler (Files/Debug/Profiler). ProfilingActive is true
+// only inside a profiled frame; every timed site tests it before Push and
+// pairs each Push with one Pop. ProfilerOverhead: the profiler's own
+// microseconds in the previous frame, which the frame loop takes out of the
+// time it sleeps against. Main thread.
+extern bool ProfilingActive;
+extern uint64_t ProfilerOverhead;
+// Key types of Push.
+enum : int32_t { PROFILE_BUILTIN = 0, PROFILE_CODE = 1, PROFILE_PHASE = 6 };
+namespace CProfiler {
+void Push(int32_t type, int32_t index);
+void Pop();
+// The frame loop's brackets: the frame, and the game step inside it.
+void BeginFrame();
+void EndFrame();
+void BeginStep();
+void EndStep();
+}  // namespace CProfiler
+// A scope timed from here to the end of the block when profiling is on at
+// its start.
+class ProfilerSite {
+  public:
+    ProfilerSite(int32_t type, int32_t index) : on_(ProfilingActive) {
+        if (on_) CProfiler::Push(type, index);
+    }
+    ~ProfilerSite() {
+        if (on_) CProfiler::Pop();
+    }
+    ProfilerSite(const ProfilerSite&) = delete;
+    ProfilerSite& operator=(const ProfilerSite&) = delete;
+
+  private:
+    bool on_;
+};
 
 // ---------------------------------------------------------------- locks and threads
 

@@ -43,7 +43,7 @@ struct CommandLineOptions {
     std::string outputFile;       // -output
     std::string debugOutputFile;  // -debugoutput
     std::string profileDumpFile;  // -profiledump
-    int profileDumpFrames = 0;
+    int profileDumpInterval = 0;  // seconds between dumps; 0: only at exit
     std::string dir;  // -dir: kept, nothing reads it
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Base/Common.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_InstanceGeometry.h"
 
@@ -157,6 +158,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
 }
 
 bool CInstance::CollisionInstance(CInstance* other, bool precise) {
+    ProfilerSite site(PROFILE_PHASE, 1);
     if (other == nullptr || other == this || marked || other->marked) return false;
     if (GetSkeleton() != nullptr) return CollisionInstanceSkeleton(this, other, precise);
     if (other->GetSkeleton() != nullptr) return CollisionInstanceSkeleton(other, this, precise);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Base/Common.h"
 #include "Files/Code/Code_Instance.h"
 
 namespace {
@@ -124,6 +125,7 @@ void CInstance::ApplyFrictionGravity() {
 // ------------------------------------------------------------ bounding box
 
 void CInstance::ComputeBoundingBox() {
+    ProfilerSite site(PROFILE_PHASE, 2);
     bboxDirty = false;
     InstanceSpriteFacts facts;
     const InstanceSpriteFacts* sprite =

@@ -1,5 +1,6 @@
 #include "Files/Code/Code_Main.h"
 
+#include "Files/Base/Common.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Code/VM_Load.h"
 #include "Platform/MemoryManager.h"
@@ -147,6 +148,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
         if (result) *result = code->constant;
         return true;
     }
+    ProfilerSite site(PROFILE_CODE, code->index);
     if (code->entry && code->entry->function) {
         RValue scratch;
         code->entry->function(self, other, result ? *result : scratch, 0, nullptr);

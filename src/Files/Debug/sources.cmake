@@ -5,3 +5,8 @@ list(APPEND QUILL_SOURCES
 )
 # The display orientation beside the debug overlay.
 list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Display_Orientation.cpp)
+# The call-tree profiler, the frame-timing markers and the debug overlay.
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Profiler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DebugOverlay.cpp
+)

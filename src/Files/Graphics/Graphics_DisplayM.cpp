@@ -130,6 +130,7 @@ bool GR_D3D_Init(int32_t width, int32_t height, uint32_t flags) {
         GR_SetScreenSize(sw, sh);
     }
     g_D.sceneDepth = 0;
+    DebugOverlay_Init();
     // The white texture belongs to the texture table, not built here.
     return created;
 }
@@ -369,7 +370,6 @@ void GR_D3D_BeginScene() {
     const int32_t coop = Graphics_TestCooperativeLevel();
     if (coop == GRAPHICS_ERR_DEVICENOTRESET || coop == GRAPHICS_ERR_DEVICELOST) GR_D3D_ResetDevice();
     Graphics_BeginScene();
-    GR_Batch_ResetDrawCalls();
     PopAllRenderTargets();
     WindowState& ws = GR_WindowState();
     int32_t cw, ch;
@@ -377,12 +377,14 @@ void GR_D3D_BeginScene() {
         ws.clientWidth = cw;
         ws.clientHeight = ch;
     }
+    Timing_ResetFrame();
     g_D.sceneDepth = 1;
 }
 
 void GR_D3D_EndScene() {
     if (!g_D.device || g_D.sceneDepth != 1) return;
     GraphicsFlush();
+    DebugOverlay_EndFrame();
     g_D.sceneDepth = 0;
     GraphicsFlush();
     GR_BatchFrameReset();

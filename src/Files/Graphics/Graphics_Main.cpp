@@ -1,5 +1,6 @@
 #include "Files/Graphics/Graphics_Main.h"
 
+#include "Files/Base/Common.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/RenderStateCache.h"
@@ -17,8 +18,14 @@ void GR_Window_Destroy() { GR_Window_Destroy(GR_WindowState().window); }
 bool GR_Window_Exists() { return GR_WindowState().window != nullptr; }
 
 void RenderStateCache_Init() { g_RenderStateCache.Init(); }
-void Start_Frame() { GR_D3D_StartFrame(); }
-void End_Frame(bool present) { GR_D3D_EndFrame(present); }
+void Start_Frame() {
+    ProfilerSite site(PROFILE_PHASE, 25);
+    GR_D3D_StartFrame();
+}
+void End_Frame(bool present) {
+    ProfilerSite site(PROFILE_PHASE, 26);
+    GR_D3D_EndFrame(present);
+}
 void GR_Draw_Clear(uint32_t colour) {
     GraphicsFlush();
     GR_D3D_Clear(colour, 1.0f, 0, 7);

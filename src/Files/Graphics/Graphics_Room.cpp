@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Files/Base/Common.h"
 #include "Files/Base/Runner_Ids.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Instance.h"
@@ -321,6 +322,7 @@ bool GR_PerformDrawEventWithClear(const GR_Rect& rect, int32_t type, int32_t sub
 }
 
 void DrawTheRoom(const GR_Rect& rect) {
+    ProfilerSite site(PROFILE_PHASE, 13);
     CRoom* room = Room_Current();
     if (room == nullptr) return;
     GR_SetVisibleRect(rect);
@@ -352,6 +354,7 @@ void DrawTheRoom(const GR_Rect& rect) {
 }
 
 void DrawRoom() {
+    ProfilerSite site(PROFILE_PHASE, 12);
     CRoom* room = Room_Current();
     if (room == nullptr || !GR_D3D_HasDevice()) return;
     AppSurfaceState& s = GR_AppSurface();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Platform/Graphics/Graphics.h"
@@ -327,6 +328,7 @@ void* GR_AllocVertsOpen(int32_t kind, DeviceTexture* texture, uint32_t format, i
 }
 
 void GraphicsFlush() {
+    ProfilerSite site(PROFILE_PHASE, 14);
     VertexBatchState& b = g_VertexBatch;
     if (b.kind != -1) {
         Bind(b.texture);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Base/Common.h"
 #include "Files/Base/Runner_Block.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_Main.h"
@@ -59,6 +60,7 @@ bool CEvent::Execute(CInstance* self, CInstance* other) {
     if (m_pEntry == nullptr || m_pEntry->function == nullptr) return false;
     RValue result{};
     result.kind = KIND_UNDEFINED;
+    const ProfilerSite site(PROFILE_CODE, m_codeIndex);
     m_pEntry->function(self, other, result, 0, nullptr);
     result.Free();
     return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Files/Base/Common.h"
 #include "Files/Object/Object_Event.h"
 
 namespace {
@@ -154,6 +155,7 @@ BroadPhase g_BroadPhase;
 }  // namespace
 
 void HandleCollision() {
+    ProfilerSite site(PROFILE_PHASE, 0);
     int32_t pairCount = 0;
     const CollisionPair* pairs = ObjectLists_Pairs(&pairCount);
     for (int32_t p = 0; p < pairCount; ++p) {

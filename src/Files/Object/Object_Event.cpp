@@ -1,5 +1,6 @@
 #include "Files/Object/Object_Event.h"
 
+#include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/VM_Exec.h"
@@ -224,7 +225,9 @@ size_t RunWhileUnchanged(const std::vector<CInstance*>& items, size_t i, size_t 
 
 void EventPerformer::RunEach(const std::vector<CInstance*>& items, size_t n, uint64_t stamp) {
     for (size_t i = 0; i < n;) {
-        if (m_function != nullptr && m_counted && !m_roomChange) {
+        // While profiling, every call takes the general path, which times
+        // each code entry.
+        if (m_function != nullptr && m_counted && !m_roomChange && !ProfilingActive) {
             i = RunWhileUnchanged(items, i, n, stamp, m_function, m_object, m_contextSet);
             m_roomChange = Event_RoomChangePending();
             if (i >= n) break;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Files/Base/Common.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Value.h"
@@ -170,7 +171,10 @@ class EventPerformer {
         }
         RValue result{};
         result.kind = KIND_UNDEFINED;
-        m_function(inst, inst, result, 0, nullptr);
+        {
+            const ProfilerSite site(PROFILE_CODE, m_event.event->m_codeIndex);
+            m_function(inst, inst, result, 0, nullptr);
+        }
         result.Free();
         m_roomChange = Event_RoomChangePending();
     }

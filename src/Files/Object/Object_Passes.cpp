@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Files/Base/Common.h"
 #include "Files/Base/Runner_Ids.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Event.h"
@@ -183,9 +184,13 @@ void AdvanceTimeLine(CInstance* inst) {
 
 }  // namespace
 
-void HandleStep(int32_t subtype) { Event_PerformListPass(EVENT_STEP, subtype); }
+void HandleStep(int32_t subtype) {
+    ProfilerSite site(PROFILE_PHASE, 4);
+    Event_PerformListPass(EVENT_STEP, subtype);
+}
 
 void HandleAlarm() {
+    ProfilerSite site(PROFILE_PHASE, 8);
     const uint64_t stamp = Event_TakePassStamp();
     for (int32_t n = 0; n < INSTANCE_ALARM_COUNT; ++n) {
         EventPerformer perform(EVENT_ALARM, n);
@@ -240,6 +245,7 @@ void HandleJoystick() {
 }
 
 void HandleMouse() {
+    ProfilerSite site(PROFILE_PHASE, 9);
     if (!Window_IsVisible()) return;
     g_EventMousePreviousX = g_EventMouseX;
     g_EventMousePreviousY = g_EventMouseY;
@@ -277,6 +283,7 @@ void HandleMouse() {
 }
 
 void HandleOther() {
+    ProfilerSite site(PROFILE_PHASE, 10);
     // The room is asked again before each part: an event of an earlier part
     // may have changed it.
     if (const EventRoom* room = Event_Room()) OutsideRoom(*room);

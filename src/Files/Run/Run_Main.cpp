@@ -1,6 +1,3 @@
-#include "Files/Base/Runner_Ids.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Base/Console.h"
 #include "Files/Run/Run_Main.h"
 
 #include <cstdlib>
@@ -8,10 +5,14 @@
 #include <vector>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/Console.h"
 #include "Files/Base/RunSettings.h"
+#include "Files/Base/Runner_Ids.h"
 #include "Files/Code/Code_Collector.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Text.h"
@@ -150,6 +151,10 @@ void Run_EnterMainLoop() {
 }
 
 void Run_Start() {
+    // Before the game starts, so that a -headless run, which ends in the
+    // first room's start, still writes its dump.
+    if (!g_CommandLineOptions.profileDumpFile.empty())
+        CProfiler::Init(g_CommandLineOptions.profileDumpFile.c_str(), g_CommandLineOptions.profileDumpInterval);
     if (!g_Run.running) {
         g_Run.running = true;
         if (!StartGame()) {
@@ -193,7 +198,16 @@ bool StartGame() {
     return true;
 }
 
+namespace {
+// Ends the profiler's frame on every way out of Run_Frame.
+struct ProfiledFrame {
+    ProfiledFrame() { CProfiler::BeginFrame(); }
+    ~ProfiledFrame() { CProfiler::EndFrame(); }
+};
+}  // namespace
+
 int32_t Run_Frame() {
+    const ProfiledFrame profiled;
     uint64_t now = Timing_Time();
     if (now < g_Run.frameStart) g_Run.frameStart = now;
     int32_t speed = 60;
@@ -201,12 +215,16 @@ int32_t Run_Frame() {
         if (room->m_speed < 1) room->m_speed = 1;
         speed = room->m_speed;
     }
-    const int64_t elapsed = static_cast<int64_t>(now - g_Run.frameStart);
+    int64_t elapsed = static_cast<int64_t>(now - g_Run.frameStart);
+    if (ProfilingActive) elapsed -= static_cast<int64_t>(ProfilerOverhead);
     int64_t wait = 1000000 / speed - elapsed;
     if (wait < 0) wait = 0;
     if (static_cast<float>(wait) > 1000000.0f) wait = 1000000;
     g_Run.lastWait = wait;
-    if (g_Run.frameSync) Timing_Sleep(wait);
+    if (g_Run.frameSync) {
+        const ProfilerSite site(PROFILE_PHASE, 20);
+        Timing_Sleep(wait);
+    }
     if (!g_Run.running) return 60;
 
     g_Run.frameStart = now + static_cast<uint64_t>(wait);
@@ -228,7 +246,9 @@ int32_t Run_Frame() {
             g_ResizeCountdown = 0;
         }
         Start_Frame();
+        if (ProfilingActive) CProfiler::BeginStep();
         DoAStep();
+        if (ProfilingActive) CProfiler::EndStep();
         IO_DrawVirtualKeys();
         End_Frame(New_Room < 0 && g_Run.drawEventEnabled);
         if (Runner_RestartRequested()) New_Room = ROOM_REQUEST_ABORT;
@@ -257,6 +277,7 @@ int32_t Run_Frame() {
 }
 
 void UpdateActiveLists() {
+    ProfilerSite site(PROFILE_PHASE, 7);
     CList<CInstance>& changes = Instance_PendingObjectChanges();
     for (int32_t i = 0; i < changes.count; ++i) changes.items[i]->ApplyObjectChange();
     changes.count = 0;
@@ -283,6 +304,7 @@ void UpdateActiveLists() {
 }
 
 bool HandleInstanceMovement(bool anyOnPath) {
+    ProfilerSite site(PROFILE_PHASE, 5);
     CRoom* room = Room_Current();
     if (room == nullptr) return false;
     // A room with a world moves its instances by the world alone (paths
@@ -362,19 +384,26 @@ void DoAStep() {
 
     ZZCollectGarbage();
     Game_ApplyQueuedLoad();
-    IO_Update();
-    Zuzu_Functions_Tick();
+    {
+        const TimingMarkerSite marker(0xFF00FF00u, "IO&Zuzu");
+        IO_Update();
+        Zuzu_Functions_Tick();
+    }
     if (g_GameOptions.freezeWhileInactive && g_RunHooks.windowActive && !g_RunHooks.windowActive()) return;
 
-    bool anyTimeline;
-    AdvanceAnimation(&anyTimeline, &g_anyPath);
-    g_physicsStepped = false;
-    for (void (*pass)() : kPasses) {
-        pass();
-        UpdateActiveLists();
-        if (New_Room != ROOM_REQUEST_NONE) return;
+    {
+        const TimingMarkerSite marker(0xFF0000FFu, "Update");
+        bool anyTimeline;
+        AdvanceAnimation(&anyTimeline, &g_anyPath);
+        g_physicsStepped = false;
+        for (void (*pass)() : kPasses) {
+            pass();
+            UpdateActiveLists();
+            if (New_Room != ROOM_REQUEST_NONE) return;
+        }
+        ParticleSystem_UpdateAll();
     }
-    ParticleSystem_UpdateAll();
+    const TimingMarkerSite marker(0xFF00FFFFu, "Draw");
     DeleteMarked();
     if (g_Run.drawEventEnabled) {
         DrawRoom();

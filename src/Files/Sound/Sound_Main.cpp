@@ -1,8 +1,8 @@
 #include "Files/Sound/Sound_Main.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/Common.h"
 #include "Files/Base/Runner_Block.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Room/Room_Class.h"
@@ -295,6 +296,7 @@ bool Audio_Startup() {
 }
 
 void SoundTick() {
+    ProfilerSite site(PROFILE_PHASE, 17);
     if (Audio_IsOff()) return;
     if (g_hardware) g_hardware->Tick();
     Audio_Tick();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/Runner_Block.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
@@ -684,6 +685,7 @@ bool Unturned(float angle) { return std::fabs(angle) < 0.0001f; }
 bool CSprite::PreciseCollision(int32_t frame1, const SpriteBox& box1, int32_t x1, int32_t y1, float xscale1,
                                float yscale1, float angle1, const CSprite* other, int32_t frame2, const SpriteBox& box2,
                                int32_t x2, int32_t y2, float xscale2, float yscale2, float angle2) const {
+    ProfilerSite site(PROFILE_PHASE, 3);
     if (other == nullptr || frameCount <= 0 || other->frameCount <= 0) return false;
     int64_t area[4];
     if (!Intersect(box1, box2, area)) return false;

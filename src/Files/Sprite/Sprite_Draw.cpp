@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -74,6 +75,7 @@ bool Sprite_SurfaceIsTarget() { return g_surfaceQuery != nullptr && g_surfaceQue
 
 void CSprite::Draw(int32_t frame, float x, float y, float xscale, float yscale, float angle, int32_t colour,
                    float alpha) const {
+    ProfilerSite site(PROFILE_PHASE, 15);
     if (frameCount < 1) return;
     frame = SelectFrame(frame, frameCount);
     // Culled like the screen also while a surface is the target; 3D mode and
@@ -101,6 +103,7 @@ void CSprite::Draw(int32_t frame, float x, float y, float xscale, float yscale, 
 }
 
 void CSprite::DrawSimple(int32_t frame, float x, float y) const {
+    ProfilerSite site(PROFILE_PHASE, 16);
     if (frameCount < 1) return;
     frame = SelectFrame(frame, frameCount);
     // Unlike Draw, 3D mode still culls here; a surface target does not.

@@ -1,0 +1,1 @@
+quill_add_bench(bench_profiler SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_profiler.cpp LIBS quill assetwriter)
