@@ -27,6 +27,7 @@
 #include "Files/Code/VM_Exec.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Date.h"
 #include "Files/Function/Function_DsMapSecure.h"
@@ -186,7 +187,9 @@ void InitQSLFunctions() {
     InitMathFunctions();
     Log("Graphic..");
     Graphics_InitFunctions();
-    for (const char* label : {"Action..", "File.."}) Log(label);
+    Log("Action..");
+    InitActionFunctions();
+    Log("File..");
     InitFileFunctions();
     Log("Resource..");
     InitResourceFunctions();
