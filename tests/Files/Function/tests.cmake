@@ -186,3 +186,7 @@ quill_add_test(test_function_particle LABEL sub10
 if(TARGET test_function_particle)
   target_include_directories(test_function_particle PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()
+# The action library over the program's start-up on the test back ends.
+quill_add_test(test_function_action LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Action.cpp
+  LIBS assetwriter PNG::PNG)
