@@ -135,9 +135,11 @@ class ActionWorld : public ::testing::Test {
         return nullptr;
     }
     // Runs f inside the actor's user event 0, as an event's compiled code.
-    void InEvent(std::function<void(CInstance*)> f) {
+    void InEvent(std::function<void(CInstance*)> f) { InEventOf(actor_, std::move(f)); }
+    // The same in the user event 0 of another actor.
+    static void InEventOf(CInstance* actor, std::function<void(CInstance*)> f) {
         g_User = std::move(f);
-        PerformEventForInstance(actor_, actor_, EVENT_OTHER, kUserEvent0);
+        PerformEventForInstance(actor, actor, EVENT_OTHER, kUserEvent0);
         g_User = nullptr;
     }
     std::vector<std::string> ReportTexts() const {

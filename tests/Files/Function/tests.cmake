@@ -189,4 +189,5 @@ endif()
 # The action library over the program's start-up on the test back ends.
 quill_add_test(test_function_action LABEL sub6
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Action.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_Function_Action_Motion.cpp
   LIBS assetwriter PNG::PNG)
