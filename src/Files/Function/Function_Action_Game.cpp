@@ -15,6 +15,7 @@
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/Win32/LoadSave.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Lists.h"
@@ -167,13 +168,19 @@ ACTION_BUILTIN(F_LoadGame) {
 
 // ------------------------------------------------------------ resources
 
+// Where the replacements look for a name: the save area, then the game
+// folder; a path as given also counts.
+bool FileFound(const char* file) {
+    return file != nullptr && (LoadSave_SaveFileExists(file) || LoadSave_BundleFileExists(file) || File_Exists(file));
+}
+
 // The resource and the file must both exist; each miss is reported.
 bool CanReplace(bool exists, const char* file) {
     if (!exists) {
         Error_ReportNonFatal("Trying to replace non-existing resource.");
         return false;
     }
-    if (file == nullptr || !File_Exists(file)) {
+    if (!FileFound(file)) {
         Error_ReportNonFatal("File does not exist.");
         return false;
     }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,6 +40,23 @@ struct Counts {
     float speedAtCreate = -1, directionAtCreate = -1;
 };
 inline Counts g_Counts;
+// What scr_probe (code index kScrProbe) was handed; it returns "done".
+constexpr int32_t kScrProbe = 8;
+inline std::vector<double> g_ScriptArgs;
+inline void ProbeScript(CInstance*, CInstance*, RValue& result, int32_t argc, RValue** args) {
+    g_ScriptArgs.clear();
+    for (int32_t i = 0; i < argc; ++i) g_ScriptArgs.push_back(args[i]->Kind() == KIND_REAL ? args[i]->val : -1);
+    ZZSetString(&result, "done");
+}
+// The miniworld's compiled functions with the script's in its slot.
+inline const std::array<ZZNameFunction, miniworld::kCodeSlots>& FunctionTable() {
+    static const auto table = [] {
+        std::array<ZZNameFunction, miniworld::kCodeSlots> t = miniworld::kTable;
+        t[kScrProbe] = {"qsl_Script_scr_probe", ProbeScript};
+        return t;
+    }();
+    return table;
+}
 inline std::function<void(CInstance*)> g_User;  // the actor's user event 0
 
 struct Report {
@@ -66,6 +84,7 @@ inline assetwriter::AssetWriter Game() {
                  .sprite = gfxgame::kPlain,
                  .parent = kActor,
                  .events = {{.type = EVENT_OTHER, .subtype = kUserEvent1, .codeIndex = 7}}});
+    w.AddScript({.name = "scr_probe", .codeIndex = kScrProbe});
     w.AddRoom(miniworld::EmptyRoom("rm_second"));
     return w;
 }
@@ -73,6 +92,8 @@ inline assetwriter::AssetWriter Game() {
 inline void InstallCode() {
     miniworld::g_Code.assign(miniworld::kCodeSlots, nullptr);
     miniworld::g_Link = miniworld::Link{};
+    miniworld::g_Link.functions = FunctionTable().data();
+    miniworld::g_Link.functionCount = miniworld::kCodeSlots;
     miniworld::g_Code[1] = [](CInstance* self, CInstance*) {
         ++g_Counts.create;
         g_Counts.speedAtCreate = self->speed;
