@@ -191,4 +191,5 @@ quill_add_test(test_function_action LABEL sub6
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Action.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_Function_Action_Motion.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_Function_Action_Game.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_Function_Action_Draw.cpp
   LIBS assetwriter PNG::PNG)
