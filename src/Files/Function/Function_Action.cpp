@@ -338,8 +338,7 @@ CInstance* Action_CreateObject(CInstance* self, int32_t object, float x, float y
     return Create(object, RelX(self, x), RelY(self, y), nullptr, nullptr);
 }
 
-CInstance* Action_CreateObjectMotion(CInstance* self, int32_t object, float x, float y, float speed,
-                                     float direction) {
+CInstance* Action_CreateObjectMotion(CInstance* self, int32_t object, float x, float y, float speed, float direction) {
     if (ReportMissingObject(object)) return nullptr;
     return Create(object, RelX(self, x), RelY(self, y), &speed, &direction);
 }

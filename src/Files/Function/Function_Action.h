@@ -44,10 +44,8 @@ void Action_Move(CInstance* self, const char* pattern, float speed);
 // motion form's speed and direction set before its create event. The plain
 // form reports an object that does not exist.
 CInstance* Action_CreateObject(CInstance* self, int32_t object, float x, float y);
-CInstance* Action_CreateObjectMotion(CInstance* self, int32_t object, float x, float y, float speed,
-                                     float direction);
+CInstance* Action_CreateObjectMotion(CInstance* self, int32_t object, float x, float y, float speed, float direction);
 void Action_PlaySound(int32_t sound, bool loop);
 // code 0 equal, 1 a < b, 2 a > b, 3 a <= b, 4 a >= b; values of different
 // kinds are reported and compare false.
 bool Action_CompareValues(const RValue& a, const RValue& b, int32_t code);
-

@@ -332,8 +332,8 @@ ACTION_BUILTIN(F_DrawBackground) {
     const float h = room != nullptr ? static_cast<float>(room->m_height) : 0.0f;
     const bool tiled = F(argc, args, 3) > 0;
     Background_Data(background)
-        ->DrawTiled(RelX(self, F(argc, args, 1)), RelY(self, F(argc, args, 2)), 1, 1, tiled, tiled, 0, 0, w, h,
-                    kWhite, 1);
+        ->DrawTiled(RelX(self, F(argc, args, 1)), RelY(self, F(argc, args, 2)), 1, 1, tiled, tiled, 0, 0, w, h, kWhite,
+                    1);
 }
 ACTION_BUILTIN(F_DrawText) {
     (void)result, (void)other;
@@ -347,8 +347,8 @@ ACTION_BUILTIN(F_DrawTextTransformed) {
     (void)result, (void)other;
     RValue none;
     char* text = GR_Text_FromValue(argc > 0 ? &args[0] : &none);
-    GR_Text_DrawTransformed(RelX(self, F(argc, args, 1)), RelY(self, F(argc, args, 2)), text, -1, -1,
-                            F(argc, args, 3), F(argc, args, 4), F(argc, args, 5));
+    GR_Text_DrawTransformed(RelX(self, F(argc, args, 1)), RelY(self, F(argc, args, 2)), text, -1, -1, F(argc, args, 3),
+                            F(argc, args, 4), F(argc, args, 5));
     MEM_FREE(text);
 }
 

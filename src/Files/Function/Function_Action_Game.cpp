@@ -388,10 +388,15 @@ bool Action_CompareValues(const RValue& a, const RValue& b, int32_t code) {
         d = a.ToReal() - b.ToReal();
     }
     switch (code) {
-        case 1: return d < 0;
-        case 2: return d > 0;
-        case 3: return d <= 0;
-        case 4: return d >= 0;
-        default: return d == 0;
+        case 1:
+            return d < 0;
+        case 2:
+            return d > 0;
+        case 3:
+            return d <= 0;
+        case 4:
+            return d >= 0;
+        default:
+            return d == 0;
     }
 }

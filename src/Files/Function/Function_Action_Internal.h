@@ -13,8 +13,7 @@
 
 namespace action {
 
-#define ACTION_BUILTIN(name) \
-    void name(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+#define ACTION_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 
 // Arguments past argc read as 0, false or null.
 inline float F(int32_t argc, RValue* args, int n) { return argc > n ? ZZGetFloat(args, n) : 0.0f; }

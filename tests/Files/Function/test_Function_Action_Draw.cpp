@@ -102,8 +102,7 @@ TEST_F(DrawActions, TheParticleSlotsOverTheParticleTables) {
     EXPECT_EQ(t->shape, 3);
     EXPECT_FLOAT_EQ(t->sizeMax, 2);
     EXPECT_EQ(t->colour[1], 0xFF0000);
-    Act(actor_, "action_parttype_create",
-        {Real(5), Real(1), Real(gfxgame::kTrimmed), Real(1), Real(2), Real(0.1)})
+    Act(actor_, "action_parttype_create", {Real(5), Real(1), Real(gfxgame::kTrimmed), Real(1), Real(2), Real(0.1)})
         .Free();
     t = ParticleType_Get(p.types[5]);
     ASSERT_NE(t, nullptr);
@@ -173,45 +172,59 @@ TEST_F(DrawActions, EachDrawingActionIsItsPrimitiveWithBothCornersMoved) {
     g_Run.lives = 3;
     g_Run.health = 60;
     const std::vector<DrawCase> cases = {
-        {"action_draw_rectangle", {10, 20, 110, 70, 0}, [](float dx, float dy) {
-             GR_Draw_Rectangle(10 + dx, 20 + dy, 110 + dx, 70 + dy, false);
-         }},
-        {"action_draw_rectangle", {10, 20, 110, 70, 1}, [](float dx, float dy) {
-             GR_Draw_Rectangle(10 + dx, 20 + dy, 110 + dx, 70 + dy, true);
-         }},
-        {"action_draw_gradient_hor", {5, 6, 50, 60, 0xFF, 0xFF00}, [](float dx, float dy) {
+        {"action_draw_rectangle",
+         {10, 20, 110, 70, 0},
+         [](float dx, float dy) { GR_Draw_Rectangle(10 + dx, 20 + dy, 110 + dx, 70 + dy, false); }},
+        {"action_draw_rectangle",
+         {10, 20, 110, 70, 1},
+         [](float dx, float dy) { GR_Draw_Rectangle(10 + dx, 20 + dy, 110 + dx, 70 + dy, true); }},
+        {"action_draw_gradient_hor",
+         {5, 6, 50, 60, 0xFF, 0xFF00},
+         [](float dx, float dy) {
              GR_Draw_RectangleColour(5 + dx, 6 + dy, 50 + dx, 60 + dy, 0xFF, 0xFF00, 0xFF00, 0xFF, false);
          }},
-        {"action_draw_gradient_vert", {5, 6, 50, 60, 0xFF, 0xFF00}, [](float dx, float dy) {
+        {"action_draw_gradient_vert",
+         {5, 6, 50, 60, 0xFF, 0xFF00},
+         [](float dx, float dy) {
              GR_Draw_RectangleColour(5 + dx, 6 + dy, 50 + dx, 60 + dy, 0xFF, 0xFF, 0xFF00, 0xFF00, false);
          }},
-        {"action_draw_ellipse", {0, 0, 80, 40, 1}, [](float dx, float dy) {
-             GR_Draw_Ellipse(dx, dy, 80 + dx, 40 + dy, true);
-         }},
-        {"action_draw_ellipse_gradient", {0, 0, 80, 40, 0xFF, 0xFF0000}, [](float dx, float dy) {
-             GR_Draw_EllipseColour(dx, dy, 80 + dx, 40 + dy, 0xFF, 0xFF0000, false);
-         }},
-        {"action_draw_line", {1, 2, 90, 70}, [](float dx, float dy) { GR_Draw_Line(1 + dx, 2 + dy, 90 + dx, 70 + dy); }},
-        {"action_draw_arrow", {1, 2, 90, 70, 12}, [](float dx, float dy) {
-             GR_Draw_Arrow(1 + dx, 2 + dy, 90 + dx, 70 + dy, 12);
-         }},
-        {"action_draw_sprite", {gfxgame::kTrimmed, 50, 60, 1}, [](float dx, float dy) {
-             Sprite_Data(gfxgame::kTrimmed)->Draw(1, 50 + dx, 60 + dy, 1, 1, 0, 0xFFFFFF, 1);
-         }},
-        {"action_draw_background", {gfxgame::kPageBackground, 7, 9, 0}, [](float dx, float dy) {
+        {"action_draw_ellipse",
+         {0, 0, 80, 40, 1},
+         [](float dx, float dy) { GR_Draw_Ellipse(dx, dy, 80 + dx, 40 + dy, true); }},
+        {"action_draw_ellipse_gradient",
+         {0, 0, 80, 40, 0xFF, 0xFF0000},
+         [](float dx, float dy) { GR_Draw_EllipseColour(dx, dy, 80 + dx, 40 + dy, 0xFF, 0xFF0000, false); }},
+        {"action_draw_line",
+         {1, 2, 90, 70},
+         [](float dx, float dy) { GR_Draw_Line(1 + dx, 2 + dy, 90 + dx, 70 + dy); }},
+        {"action_draw_arrow",
+         {1, 2, 90, 70, 12},
+         [](float dx, float dy) { GR_Draw_Arrow(1 + dx, 2 + dy, 90 + dx, 70 + dy, 12); }},
+        {"action_draw_sprite",
+         {gfxgame::kTrimmed, 50, 60, 1},
+         [](float dx, float dy) { Sprite_Data(gfxgame::kTrimmed)->Draw(1, 50 + dx, 60 + dy, 1, 1, 0, 0xFFFFFF, 1); }},
+        {"action_draw_background",
+         {gfxgame::kPageBackground, 7, 9, 0},
+         [](float dx, float dy) {
              Background_Data(gfxgame::kPageBackground)
                  ->DrawTiled(7 + dx, 9 + dy, 1, 1, false, false, 0, 0, 640, 480, 0xFFFFFF, 1);
          }},
-        {"action_draw_background", {gfxgame::kPageBackground, 7, 9, 1}, [](float dx, float dy) {
+        {"action_draw_background",
+         {gfxgame::kPageBackground, 7, 9, 1},
+         [](float dx, float dy) {
              Background_Data(gfxgame::kPageBackground)
                  ->DrawTiled(7 + dx, 9 + dy, 1, 1, true, true, 0, 0, 640, 480, 0xFFFFFF, 1);
          }},
-        {"action_draw_life_images", {200, 10, gfxgame::kPlain}, [](float dx, float dy) {
+        {"action_draw_life_images",
+         {200, 10, gfxgame::kPlain},
+         [](float dx, float dy) {
              for (int i = 0; i < 3; ++i)
-                 Sprite_Data(gfxgame::kPlain)->Draw(0, 200 + dx + float(i * gfxgame::kPlainW), 10 + dy, 1, 1, 0,
-                                                    0xFFFFFF, 1);
+                 Sprite_Data(gfxgame::kPlain)
+                     ->Draw(0, 200 + dx + float(i * gfxgame::kPlainW), 10 + dy, 1, 1, 0, 0xFFFFFF, 1);
          }},
-        {"action_draw_health", {10, 10, 110, 20, 1, 0}, [](float dx, float dy) {
+        {"action_draw_health",
+         {10, 10, 110, 20, 1, 0},
+         [](float dx, float dy) {
              GR_Draw_Healthbar(10 + dx, 10 + dy, 110 + dx, 20 + dy, 60, 0, 0xFF, 0xFFFF, 0xFF00, 0, true, true);
          }},
     };
@@ -244,14 +257,37 @@ TEST_F(DrawActions, TheTextActionsDrawTheStringTheTextLayerDraws) {
         const char* text;
         float x, y;
     } kCases[] = {
-        {"action_draw_score", [] { return fntest::Steal({Real(10), Real(20), Str("Score: ")}); }, "Score: 42", 10,
-         20},
-        {"action_draw_score", [] { return fntest::Steal({Real(10), Real(20), Str("Top#")}); }, "Top\r42", 10, 20},
-        {"action_draw_life", [] { return fntest::Steal({Real(5), Real(6), Str("Lives ")}); }, "Lives 3", 5, 6},
-        {"action_draw_text", [] { return fntest::Steal({Str("a#b"), Real(5), Real(6)}); }, "a\rb", 5, 6},
+        {"action_draw_score",
+         [] {
+             return fntest::Steal({Real(10), Real(20), Str("Score: ")});
+         },
+         "Score: 42", 10, 20},
+        {"action_draw_score",
+         [] {
+             return fntest::Steal({Real(10), Real(20), Str("Top#")});
+         },
+         "Top\r42", 10, 20},
+        {"action_draw_life",
+         [] {
+             return fntest::Steal({Real(5), Real(6), Str("Lives ")});
+         },
+         "Lives 3", 5, 6},
+        {"action_draw_text",
+         [] {
+             return fntest::Steal({Str("a#b"), Real(5), Real(6)});
+         },
+         "a\rb", 5, 6},
         // The value's text as string() gives it.
-        {"action_draw_variable", [] { return fntest::Steal({Real(2.5), Real(8), Real(9)}); }, "2.50", 8, 9},
-        {"action_draw_variable", [] { return fntest::Steal({Str("x#y"), Real(8), Real(9)}); }, "x#y", 8, 9},
+        {"action_draw_variable",
+         [] {
+             return fntest::Steal({Real(2.5), Real(8), Real(9)});
+         },
+         "2.50", 8, 9},
+        {"action_draw_variable",
+         [] {
+             return fntest::Steal({Str("x#y"), Real(8), Real(9)});
+         },
+         "x#y", 8, 9},
     };
     for (bool rel : {false, true}) {
         for (const auto& c : kCases) {
@@ -268,8 +304,7 @@ TEST_F(DrawActions, TheTextActionsDrawTheStringTheTextLayerDraws) {
         }
     }
     const auto byAction = Drawn([&] {
-        Act(actor_, "action_draw_text_transformed", {Str("hi"), Real(50), Real(60), Real(2), Real(3), Real(30)})
-            .Free();
+        Act(actor_, "action_draw_text_transformed", {Str("hi"), Real(50), Real(60), Real(2), Real(3), Real(30)}).Free();
     });
     EXPECT_EQ(byAction, Drawn([] { GR_Text_DrawTransformed(50, 60, "hi", -1, -1, 2, 3, 30); }));
     // The highscore table in the middle 200 x 200 of the 640 x 480 room.
@@ -286,17 +321,27 @@ TEST_F(DrawActions, TheTextActionsDrawTheStringTheTextLayerDraws) {
 TEST_F(DrawActions, HealthBarColours) {
     g_Run.health = 50;
     // Back index: colour (0 draws no back); bar index: minimum, middle, maximum.
-    const int32_t kBack[] = {0,        0,        0x808080, 0xC0C0C0, 0xFFFFFF, 0x000080, 0x008000,
-                             0x008080, 0x800000, 0x800080, 0x808000, 0x0000FF, 0x00FF00, 0x00FFFF,
-                             0xFF0000, 0xFF00FF, 0xFFFF00, 0};
-    const int32_t kBar[][3] = {{255, 0xFFFF, 0xFF00}, {0, 0x808080, 0xFFFFFF}, {0, 0, 0}, {0x808080, 0x808080, 0x808080},
-                               {0xC0C0C0, 0xC0C0C0, 0xC0C0C0}, {0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
-                               {0x000080, 0x000080, 0x000080}, {0x008000, 0x008000, 0x008000},
-                               {0x008080, 0x008080, 0x008080}, {0x800000, 0x800000, 0x800000},
-                               {0x800080, 0x800080, 0x800080}, {0x808000, 0x808000, 0x808000},
-                               {0x0000FF, 0x0000FF, 0x0000FF}, {0x00FF00, 0x00FF00, 0x00FF00},
-                               {0x00FFFF, 0x00FFFF, 0x00FFFF}, {0xFF0000, 0xFF0000, 0xFF0000},
-                               {0xFF00FF, 0xFF00FF, 0xFF00FF}, {0xFFFF00, 0xFFFF00, 0xFFFF00}, {0, 0, 0}};
+    const int32_t kBack[] = {0,        0,        0x808080, 0xC0C0C0, 0xFFFFFF, 0x000080, 0x008000, 0x008080, 0x800000,
+                             0x800080, 0x808000, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0};
+    const int32_t kBar[][3] = {{255, 0xFFFF, 0xFF00},
+                               {0, 0x808080, 0xFFFFFF},
+                               {0, 0, 0},
+                               {0x808080, 0x808080, 0x808080},
+                               {0xC0C0C0, 0xC0C0C0, 0xC0C0C0},
+                               {0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
+                               {0x000080, 0x000080, 0x000080},
+                               {0x008000, 0x008000, 0x008000},
+                               {0x008080, 0x008080, 0x008080},
+                               {0x800000, 0x800000, 0x800000},
+                               {0x800080, 0x800080, 0x800080},
+                               {0x808000, 0x808000, 0x808000},
+                               {0x0000FF, 0x0000FF, 0x0000FF},
+                               {0x00FF00, 0x00FF00, 0x00FF00},
+                               {0x00FFFF, 0x00FFFF, 0x00FFFF},
+                               {0xFF0000, 0xFF0000, 0xFF0000},
+                               {0xFF00FF, 0xFF00FF, 0xFF00FF},
+                               {0xFFFF00, 0xFFFF00, 0xFFFF00},
+                               {0, 0, 0}};
     for (int32_t back = 0; back <= 17; ++back) {
         for (int32_t bar = 0; bar <= 18; ++bar) {
             SCOPED_TRACE(std::to_string(back) + " " + std::to_string(bar));
@@ -305,16 +350,15 @@ TEST_F(DrawActions, HealthBarColours) {
                     .Free();
             });
             const auto direct = Drawn([&] {
-                GR_Draw_Healthbar(0, 0, 100, 10, 50, kBack[back], kBar[bar][0], kBar[bar][1], kBar[bar][2], 0,
-                                  back > 0, true);
+                GR_Draw_Healthbar(0, 0, 100, 10, 50, kBack[back], kBar[bar][0], kBar[bar][1], kBar[bar][2], 0, back > 0,
+                                  true);
             });
             ASSERT_EQ(byAction, direct);
         }
     }
     // Indices past the tables: black back and bar (index 99), drawn.
     EXPECT_EQ(Drawn([&] {
-                  Act(actor_, "action_draw_health", {Real(0), Real(0), Real(100), Real(10), Real(99), Real(99)})
-                      .Free();
+                  Act(actor_, "action_draw_health", {Real(0), Real(0), Real(100), Real(10), Real(99), Real(99)}).Free();
               }),
               Drawn([] { GR_Draw_Healthbar(0, 0, 100, 10, 50, 0, 0, 0, 0, 0, true, true); }));
 }
@@ -330,7 +374,9 @@ TEST_F(DrawActions, MissingSpritesAndBackgroundsAreReportedAndDrawNothing) {
                                                        "Trying to draw a non-existing background."}));
     // A negative subimage takes the instance's image_index.
     actor_->imageIndex = 2;
-    EXPECT_EQ(Drawn([&] { Act(actor_, "action_draw_sprite", {Real(gfxgame::kTrimmed), Real(9), Real(9), Real(-1)}).Free(); }),
+    EXPECT_EQ(Drawn([&] {
+                  Act(actor_, "action_draw_sprite", {Real(gfxgame::kTrimmed), Real(9), Real(9), Real(-1)}).Free();
+              }),
               Drawn([] { Sprite_Data(gfxgame::kTrimmed)->Draw(2, 9, 9, 1, 1, 0, 0xFFFFFF, 1); }));
 }
 
@@ -360,8 +406,8 @@ TEST_F(DrawActions, TheCdActionsAreTheCdBuiltIns) {
         const char* builtin;
         std::vector<double> args;
     } kPairs[] = {
-        {"action_cd_play", "cd_play", {2, 5}}, {"action_cd_pause", "cd_pause", {}},
-        {"action_cd_resume", "cd_resume", {}}, {"action_cd_stop", "cd_stop", {}},
+        {"action_cd_play", "cd_play", {2, 5}},   {"action_cd_pause", "cd_pause", {}},
+        {"action_cd_resume", "cd_resume", {}},   {"action_cd_stop", "cd_stop", {}},
         {"action_cd_present", "cd_present", {}}, {"action_cd_playing", "cd_playing", {}},
     };
     for (const auto& p : kPairs) {
@@ -411,7 +457,7 @@ TEST_F(DrawActions, TheWebpageOpensOnlyWhatTheOpenerAllowsWithOneReport) {
     EXPECT_EQ(SystemFake_OpenedURLs()[0], "http://example.org/a b");
     EXPECT_TRUE(actionworld::g_Reports.empty());
     const char* kRefused[] = {"javascript:alert(1)", "/bin/sh", "calc.exe", "-help", "ftp://example.org",
-                              "file:///etc/passwd", ""};
+                              "file:///etc/passwd",  ""};
     for (const char* address : kRefused) {
         actionworld::g_Reports.clear();
         Act(actor_, "action_webpage", {Str(address)}).Free();

@@ -13,8 +13,8 @@
 #include "ActionWorld.h"
 #include "Files/Background/Background_Class.h"
 #include "Files/Background/Background_Main.h"
-#include "Files/Function/Function_Interaction.h"
 #include "Files/Base/IniFile.h"
+#include "Files/Function/Function_Interaction.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Win32/LoadSave_Folders.h"
 #include "Files/Run/Run_Command.h"
@@ -116,9 +116,7 @@ TEST_F(GameActions, SleepWaitsOnTheClockAndWithRedrawPresentsAFrame) {
 }
 
 TEST_F(GameActions, TimelineFields) {
-    InEvent([](CInstance* self) {
-        Act(self, "action_set_timeline", {Real(1), Real(4)}).Free();
-    });
+    InEvent([](CInstance* self) { Act(self, "action_set_timeline", {Real(1), Real(4)}).Free(); });
     EXPECT_EQ(actor_->timelineIndex, 1);
     EXPECT_FLOAT_EQ(actor_->timelinePosition, 4);
     EXPECT_TRUE(actor_->timelineRunning);
@@ -279,8 +277,7 @@ TEST_F(GameActions, ReplacementsKeepTheResourcesFlags) {
 // ------------------------------------------------------------ questions
 
 TEST_F(GameActions, ScriptsRunWithFiveValuesAndAMissingOneIsReported) {
-    RValue r = Act(actor_, "action_execute_script",
-                   {Real(0), Real(1), Real(2), Real(3), Real(4), Real(5)});
+    RValue r = Act(actor_, "action_execute_script", {Real(0), Real(1), Real(2), Real(3), Real(4), Real(5)});
     EXPECT_EQ(fntest::TextOf(r), "done");
     r.Free();
     EXPECT_EQ(actionworld::g_ScriptArgs, (std::vector<double>{1, 2, 3, 4, 5}));

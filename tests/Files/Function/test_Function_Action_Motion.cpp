@@ -77,7 +77,8 @@ float R(bool rel, float base, float v) { return rel ? base + v : v; }
 
 std::vector<Case> Cases() {
     return {
-        {"action_set_motion", {45, 3},
+        {"action_set_motion",
+         {45, 3},
          [](CInstance* b, bool rel) {
              if (rel) return b->AddMotion(45, 3);
              b->SetDirection(45);
@@ -85,15 +86,18 @@ std::vector<Case> Cases() {
          }},
         {"action_set_hspeed", {-2}, [](CInstance* b, bool rel) { b->SetHSpeed(R(rel, b->hspeed, -2)); }},
         {"action_set_vspeed", {4}, [](CInstance* b, bool rel) { b->SetVSpeed(R(rel, b->vspeed, 4)); }},
-        {"action_set_gravity", {180, 0.75},
+        {"action_set_gravity",
+         {180, 0.75},
          [](CInstance* b, bool rel) {
              b->gravityDirection = R(rel, b->gravityDirection, 180);
              b->gravity = R(rel, b->gravity, 0.75f);
          }},
         {"action_set_friction", {0.5}, [](CInstance* b, bool rel) { b->friction = R(rel, b->friction, 0.5f); }},
-        {"action_move_point", {300, 20, 5},
+        {"action_move_point",
+         {300, 20, 5},
          [](CInstance* b, bool rel) { Command_MoveTowardsPoint(b, R(rel, b->x, 300), R(rel, b->y, 20), 5); }},
-        {"action_move_to", {30, 40},
+        {"action_move_to",
+         {30, 40},
          [](CInstance* b, bool rel) { b->SetPosition(R(rel, b->x, 30), R(rel, b->y, 40)); }},
         {"action_move_start", {}, [](CInstance* b, bool) { b->SetPosition(b->xstart, b->ystart); }},
         {"action_snap", {32, 24}, [](CInstance* b, bool) { Command_Snap(b, 32, 24); }},
@@ -103,44 +107,59 @@ std::vector<Case> Cases() {
         {"action_reverse_ydir", {}, [](CInstance* b, bool) { b->SetVSpeed(-b->vspeed); }},
         {"action_move_contact", {0, 50, 1}, [](CInstance* b, bool) { Command_MoveContact(b, 0, 50, true); }},
         {"action_bounce", {0, 1}, [](CInstance* b, bool) { Command_Bounce(b, false, true); }},
-        {"action_path", {gfxgame::kSmoothPath, 3, 1, 1},
+        {"action_path",
+         {gfxgame::kSmoothPath, 3, 1, 1},
          [](CInstance* b, bool) { b->StartPath(gfxgame::kSmoothPath, 3, 1, 0, false, 1); }},
-        {"action_path", {gfxgame::kClosedPath, 2, 0, 0},
+        {"action_path",
+         {gfxgame::kClosedPath, 2, 0, 0},
          [](CInstance* b, bool) { b->StartPath(gfxgame::kClosedPath, 2, 1, 0, true, 0); }},
-        {"action_path_position", {0.75},
+        {"action_path_position",
+         {0.75},
          [](CInstance* b, bool rel) { b->SetPathPosition(R(rel, b->pathPosition, 0.75f)); }},
         {"action_path_speed", {-1.5}, [](CInstance* b, bool rel) { b->pathSpeed = R(rel, b->pathSpeed, -1.5f); }},
-        {"action_linear_step", {260, 150, 4, 1},
-         [](CInstance* b, bool rel) { Motion_LinearStep(b, R(rel, b->x, 260), R(rel, b->y, 150), 4, TARGET_ALL, true); }},
-        {"action_potential_step", {150, 300, 3, 0.9},
+        {"action_linear_step",
+         {260, 150, 4, 1},
+         [](CInstance* b, bool rel) {
+             Motion_LinearStep(b, R(rel, b->x, 260), R(rel, b->y, 150), 4, TARGET_ALL, true);
+         }},
+        {"action_potential_step",
+         {150, 300, 3, 0.9},
          [](CInstance* b, bool rel) {
              Motion_PotentialStep(b, R(rel, b->x, 150), R(rel, b->y, 300), 3, TARGET_ALL, false);
          }},
-        {"action_potential_step", {150, 300, 3, 2},
+        {"action_potential_step",
+         {150, 300, 3, 2},
          [](CInstance* b, bool rel) {
              Motion_PotentialStep(b, R(rel, b->x, 150), R(rel, b->y, 300), 3, TARGET_ALL, true);
          }},
-        {"action_change_object", {actionworld::kWall, 1},
+        {"action_change_object",
+         {actionworld::kWall, 1},
          [](CInstance* b, bool) { Command_ChangeInstance(b, actionworld::kWall, true); }},
-        {"action_set_sprite", {gfxgame::kTrimmed, 2},
+        {"action_set_sprite",
+         {gfxgame::kTrimmed, 2},
          [](CInstance* b, bool) {
              Command_SetSprite(b, gfxgame::kTrimmed);
              b->SetImageXScale(2);
              b->SetImageYScale(2);
          }},
-        {"action_set_sprite", {gfxgame::kTrimmed, 0}, [](CInstance* b, bool) { Command_SetSprite(b, gfxgame::kTrimmed); }},
-        {"action_sprite_set", {gfxgame::kTrimmed, 2, 0.5},
+        {"action_set_sprite",
+         {gfxgame::kTrimmed, 0},
+         [](CInstance* b, bool) { Command_SetSprite(b, gfxgame::kTrimmed); }},
+        {"action_sprite_set",
+         {gfxgame::kTrimmed, 2, 0.5},
          [](CInstance* b, bool) {
              Command_SetSprite(b, gfxgame::kTrimmed);
              b->imageIndex = 2;
              b->imageSpeed = 0.5f;
          }},
-        {"action_sprite_set", {gfxgame::kTrimmed, -1, 0.25},
+        {"action_sprite_set",
+         {gfxgame::kTrimmed, -1, 0.25},
          [](CInstance* b, bool) {
              Command_SetSprite(b, gfxgame::kTrimmed);
              b->imageSpeed = 0.25f;
          }},
-        {"action_sprite_color", {0x336699, 0.5},
+        {"action_sprite_color",
+         {0x336699, 0.5},
          [](CInstance* b, bool) {
              b->imageBlend = 0x336699;
              b->imageAlpha = 0.5f;

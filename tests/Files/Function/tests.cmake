@@ -193,3 +193,7 @@ quill_add_test(test_function_action LABEL sub6
     ${CMAKE_CURRENT_LIST_DIR}/test_Function_Action_Game.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_Function_Action_Draw.cpp
   LIBS assetwriter PNG::PNG)
+# The score and highscore actions' frames on the gl back end under Xvfb.
+quill_add_gl_test(test_function_action_gl LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Action_GL.cpp
+  LIBS assetwriter PNG::PNG)
