@@ -6,9 +6,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/Runner_Ids.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Code/VM_Exec.h"
 #include "Files/Function/Function_Action_Internal.h"
-#include "Files/Motion/Motion_Main.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
@@ -164,17 +162,23 @@ ACTION_BUILTIN(F_PathSpeed) {
     if (self != nullptr) SetField<&CInstance::pathSpeed>(self, F(argc, args, 0));
 }
 
+// mp_linear_step and mp_potential_step themselves, against every instance.
 // The fourth argument of the linear step is a bool; the potential step's is
-// true when its truncated integer is above 0.
+// true when its truncated integer is above 0. The action sets no result.
 template <bool Potential>
 ACTION_BUILTIN(F_Step) {
-    (void)result, (void)other;
+    (void)result;
     if (self == nullptr) return;
-    const double x = RelX(self, F(argc, args, 0)), y = RelY(self, F(argc, args, 1)), speed = F(argc, args, 2);
-    if (Potential)
-        Motion_PotentialStep(self, x, y, speed, TARGET_ALL, I(argc, args, 3) > 0);
-    else
-        Motion_LinearStep(self, x, y, speed, TARGET_ALL, B(argc, args, 3));
+    RValue step[4];
+    const double values[4] = {RelX(self, F(argc, args, 0)), RelY(self, F(argc, args, 1)), F(argc, args, 2),
+                              (Potential ? I(argc, args, 3) > 0 : B(argc, args, 3)) ? 1.0 : 0.0};
+    for (int i = 0; i < 4; ++i) {
+        step[i].kind = KIND_REAL;
+        step[i].val = values[i];
+    }
+    RValue reached;
+    CallNamed(Potential ? "mp_potential_step" : "mp_linear_step", reached, self, other, 4, step);
+    reached.Free();
 }
 
 // ------------------------------------------------------------ instances
