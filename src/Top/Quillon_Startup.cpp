@@ -29,6 +29,7 @@
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Date.h"
 #include "Files/Function/Function_DsMapSecure.h"
@@ -188,7 +189,9 @@ void InitQSLFunctions() {
     InitMathFunctions();
     Log("Graphic..");
     Graphics_InitFunctions();
-    for (const char* label : {"Action..", "File.."}) Log(label);
+    Log("Action..");
+    InitActionFunctions();
+    Log("File..");
     InitFileFunctions();
     Log("Resource..");
     InitResourceFunctions();

@@ -67,3 +67,9 @@ list(APPEND QUILL_SOURCES
 list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Network.cpp)
 # The particle and effect built-ins.
 list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Particle.cpp)
+# The action library.
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Action.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Action_Game.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Function_Action_Draw.cpp
+)

@@ -186,3 +186,14 @@ quill_add_test(test_function_particle LABEL sub10
 if(TARGET test_function_particle)
   target_include_directories(test_function_particle PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()
+# The action library over the program's start-up on the test back ends.
+quill_add_test(test_function_action LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Action.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_Function_Action_Motion.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_Function_Action_Game.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_Function_Action_Draw.cpp
+  LIBS assetwriter PNG::PNG)
+# The score and highscore actions' frames on the gl back end under Xvfb.
+quill_add_gl_test(test_function_action_gl LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Action_GL.cpp
+  LIBS assetwriter PNG::PNG)
