@@ -58,8 +58,10 @@ class Program {
     }
 
     // Waits up to 15 s for its window; then its corner is known.
+    // A program on a small or busy machine (llvmpipe sharing two cores with
+    // other tests) can take well over 15 s to load and show its window.
     bool WaitForWindow(const std::string& title) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         while (std::chrono::steady_clock::now() < deadline && Running()) {
             if (WindowCorner(title, &x_, &y_)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
