@@ -12,6 +12,7 @@
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Platform/Graphics/Graphics.h"
 
@@ -37,6 +38,18 @@ inline bool EndFrameReadBack(int32_t w, int32_t h, std::vector<uint32_t>* px) {
     const bool ok = Graphics_ReadBackBuffer(0, 0, &rw, &rh, px);
     End_Frame(true);
     return ok;
+}
+
+// One w x h frame cleared to dark blue, drawn by scene in white; its pixels.
+template <typename Scene>
+std::vector<uint32_t> WhiteOnBlueFrame(int32_t w, int32_t h, Scene scene) {
+    Start_Frame();
+    GR_Draw_Clear(0xFF402010u);
+    GR_Draw_SetColour(0xFFFFFF);
+    scene();
+    std::vector<uint32_t> px;
+    EXPECT_TRUE(EndFrameReadBack(w, h, &px));
+    return px;
 }
 
 }  // namespace support

@@ -33,13 +33,7 @@ constexpr uint32_t kBack = 0x102040;
 // One frame cleared to dark blue with white text drawn by scene; its pixels.
 template <typename Scene>
 std::vector<uint32_t> Frame(Scene scene) {
-    Start_Frame();
-    GR_Draw_Clear(0xFF402010u);
-    GR_Draw_SetColour(0xFFFFFF);
-    scene();
-    std::vector<uint32_t> px;
-    EXPECT_TRUE(support::EndFrameReadBack(W, H, &px));
-    return px;
+    return support::WhiteOnBlueFrame(W, H, scene);
 }
 
 int32_t Inked(const std::vector<uint32_t>& px) {
