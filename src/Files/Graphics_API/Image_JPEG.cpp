@@ -23,6 +23,11 @@ namespace {
 constexpr int kMaxScans = 1000;
 // 64 pixels a bit: one 8 x 8 block per Huffman code of at least one bit.
 constexpr uint64_t kMostPixelsPerByte = 64 * 8;
+// Arithmetic coding can spend a ten-thousandth of a bit on a plain block, and
+// its decoder reads zeros once a scan's data meet the next marker, so a file
+// of a few hundred bytes decodes to any size at all. Past what Huffman coding
+// could give from the same bytes, such an image is held to this many pixels.
+constexpr uint64_t kMostArithmeticPixelsPastBound = uint64_t(2048) * 2048;
 
 struct ErrorManager {
     jpeg_error_mgr standard;  // first, so libjpeg's pointer is also ours
@@ -111,12 +116,22 @@ uint32_t* JPEG_Decode(const void* data, int64_t size, int32_t* width, int32_t* h
         // full-size component (its DC code), so a file of n bytes holds at
         // most 512 n pixels; an image larger than that is refused before
         // the decompressor allocates for it. Arithmetic coding has no such
-        // floor.
-        if (!s->cinfo.arith_code &&
-            uint64_t(s->cinfo.image_width) * s->cinfo.image_height > uint64_t(size) * kMostPixelsPerByte) {
+        // floor: see kMostArithmeticPixelsPastBound.
+        const bool pastBound =
+            uint64_t(s->cinfo.image_width) * s->cinfo.image_height > uint64_t(size) * kMostPixelsPerByte;
+        if (!s->cinfo.arith_code && pastBound) {
             if (g_pDebugConsole)
                 g_pDebugConsole->Output("JPEG_Decode :: a %u x %u image cannot come from %lld bytes\n",
                                         s->cinfo.image_width, s->cinfo.image_height, static_cast<long long>(size));
+            std::longjmp(s->err.jump, 1);
+        }
+        if (pastBound && uint64_t(s->cinfo.image_width) * s->cinfo.image_height > kMostArithmeticPixelsPastBound) {
+            if (g_pDebugConsole)
+                g_pDebugConsole->Output(
+                    "JPEG_Decode :: an arithmetic-coded %u x %u image from %lld bytes is past the %llu pixels "
+                    "allowed to a file that small\n",
+                    s->cinfo.image_width, s->cinfo.image_height, static_cast<long long>(size),
+                    static_cast<unsigned long long>(kMostArithmeticPixelsPastBound));
             std::longjmp(s->err.jump, 1);
         }
         jpeg_start_decompress(&s->cinfo);

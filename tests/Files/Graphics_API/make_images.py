@@ -151,6 +151,8 @@ jpeg_case("grey.jpg", ["pgmramp", "-diagonal", "37", "21"])
 jpeg_case("rgb.jpg", ["ppmpat", "-gingham2", "37", "21"])
 jpeg_case("rgb_progressive.jpg", ["ppmpat", "-gingham3", "29", "18"], ["-progressive", "-quality", "60"])
 jpeg_case("grey40.jpg", ["pgmmake", "0.25", "8", "8"])
+jpeg_case("rgb_arith.jpg", ["ppmpat", "-gingham2", "37", "21"], ["-arithmetic"])
+jpeg_case("rgb_arith_progressive.jpg", ["ppmpat", "-gingham3", "29", "18"], ["-arithmetic", "-progressive"])
 
 # ---- GIF, built with gifbuild from text -----------------------------------
 SCREEN_MAP = """screen map
@@ -265,6 +267,10 @@ Image.new("RGBA", (1024, 1024)).save(path("zeros.png"), optimize=True)
 expect_pil("png", "zeros.png")
 # One bit an 8 x 8 block in a progressive JPEG's first DC scan (the bound):
 jpeg_case("black_progressive.jpg", ["ppmmake", "black", "512", "512"], ["-progressive"])
+# Arithmetic coding has no such bound: these hold two to ten times the pixels
+# a Huffman-coded file of their size could.
+jpeg_case("gingham_arith.jpg", ["ppmpat", "-gingham2", "1024", "768"], ["-arithmetic"])
+jpeg_case("black_arith_progressive.jpg", ["ppmmake", "black", "1024", "768"], ["-arithmetic", "-progressive"])
 # One colour over a whole screen, LZW's longest strings:
 Image.new("P", (1024, 1024)).save(path("one_colour.gif"))
 expect_pil("gif", "one_colour.gif", "visible")

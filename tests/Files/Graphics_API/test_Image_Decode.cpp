@@ -268,13 +268,24 @@ TEST_F(ImageDecodeTest, TinyFilesClaimingHugeImagesAreRefusedFromTheirHeaders) {
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     for (const auto& c : {chunk("IHDR", ihdr), chunk("IDAT", idat), chunk("IEND", {})}) png.insert(png.end(), c.begin(), c.end());
 
-    // A tool-made JPEG with its frame header's height and width raised.
-    std::vector<uint8_t> jpeg = ReadFile(*dir_ / "grey.jpg");
-    size_t sof = 0;
-    for (size_t i = 2; i + 9 < jpeg.size() && sof == 0; ++i)
-        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) sof = i;
-    ASSERT_NE(sof, 0u);
-    for (size_t at : {sof + 5, sof + 7}) jpeg[at] = 0x20, jpeg[at + 1] = 0x00;
+    // Tool-made JPEGs with their frame header's height and width raised.
+    auto raised = [](std::vector<uint8_t> jpeg) {
+        size_t sof = 0;
+        for (size_t i = 2; i + 9 < jpeg.size() && sof == 0; ++i)
+            if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2 || jpeg[i + 1] == 0xC9 ||
+                                    jpeg[i + 1] == 0xCA))
+                sof = i;
+        EXPECT_NE(sof, 0u);
+        if (sof)
+            for (size_t at : {sof + 5, sof + 7}) jpeg[at] = 0x20, jpeg[at + 1] = 0x00;
+        return jpeg;
+    };
+    const std::vector<uint8_t> jpeg = raised(ReadFile(*dir_ / "grey.jpg"));
+    // Arithmetic coding has no such floor, and its decoder reads zeros past
+    // the end of a scan's data: an image past the Huffman bound is held to
+    // 2048 x 2048 pixels.
+    const std::vector<uint8_t> jpegArith = raised(ReadFile(*dir_ / "rgb_arith.jpg"));
+    const std::vector<uint8_t> jpegArithProgressive = raised(ReadFile(*dir_ / "rgb_arith_progressive.jpg"));
 
     // A screen of 8192 x 8192 around a one-pixel image.
     const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0x00, 0x20, 0x00, 0x20, 0x80, 0, 0, 0, 0, 0,
@@ -289,6 +300,8 @@ TEST_F(ImageDecodeTest, TinyFilesClaimingHugeImagesAreRefusedFromTheirHeaders) {
     } cases[] = {
         {"png", png, "libpng: the image is larger than the file's data could hold\n"},
         {"jpeg", jpeg, "JPEG_Decode :: a 8192 x 8192 image cannot come from "},
+        {"jpeg", jpegArith, "JPEG_Decode :: an arithmetic-coded 8192 x 8192 image from "},
+        {"jpeg", jpegArithProgressive, "JPEG_Decode :: an arithmetic-coded 8192 x 8192 image from "},
         {"gif", gif, "GIF_Decode :: a screen of 8192 x 8192 is more than 35 bytes of images could cover\n"},
         {"gif", gifImage, "GIF_Decode :: a 8192 x 8192 image cannot come from the "},
     };
