@@ -272,8 +272,8 @@ TEST_F(ImageDecodeTest, TinyFilesClaimingHugeImagesAreRefusedFromTheirHeaders) {
     auto raised = [](std::vector<uint8_t> jpeg) {
         size_t sof = 0;
         for (size_t i = 2; i + 9 < jpeg.size() && sof == 0; ++i)
-            if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2 || jpeg[i + 1] == 0xC9 ||
-                                    jpeg[i + 1] == 0xCA))
+            if (jpeg[i] == 0xFF &&
+                (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2 || jpeg[i + 1] == 0xC9 || jpeg[i + 1] == 0xCA))
                 sof = i;
         EXPECT_NE(sof, 0u);
         if (sof)
