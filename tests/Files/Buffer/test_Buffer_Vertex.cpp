@@ -218,7 +218,7 @@ TEST_F(VertexBufferTest, CheckedWritesPackLikeStructInAnyElementOrder) {
     R("vertex_float2", {b, 0.5, 8});
     R("vertex_end", {b});
     EXPECT_EQ(Take(), "");
-    EXPECT_EQ(Hex(Data(b, 48)), Packed({"f 9; f 1 2 3 4; u 258 255 -1 7.9; f -1 -2 -3; f 0.5 8"})[0]);
+    EXPECT_EQ(Hex(Data(b, 44)), Packed({"f 9; f 1 2 3 4; u 258 255 -1 7.9; f -1 -2 -3; f 0.5 8"})[0]);
 }
 
 TEST_F(VertexBufferTest, CheckedWriterMessagesLeaveTheVertexAsItWas) {
@@ -279,7 +279,7 @@ TEST_F(VertexBufferTest, TheBlockGrowsByHalfPlusOneVertex) {
         R("vertex_texcoord", {b, 0, 0});
         if (capacities.empty() || capacities.back() != vb->capacity) capacities.push_back(vb->capacity);
     }
-    EXPECT_EQ(capacities, (std::vector<uint32_t>{256, 408, 636}));
+    EXPECT_EQ(capacities, (std::vector<uint32_t>{256, 408, 636, 978}));
     R("vertex_end", {b});
     EXPECT_EQ(R("vertex_get_number", {b}), 30);
     float x;
@@ -375,7 +375,7 @@ TEST_F(VertexBufferTest, FrozenBuffersDrawFromTheirOwnDeviceBuffer) {
 TEST_F(VertexBufferTest, BuffersFromBinaryBuffers) {
     const double f = Pct();
     // 100 used bytes at stride 24: 4 vertices, write offset 100, capacity 256.
-    const double src = CallReal("buffer_create", {Real(128), Real(buffer_fixed), Real(1)});
+    const double src = CallReal("buffer_create", {Real(1), Real(buffer_grow), Real(1)});
     IBuffer* s = Buffer_Get(static_cast<int32_t>(src));
     for (int i = 0; i < 100; ++i) CallReal("buffer_write", {Real(src), Real(buffer_u8), Real(i + 1)});
     ASSERT_EQ(s->usedSize, 100);
