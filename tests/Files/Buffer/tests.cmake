@@ -26,3 +26,9 @@ quill_add_test(test_buffer_vertex_boot LABEL sub4
 if(TARGET test_buffer_vertex_boot)
   target_include_directories(test_buffer_vertex_boot PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()
+# Script vertex buffers drawn on the real gl back end under a private Xvfb,
+# against vertex_raster_oracle.py.
+find_package(PNG REQUIRED)
+quill_add_gl_test(test_buffer_vertex_gl LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Buffer_Vertex_GL.cpp
+  LIBS assetwriter PNG::PNG)
