@@ -15,6 +15,7 @@
 #include "Files/Base/GraphicsOptions.h"
 #include "Files/Base/IniFile.h"
 #include "Files/Buffer/Buffer_Functions.h"
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Constant.h"
@@ -55,6 +56,7 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/Win32/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/Win32/TexturesM.h"
+#include "Files/Graphics_API/Win32/VertexFormat.h"
 #include "Files/IO/Function/Gamepad_Functions.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
@@ -110,6 +112,7 @@
 #include "Top/Quillon_Physics.h"
 #include "Top/Quillon_Skeleton.h"
 #include "Top/Quillon_Store.h"
+#include "Top/Quillon_VertexBuffers.h"
 #include "Win32/QuillonM.h"
 
 namespace {
@@ -137,6 +140,7 @@ void Runner_StartupFailed(const char* format, ...) {
 void SetReleaseMode(bool release) {
     g_releaseMode = release;
     DS_SetReleaseMode(release);
+    VertexBuffer_SelectWriters(release);
 }
 bool GetReleaseMode() { return g_releaseMode; }
 
@@ -213,9 +217,11 @@ void InitQSLFunctions() {
     InitGamepadFunctions();
     Log("Buffers..");
     InitBufferFunctions();
+    InitVertexBufferFunctions();
     Log("Networking..");
     Function_Network_Register();
     Log("Shaders..");
+    InitVertexFormatFunctions();
     Function_Steam_Register();
     InitPushFunctions();
     Log("Zuzu..");
@@ -483,6 +489,8 @@ void ShutdownSubsystems() {
     Sprite_Shutdown();
     Font_Shutdown();
     File_RemoveTempDirectory();
+    // Buffers hold the formats they use: they go first.
+    VertexBuffer_FreeAll();
     VertexFormat_FreeAll();
     // The default font names a texture slot: it goes before the table.
     GR_Text_Shutdown();
@@ -930,6 +938,7 @@ void Quillon_InstallRunnerHooks() {
     Instance_SetAssetHooks(assets);
     Quillon_InstallSkeletonSprites();
     Quillon_InstallPhysics();
+    Quillon_InstallVertexBuffers();
     // The rooms read the background table for sizes and valid indices.
     g_RoomHooks.backgroundSize = Background_Size;
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
@@ -470,6 +471,8 @@ uint32_t GR_GetPixel(int32_t x, int32_t y) {
 void GR_D3D_Finish() {
     g_D.whiteTexture = -1;
     FreeAllSurfaces();
+    // Frozen script vertex buffers keep their records, not their device buffers.
+    VertexBuffer_ReleaseDeviceBuffers();
     GR_D3D_ReleaseDevice();
 }
 

@@ -6,10 +6,7 @@
 #include "Files/Graphics/RenderStateCache.h"
 #include "Platform/Graphics/Graphics.h"
 
-// Vertex formats and display-mode changes are other modules; these steps
-// wait for them.
-void VertexFormat_FreeAll() {}
-void VertexFormat_Reset() {}
+// Display-mode changes are another module; this step waits for it.
 void GR_SetDisplayMode(int32_t, int32_t, int32_t, int32_t) {}
 
 // The shutdown of the subsystems shows the window of a restarted game again.

@@ -19,8 +19,6 @@ void GR_SetDisplayMode(int32_t width, int32_t height, int32_t frequency, int32_t
 bool GR_GetTextureInterpolation();
 void GR_SetTextureInterpolation(bool on);
 void GR_Texture_Shutdown();
-void VertexFormat_FreeAll();
-void VertexFormat_Reset();
 void RenderStateCache_Init();
 void Start_Frame();
 void End_Frame(bool present);

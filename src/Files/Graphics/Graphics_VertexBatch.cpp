@@ -436,6 +436,27 @@ void GR_DrawVertexBuffer(int32_t kind, int32_t count, DeviceTexture* texture, Ve
     ++g_B.drawCalls;
 }
 
+VertexBatchBuffer* GR_CreateStaticVertexBuffer(uint32_t format, int32_t count) {
+    if (count <= 0) return nullptr;
+    VertexBatchBuffer* node = new VertexBatchBuffer;
+    node->Init();
+    if (!node->Create(format, static_cast<uint64_t>(count), 0)) {
+        const uint64_t bytes = uint64_t{static_cast<uint32_t>(count)} * node->stride;
+        delete node;
+        CreationFailed(bytes);
+        return nullptr;
+    }
+    ++g_B.bufferCount;
+    g_B.bufferBytes += node->ByteCapacity();
+    return node;
+}
+
+void GR_DeleteStaticVertexBuffer(VertexBatchBuffer* buffer) {
+    if (buffer == nullptr) return;
+    buffer->Release();
+    delete buffer;
+}
+
 void GR_FreeVertexBuffers() {
     CloseBatch();
     while (g_B.head) {

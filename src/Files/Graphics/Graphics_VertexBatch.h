@@ -149,6 +149,12 @@ VertexBatchBuffer* GR_CreateVertexBuffer(uint32_t format, int32_t capacity);
 // Draws count vertices of a frozen buffer (flushing the batch first).
 void GR_DrawVertexBuffer(int32_t kind, int32_t count, DeviceTexture* texture, VertexBatchBuffer* buffer);
 void GR_FreeVertexBuffers();
+// A static buffer of count vertices of a format (a frozen script vertex
+// buffer's): outside the batcher's list, so no batch ever takes it, and
+// owned by the caller until GR_DeleteStaticVertexBuffer. Null after the fatal
+// creation report when the device makes none.
+VertexBatchBuffer* GR_CreateStaticVertexBuffer(uint32_t format, int32_t count);
+void GR_DeleteStaticVertexBuffer(VertexBatchBuffer* buffer);
 
 // ---- method, counters and settings
 // Start-up: "-novb" sets the system-memory flag, "-multivb" clears the

@@ -10,5 +10,6 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Win32/TexturesM.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Win32/Graphics_FunctionsM.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Win32/Graphics_FunctionsM_ReadBack.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Win32/VertexFormat.cpp
 )
 list(APPEND QUILL_LIBRARIES PNG::PNG JPEG::JPEG GIF::GIF)

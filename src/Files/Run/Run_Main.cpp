@@ -17,6 +17,7 @@
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/Win32/VertexFormat.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Async.h"

@@ -148,7 +148,22 @@ enum : uint32_t {
 };
 // Element types and usages of a declaration, D3D9's numbers.
 enum : uint8_t { GDECL_FLOAT1 = 0, GDECL_FLOAT2, GDECL_FLOAT3, GDECL_FLOAT4, GDECL_COLOR, GDECL_UBYTE4 };
-enum : uint8_t { GDECLUSAGE_POSITION = 0, GDECLUSAGE_NORMAL = 3, GDECLUSAGE_TEXCOORD = 5, GDECLUSAGE_COLOR = 10 };
+enum : uint8_t {
+    GDECLUSAGE_POSITION = 0,
+    GDECLUSAGE_BLENDWEIGHT = 1,
+    GDECLUSAGE_BLENDINDICES = 2,
+    GDECLUSAGE_NORMAL = 3,
+    GDECLUSAGE_PSIZE = 4,
+    GDECLUSAGE_TEXCOORD = 5,
+    GDECLUSAGE_TANGENT = 6,
+    GDECLUSAGE_BINORMAL = 7,
+    GDECLUSAGE_TESSFACTOR = 8,
+    GDECLUSAGE_POSITIONT = 9,
+    GDECLUSAGE_COLOR = 10,
+    GDECLUSAGE_FOG = 11,
+    GDECLUSAGE_DEPTH = 12,
+    GDECLUSAGE_SAMPLE = 13,
+};
 struct GraphicsVertexElement {
     uint16_t offset;  // bytes from the vertex start
     uint8_t type;
@@ -173,7 +188,18 @@ bool Graphics_UnlockVertexBuffer(uint32_t buffer);
 // (the rest of the range keeps no meaning): only those reach the device.
 bool Graphics_UnlockVertexBufferWritten(uint32_t buffer, uint64_t written);
 // count elements; 0 when an element has a type or usage not listed above.
+// Each element feeds the shader input at the location that
+// Graphics_AttributeLocation gives its (usage, usage index): a float1-3
+// position reads the missing components as 0 (z = 0 for float2), a COLOR
+// element is BGRA bytes normalised, UBYTE4 four bytes unnormalised.
 uint32_t Graphics_CreateVertexDeclaration(const GraphicsVertexElement* elements, int32_t count);
+// The one table of shader input locations by (usage, usage index), shared by
+// the device's own shader and translated ones: position 0, colour 1, texture
+// coordinate 2 and normal 3 (what the device's shader reads), then texture
+// coordinates 1-7 at 4-10, colour 1 at 11, blend weight 12, blend indices 13,
+// tangent 14 and binormal 15. -1 for any other pair (it feeds no input).
+int32_t Graphics_AttributeLocation(uint8_t usage, uint8_t usageIndex);
+constexpr int32_t kGraphicsAttributeLocations = 16;
 void Graphics_ReleaseVertexDeclaration(uint32_t declaration);
 // The format of the following draws: a declaration, else the FVF code.
 void Graphics_SetFVF(uint32_t fvf);
@@ -197,6 +223,20 @@ inline uint32_t Graphics_VertexCount(uint32_t primitive, uint32_t primitiveCount
         case GPT_TRIANGLESTRIP:
         case GPT_TRIANGLEFAN: return primitiveCount + 2;
         default: return primitiveCount;
+    }
+}
+
+inline int32_t Graphics_AttributeLocation(uint8_t usage, uint8_t usageIndex) {
+    switch (usage) {
+        case GDECLUSAGE_POSITION: return usageIndex == 0 ? 0 : -1;
+        case GDECLUSAGE_COLOR: return usageIndex == 0 ? 1 : usageIndex == 1 ? 11 : -1;
+        case GDECLUSAGE_TEXCOORD: return usageIndex == 0 ? 2 : usageIndex <= 7 ? 3 + usageIndex : -1;
+        case GDECLUSAGE_NORMAL: return usageIndex == 0 ? 3 : -1;
+        case GDECLUSAGE_BLENDWEIGHT: return usageIndex == 0 ? 12 : -1;
+        case GDECLUSAGE_BLENDINDICES: return usageIndex == 0 ? 13 : -1;
+        case GDECLUSAGE_TANGENT: return usageIndex == 0 ? 14 : -1;
+        case GDECLUSAGE_BINORMAL: return usageIndex == 0 ? 15 : -1;
+        default: return -1;
     }
 }
 

@@ -18,3 +18,7 @@ find_package(PNG REQUIRED)
 quill_add_gl_test(test_graphics_surface_gl LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Win32/test_Graphics_Surface_GL.cpp
   LIBS PNG::PNG)
+
+# Vertex formats on the recording device, the byte swap against struct.
+quill_add_test(test_vertex_format LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/Win32/test_VertexFormat.cpp)

@@ -63,39 +63,62 @@ Layout FvfLayout(uint32_t fvf) {
     if (fvf & GFVF_TEX1) l.tex = at;
     return l;
 }
-Layout DeclLayout(const std::vector<GraphicsVertexElement>& elements) {
-    Layout l;
-    for (const GraphicsVertexElement& e : elements) {
-        const int32_t n = e.type <= GDECL_FLOAT4 ? e.type + 1 : 4;
-        if (e.usage == GDECLUSAGE_POSITION && e.usageIndex == 0 && e.type <= GDECL_FLOAT4 && n >= 2)
-            l.pos = e.offset, l.posComponents = std::min(n, 3);
-        else if (e.usage == GDECLUSAGE_NORMAL && e.usageIndex == 0 && e.type == GDECL_FLOAT3)
-            l.normal = e.offset;
-        else if (e.usage == GDECLUSAGE_COLOR && e.usageIndex == 0 && e.type == GDECL_COLOR)
-            l.colour = e.offset;
-        else if (e.usage == GDECLUSAGE_TEXCOORD && e.usageIndex == 0 && e.type <= GDECL_FLOAT4)
-            l.tex = e.offset, l.texComponents = n;
-    }
-    return l;
-}
 const void* At(uint64_t offset) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)); }
 // Points the shader's inputs at the vertices in buffer from offset: position
 // (location 0) and colour (1, BGRA bytes normalised; white when the layout
 // has none), texture coordinate (2) and normal (3) for the shaders that read
 // them. False when the layout has no position.
+// A declaration's elements, each at its location from the one table. Inputs
+// no element feeds are off; colour then reads white.
+bool DeclAttributes(GLuint buffer, uint64_t offset, uint32_t stride, const std::vector<GraphicsVertexElement>& els) {
+    uint32_t fed = 0;
+    bool position = false;
+    for (const GraphicsVertexElement& e : els) {
+        const int32_t loc = Graphics_AttributeLocation(e.usage, e.usageIndex);
+        if (loc < 0 || loc >= kGraphicsAttributeLocations || (fed & (1u << loc))) continue;
+        if (loc == 0) position = true;
+    }
+    if (!position) return false;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    const GLsizei st = static_cast<GLsizei>(stride);
+    for (const GraphicsVertexElement& e : els) {
+        const int32_t loc = Graphics_AttributeLocation(e.usage, e.usageIndex);
+        if (loc < 0 || loc >= kGraphicsAttributeLocations || (fed & (1u << loc))) continue;
+        const GLuint l = static_cast<GLuint>(loc);
+        const void* at = At(offset + e.offset);
+        if (e.type == GDECL_COLOR)
+            glVertexAttribPointer(l, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, st, at);
+        else if (e.type == GDECL_UBYTE4)
+            glVertexAttribPointer(l, 4, GL_UNSIGNED_BYTE, GL_FALSE, st, at);
+        else
+            glVertexAttribPointer(l, e.type + 1, GL_FLOAT, GL_FALSE, st, at);
+        glEnableVertexAttribArray(l);
+        fed |= 1u << loc;
+    }
+    for (GLuint l = 0; l < static_cast<GLuint>(kGraphicsAttributeLocations); ++l) {
+        if (fed & (1u << l)) continue;
+        if (g.attribEnabled & (1u << l)) glDisableVertexAttribArray(l);
+        if (l == 1) glVertexAttrib4f(1, 1, 1, 1, 1);
+    }
+    g.attribEnabled = fed;
+    return true;
+}
 bool Attributes(GLuint buffer, uint64_t offset, uint32_t stride, uint32_t fvf, uint32_t decl) {
     if (buffer == g.attribBuffer && offset == g.attribOffset && stride == g.attribStride && fvf == g.attribFvf &&
         decl == g.attribDecl)
         return true;
-    Layout l;
     if (decl != 0) {
         auto it = g.decls.find(decl);
-        if (it == g.decls.end()) return false;
-        l = DeclLayout(it->second);
-    } else {
-        l = FvfLayout(fvf);
+        if (it == g.decls.end() || !DeclAttributes(buffer, offset, stride, it->second)) return false;
+        g.attribBuffer = buffer, g.attribOffset = offset, g.attribStride = stride, g.attribFvf = fvf,
+        g.attribDecl = decl;
+        return true;
     }
+    const Layout l = FvfLayout(fvf);
     if (l.pos < 0) return false;
+    // Inputs only a declaration feeds are off for the fixed layouts.
+    for (GLuint i = 4; i < static_cast<GLuint>(kGraphicsAttributeLocations); ++i)
+        if (g.attribEnabled & (1u << i)) glDisableVertexAttribArray(i);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     const GLsizei st = static_cast<GLsizei>(stride);
     glVertexAttribPointer(0, l.posComponents == 4 ? 3 : l.posComponents, GL_FLOAT, GL_FALSE, st, At(offset + l.pos));
@@ -119,6 +142,7 @@ bool Attributes(GLuint buffer, uint64_t offset, uint32_t stride, uint32_t fvf, u
     } else {
         glDisableVertexAttribArray(3);
     }
+    g.attribEnabled = 1u | (l.colour >= 0 ? 2u : 0u) | (l.tex >= 0 ? 4u : 0u) | (l.normal >= 0 ? 8u : 0u);
     g.attribBuffer = buffer, g.attribOffset = offset, g.attribStride = stride, g.attribFvf = fvf, g.attribDecl = decl;
     return true;
 }
@@ -800,10 +824,7 @@ uint32_t Graphics_CreateVertexDeclaration(const GraphicsVertexElement* elements,
     if (!g.context || !elements || count < 1) return 0;
     for (int32_t i = 0; i < count; ++i) {
         const GraphicsVertexElement& e = elements[i];
-        if (e.type > GDECL_UBYTE4) return 0;
-        if (e.usage != GDECLUSAGE_POSITION && e.usage != GDECLUSAGE_NORMAL && e.usage != GDECLUSAGE_TEXCOORD &&
-            e.usage != GDECLUSAGE_COLOR)
-            return 0;
+        if (e.type > GDECL_UBYTE4 || e.usage > GDECLUSAGE_SAMPLE) return 0;
     }
     const uint32_t h = g.nextDecl++;
     g.decls[h] = std::vector<GraphicsVertexElement>(elements, elements + count);

@@ -130,6 +130,7 @@ struct Device {
     GLuint attribBuffer = ~0u;
     uint64_t attribOffset = ~uint64_t{0};
     uint32_t attribStride = 0, attribFvf = ~0u, attribDecl = ~0u;
+    uint32_t attribEnabled = 0;  // bit n: input location n reads an array
 };
 extern Device g;
 

@@ -345,15 +345,19 @@ uint32_t Graphics_CreateVertexDeclaration(const GraphicsVertexElement* elements,
     if (!g_device || !elements || count < 1) return 0;
     for (int32_t i = 0; i < count; ++i) {
         const GraphicsVertexElement& e = elements[i];
-        if (e.type > GDECL_UBYTE4) return 0;
-        if (e.usage != GDECLUSAGE_POSITION && e.usage != GDECLUSAGE_NORMAL && e.usage != GDECLUSAGE_TEXCOORD &&
-            e.usage != GDECLUSAGE_COLOR)
-            return 0;
+        if (e.type > GDECL_UBYTE4 || e.usage > GDECLUSAGE_SAMPLE) return 0;
     }
     const uint32_t h = g_nextHandle++;
     g_decls.emplace(h, std::vector<GraphicsVertexElement>(elements, elements + count));
     return h;
 }
+bool GraphicsFake_Declaration(uint32_t declaration, std::vector<GraphicsVertexElement>* elements) {
+    auto it = g_decls.find(declaration);
+    if (it == g_decls.end()) return false;
+    *elements = it->second;
+    return true;
+}
+int32_t GraphicsFake_LiveDeclarations() { return static_cast<int32_t>(g_decls.size()); }
 void Graphics_ReleaseVertexDeclaration(uint32_t declaration) {
     g_decls.erase(declaration);
     if (g_decl == declaration) g_decl = 0;

@@ -91,6 +91,10 @@ void GraphicsFake_FailLocks(int32_t n);
 // Vertex buffers made and not released, and their total bytes.
 int32_t GraphicsFake_LiveVertexBuffers();
 uint64_t GraphicsFake_LiveVertexBufferBytes();
+// The elements a declaration was made from; false for an unknown handle.
+bool GraphicsFake_Declaration(uint32_t declaration, std::vector<GraphicsVertexElement>* elements);
+// Declarations made and not released.
+int32_t GraphicsFake_LiveDeclarations();
 // When off, draws keep no vertex bytes (the benchmarks' append path).
 void GraphicsFake_KeepVertexBytes(bool keep);
 // Textures: the next n texture (or surface) creations fail; the size limit
