@@ -109,6 +109,7 @@
 #include "Top/Quillon_Network.h"
 #include "Top/Quillon_Physics.h"
 #include "Top/Quillon_Skeleton.h"
+#include "Top/Quillon_Vector.h"
 #include "Top/Quillon_Store.h"
 #include "Win32/QuillonM.h"
 
@@ -929,6 +930,7 @@ void Quillon_InstallRunnerHooks() {
     Physics_FillInstanceHooks(&assets);
     Instance_SetAssetHooks(assets);
     Quillon_InstallSkeletonSprites();
+    Quillon_InstallVectorSprites();
     Quillon_InstallPhysics();
     // The rooms read the background table for sizes and valid indices.
     g_RoomHooks.backgroundSize = Background_Size;
