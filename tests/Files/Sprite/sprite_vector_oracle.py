@@ -17,6 +17,10 @@ loading and drawing it must give, computed here independently.
   sprite_vector_oracle.py draw OUT
       OUT/scene.zzs (solid, linear, radial and bitmap fills, a line, a clip
       layer) and OUT/scene.json, the model of the triangles a frame emits.
+  sprite_vector_oracle.py raster OUT W H
+      OUT/frame0.raw and OUT/frame1.raw (anti-aliasing off and on): the scene
+      of "draw" rasterised by numpy over the background, R, G, B and a class
+      per pixel (0 background, 1 drawn, 2 a tie not compared).
   sprite_vector_oracle.py damaged OUT
       OUT/damaged<n>.zzs, each a good file with one count or index broken,
       and OUT/damaged.txt naming them.
@@ -577,6 +581,101 @@ def do_draw(out):
                     fo.write(f"{v[0]:.6f} {v[1]:.6f} {v[2]} {v[3]:.7f} {v[4]:.7f}\n")
 
 
+BACKGROUND = (16, 24, 40)
+EDGE_TIE = 0.02   # pixels: a centre this near an edge may fall either way
+TEXEL_TIE = 0.02  # texels: a sample this near a texel boundary likewise
+
+
+def gradient_texture(kind, stops):
+    stops = [(r, argb(c)) for r, c in stops]
+    if kind == 0:
+        return np.array([[colour_at(stops, i) for i in range(256)]], np.uint32)
+    out = np.zeros((64, 64), np.uint32)
+    for i in range(64):
+        for j in range(64):
+            d = np.float32(np.sqrt(np.float32((j - 31) ** 2 + (i - 31) ** 2))) / np.float32(31) * np.float32(255)
+            out[i, j] = colour_at(stops, int(np.float32(d)))
+    return out
+
+
+def rgba_of(words):
+    """0xAARRGGBB words as float R, G, B, A arrays."""
+    w = words.astype(np.uint64)
+    return np.stack([(w >> 16) & 255, (w >> 8) & 255, w & 255, (w >> 24) & 255], -1).astype(np.float64)
+
+
+def do_raster(out):
+    """OUT/frame<aa>.raw: the scene drawn (CALL) over BACKGROUND in a
+    W x H frame by numpy, R, G, B and a class per pixel (0 background,
+    1 drawn, 2 a tie not compared)."""
+    width, height = int(sys.argv[3]), int(sys.argv[4])
+    _, bpx = scene_items()
+    textures = {
+        "linear": gradient_texture(0, [(0, (255, 255, 0, 255)), (255, (0, 128, 255, 255))]),
+        "radial": gradient_texture(1, [(0, (255, 255, 255, 255)), (255, (120, 0, 160, 255))]),
+        "bitmap": (bpx[..., 3].astype(np.uint32) << 24 | bpx[..., 0].astype(np.uint32) << 16 |
+                   bpx[..., 1].astype(np.uint32) << 8 | bpx[..., 2].astype(np.uint32)),
+    }
+    Y, X = np.mgrid[0:height, 0:width].astype(np.float64) + 0.5
+    for aa in (0, 1):
+        frame = np.zeros((height, width, 3), np.float64)
+        frame[:, :] = BACKGROUND
+        cls = np.zeros((height, width), np.uint8)
+        stencil = np.zeros((height, width), np.int32)
+        segs = scene_model(aa == 1)
+        # Segments 0 and 1 are item 0's fill and line; segment 3 pushes the
+        # clip, 6 removes it (depth 3 clips depths 4 and 5).
+        for n, sgm in enumerate(segs):
+            verts = sgm["verts"]
+            for t in range(0, len(verts), 3):
+                (x0, y0, c0, u0, v0), (x1, y1, c1, u1, v1), (x2, y2, c2, u2, v2) = verts[t:t + 3]
+                area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0)
+                if area == 0:
+                    continue
+                e0 = ((x1 - X) * (y2 - Y) - (x2 - X) * (y1 - Y)) / area
+                e1 = ((x2 - X) * (y0 - Y) - (x0 - X) * (y2 - Y)) / area
+                e2 = 1 - e0 - e1
+                inside = (e0 > 0) & (e1 > 0) & (e2 > 0)
+                # Distance of the centre to each edge, in pixels.
+                near = np.zeros_like(inside)
+                for (ax, ay), (bx, by), e in (((x1, y1), (x2, y2), e0), ((x2, y2), (x0, y0), e1),
+                                              ((x0, y0), (x1, y1), e2)):
+                    length = np.hypot(bx - ax, by - ay)
+                    dist = np.abs(e * area) / length
+                    near |= (dist < EDGE_TIE) & (e0 > -0.1) & (e1 > -0.1) & (e2 > -0.1)
+                if n == 3 or n == 6:
+                    if n == 3:
+                        stencil[inside] += 1
+                    else:
+                        stencil[inside] -= 1
+                    cls[near] = 2
+                    continue
+                draw = inside
+                if n in (4, 5):
+                    draw = inside & (stencil == 1)
+                cols = rgba_of(np.array([c0, c1, c2], np.uint32))
+                col = (e0[..., None] * cols[0] + e1[..., None] * cols[1] + e2[..., None] * cols[2])
+                kind = sgm["kind"]
+                if kind != "solid":
+                    tex = textures[kind]
+                    th, tw = tex.shape
+                    u = e0 * u0 + e1 * u1 + e2 * u2
+                    v = e0 * v0 + e1 * v1 + e2 * v2
+                    tu, tv = u * tw, v * th
+                    tie = ((np.abs(tu - np.round(tu)) < TEXEL_TIE) & (tw > 1)) | (
+                        (np.abs(tv - np.round(tv)) < TEXEL_TIE) & (th > 1))
+                    cls[draw & tie] = 2
+                    texel = rgba_of(tex[np.clip(np.floor(tv), 0, th - 1).astype(int),
+                                        np.clip(np.floor(tu), 0, tw - 1).astype(int)])
+                    col = texel * col / 255
+                a = col[..., 3:4] / 255
+                frame = np.where(draw[..., None], col[..., :3] * a + frame * (1 - a), frame)
+                cls[draw & (cls != 2)] = 1
+                cls[near] = 2
+        img = np.concatenate([np.clip(np.round(frame), 0, 255).astype(np.uint8), cls[..., None]], -1)
+        open(os.path.join(out, f"frame{aa}.raw"), "wb").write(img.tobytes())
+
+
 # ---------------------------------------------------------------- damaged
 
 def do_damaged(out):
@@ -650,7 +749,7 @@ def do_damaged(out):
 
 def main():
     cmd, out = sys.argv[1], sys.argv[2]
-    {"parse": do_parse, "gradient": do_gradient, "bitmaps": do_bitmaps, "draw": do_draw,
+    {"parse": do_parse, "gradient": do_gradient, "bitmaps": do_bitmaps, "draw": do_draw, "raster": do_raster,
      "damaged": do_damaged}[cmd](out)
 
 

@@ -74,3 +74,12 @@ quill_add_test(test_sprite_vector LABEL sub5
 if(TARGET test_sprite_vector)
   target_include_directories(test_sprite_vector PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()
+quill_add_test(test_sprite_vector_boot LABEL sub5
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Sprite_Vector_Boot.cpp
+  LIBS assetwriter)
+if(TARGET test_sprite_vector_boot)
+  target_include_directories(test_sprite_vector_boot PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
+quill_add_gl_test(test_sprite_vector_gl LABEL sub5
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Sprite_Vector_GL.cpp
+  LIBS PNG::PNG)
