@@ -523,8 +523,12 @@ bool CSprite::LoadVector(const uint8_t* data, uint64_t length, int32_t xorig, in
         runs[m] = r.Here();
         if (!r.Skip(Pad4(runLengths[m]))) return false;
     }
-    // Masks are refused above the image decoders' limits.
-    if (maskCount > 0 && !SizeAllowed(hw, hh)) return false;
+    // Masks are refused above the image decoders' limits, each and all
+    // together: a few bytes of runs could otherwise ask for gigabytes.
+    if (maskCount > 0 &&
+        (!SizeAllowed(hw, hh) || uint64_t{maskCount} * uint64_t(uint32_t(hw)) * uint32_t(hh) >
+                                     uint64_t(kImageMaxPixels)))
+        return false;
 
     // The data is whole: the sprite takes it.
     FreeVector();

@@ -57,6 +57,12 @@ uint32_t TexturedColour(uint32_t d, const int32_t mult[4], const int32_t add[4])
     return out;
 }
 
+// One corner of the emitted triangle list: a vertex, inner or fringe.
+struct Corner {
+    uint16_t index;
+    bool outer;
+};
+
 // How one part (fill or line) of a piece is drawn.
 struct PartStyle {
     DeviceTexture* texture = nullptr;  // null: untextured
@@ -86,12 +92,9 @@ int32_t EmitPart(const PartStyle& st, const std::vector<float>& verts, const std
         }
     }
     // The triangle list: fringes first, two triangles an edge, then the part.
-    struct Corner {
-        uint16_t index;
-        bool outer;
-    };
-    std::vector<Corner> corners;
-    corners.reserve((withFringes ? edges.size() * 3 : 0) + tris.size());
+    // Reused from piece to piece (main thread only).
+    static std::vector<Corner> corners;
+    corners.clear();
     if (withFringes)
         for (size_t e = 0; e + 1 < edges.size(); e += 2) {
             const uint16_t i = edges[e], j = edges[e + 1];

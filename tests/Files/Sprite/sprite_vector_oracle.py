@@ -726,6 +726,8 @@ def do_damaged(out):
         w(3) + w(1) + b"\x81\0\0\0",
         "mask_size": vector_file(v, [square_shape(v)], disp, box, masks=[[0x81]], mwidth=20000, mheight=2),
         "mask_pixels": vector_file(v, [square_shape(v)], disp, box, masks=[[0x81]], mwidth=16384, mheight=16384),
+        # Each mask within the limit, all five together beyond it.
+        "mask_total": vector_file(v, [square_shape(v)], disp, box, masks=[[0x81]] * 5, mwidth=8192, mheight=2048),
         "mask_bytes": vector_file(v, [square_shape(v)], disp, box, masks=[[0x81]], mwidth=2, mheight=2)[:-8] +
         w(0x7FFFFFFF) + b"\x81\0\0\0",
         "tables": struct.pack("<I", 0x80000000 | 0x7FFFFFF0) + w(6) + b"\0" * 16,
