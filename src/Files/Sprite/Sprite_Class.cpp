@@ -12,6 +12,7 @@
 #include "Files/Graphics_API/Image_Decode.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Platform/TBitmap.h"
+#include "Files/Sprite/Sprite_Vector.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -429,7 +430,17 @@ int32_t* CSprite::GetFrameBounds(int32_t frame) const {
         }
         return out;
     }
-    if (kind == SPRITE_KIND_VECTOR || f >= frameBitmaps.size()) return out;
+    if (kind == SPRITE_KIND_VECTOR) {
+        // The frame's bounds in pixels, truncated.
+        if (vector != nullptr && f < vector->header.frames.size()) {
+            const VectorFrame& b = vector->header.frames[f];
+            const float edges[4] = {b.left, b.top, b.right, b.bottom};
+            for (int i = 0; i < 4; ++i)
+                if (!TruncInt(edges[i], &out[i])) out[i] = 0;
+        }
+        return out;
+    }
+    if (f >= frameBitmaps.size()) return out;
     int32_t* box = frameBitmaps[f]->GetBoundingBox();
     if (box != nullptr) {
         std::memcpy(out, box, 4 * sizeof(int32_t));

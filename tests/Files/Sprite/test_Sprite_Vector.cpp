@@ -138,6 +138,10 @@ TEST_F(VectorTest, VersionsFourToSixParseWithTheirTablesCountsAndMasks) {
         EXPECT_EQ(shape.subshapes[0].lineColours[0], 0xFF0000FFu);
         ASSERT_EQ(s.vector->header.frames.size(), 2u);
         EXPECT_EQ(s.vector->header.frames[1].items.size(), 2u);
+        // Frame bounds: 0..400 twips each way, 20 pixels.
+        int32_t* bounds = s.GetFrameBounds(1);
+        EXPECT_EQ((std::vector<int32_t>(bounds, bounds + 4)), (std::vector<int32_t>{0, 0, 20, 20}));
+        delete[] bounds;
         ASSERT_EQ(s.MaskCount(), masks);
         if (masks > 0) {
             const std::vector<uint8_t> want = o.Bytes(name + ".mask");
