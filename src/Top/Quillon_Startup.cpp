@@ -111,6 +111,7 @@
 #include "Top/Quillon_Network.h"
 #include "Top/Quillon_Physics.h"
 #include "Top/Quillon_Skeleton.h"
+#include "Top/Quillon_Vector.h"
 #include "Top/Quillon_Store.h"
 #include "Top/Quillon_VertexBuffers.h"
 #include "Win32/QuillonM.h"
@@ -937,6 +938,7 @@ void Quillon_InstallRunnerHooks() {
     Physics_FillInstanceHooks(&assets);
     Instance_SetAssetHooks(assets);
     Quillon_InstallSkeletonSprites();
+    Quillon_InstallVectorSprites();
     Quillon_InstallPhysics();
     Quillon_InstallVertexBuffers();
     // The rooms read the background table for sizes and valid indices.

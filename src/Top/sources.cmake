@@ -26,4 +26,5 @@ list(APPEND QUILL_SOURCES
 )
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_VertexBuffers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Quillon_Vector.cpp
 )

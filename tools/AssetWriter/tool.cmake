@@ -14,6 +14,7 @@ add_library(assetwriter STATIC
   ${ASSETWRITER_DIR}/RoomLayers.cpp
   ${ASSETWRITER_DIR}/TextureChunk.cpp
   ${ASSETWRITER_DIR}/SpriteChunk.cpp
+  ${ASSETWRITER_DIR}/VectorData.cpp
   ${ASSETWRITER_DIR}/BackgroundChunk.cpp
   ${ASSETWRITER_DIR}/SoundChunk.cpp
   ${ASSETWRITER_DIR}/AudioGroupChunk.cpp

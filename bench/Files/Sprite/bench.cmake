@@ -21,3 +21,17 @@ if(QUILL_REAL_PLATFORM)
     set_property(GLOBAL APPEND PROPERTY QUILL_BENCH_PROGRAMS ${_target})
   endforeach()
 endif()
+
+# Vector sprite frames of 1,000 pieces through CSprite::DrawVector beside the
+# same triangles through GR_AllocVerts: CPU on the recording device
+# (bench_sprite_vector), wall time on the gl back end under llvmpipe
+# (bench_sprite_vector_gl).
+quill_add_bench(bench_sprite_vector SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_Sprite_Vector.cpp LIBS quill)
+if(QUILL_REAL_PLATFORM)
+  add_executable(bench_sprite_vector_gl ${CMAKE_CURRENT_LIST_DIR}/bench_Sprite_Vector.cpp)
+  target_compile_definitions(bench_sprite_vector_gl PRIVATE VECTOR_GL)
+  target_link_libraries(bench_sprite_vector_gl PRIVATE quill platform_window_real platform_graphics_real
+                        ${_sprite_layers} SDL2::SDL2 benchmark::benchmark)
+  add_dependencies(bench bench_sprite_vector_gl)
+  set_property(GLOBAL APPEND PROPERTY QUILL_BENCH_PROGRAMS bench_sprite_vector_gl)
+endif()

@@ -132,7 +132,11 @@ bool GR_D3D_Init(int32_t width, int32_t height, uint32_t flags) {
     }
     g_D.sceneDepth = 0;
     DebugOverlay_Init();
-    // The white texture belongs to the texture table, not built here.
+    // The 1 x 1 white texture (solid vector fills under a shader).
+    if (g_D.whiteTexture < 0 || !GR_Texture_Exists(g_D.whiteTexture)) {
+        const uint32_t white = 0xFFFFFFFFu;
+        g_D.whiteTexture = GR_Texture_CreateFromData(1, 1, &white, 4);
+    }
     return created;
 }
 
@@ -469,6 +473,7 @@ uint32_t GR_GetPixel(int32_t x, int32_t y) {
 }
 
 void GR_D3D_Finish() {
+    GR_Texture_Free(g_D.whiteTexture);
     g_D.whiteTexture = -1;
     FreeAllSurfaces();
     // Frozen script vertex buffers keep their records, not their device buffers.

@@ -12,6 +12,7 @@
 #include "Files/Graphics_API/Image_Decode.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Platform/TBitmap.h"
+#include "Files/Sprite/Sprite_Vector.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -99,6 +100,7 @@ CSprite::CSprite() { Clear(); }
 CSprite::~CSprite() { Clear(); }
 
 void CSprite::Clear() {
+    FreeVector();
     ownedEntries.clear();
     pageEntries.clear();
     ownsPageEntries = false;
@@ -125,7 +127,7 @@ void CSprite::Clear() {
 // ============================================================ the SPRT entry
 
 bool CSprite::LoadFromChunk(const uint8_t* blockBase, uint32_t blockSize, uint32_t entry,
-                            const std::vector<uint32_t>* pageEntryOffsets) {
+                            const std::vector<uint32_t>* pageEntryOffsets, uint32_t vectorEnd) {
     Clear();
     const AssetBlock b{blockBase, blockSize};
     int32_t w[15];
@@ -200,9 +202,18 @@ bool CSprite::LoadFromChunk(const uint8_t* blockBase, uint32_t blockSize, uint32
     if (frames < 0) {
         b.S32(entry + kSpecialKind, &kind);
         frameCount = 0;
-        // Vector data is not read yet: a vector sprite stays without frames;
-        // a skeleton sprite animates without limit.
+        // A skeleton sprite animates without limit.
         if (kind == SPRITE_KIND_SKELETON) frameCount = SPRITE_SKELETON_FRAMES;
+        if (kind == SPRITE_KIND_VECTOR) {
+            // The vector data runs to the end of the sprites' chunk (or of
+            // the block); damaged data fails the entry.
+            const uint32_t end = vectorEnd != 0 && vectorEnd <= blockSize ? vectorEnd : blockSize;
+            const uint32_t at = entry + kSpecialData;
+            if (at > end || !LoadVector(blockBase + at, end - at, xOrigin, yOrigin, true)) {
+                Clear();
+                return false;
+            }
+        }
         return true;
     }
 
@@ -261,14 +272,14 @@ bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise, bool 
     return ok;
 }
 
-bool CSprite::LoadVectorFile(const char* path, int32_t, int32_t) {
+bool CSprite::LoadVectorFile(const char* path, int32_t xorig, int32_t yorig) {
     if (path == nullptr) return false;
-    // Vector data is not parsed yet: the file is read and nothing is taken.
     int32_t length = 0;
     uint8_t* bytes = LoadSave_ReadSaveOrBundleFile(path, &length);
     if (bytes == nullptr) return false;
+    const bool ok = LoadVector(bytes, length > 0 ? uint64_t(length) : 0, xorig, yorig, false);
     MEM_FREE(bytes);
-    return false;
+    return ok;
 }
 
 bool CSprite::LoadFromPNG(const void* bytes, int64_t size, int32_t frames, bool precise, bool transp, bool smoothEdges,
@@ -419,7 +430,17 @@ int32_t* CSprite::GetFrameBounds(int32_t frame) const {
         }
         return out;
     }
-    if (kind == SPRITE_KIND_VECTOR || f >= frameBitmaps.size()) return out;
+    if (kind == SPRITE_KIND_VECTOR) {
+        // The frame's bounds in pixels, truncated.
+        if (vector != nullptr && f < vector->header.frames.size()) {
+            const VectorFrame& b = vector->header.frames[f];
+            const float edges[4] = {b.left, b.top, b.right, b.bottom};
+            for (int i = 0; i < 4; ++i)
+                if (!TruncInt(edges[i], &out[i])) out[i] = 0;
+        }
+        return out;
+    }
+    if (f >= frameBitmaps.size()) return out;
     int32_t* box = frameBitmaps[f]->GetBoundingBox();
     if (box != nullptr) {
         std::memcpy(out, box, 4 * sizeof(int32_t));

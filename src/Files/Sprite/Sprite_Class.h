@@ -20,6 +20,9 @@ class CBitmap32;
 struct TPageEntry;
 class BitmapLoader;
 class TBitmap;
+struct Matrix;
+struct VectorDisplayItem;
+struct VectorSpriteData;
 
 constexpr int32_t SPRITE_KIND_BITMAP = 0;
 constexpr int32_t SPRITE_KIND_VECTOR = 1;
@@ -78,6 +81,7 @@ class CSprite {
     const char* name = nullptr;           // the table's string for the slot
     int32_t index = 0;                    // the slot index
     int32_t kind = SPRITE_KIND_BITMAP;    // SPRITE_KIND_*
+    VectorSpriteData* vector = nullptr;   // owned; kind SPRITE_KIND_VECTOR only (Sprite_Vector.h)
 
     int32_t MaskCount() const { return static_cast<int32_t>(masks.size()); }
     bool MasksPresent() const { return !masks.empty(); }
@@ -93,15 +97,32 @@ class CSprite {
     // sorted list of the block's TPAG entry offsets, which every non-zero
     // page-entry word must name (null: none may). False when the entry reads
     // past the block or is damaged; the sprite is then left cleared. The
-    // block must outlive the sprite (page entries point into it).
+    // block must outlive the sprite (page entries point into it). The
+    // vector data of a vector sprite ends at vectorEnd (0: the block's end).
     bool LoadFromChunk(const uint8_t* block, uint32_t blockSize, uint32_t entry,
-                       const std::vector<uint32_t>* pageEntryOffsets = nullptr);
+                       const std::vector<uint32_t>* pageEntryOffsets = nullptr, uint32_t vectorEnd = 0);
     // A skeleton file (".json", not read yet) or an image file, looked for in
     // the save area, then the game folder.
     bool LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
                       int32_t xorig, int32_t yorig, bool keepAlpha);
-    // Vector sprite files are not read yet: false.
+    // A vector sprite file (save area, then game folder); false when it is
+    // in neither or its data is damaged.
     bool LoadVectorFile(const char* path, int32_t xorig, int32_t yorig);
+    // Parses vector data of length bytes (Sprite_Vector.h) with the given
+    // origin; on success the sprite is a vector sprite. fromAssetBlock: a
+    // SPRT entry, which keeps its entry's box and origin unless precise is
+    // set. False, nothing kept, for null or damaged data.
+    bool LoadVector(const uint8_t* data, uint64_t length, int32_t xorig, int32_t yorig, bool fromAssetBlock);
+    // Frees the vector data and its textures.
+    void FreeVector();
+    // Masks of width * height bytes from count run blocks (byte b: (b & 0x7F)
+    // + 1 bytes of b >> 7), when precise; runs stop at the mask's end, the
+    // rest stays 0.
+    void BuildMasksFromRuns(const uint8_t* const* runs, const uint32_t* lengths, int32_t count);
+    // Draws one display item under matrix (item twips to the screen) with
+    // the gradient UV matrix; the number of triangles emitted.
+    int32_t RenderVectorItem(const VectorDisplayItem& item, const Matrix& matrix, const Matrix& uvMatrix,
+                             uint32_t drawColour, uint32_t fringeColour, bool fringes) const;
     bool LoadFromPNG(const void* bytes, int64_t size, int32_t frames, bool precise, bool transparent, bool smooth,
                      int32_t xorig, int32_t yorig, bool keepAlpha);
     bool LoadFromJPEG(const void* bytes, int64_t size, int32_t frames, bool precise, bool transparent, bool smooth,

@@ -139,7 +139,7 @@ bool Sprite_Load(const AssetChunk& chunk) {
             return false;
         }
         auto* sprite = new CSprite();
-        if (!sprite->LoadFromChunk(b.base, b.size, entry, &pages)) {
+        if (!sprite->LoadFromChunk(b.base, b.size, entry, &pages, chunk.start + chunk.length)) {
             delete sprite;
             Sprite_Init();
             return false;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "AssetWriter.h"
+#include "VectorData.h"
 #include "Files/Run/Run_Command.h"
 #include "PathChunk.h"
 #include "SpriteChunk.h"
@@ -114,9 +115,12 @@ inline assetwriter::AssetWriter Game(const std::vector<uint8_t>& pagePng, const 
     plain.xOrigin = kPlainXOrigin, plain.yOrigin = kPlainYOrigin;
     plain.frames = {kPlainEntry};
     sprites.push_back(plain);
-    // The loader reads three words of a special sprite's data.
-    sprites.push_back(assetwriter::Sprite{
-        .name = "spr_vector", .width = 20, .height = 10, .specialKind = 1, .specialData = std::vector<uint8_t>(12)});
+    // A vector sprite of one empty 20 x 10 frame.
+    sprites.push_back(assetwriter::Sprite{.name = "spr_vector",
+                                          .width = 20,
+                                          .height = 10,
+                                          .specialKind = 1,
+                                          .specialData = assetwriter::BlankVectorData(20, 10)});
     sprites.push_back(assetwriter::Sprite{.name = "spr_skeleton", .width = 20, .height = 10, .specialKind = 2});
     assetwriter::SetSpriteChunks(w, sprites, entries);
     w.AddBackground({.name = "bg_page", .pageEntry = kBackEntry});

@@ -392,8 +392,8 @@ TEST_F(GraphicsBootCases, TheTiledFormsTileTheRoomsArea) {
     static std::vector<SpriteRendererCall> calls;
     calls.clear();
     Sprite_SetVectorRenderer([](const CSprite*, const SpriteRendererCall& c) { calls.push_back(c); });
-    // Vector data is not read yet: a loaded vector sprite has no frames.
-    Sprite_Data(gfxgame::kVector)->frameCount = 1;
+    // The fixture's vector sprite has one (empty) frame.
+    ASSERT_EQ(Sprite_Data(gfxgame::kVector)->frameCount, 1);
     auto same = [](const SpriteRendererCall& a, const SpriteRendererCall& b) {
         return a.frame == b.frame && a.x == b.x && a.y == b.y && a.xscale == b.xscale && a.yscale == b.yscale &&
                a.colour == b.colour && a.alpha == b.alpha;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AssetWriter.h"
+#include "VectorData.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics_API/ImageTestSupport.h"
 #include "SpriteChunk.h"
@@ -92,7 +93,10 @@ inline assetwriter::AssetWriter Game(const std::vector<uint8_t>& png,
                                    .xOrigin = first.fw / 2,
                                    .yOrigin = first.fh / 2,
                                    .frames = kFrames[s]};
-        if (s == kVector) sprite.specialKind = 1;
+        if (s == kVector) {
+            sprite.specialKind = 1;
+            sprite.specialData = assetwriter::BlankVectorData(first.fw, first.fh);
+        }
         if (s == kSkeleton) sprite.specialKind = 2;
         sprites.push_back(sprite);
     }

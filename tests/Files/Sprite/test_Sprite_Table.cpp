@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AssetWriter.h"
+#include "VectorData.h"
 #include "SpriteChunk.h"
 #include "Files/Base/Runner_Block.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -183,7 +184,7 @@ TEST_F(SpriteTableTest, TheFuzzSeedIsTheWritersCurrentOutput) {
     plain.frames = {0, 1};
     plain.masks = {Mask(9, 2, {{8, 0}, {0, 1}, {3, 1}})};
     Sprite vector{.name = "spr_v", .specialKind = 1};
-    vector.specialData = {1, 0, 0, 0, 2, 0, 0, 0};
+    vector.specialData = assetwriter::BlankVectorData(4, 4);
     Sprite skeleton{.name = "spr_k", .specialKind = 2};
     skeleton.skeletonText = "{}";
     skeleton.atlasText = "page";

@@ -64,3 +64,22 @@ quill_add_test(test_sprite_edit LABEL sub5
 quill_add_gl_test(test_sprite_edit_gl LABEL sub5
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Sprite_Edit_GL.cpp
   LIBS assetwriter PNG::PNG)
+
+# Vector sprites: data from sprite_vector_oracle.py (struct from the layout
+# table) parsed, drawn on the recording device against its model, and on
+# the real gl back end against a numpy rasteriser; SPRT kind 1 and ".zzs"
+# files through the program's start-up.
+quill_add_test(test_sprite_vector LABEL sub5
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Sprite_Vector.cpp)
+if(TARGET test_sprite_vector)
+  target_include_directories(test_sprite_vector PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
+quill_add_test(test_sprite_vector_boot LABEL sub5
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Sprite_Vector_Boot.cpp
+  LIBS assetwriter)
+if(TARGET test_sprite_vector_boot)
+  target_include_directories(test_sprite_vector_boot PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
+quill_add_gl_test(test_sprite_vector_gl LABEL sub5
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Sprite_Vector_GL.cpp
+  LIBS PNG::PNG)
