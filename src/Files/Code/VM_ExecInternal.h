@@ -47,6 +47,8 @@ inline bool CanTake(const VMFrame* frame, const uint8_t* top, uint32_t bytes) {
 }
 // Checks that bytes may be taken; a fault otherwise.
 bool Take(VMFrame* frame, const uint8_t* top, uint32_t bytes, const char* handler);
+// Grows the block by 16384 bytes whatever the margin; returns the moved top.
+uint8_t* GrowBlock(uint8_t* top, VMFrame* frame);
 // Makes room for bytes below the top (the stack grows when needed); null,
 // after a fault, when it cannot.
 uint8_t* Reserve(VMFrame* frame, uint8_t* top, uint32_t bytes);

@@ -490,7 +490,7 @@ bool Take(VMFrame* frame, const uint8_t* top, uint32_t bytes, const char* handle
 
 uint8_t* Reserve(VMFrame* frame, uint8_t* top, uint32_t bytes) {
     while (top - frame->stackBlock < static_cast<int64_t>(bytes) + kStackMargin) {
-        uint8_t* grown = VM_GrowStack(top, frame);
+        uint8_t* grown = GrowBlock(top, frame);
         if (grown == nullptr || frame->aborted) return nullptr;
         top = grown;
     }
@@ -620,6 +620,10 @@ void VM_Error(VMFrame* frame, const char* format, ...) {
 
 uint8_t* VM_GrowStack(uint8_t* top, VMFrame* frame) {
     if (top - frame->stackBlock >= kStackMargin) return top;
+    return vm::GrowBlock(top, frame);
+}
+
+uint8_t* vm::GrowBlock(uint8_t* top, VMFrame* frame) {
     if (frame->stackSize + kStackBlockSize > kVMMaxStackBytes) {
         StackOverflow(frame, frame->name);
         return top;

@@ -334,7 +334,12 @@ uint8_t* PushSlot(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* 
     const int32_t id = static_cast<int32_t>(Load<uint32_t>(operand) & VR_ID_MASK);
     RValue value;
     value.kind = KIND_UNSET;
-    if (RValue* slot = LocalSlot(object, id)) value = *slot;
+    if (RValue* slot = LocalSlot(object, id)) {
+        value = *slot;
+    } else if (object != nullptr && !HasSlotArray(object)) {
+        // An object without a slot array keeps its variables in its list.
+        object->variables->GetValue(id, ARRAY_INDEX_NONE, &value);
+    }
     if (value.Kind() == KIND_UNSET) {
         const int32_t kind = object == frame->locals ? VARSCOPE_LOCAL : VARSCOPE_GLOBAL;
         VM_Error(frame, "%s variable %s(%d, %d) not set before reading it.", what,
