@@ -817,6 +817,8 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     --g_nesting;
 
     CloseWiths(&frame, 0);
+    // The block may have moved: the arguments keep their distance from its end.
+    argBase = BlockEnd(&frame) - 16 - 16 * argc;
     for (int32_t i = 0; i < argc; ++i) vm::ReleaseSlot(OPTYPE_VARIABLE, argBase + 16 * i);
     if (outer != nullptr) outer->inner = nullptr;
     VM_CurrentFrame = outer;

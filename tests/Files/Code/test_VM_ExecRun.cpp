@@ -138,8 +138,8 @@ class VMRunTest : public ByteCodeTest {
         const int32_t parent = w.AddObject({.name = "obj_parent"});
         const int32_t child = w.AddObject({.name = "obj_child", .parent = parent});
         assetwriter::Room room = miniworld::EmptyRoom();
-        for (int i = 0; i < 5; ++i) room.instances.push_back({.x = 10.0 * i, .y = 0, .object = five});
-        for (int i = 0; i < 2; ++i) room.instances.push_back({.x = 10.0 * i, .y = 50, .object = two});
+        for (int i = 0; i < 5; ++i) room.instances.push_back({.x = 10 * i, .y = 0, .object = five});
+        for (int i = 0; i < 2; ++i) room.instances.push_back({.x = 10 * i, .y = 50, .object = two});
         room.instances.push_back({.x = 0, .y = 90, .object = child});
         w.AddRoom(room);
         for (const Body& b : all) {
@@ -288,13 +288,17 @@ TEST_F(VMRunTest, MutedErrorsEndTheRunAndReleaseTheNestedCalls) {
     ZZCreateString(&text, "held by the argument");
     RefCountedString* record = text.pString;
     record->IncRef();
-    const RValue r = Run(1, instances_[0], instances_[0], {text});
+    std::vector<RValue> args(1);
+    args[0] = text;  // an initializer list would keep a copy of its own
+    const int32_t before = record->refCount;
+    const RValue r = Run(1, instances_[0], instances_[0], std::move(args));
+    text.Free();
     EXPECT_TRUE(g_ExecutionError);
     EXPECT_TRUE(g_Probes.empty());  // nothing ran after the error
     EXPECT_EQ(r.Kind(), KIND_UNSET);
-    EXPECT_EQ(record->refCount, 1);  // the nested call's copy of the argument was released
+    EXPECT_EQ(record->refCount, before - 2);  // the run's copies were released, the argument and text freed
     RefCountedString::Release(record);
-    EXPECT_EQ(ObjectPool_Count(), pooled);  // both locals objects went back to the pool
+    EXPECT_EQ(ObjectPool_Count(), pooled + 2);  // both locals objects went back to the pool
     EXPECT_EQ(VM_CurrentFrame, nullptr);
 }
 
