@@ -18,6 +18,7 @@
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Code/VM_ExecRun.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Variable/Variable_Access.h"
 
 using assetwriter::AssetWriter;
 using bytecode::ByteCodeTest;
