@@ -9,6 +9,7 @@
 #include "Files/Base/Runner_Ids.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Code/VM_ExecRun.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Window/Window.h"
 #include "Files/Base/Console.h"
@@ -83,7 +84,9 @@ void Error_Report(const char* text, bool fatal) {
 
     // snprintf bounds the message: a text of any length is cut to the buffer.
     const ErrorEventContext& event = Error_GetEventContext();
-    const int action = Error_ActionNumber();
+    // Inside byte code the running code's name may carry the action number.
+    const VMErrorLocation where = VM_GetErrorLocation();
+    const int action = where.actionNumber >= 0 ? where.actionNumber : Error_ActionNumber();
     std::string message(kReportBufferSize, '\0');
     if (event.compilingShader) {
         std::snprintf(message.data(), message.size(),
@@ -106,7 +109,13 @@ void Error_Report(const char* text, bool fatal) {
     std::string hashes(kRuleWidth, '#');
     report.Output("%s\n", hashes.c_str());
     AppendLong(report, message.c_str());
-    report.Output("\n%s\n", hashes.c_str());
+    report.Output("\n");
+    if (where.running && where.hasLine) {
+        report.Output(" at %s (line %d) - %s\n", where.name, where.line, where.sourceLine);
+    } else if (where.running) {
+        report.Output("at %s\n", where.name);
+    }
+    report.Output("%s\n", hashes.c_str());
     AppendLong(report, chain.Text());
 
     if (g_endedOnError) return;

@@ -19,3 +19,7 @@ GlobalVariableSources Quillon_GlobalVariableSources();
 // The profile dump's names and save path, the debug overlay's reads of the
 // mouse, room and game, and the audio views' drawing seam.
 void Quillon_InstallDebug();
+
+// The byte-code interpreter's variables, scripts, object names and message
+// box (Files/Code/VM_ExecRun.h).
+void Quillon_InstallInterpreter();

@@ -101,6 +101,7 @@
 #include "Files/Variable/Variable_Instance.h"
 #include "Files/timeline/TimeLine_Class.h"
 #include "Files/timeline/TimeLine_Main.h"
+#include "Files/Code/VM_ExecRun.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Window/Window.h"
 #include "Top/Quillon.h"
@@ -368,6 +369,7 @@ void RunnerStartup() {
     Particle_InitShapeTextures();
     Log("Debug Init Remote Interface\n");
     Log("VM Init\n");
+    VM_Init();
     Log("Create Score Form\n");
     Log("Create Load Form\n");
     Log("Create Error Form\n");
@@ -470,6 +472,7 @@ void ShutdownSubsystems() {
     Code_Constant_Free();
     Code_Function_Free();
     Code_Shutdown();
+    VM_Shutdown();
     // The compiled-function table is the link record's, freed below.
     Code_SetCompiledFunctions(nullptr, 0);
     Code_Variable_Shutdown();
@@ -948,4 +951,5 @@ void Quillon_InstallRunnerHooks() {
     IO_SetConstantLookup(Code_Constant_LookupReal);
     Quillon_InstallConstantFinders();
     Quillon_InstallDebug();
+    Quillon_InstallInterpreter();
 }

@@ -72,13 +72,29 @@ struct Link {
     int32_t instanceSlotCount = 0;
     ZZLinkReference** variableRefs = nullptr;  // null-terminated, or null
     ZZLinkReference** functionRefs = nullptr;
+    // Code indices whose entry of kTable is left without a function, so that
+    // their code objects run the block's byte code (a block written with both
+    // runs as C++ callables in one boot and as byte code in another).
+    std::vector<int32_t> byteCode{};
 };
 inline Link g_Link;
+
+// kTable with the functions of g_Link.byteCode's indices taken out.
+inline const ZZNameFunction* TableWithByteCode() {
+    static std::vector<ZZNameFunction> table;
+    table.assign(kTable.begin(), kTable.end());
+    for (int32_t index : g_Link.byteCode) {
+        if (index >= 0 && index < kCodeSlots) table[static_cast<size_t>(index)].function = nullptr;
+    }
+    return table.data();
+}
 
 inline void FillLink(ZZLinkRecord* r) {
     r->block = g_Block.data();
     r->blockLength = static_cast<uint32_t>(g_Block.size());
-    r->functions = g_Link.functions != nullptr ? g_Link.functions : kTable.data();
+    r->functions = g_Link.functions != nullptr ? g_Link.functions
+                   : g_Link.byteCode.empty()    ? kTable.data()
+                                                : TableWithByteCode();
     r->functionCount = g_Link.functions != nullptr ? g_Link.functionCount : kCodeSlots;
     r->globalCount = g_Link.globalCount;
     r->instanceSlotCount = g_Link.instanceSlotCount;

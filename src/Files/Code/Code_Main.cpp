@@ -2,6 +2,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Code/VM_ExecRun.h"
 #include "Files/Code/VM_Load.h"
 #include "Platform/MemoryManager.h"
 
@@ -155,7 +156,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
         scratch.Free();
     } else if (code->byteCode != nullptr && code->byteCode->length > 0) {
         RValue scratch;
-        VM_Execute(code, self, other, result ? result : &scratch, flag);
+        VM_Execute(code, self, other, result ? result : &scratch, nullptr, 0, nullptr, flag);
         scratch.Free();
     }
     return true;

@@ -229,14 +229,7 @@ ZZObjectBase* ZZNewObjectValue(RValue* value);
 // the debug information: Files/Code/VM_Load.h; the listing and source lines:
 // Files/Code/VM_Listing.h.
 
-class CCode;
-// Runs code's byte code from its start offset with self and other, leaving
-// its value in result; flags are the caller's execution flags. This build
-// has no interpreter yet: nothing runs, and the debug console says so once
-// per load. Returns true.
-bool VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t flags);
-// A new load: the notice above is given again.
-void VM_Run_Reset();
+// The interpreter itself: Files/Code/VM_ExecRun.h.
 
 // ----------------------------------------------------------------- errors
 // ZZError and its settings: Files/Code/Code_Error.h.

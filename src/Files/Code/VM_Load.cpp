@@ -157,7 +157,6 @@ void VM_Load_Reset() {
     const DebugState debug = g_debug;
     g_code = ByteCodeState{};
     g_debug = debug;
-    VM_Run_Reset();
 }
 
 bool VM_CodeChunk_Load(const AssetChunk& chunk, uint8_t version) {

@@ -10,8 +10,6 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Script/Script_Class.h"
 
-RValue* g_pScriptArguments = nullptr;
-int32_t g_ScriptArgumentCount = 0;
 
 namespace {
 std::vector<CScript*> g_Scripts;

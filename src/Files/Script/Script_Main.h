@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "Files/Code/VM_ExecRun.h"
+
 struct AssetChunk;
 struct RValue;
 class CInstance;
@@ -13,9 +15,11 @@ class CScript;
 
 
 // The argument state that argument0... and argument_count read while a script
-// runs; Script_Execute saves and restores it around each call.
-extern RValue* g_pScriptArguments;
-extern int32_t g_ScriptArgumentCount;
+// runs; Script_Execute saves and restores it around each call. It is the
+// interpreter's VM_Arguments and VM_ArgumentCount: one state for compiled and
+// byte-code scripts.
+inline RValue*& g_pScriptArguments = VM_Arguments;
+inline int32_t& g_ScriptArgumentCount = VM_ArgumentCount;
 
 // Builds the table from an SCPT chunk; an offset of 0 leaves an empty slot.
 // False when the chunk or an entry does not lie in the block.

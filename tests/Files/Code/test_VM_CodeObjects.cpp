@@ -14,6 +14,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Class.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Variable/Variable_Access.h"
 #include "Platform/MemoryManager.h"
 
 using assetwriter::AssembleBody;
@@ -127,13 +128,15 @@ TEST_F(DataFileTest, CodeObjectsCarryTheirByteCodeAndDebugInformation) {
     EXPECT_EQ(g_InstanceVariableCount, 3);  // hp, speed, x
     EXPECT_STREQ(Code_Variable_GetName("scr_move", -7, 100000), "step");
 
-    // The create event and the creation code ran through the code objects; nothing runs them yet, and the
-    // debug console says so once.
-    world_.Frames(2);
-    const std::string notice = "Byte code is not run in this build";
-    const size_t first = miniworld::g_Log.find(notice);
-    ASSERT_NE(first, std::string::npos) << miniworld::g_Log;
-    EXPECT_EQ(miniworld::g_Log.find(notice, first + 1), std::string::npos);
+    // The create event ran its byte code through the code object.
+    CInstance* a = nullptr;
+    for (int32_t id = INSTANCE_ID_BASE; id < INSTANCE_ID_BASE + 10 && a == nullptr; ++id) a = Instance_Find(id);
+    ASSERT_NE(a, nullptr);
+    RValue hp;
+    hp.kind = KIND_UNSET;
+    ASSERT_TRUE(Variable_GetValue(a, VARIABLE_USER_BASE + Code_Variable_FindInstance("hp"), ARRAY_INDEX_NONE, &hp));
+    EXPECT_EQ(hp.Kind(), KIND_REAL);
+    EXPECT_EQ(hp.val, 1.0);
 }
 
 TEST_F(DataFileTest, TheDataProgramRunsTheByteCodeGame) {
@@ -145,7 +148,6 @@ TEST_F(DataFileTest, TheDataProgramRunsTheByteCodeGame) {
     text << in.rdbuf();
     EXPECT_EQ(text.str().find("COMPILATION ERROR"), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("StartGame()\n"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("Byte code is not run in this build"), std::string::npos) << text.str();
 }
 
 // A debug image whose records do not hold is refused whole (its file is then ignored).

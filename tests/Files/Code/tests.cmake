@@ -40,3 +40,10 @@ if(TARGET test_vm_code_objects)
   target_compile_definitions(test_vm_code_objects PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>")
   add_dependencies(test_vm_code_objects quillrun-data)
 endif()
+quill_add_test(test_vm_exec_run LABEL sub19
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_VM_ExecRun.cpp
+  LIBS assetwriter)
+if(TARGET test_vm_exec_run)
+  target_compile_definitions(test_vm_exec_run PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>")
+  add_dependencies(test_vm_exec_run quillrun-data)
+endif()

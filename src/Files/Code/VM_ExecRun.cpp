@@ -1,0 +1,877 @@
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Files/Base/Common.h"
+#include "Files/Base/Console.h"
+#include "Files/Base/RunSettings.h"
+#include "Files/Code/Code_Convert.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Instance.h"
+#include "Files/Code/Code_InstanceBase.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Code/VM_Exec.h"
+#include "Files/Code/VM_ExecInternal.h"
+#include "Files/Code/VM_Listing.h"
+#include "Files/Code/VM_Load.h"
+#include "Files/Code/VM_SourceLine.h"
+#include "Platform/MemoryManager.h"
+
+VMFrame* VM_CurrentFrame = nullptr;
+int32_t VM_ArgumentCount = 0;
+RValue* VM_Arguments = nullptr;
+uint64_t VM_ExecuteCount = 0;
+uint64_t VM_BranchCount = 0;
+uint64_t VM_ReturnCount = 0;
+uint64_t VM_PumpCount = 0;
+bool VM_Trace = false;
+bool VM_ListingFlag = false;
+bool& VM_ErrorsMuted = g_ZZErrorMuted;
+bool VM_ObjectLayer = false;
+int64_t VM_InstructionBudget = -1;
+
+namespace {
+
+constexpr int32_t kStackBlockSize = 16384;
+constexpr int32_t kStackMargin = 1024;
+constexpr uint32_t kWithMagic = 0x57495448;  // the first word of a with-record on the stack
+constexpr uint32_t kRecordSize = sizeof(VMCallRecord);
+
+VMServices g_services{};
+int32_t g_nesting = 0;
+
+// Open with-blocks of every run, innermost last. The stack holds only a
+// checked reference to its entry, so byte code cannot hand popenv a list
+// of its own making.
+struct WithEntry {
+    WithIterator it;
+    const VMFrame* frame;
+    int32_t depth;
+};
+std::vector<WithEntry>& Withs() {
+    static std::vector<WithEntry> withs;
+    return withs;
+}
+// The with-record on the stack: 16 bytes.
+struct WithWord {
+    uint32_t magic;
+    uint32_t entry;  // index in Withs()
+    int32_t depth;
+    uint32_t check;  // entry ^ magic ^ depth
+};
+static_assert(sizeof(WithWord) == 16, "a with-record takes a whole value slot");
+
+// ----------------------------------------------------------- string handles
+
+struct StringTable {
+    std::vector<RefCountedString*> records;  // handle - 1
+    std::vector<uint32_t> free;
+    int32_t live = 0;
+};
+StringTable& Strings() {
+    static StringTable table;
+    return table;
+}
+
+// -------------------------------------------------------------- operators
+
+uint8_t* OperatorStandIn(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
+    static const char* const kNames[] = {"conv", "mul", "div", "rem", "mod", "add", "sub", "and",
+                                         "or",   "xor", "neg", "not", "shl", "shr", "set"};
+    const uint32_t slot = VM_Slot(word);
+    vm::Fault(frame, "Operator %s (instruction slot %u) is not available in this build", kNames[slot - VM_CONV],
+              slot);
+    return top;
+}
+
+uint8_t* DoB(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* DoBt(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* DoBf(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* DoCall(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* DoPushEnv(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* DoPopEnv(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* DoRet(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* DoExit(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* DoBreakSlot(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+
+vm::Handler g_handlers[32] = {
+    vm::DoPush,      vm::DoPushLocal,  vm::DoPushGlobal,  vm::DoPushBuiltin, vm::DoPushImmediate,
+    vm::DoPop,       vm::DoDup,        OperatorStandIn,   OperatorStandIn,   OperatorStandIn,
+    OperatorStandIn, OperatorStandIn,  OperatorStandIn,   OperatorStandIn,   OperatorStandIn,
+    OperatorStandIn, OperatorStandIn,  OperatorStandIn,   OperatorStandIn,   OperatorStandIn,
+    OperatorStandIn, OperatorStandIn,  DoB,               DoBt,              DoBf,
+    DoCall,          DoPushEnv,        DoPopEnv,          DoRet,             DoExit,
+    vm::DoPopNull,   DoBreakSlot,
+};
+
+// ----------------------------------------------------------------- errors
+
+void VFormat(char* text, size_t size, const char* format, va_list args) { std::vsnprintf(text, size, format, args); }
+
+void ErrorText(VMFrame* frame, const char* text, bool endRun) {
+    if (VM_ErrorsMuted) {
+        g_ExecutionError = true;
+        if (frame != nullptr) {
+            frame->pc = frame->codeLength;
+            frame->aborted = true;
+        }
+        return;
+    }
+    ZZError("%s", text);
+    if (endRun && frame != nullptr) {
+        frame->pc = frame->codeLength;
+        frame->aborted = true;
+    }
+}
+
+// The "Stack overflow..." box, in place of the platform's stack fault; the
+// run then ends as if its code had ended.
+void StackOverflow(VMFrame* frame, const char* name) {
+    Console_DebugAndStderr("Stack overflow... in %s\n", name != nullptr ? name : "");
+    if (!Error_IsSilent() && g_services.messageBox != nullptr)
+        g_services.messageBox(name != nullptr ? name : "", "Stack overflow...");
+    if (frame != nullptr) {
+        frame->pc = frame->codeLength;
+        frame->aborted = true;
+    }
+}
+
+// ------------------------------------------------------------ frame state
+
+inline uint8_t* BlockEnd(const VMFrame* frame) { return frame->stackBlock + frame->stackSize; }
+
+void SwitchCode(VMFrame* frame, const CCode* code) {
+    frame->codeObject = code;
+    frame->buffer = code->byteCode;
+    frame->code = code->byteCode->data;
+    frame->codeLength = code->byteCode->length;
+    frame->name = code->name != nullptr ? code->name : "";
+    frame->lineTable = code->lineTable;
+    frame->source = code->sourceText != nullptr && code->sourceText[0] != 0 ? code->sourceText : nullptr;
+}
+
+// Frees the lists of the with-blocks still open in frame at depth or deeper
+// (a call left from inside a with-block, or the end of the run).
+void CloseWiths(const VMFrame* frame, int32_t depth) {
+    std::vector<WithEntry>& withs = Withs();
+    while (!withs.empty() && withs.back().frame == frame && withs.back().depth >= depth) {
+        MEM_FREE(withs.back().it.list);
+        withs.pop_back();
+    }
+}
+
+// The branch target of word at instrPc: inside the body on a word boundary.
+bool BranchTo(VMFrame* frame, uint32_t word) {
+    const int64_t target = int64_t{frame->instrPc} + 4 * int64_t{VM_BranchOffset(word)};
+    if (target < 0 || target > frame->codeLength || (target & 3) != 0) {
+        vm::Fault(frame, "Branch target %lld lies outside the code (%d bytes) of %s", static_cast<long long>(target),
+                  frame->codeLength, frame->name);
+        return false;
+    }
+    frame->pc = static_cast<int32_t>(target);
+    return true;
+}
+
+// ----------------------------------------------------------------- branches
+
+void CountBranch() {
+    ++VM_BranchCount;
+    if ((VM_BranchCount & 0xFFF) == 0) {
+        ++VM_PumpCount;
+        ProcessMessages();
+    }
+}
+
+uint8_t* DoB(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
+    CountBranch();
+    BranchTo(frame, word);
+    return top;
+}
+
+uint8_t* Conditional(uint32_t word, uint8_t* top, VMFrame* frame, bool when) {
+    CountBranch();
+    if (!vm::Take(frame, top, 4, when ? "DoBt" : "DoBf")) return top;
+    const bool value = vm::Load<int32_t>(top) != 0;
+    if (value == when) BranchTo(frame, word);
+    return top + 4;
+}
+uint8_t* DoBt(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) { return Conditional(word, top, frame, true); }
+uint8_t* DoBf(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
+    return Conditional(word, top, frame, false);
+}
+
+// -------------------------------------------------------------------- calls
+
+// Releases the n values at args and leaves result in the deepest one's slot
+// (a new slot above the top for n 0); returns the new top.
+uint8_t* ReplaceArguments(VMFrame* frame, uint8_t* args, int32_t n, const RValue& result) {
+    for (int32_t i = 0; i < n; ++i) vm::ReleaseSlot(OPTYPE_VARIABLE, args + 16 * i);
+    uint8_t* slot = args + 16 * (n - 1);
+    if (n == 0) {
+        uint8_t* top = vm::Reserve(frame, args, 16);
+        if (top == nullptr) return args;
+        slot = top - 16;
+    }
+    vm::StoreValue(slot, result);
+    return slot;
+}
+
+// A built-in or extension function borrows aligned copies of the arguments.
+struct ArgumentCopy {
+    explicit ArgumentCopy(const uint8_t* args, int32_t n) : values(static_cast<size_t>(n)), pointers(values.size()) {
+        for (int32_t i = 0; i < n; ++i) {
+            std::memcpy(static_cast<void*>(&values[i]), args + 16 * i, 16);
+            pointers[i] = &values[i];
+        }
+    }
+    ~ArgumentCopy() {
+        for (RValue& v : values) {
+            v.v64 = 0;
+            v.kind = KIND_UNDEFINED;  // borrowed: the stack's values keep their references
+        }
+    }
+    std::vector<RValue> values;
+    std::vector<RValue*> pointers;
+};
+
+uint8_t* CallBuiltin(VMFrame* frame, uint8_t* top, int32_t id, int32_t n) {
+    RValue result;
+    if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(g_BuiltinFunctionCount)) {
+        ZZCallUnresolved(id);
+        result.kind = KIND_REAL;
+        return frame->aborted ? top : ReplaceArguments(frame, top, n, result);
+    }
+    const BuiltinFunction* record = &g_BuiltinFunctions[id];
+    g_pCurrentFunction = record;
+    const bool profiled = ProfilingActive;
+    if (profiled) CProfiler::Push(PROFILE_BUILTIN, id);
+    {
+        StackTraceFrame trace(record->name);
+        trace.line = -1;
+        ArgumentCopy copy(top, n);
+        record->function(result, frame->self, frame->other, n, n > 0 ? copy.values.data() : nullptr);
+    }
+    VM_CurrentFrame = frame;
+    if (profiled) CProfiler::Pop();
+    return ReplaceArguments(frame, top, n, result);
+}
+
+uint8_t* CallExtension(VMFrame* frame, uint8_t* top, int32_t id, int32_t n) {
+    RValue result;
+    result.kind = KIND_REAL;
+    {
+        ArgumentCopy copy(top, n);
+        ZZCallExtension(frame->self, frame->other, &result, n, id, copy.pointers.data());
+    }
+    VM_CurrentFrame = frame;
+    return ReplaceArguments(frame, top, n, result);
+}
+
+uint8_t* DoCall(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
+    if (VM_Type1(word) == OPTYPE_VARIABLE) {
+        vm::Fault(frame, "DoCall :: callv needs the script object layer");
+        return top;
+    }
+    if (VM_Type1(word) != OPTYPE_INT32 || (VM_Opcode(word) & VM_OPF_OPERAND) == 0) {
+        VM_Error(frame, "DoCall :: Execution Engine type error");
+        return top;
+    }
+    const int32_t id = vm::Load<int32_t>(operand);
+    int32_t n = static_cast<int32_t>(word & 0xFFFF);
+    if (!vm::Take(frame, top, 16u * static_cast<uint32_t>(n), "DoCall")) return top;
+    if (id >= 0 && id < CALLABLE_SCRIPT_BASE) {
+        top = CallBuiltin(frame, top, id, n);
+    } else if (id >= CALLABLE_EXTENSION_BASE) {
+        top = CallExtension(frame, top, id, n);
+    } else if (id >= CALLABLE_SCRIPT_BASE) {
+        int32_t index = id - CALLABLE_SCRIPT_BASE;
+        if (id == CALLABLE_SCRIPT_EXECUTE) {
+            if (n == 0) {
+                VM_Error(frame, "call to non-existent script\n");
+                RValue zero;
+                zero.kind = KIND_REAL;
+                return ReplaceArguments(frame, top, 0, zero);
+            }
+            RValue first = vm::LoadValue(top);
+            index = ZZGetInt32(&first, 0);
+            // The other arguments go on; the result still takes the deepest slot.
+            vm::ReleaseSlot(OPTYPE_VARIABLE, top);
+            top += 16;
+            --n;
+        }
+        CCode* code = nullptr;
+        const bool exists = g_services.scriptCode != nullptr && g_services.scriptCode(index, &code);
+        if (!exists) {
+            VM_Error(frame, "call to non-existent script\n");
+            RValue zero;
+            zero.kind = KIND_REAL;
+            return frame->aborted ? top : ReplaceArguments(frame, top, n, zero);
+        }
+        top = VM_CallScript(code, n, top, frame, nullptr, nullptr);
+    } else {
+        ZZCallUnresolved(id);
+        RValue zero;
+        zero.kind = KIND_REAL;
+        return frame->aborted ? top : ReplaceArguments(frame, top, n, zero);
+    }
+    if (frame->aborted) return top;
+    return VM_GrowStack(top, frame);
+}
+
+// ---------------------------------------------------------------- returns
+
+void RestoreCaller(VMFrame* frame, const VMCallRecord& record) {
+    CloseWiths(frame, frame->depth);
+    --frame->depth;
+    if (record.profiled) CProfiler::Pop();
+    frame->self = record.self;
+    frame->other = record.other;
+    frame->pc = record.returnPc;
+    frame->codeObject = record.code;
+    frame->buffer = record.buffer;
+    frame->lineTable = record.lineTable;
+    frame->source = record.source;
+    frame->name = record.name;
+    frame->callRecord = record.prevRecordOffset < 0 ? nullptr : BlockEnd(frame) - record.prevRecordOffset;
+    frame->code = record.buffer != nullptr ? record.buffer->data : nullptr;
+    frame->codeLength = record.buffer != nullptr ? record.buffer->length : 0;
+    if (frame->localsBorrowed == 0) FreeObject(frame->locals);
+    frame->locals = record.locals;
+    frame->localsBorrowed = record.localsBorrowed;
+    uint8_t* args = reinterpret_cast<uint8_t*>(VM_Arguments);
+    for (int32_t i = 0; i < VM_ArgumentCount; ++i) vm::ReleaseSlot(OPTYPE_VARIABLE, args + 16 * i);
+    VM_Arguments = record.argBaseOffset < 0 ? nullptr : reinterpret_cast<RValue*>(BlockEnd(frame) - record.argBaseOffset);
+    VM_ArgumentCount = record.argCount;
+}
+
+// The deepest argument slot of the call whose record lies at at.
+uint8_t* ResultSlot(uint8_t* at, int32_t argc) { return at + kRecordSize + 16 * argc - 16; }
+
+uint8_t* DoRet(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
+    ++VM_ReturnCount;
+    if (frame->depth == 0) {
+        frame->pc = frame->codeLength;
+        return top;
+    }
+    const uint32_t type = (word >> 16) & 0xFF;
+    uint32_t size = 4;
+    if (type == OPTYPE_DOUBLE || type == OPTYPE_INT64) {
+        size = 8;
+    } else if (type == OPTYPE_VARIABLE || type == OPTYPE_SPECIAL) {
+        size = 16;
+    } else if (type >= 7) {
+        size = 0;
+    }
+    if (type == OPTYPE_SPECIAL) {
+        if ((top = vm::Reserve(frame, top, 16)) == nullptr) return top;
+        top -= 16;
+        vm::StoreUndefined(top);
+    }
+    if (!vm::Take(frame, top, size, "DoRet")) return top;
+    uint8_t returned[16] = {};
+    std::memcpy(returned, top, size);
+    uint8_t* at = frame->callRecord;
+    const int32_t argc = VM_ArgumentCount;
+    const VMCallRecord record = vm::Load<VMCallRecord>(at);
+    RestoreCaller(frame, record);
+    uint8_t* slot = ResultSlot(at, argc);
+    std::memcpy(slot, returned, size);
+    return slot;
+}
+
+uint8_t* DoExit(uint32_t, uint8_t* top, const uint8_t*, VMFrame* frame) {
+    if (frame->depth > 0) return VM_PopFrame(top, frame);
+    frame->pc = frame->codeLength;
+    return top;
+}
+
+// ------------------------------------------------------------- with-blocks
+
+uint8_t* DoPushEnv(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
+    if ((word & 0x00800000) != 0) {
+        if (!vm::Take(frame, top, 16, "DoPushEnv")) return top;
+        const RValue value = vm::LoadValue(top);
+        vm::ReleaseSlot(OPTYPE_VARIABLE, top);
+        top += 16;
+        if (value.Kind() == KIND_OBJECT) {
+            vm::Fault(frame, "pushenv of an object value needs the script object layer");
+        } else {
+            VM_Error(frame, "FOo");
+        }
+        return top;
+    }
+    if (!vm::Take(frame, top, 4, "DoPushEnv")) return top;
+    const int32_t target = vm::Load<int32_t>(top);
+    top += 4;
+    if ((top = vm::Reserve(frame, top, 16)) == nullptr) return top;
+    WithEntry entry{};
+    entry.frame = frame;
+    entry.depth = frame->depth;
+    int32_t n = 0;
+    entry.it.savedSelf = frame->self;
+    entry.it.savedOther = frame->other;
+    if (target == TARGET_GLOBAL) {
+        VM_Error(frame, "Cannot use global in with statement");
+    } else if (target == TARGET_LOCAL) {
+        VM_Error(frame, "Cannot use local in with statement");
+    } else {
+        n = ZZWithBegin(&entry.it, &frame->self, &frame->other, target);
+    }
+    std::vector<WithEntry>& withs = Withs();
+    const uint32_t index = static_cast<uint32_t>(withs.size());
+    withs.push_back(entry);
+    top -= 16;
+    vm::Store(top, WithWord{kWithMagic, index, frame->depth, index ^ kWithMagic ^ static_cast<uint32_t>(frame->depth)});
+    if (n <= 0) BranchTo(frame, word);  // past the body, to its popenv
+    return top;
+}
+
+uint8_t* DoPopEnv(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
+    std::vector<WithEntry>& withs = Withs();
+    const WithWord w = vm::CanTake(frame, top, 16) ? vm::Load<WithWord>(top) : WithWord{};
+    if (w.magic != kWithMagic || w.check != (w.entry ^ kWithMagic ^ static_cast<uint32_t>(w.depth)) ||
+        w.entry + 1 != withs.size() || withs.back().frame != frame || w.depth != frame->depth) {
+        vm::Fault(frame, "DoPopEnv :: popenv without its pushenv in %s", frame->name);
+        return top;
+    }
+    WithEntry& entry = withs.back();
+    if (((word >> 16) & 0xFF) != 0xF0 && ZZWithNext(&entry.it, &frame->self)) {
+        BranchTo(frame, word);
+        return top;
+    }
+    ZZWithEnd(&entry.it, &frame->self, &frame->other);
+    withs.pop_back();
+    return top + 16;
+}
+
+// --------------------------------------------------------------- break
+
+uint8_t* DoBreakSlot(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
+    if (VM_Opcode(word) != VM_OP_BREAK) return vm::DoPopNull(word, top, operand, frame);
+    if ((word & 0xFFFF) == 0xFFFF) {
+        if (!vm::Take(frame, top, 4, "DoBreak")) return top;
+        const int32_t index = vm::Load<int32_t>(top);
+        if (index < 0) {
+            VM_Error(frame, "Array index must be +'ve");
+        } else if (index >= ARRAY_ROW_STRIDE) {
+            VM_Error(frame, "Array index must be < %d", ARRAY_ROW_STRIDE);
+        }
+    }
+    // Immediate 0 (a breakpoint) stops only with a debugger, which this build
+    // has not; every other immediate does nothing.
+    return top;
+}
+
+}  // namespace
+
+// ----------------------------------------------------------------- helpers
+
+namespace vm {
+
+void Fault(VMFrame* frame, const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    VFormat(text, sizeof text, format, args);
+    va_end(args);
+    ErrorText(frame, text, true);
+}
+
+bool Take(VMFrame* frame, const uint8_t* top, uint32_t bytes, const char* handler) {
+    if (CanTake(frame, top, bytes)) return true;
+    Fault(frame, "%s :: the instruction takes %u bytes, %lld lie on the value stack", handler, bytes,
+          static_cast<long long>(frame->callRecord - top));
+    return false;
+}
+
+uint8_t* Reserve(VMFrame* frame, uint8_t* top, uint32_t bytes) {
+    while (top - frame->stackBlock < static_cast<int64_t>(bytes) + kStackMargin) {
+        uint8_t* grown = GrowBlock(top, frame);
+        if (grown == nullptr || frame->aborted) return nullptr;
+        top = grown;
+    }
+    return top;
+}
+
+void Throw(VMFrame* frame, const char* kind, const char* text) {
+    (void)kind;
+    VM_Error(frame, "%s", text);
+}
+
+void ReleaseSlot(uint32_t type, uint8_t* at) {
+    if (type == OPTYPE_VARIABLE) {
+        RValue v = LoadValue(at);
+        v.Free();
+        StoreUndefined(at);
+    } else if (type == OPTYPE_STRING || type == OPTYPE_DEBUGSTRING) {
+        VM_ReleaseStringHandle(Load<uint32_t>(at));
+        Store<uint32_t>(at, 0);
+    }
+}
+
+}  // namespace vm
+
+void VM_SetOperatorHandler(uint32_t slot, vm::Handler handler) {
+    if (slot < VM_CONV || slot > VM_SET) return;
+    g_handlers[slot] = handler != nullptr ? handler : OperatorStandIn;
+}
+
+// ----------------------------------------------------------------- services
+
+void VM_SetServices(const VMServices& services) { g_services = services; }
+const VMServices& VM_Services() { return g_services; }
+
+// ---------------------------------------------------------- string handles
+
+RefCountedString* VM_StringFromHandle(uint32_t handle) {
+    StringTable& t = Strings();
+    if (handle == 0 || handle > t.records.size()) return nullptr;
+    return t.records[handle - 1];
+}
+
+uint32_t VM_StringHandle(RefCountedString* record) {
+    if (record == nullptr) return 0;
+    StringTable& t = Strings();
+    ++t.live;
+    if (!t.free.empty()) {
+        const uint32_t handle = t.free.back();
+        t.free.pop_back();
+        t.records[handle - 1] = record;
+        return handle;
+    }
+    t.records.push_back(record);
+    return static_cast<uint32_t>(t.records.size());
+}
+
+void VM_ReleaseStringHandle(uint32_t handle) {
+    StringTable& t = Strings();
+    if (handle == 0 || handle > t.records.size() || t.records[handle - 1] == nullptr) return;
+    t.records[handle - 1]->DecRef();
+    t.records[handle - 1] = nullptr;
+    t.free.push_back(handle);
+    --t.live;
+}
+
+int32_t VM_LiveStringHandles() { return Strings().live; }
+
+const uint8_t* VMSlotToRValue(RValue* value, uint32_t type, const uint8_t* slot) {
+    switch (type) {
+        case OPTYPE_DOUBLE:
+            value->val = vm::Load<double>(slot);
+            value->flags = 0;
+            value->kind = KIND_REAL;
+            return slot + 8;
+        case OPTYPE_FLOAT:
+            value->val = vm::Load<float>(slot);
+            value->flags = 0;
+            value->kind = KIND_REAL;
+            return slot + 4;
+        case OPTYPE_INT32:
+            value->val = vm::Load<int32_t>(slot);
+            value->flags = 0;
+            value->kind = KIND_REAL;
+            return slot + 4;
+        case OPTYPE_INT64:
+            value->val = static_cast<double>(vm::Load<int64_t>(slot));
+            value->flags = 0;
+            value->kind = KIND_REAL;
+            return slot + 8;
+        case OPTYPE_BOOL:
+            value->val = vm::Load<int32_t>(slot) != 0 ? 1.0 : 0.0;
+            value->flags = 0;
+            value->kind = KIND_BOOL;
+            return slot + 4;
+        case OPTYPE_VARIABLE:
+            std::memcpy(static_cast<void*>(value), slot, 16);
+            return slot + 16;
+        case OPTYPE_STRING:
+        case OPTYPE_DEBUGSTRING:
+            value->v64 = 0;
+            value->pString = VM_StringFromHandle(vm::Load<uint32_t>(slot));
+            value->flags = 0;
+            value->kind = KIND_STRING;
+            return slot + 4;
+        case 9:
+            value->v64 = 0;
+            value->flags = 0;
+            value->kind = KIND_UNDEFINED;
+            return slot;
+        default:
+            return slot;
+    }
+}
+
+// ------------------------------------------------------------------ errors
+
+void VM_Error(VMFrame* frame, const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    VFormat(text, sizeof text, format, args);
+    va_end(args);
+    ErrorText(frame, text, false);
+}
+
+// ------------------------------------------------------------------- stack
+
+uint8_t* VM_GrowStack(uint8_t* top, VMFrame* frame) {
+    if (top - frame->stackBlock >= kStackMargin) return top;
+    return vm::GrowBlock(top, frame);
+}
+
+uint8_t* vm::GrowBlock(uint8_t* top, VMFrame* frame) {
+    if (frame->stackSize + kStackBlockSize > kVMMaxStackBytes) {
+        StackOverflow(frame, frame->name);
+        return top;
+    }
+    const int32_t size = frame->stackSize + kStackBlockSize;
+    uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC(size));
+    uint8_t* oldEnd = BlockEnd(frame);
+    std::memcpy(block + kStackBlockSize, frame->stackBlock, static_cast<size_t>(frame->stackSize));
+    const int64_t topBack = oldEnd - top;
+    const int64_t recordBack = frame->callRecord != nullptr ? oldEnd - frame->callRecord : -1;
+    const bool argsHere = reinterpret_cast<uint8_t*>(VM_Arguments) >= frame->stackBlock &&
+                          reinterpret_cast<uint8_t*>(VM_Arguments) < oldEnd;
+    const int64_t argsBack = argsHere ? oldEnd - reinterpret_cast<uint8_t*>(VM_Arguments) : 0;
+    MEM_FREE(frame->stackBlock);
+    frame->stackBlock = block;
+    frame->stackSize = size;
+    uint8_t* end = block + size;
+    if (recordBack >= 0) frame->callRecord = end - recordBack;
+    if (argsHere) VM_Arguments = reinterpret_cast<RValue*>(end - argsBack);
+    return end - topBack;
+}
+
+// ------------------------------------------------------------------- calls
+
+uint8_t* VM_PopFrame(uint8_t* top, VMFrame* frame) {
+    ++VM_ReturnCount;
+    (void)top;
+    uint8_t* at = frame->callRecord;
+    const int32_t argc = VM_ArgumentCount;
+    const VMCallRecord record = vm::Load<VMCallRecord>(at);
+    RestoreCaller(frame, record);
+    uint8_t* slot = ResultSlot(at, argc);
+    vm::StoreReal(slot, 0.0);
+    return slot;
+}
+
+uint8_t* VM_CallScript(CCode* script, int32_t argc, uint8_t* args, VMFrame* frame, ZZObjectBase* locals,
+                       ZZObjectBase* argumentsObject) {
+    if (script == nullptr || script->byteCode == nullptr || script->byteCode->length <= 0) {
+        RValue zero;
+        zero.kind = KIND_REAL;
+        return ReplaceArguments(frame, args, argc, zero);
+    }
+    if (VM_Trace) g_pDebugConsole->Output("script call = %s\n", script->name != nullptr ? script->name : "");
+    uint8_t* end = BlockEnd(frame);
+    const int64_t argsBack = end - args;
+    if ((args = vm::Reserve(frame, args, kRecordSize)) == nullptr) return BlockEnd(frame) - argsBack;
+    end = BlockEnd(frame);
+    VMCallRecord record{};
+    record.returnPc = frame->pc;
+    record.argCount = VM_ArgumentCount;
+    record.prevRecordOffset = frame->callRecord != nullptr ? end - frame->callRecord : -1;
+    record.self = frame->self;
+    record.other = frame->other;
+    record.argumentsObject = argumentsObject;
+    record.buffer = frame->buffer;
+    record.lineTable = frame->lineTable;
+    record.source = frame->source;
+    record.name = frame->name;
+    record.localsBorrowed = frame->localsBorrowed;
+    record.locals = frame->locals;
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(VM_Arguments);
+    record.argBaseOffset = base >= frame->stackBlock && base < end ? end - base : -1;
+    record.code = frame->codeObject;
+    record.profiled = ProfilingActive ? 1 : 0;
+    uint8_t* at = args - kRecordSize;
+    vm::Store(at, record);
+
+    SwitchCode(frame, script);
+    frame->pc = script->startOffset;
+    frame->callRecord = at;
+    VM_ArgumentCount = argc;
+    VM_Arguments = reinterpret_cast<RValue*>(args);
+    if (locals != nullptr) {
+        frame->locals = locals;
+        frame->localsBorrowed = 1;
+    } else {
+        frame->locals = ZZNewScopeObject(script->localCount);
+        frame->localsBorrowed = 0;
+    }
+    ++frame->depth;
+    if (record.profiled) CProfiler::Push(PROFILE_CODE, script->index);
+    return at;
+}
+
+// ------------------------------------------------------------------ running
+
+void VM_Run(VMFrame* frame, RValue* result) {
+    ++VM_ExecuteCount;
+    uint8_t* top = frame->callRecord;
+    const int32_t savedCount = VM_ArgumentCount;
+    VM_CurrentFrame = frame;
+    for (;;) {
+        while (frame->pc < frame->codeLength && !frame->aborted) {
+            if (VM_InstructionBudget >= 0 && VM_InstructionBudget-- == 0) {
+                vm::Fault(frame, "The instruction budget of this run is used up");
+                break;
+            }
+            const int32_t pc = frame->pc;
+            frame->instrPc = pc;
+            if ((pc & 3) != 0 || pc + 4 > frame->codeLength) {
+                vm::Fault(frame, "An instruction at %d runs past the end of the code (%d bytes) of %s", pc,
+                          frame->codeLength, frame->name);
+                break;
+            }
+            const uint32_t word = vm::Load<uint32_t>(frame->code + pc);
+            const uint32_t size = VM_InstructionSize(word);
+            if (static_cast<int64_t>(pc) + size > frame->codeLength) {
+                vm::Fault(frame, "The operand of the instruction at %d runs past the end of the code (%d bytes) of %s",
+                          pc, frame->codeLength, frame->name);
+                break;
+            }
+            frame->pc = pc + static_cast<int32_t>(size);
+            top = g_handlers[VM_Slot(word)](word, top, frame->code + pc + 4, frame);
+        }
+        if (frame->depth == 0) break;
+        // Running off a called script's end is an exit; after an error the
+        // nested calls are left the same way, running nothing more.
+        top = VM_PopFrame(top, frame);
+        if (frame->aborted) frame->pc = frame->codeLength;
+    }
+    VM_ArgumentCount = savedCount;
+    if (result != nullptr && top < frame->callRecord && !frame->aborted && frame->callRecord - top >= 16) {
+        result->Free();
+        std::memcpy(static_cast<void*>(result), top, 16);
+        vm::StoreUndefined(top);
+    }
+}
+
+void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZZObjectBase* locals, int32_t argc,
+                const RValue* args, int32_t flags, ZZObjectBase* argumentsObject) {
+    (void)argumentsObject;
+    if (code == nullptr || code->byteCode == nullptr || code->byteCode->data == nullptr) return;
+    if (VM_Trace) g_pDebugConsole->Output("script = %s\n", code->name != nullptr ? code->name : "");
+    if (VM_ListingFlag) VM_ListCode(code->name, code->byteCode->data, static_cast<uint32_t>(code->byteCode->length), g_pDebugConsole);
+    if (g_nesting >= kVMMaxNesting) {
+        StackOverflow(nullptr, code->name);
+        return;
+    }
+    if (argc < 0 || args == nullptr) argc = 0;
+
+    VMFrame frame{};
+    int32_t size = kStackBlockSize;
+    while (size - 16 - 16 * int64_t{argc} - static_cast<int64_t>(kRecordSize) < kStackMargin) size += kStackBlockSize;
+    frame.stackBlock = static_cast<uint8_t*>(MEM_ALLOC(size));
+    frame.stackSize = size;
+    SwitchCode(&frame, code);
+    frame.pc = code->startOffset;
+    uint8_t* end = BlockEnd(&frame);
+    uint8_t* argBase = end - 16 - 16 * argc;
+    for (int32_t i = 0; i < argc; ++i) {
+        RValue copy;
+        copy = args[i];
+        vm::StoreValue(argBase + 16 * i, copy);
+        copy.v64 = 0;
+        copy.kind = KIND_UNDEFINED;
+    }
+    vm::StoreUndefined(end - 16);
+    const int32_t savedCount = VM_ArgumentCount;
+    RValue* savedArgs = VM_Arguments;
+    VM_ArgumentCount = argc;
+    VM_Arguments = reinterpret_cast<RValue*>(argBase);
+    VMCallRecord bottom{};
+    bottom.prevRecordOffset = -1;
+    bottom.argBaseOffset = -1;
+    frame.callRecord = argBase - kRecordSize;
+    vm::Store(frame.callRecord, bottom);
+
+    frame.self = self;
+    frame.other = other;
+    VMFrame* outer = VM_CurrentFrame;
+    if (outer != nullptr) outer->inner = &frame;
+    frame.outer = outer;
+    VM_CurrentFrame = &frame;
+    if (locals != nullptr) {
+        frame.locals = locals;
+        frame.localsBorrowed = 1;
+    } else {
+        const VMVariableCounts& counts = VM_VariableCounts();
+        frame.locals = ZZNewScopeObject(counts.read ? counts.locals : code->localCount);
+        frame.localsBorrowed = 0;
+    }
+    ZZObjectBase* savedChain = Variable_ScopeChain();
+    if ((flags & 1) != 0 && self != nullptr) {
+        ZZObjectBase* head = static_cast<ZZObjectBase*>(self);
+        if (head != savedChain) head->outerScope = savedChain;
+        Variable_SetScopeChain(head);
+    }
+    ++g_nesting;
+    VM_Run(&frame, result);
+    --g_nesting;
+
+    CloseWiths(&frame, 0);
+    // The block may have moved: the arguments keep their distance from its end.
+    argBase = BlockEnd(&frame) - 16 - 16 * argc;
+    for (int32_t i = 0; i < argc; ++i) vm::ReleaseSlot(OPTYPE_VARIABLE, argBase + 16 * i);
+    if (outer != nullptr) outer->inner = nullptr;
+    VM_CurrentFrame = outer;
+    VM_ArgumentCount = savedCount;
+    VM_Arguments = savedArgs;
+    Variable_SetScopeChain(savedChain);
+    if (frame.localsBorrowed == 0) FreeObject(frame.locals);
+    MEM_FREE(frame.stackBlock);
+}
+
+// ---------------------------------------------------------- start and end
+
+void VM_Init() {
+    VM_Trace = g_CommandLineOptions.byteCodeTrace;
+    ZZEnsureInstanceList();
+    VM_InstructionBudget = -1;
+}
+
+void VM_Shutdown() {
+    ZZFreeWithScratch();
+    StringTable& t = Strings();
+    for (RefCountedString* record : t.records) RefCountedString::Release(record);
+    t.records.clear();
+    t.free.clear();
+    t.live = 0;
+    VM_CurrentFrame = nullptr;
+    g_nesting = 0;
+    VM_ExecuteCount = VM_BranchCount = VM_ReturnCount = VM_PumpCount = 0;
+}
+
+// ------------------------------------------------------- the error report
+
+VMErrorLocation VM_GetErrorLocation() {
+    VMErrorLocation where;
+    const VMFrame* frame = VM_CurrentFrame;
+    if (frame == nullptr) return where;
+    while (frame->inner != nullptr) frame = frame->inner;
+    where.running = true;
+    where.name = frame->name != nullptr ? frame->name : "";
+    if (frame->lineTable != nullptr && frame->source != nullptr) {
+        const VMLineEntry* entry = Debug_FindLineEntry(frame->lineTable, frame->instrPc);
+        if (entry != nullptr) {
+            where.hasLine = true;
+            where.line = Debug_GetLineNumber(entry, frame->source);
+            where.sourceLine = Debug_GetSourceLine(entry, frame->source);
+        }
+    }
+    constexpr char kObjectPrefix[] = "qsl_Object_";
+    if (std::strncmp(where.name, kObjectPrefix, sizeof kObjectPrefix - 1) == 0) {
+        const char* endOfName = where.name + std::strlen(where.name);
+        const char* digits = endOfName;
+        while (digits > where.name && digits[-1] >= '0' && digits[-1] <= '9') --digits;
+        if (digits < endOfName && endOfName - digits < 9) where.actionNumber = std::atoi(digits);
+    }
+    return where;
+}

@@ -1,0 +1,617 @@
+// The value-stack and variable instructions: push and its fast forms, pop
+// with its delete and clear forms, dup, popz, and the reads, writes and
+// deletes of a variable by scope.
+#include <cstring>
+
+#include "Files/Code/Code_Instance.h"
+#include "Files/Code/Code_InstanceBase.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Code/VM_ExecInternal.h"
+#include "Files/Code/VM_Load.h"
+
+namespace vm {
+namespace {
+
+// A variable reference as the instruction and the stack give it.
+struct Ref {
+    int32_t scope;
+    int32_t id;
+    int32_t index;
+};
+
+// Reads the reference parts of word (operand: its VMVarRef, null for pushv
+// and popv) from top; returns the bytes they take, or -1 after a fault.
+int32_t TakeRef(VMFrame* frame, uint32_t word, const uint8_t* operand, const uint8_t* top, Ref* ref,
+                const char* handler) {
+    if (operand == nullptr) {
+        *ref = Ref{VM_Immediate(word), -1, ARRAY_INDEX_NONE};
+        return 0;
+    }
+    const uint32_t r = Load<uint32_t>(operand);
+    int32_t taken = 0;
+    ref->id = static_cast<int32_t>(r & VR_ID_MASK);
+    ref->index = ARRAY_INDEX_NONE;
+    if ((r & VR_NO_INDEX) == 0) {
+        if (!Take(frame, top, 4, handler)) return -1;
+        ref->index = Load<int32_t>(top);
+        taken = 4;
+    }
+    if ((r & VR_SCOPE_IN_WORD) != 0) {
+        ref->scope = VM_Immediate(word);
+    } else {
+        if (!Take(frame, top, static_cast<uint32_t>(taken) + 4, handler)) return -1;
+        ref->scope = Load<int32_t>(top + taken);
+        taken += 4;
+    }
+    if ((r & VR_INSTANCE_ID) != 0) ref->scope += INSTANCE_ID_BASE;
+    return taken;
+}
+
+int32_t NameKind(int32_t scope) {
+    if (scope == SCOPE_LOCAL || scope == SCOPE_LOCAL_OR_SELF || scope == SCOPE_LOCAL_CHAIN) return VARSCOPE_LOCAL;
+    if (scope == SCOPE_GLOBAL) return VARSCOPE_GLOBAL;
+    return VARSCOPE_INSTANCE;
+}
+const char* VariableName(const VMFrame* frame, const Ref& ref) {
+    return Code_Variable_GetName(frame->name, NameKind(ref.scope), ref.id);
+}
+const char* ObjectName(const VMServices& s, int32_t target) {
+    const char* name = s.targetObjectName != nullptr ? s.targetObjectName(target) : nullptr;
+    return name != nullptr ? name : "<unknown_object>";
+}
+
+// The locals slot of a user id: null outside the slot array (or without one).
+RValue* LocalSlot(ZZObjectBase* locals, int32_t id) {
+    if (locals == nullptr || locals->slots == nullptr || id < VARIABLE_USER_BASE) return nullptr;
+    const int64_t slot = int64_t{id} - VARIABLE_USER_BASE;
+    return slot < locals->slotCount ? &locals->slots[slot] : nullptr;
+}
+bool HasSlotArray(const ZZObjectBase* locals) { return locals->slots != nullptr && locals->slotCount > 0; }
+
+bool ReadLocal(ZZObjectBase* locals, const Ref& ref, RValue* out) {
+    if (locals == nullptr) return true;  // nothing found: the value stays unset
+    if (RValue* slot = LocalSlot(locals, ref.id)) return ZZArrayGet(out, slot, ref.index);
+    if (HasSlotArray(locals)) return true;
+    return locals->variables->GetValue(ref.id, ref.index, out);
+}
+
+bool ReadSelf(const VMServices& s, CInstance* instance, const Ref& ref, RValue* out) {
+    if (instance == nullptr || s.getValue == nullptr) return false;
+    return s.getValue(instance, ref.id, ref.index, out);
+}
+
+// The value of ref into out (KIND_UNSET on entry); false when the read
+// reported failure.
+bool Read(VMFrame* frame, const Ref& ref, RValue* out) {
+    const VMServices& s = VM_Services();
+    const int32_t scope = ref.scope;
+    if (scope >= 0 || scope == SCOPE_ALL || scope < SCOPE_UNSET) {
+        return s.getFromTarget != nullptr && s.getFromTarget(scope, ref.id, ref.index, out);
+    }
+    switch (scope) {
+        case SCOPE_SELF:
+            return ReadSelf(s, frame->self, ref, out);
+        case SCOPE_OTHER:
+            return ReadSelf(s, frame->other, ref, out);
+        case SCOPE_NOONE:
+            ArrayAccessError.targetMissing = true;
+            return false;
+        case SCOPE_GLOBAL:
+            return s.getGlobal != nullptr && s.getGlobal(ref.id, ref.index, out);
+        case SCOPE_BUILTIN:
+            if (s.isArray != nullptr && s.isArray(ref.id))
+                return s.getGlobal != nullptr && s.getGlobal(ref.id, ref.index, out);
+            return ReadSelf(s, frame->self, ref, out);
+        case SCOPE_LOCAL:
+            return ReadLocal(frame->locals, ref, out);
+        case SCOPE_LOCAL_OR_SELF:
+            if (RValue* slot = LocalSlot(frame->locals, ref.id)) {
+                if (ZZArrayGet(out, slot, ref.index)) return true;
+                out->Free();
+                out->kind = KIND_UNSET;
+            }
+            return ReadSelf(s, frame->self, ref, out);
+        case SCOPE_CHAIN:
+            return s.getScoped != nullptr && s.getScoped(ref.id, ref.index, out);
+        case SCOPE_LOCAL_CHAIN:
+            for (ZZObjectBase* locals = frame->locals; locals != nullptr; locals = locals->outerScope) {
+                RValue* slot = LocalSlot(locals, ref.id);
+                if (slot != nullptr && slot->Kind() != KIND_UNSET) return ZZArrayGet(out, slot, ref.index);
+                if (locals->variables->Contains(ref.id)) return locals->variables->GetValue(ref.id, ref.index, out);
+            }
+            return true;
+        case SCOPE_UNSET:
+            return true;
+        default:  // -9, -10, -13
+            VM_Error(frame, "Variable scope %d needs the script object layer", scope);
+            return true;
+    }
+}
+
+void InvalidObject(VMFrame* frame, const Ref& ref) {
+    VM_Error(frame, "Pop :: Execution Error - Variable references invalid object (%d).%s", ref.scope,
+             VariableName(frame, ref));
+}
+
+// Stores a copy of value by ref; false when the write reported failure.
+bool Write(VMFrame* frame, const Ref& ref, RValue* value) {
+    const VMServices& s = VM_Services();
+    const int32_t scope = ref.scope;
+    if (scope >= 0) return s.setOnTarget != nullptr && s.setOnTarget(scope, ref.id, ref.index, value);
+    switch (scope) {
+        case SCOPE_SELF:
+        case SCOPE_OTHER: {
+            CInstance* instance = scope == SCOPE_SELF ? frame->self : frame->other;
+            return instance != nullptr && s.setValue != nullptr && s.setValue(instance, ref.id, ref.index, value);
+        }
+        case SCOPE_GLOBAL:
+            if (s.setGlobal != nullptr) s.setGlobal(ref.id, ref.index, value);
+            return true;
+        case SCOPE_BUILTIN:
+            if (s.isArray != nullptr && s.isArray(ref.id)) {
+                if (s.setGlobal != nullptr) s.setGlobal(ref.id, ref.index, value);
+                return true;
+            }
+            return frame->self != nullptr && s.setValue != nullptr &&
+                   s.setValue(frame->self, ref.id, ref.index, value);
+        case SCOPE_LOCAL: {
+            ZZObjectBase* locals = frame->locals;
+            if (locals == nullptr) return true;  // dropped
+            if (RValue* slot = LocalSlot(locals, ref.id)) {
+                ZZSetIndexed(slot, value, ref.index);
+            } else {
+                locals->variables->SetValue(ref.id, ref.index, value);
+            }
+            return true;
+        }
+        case SCOPE_LOCAL_OR_SELF:
+            if (RValue* slot = LocalSlot(frame->locals, ref.id)) {
+                ZZSetIndexed(slot, value, ref.index);
+                return true;
+            }
+            if (frame->self == nullptr) return true;  // dropped
+            return s.setValue != nullptr && s.setValue(frame->self, ref.id, ref.index, value);
+        case SCOPE_CHAIN:
+            if (s.setScoped != nullptr) s.setScoped(ref.id, ref.index, value);
+            return true;
+        case SCOPE_LOCAL_CHAIN:
+            if (frame->locals == nullptr) return true;  // dropped
+            for (ZZObjectBase* locals = frame->locals; locals != nullptr; locals = locals->outerScope) {
+                RValue* slot = LocalSlot(locals, ref.id);
+                if (slot != nullptr && slot->Kind() != KIND_UNSET) {
+                    ZZSetIndexed(slot, value, ref.index);
+                    return true;
+                }
+                if (locals->variables->Contains(ref.id)) {
+                    locals->variables->SetValue(ref.id, ref.index, value);
+                    return true;
+                }
+            }
+            return false;
+        case SCOPE_PROPERTY:
+        case SCOPE_INDEXED:
+        case SCOPE_ARGUMENT:
+            VM_Error(frame, "Variable scope %d needs the script object layer", scope);
+            return true;
+        default:  // all, noone, unset and below
+            InvalidObject(frame, ref);
+            return true;
+    }
+}
+
+// The delete form: whether the variable was deleted. Scopes without a delete
+// form change nothing and give false.
+bool Delete(VMFrame* frame, const Ref& ref, bool* failed) {
+    const VMServices& s = VM_Services();
+    switch (ref.scope) {
+        case SCOPE_LOCAL: {
+            RValue* slot = LocalSlot(frame->locals, ref.id);
+            return slot != nullptr && slot->Kind() == KIND_UNDEFINED;
+        }
+        case SCOPE_CHAIN:
+            return s.deleteScoped != nullptr && s.deleteScoped(ref.id, ref.index);
+        case SCOPE_LOCAL_CHAIN:
+            if (frame->locals == nullptr) return false;
+            for (ZZObjectBase* locals = frame->locals; locals != nullptr; locals = locals->outerScope) {
+                RValue* slot = LocalSlot(locals, ref.id);
+                if (slot != nullptr && slot->Kind() != KIND_UNSET) {
+                    if ((slot->flags & PROP_CONFIGURABLE) == 0) return false;
+                    slot->Free();
+                    return true;
+                }
+                if (VariableListNode* node = locals->variables->FindId(ref.id)) {
+                    RValue value;
+                    value.kind = KIND_UNSET;
+                    locals->variables->GetValue(ref.id, ARRAY_INDEX_NONE, &value);
+                    const bool undefined = value.Kind() == KIND_UNDEFINED;
+                    value.Free();
+                    (void)node;
+                    return undefined;
+                }
+            }
+            *failed = true;
+            return false;
+        default:
+            return false;
+    }
+}
+
+void ReportReadFailure(VMFrame* frame, const Ref& ref, const char* what) {
+    const ArrayAccessErrorRecord& e = ArrayAccessError;
+    const VMServices& s = VM_Services();
+    if (e.outOfRange) {
+        VM_Error(frame, "%s :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)", what,
+                 e.row, e.column, e.rowCount, e.columnCount, ref.scope, VariableName(frame, ref), ref.id, ref.index);
+    } else if (e.targetMissing) {
+        const char* name = s.objectName != nullptr ? s.objectName(ref.scope) : nullptr;
+        VM_Error(frame, "Unable to find any instance for object index '%d' name '%s'", ref.scope,
+                 name != nullptr ? name : "<undefined>");
+    } else {
+        const int32_t scope = ref.scope == SCOPE_SELF && frame->self != nullptr ? frame->self->id : ref.scope;
+        VM_Error(frame, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", scope, VariableName(frame, ref), ref.id,
+                 ref.index);
+    }
+}
+
+// Pushes value (16 bytes, its references move) below top.
+uint8_t* PushValue(VMFrame* frame, uint8_t* top, const RValue& value) {
+    uint8_t* room = Reserve(frame, top, 16);
+    if (room == nullptr) {
+        RValue v = value;
+        v.Free();
+        return top;
+    }
+    room -= 16;
+    StoreValue(room, value);
+    return room;
+}
+
+uint8_t* PushVariable(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
+    Ref ref{};
+    const int32_t taken = TakeRef(frame, word, operand, top, &ref, "Push");
+    if (taken < 0) return top;
+    top += taken;
+    RValue value;
+    value.kind = KIND_UNSET;
+    ArrayAccessError.outOfRange = false;
+    ArrayAccessError.targetMissing = false;
+    const bool ok = Read(frame, ref, &value);
+    if (!ok) {
+        ReportReadFailure(frame, ref, "Push");
+    } else if (value.Kind() == KIND_UNSET && !VM_ObjectLayer) {
+        const VMServices& s = VM_Services();
+        const int32_t target = ref.scope == SCOPE_SELF && frame->self != nullptr ? frame->self->id : ref.scope;
+        VM_Error(frame, "Variable %s.%s(%d, %d) not set before reading it.", ObjectName(s, target),
+                 VariableName(frame, ref), ref.id, ref.index);
+    }
+    return PushValue(frame, top, value);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------- push
+
+uint8_t* DoPush(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
+    const bool hasOperand = (VM_Opcode(word) & VM_OPF_OPERAND) != 0;
+    const uint32_t type = VM_Type1(word);
+    if (type == OPTYPE_VARIABLE) {
+        top = PushVariable(word, top, hasOperand ? operand : nullptr, frame);
+        return frame->aborted ? top : VM_GrowStack(top, frame);
+    }
+    if (!hasOperand && type != OPTYPE_SPECIAL && type < 8) {
+        Fault(frame, "DoPush :: a push of type %u without its operand", type);
+        return top;
+    }
+    const uint32_t size = type == OPTYPE_SPECIAL ? 4 : (type == OPTYPE_STRING || type == OPTYPE_DEBUGSTRING)
+                                                           ? 4
+                                                           : VM_OperandSize(type);
+    if (size == 0) return top;
+    uint8_t* room = Reserve(frame, top, size);
+    if (room == nullptr) return top;
+    room -= size;
+    switch (type) {
+        case OPTYPE_STRING: {
+            const char* text = VM_StringText(Load<int32_t>(operand));
+            Store<uint32_t>(room, text != nullptr ? VM_StringHandle(new RefCountedString(text)) : 0);
+            break;
+        }
+        case OPTYPE_DEBUGSTRING:
+            Store<uint32_t>(room, 0);  // no debugger, no debugger strings
+            break;
+        case OPTYPE_SPECIAL:
+            Store<int32_t>(room, VM_Immediate(word));
+            break;
+        default:
+            std::memcpy(room, operand, size);
+    }
+    return VM_GrowStack(room, frame);
+}
+
+namespace {
+uint8_t* PushSlot(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame, ZZObjectBase* object,
+                  const char* what) {
+    (void)word;
+    const int32_t id = static_cast<int32_t>(Load<uint32_t>(operand) & VR_ID_MASK);
+    RValue value;
+    value.kind = KIND_UNSET;
+    if (RValue* slot = LocalSlot(object, id)) {
+        value = *slot;
+    } else if (object != nullptr && !HasSlotArray(object)) {
+        // An object without a slot array keeps its variables in its list.
+        object->variables->GetValue(id, ARRAY_INDEX_NONE, &value);
+    }
+    if (value.Kind() == KIND_UNSET) {
+        const int32_t kind = object == frame->locals ? VARSCOPE_LOCAL : VARSCOPE_GLOBAL;
+        VM_Error(frame, "%s variable %s(%d, %d) not set before reading it.", what,
+                 Code_Variable_GetName(frame->name, kind, id), id, ARRAY_INDEX_NONE);
+    }
+    return PushValue(frame, top, value);
+}
+}  // namespace
+
+uint8_t* DoPushLocal(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
+    return PushSlot(word, top, operand, frame, frame->locals, "local");
+}
+
+uint8_t* DoPushGlobal(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
+    return PushSlot(word, top, operand, frame, g_pGlobal, "global");
+}
+
+uint8_t* DoPushBuiltin(uint32_t, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
+    const VMServices& s = VM_Services();
+    const int32_t id = static_cast<int32_t>(Load<uint32_t>(operand) & VR_ID_MASK);
+    const int32_t count = s.builtinCount != nullptr ? s.builtinCount() : 0;
+    RValue value;
+    value.kind = KIND_REAL;
+    if (id < count && s.builtinGet != nullptr) {
+        s.builtinGet(id, ARRAY_INDEX_NONE, &value);
+    } else {
+        VM_Error(frame, "DoPushBuiltin :: variable index is out of range %d max is %d", id, count);
+    }
+    return PushValue(frame, top, value);
+}
+
+uint8_t* DoPushImmediate(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
+    uint8_t* room = Reserve(frame, top, 4);
+    if (room == nullptr) return top;
+    room -= 4;
+    Store<int32_t>(room, VM_Immediate(word));
+    return room;
+}
+
+// -------------------------------------------------------------------- pop
+
+namespace {
+
+// Takes the value of type from at into value; returns its size, -1 for a
+// type pop cannot store.
+int32_t TakeValue(uint32_t type, uint8_t* at, RValue* value) {
+    switch (type) {
+        case OPTYPE_DOUBLE:
+        case OPTYPE_INT32:
+        case OPTYPE_INT64:
+        case OPTYPE_BOOL:
+            VMSlotToRValue(value, type, at);
+            return static_cast<int32_t>(VMSlotSize(type));
+        case OPTYPE_VARIABLE:
+            *value = LoadValue(at);
+            StoreUndefined(at);
+            return 16;
+        case OPTYPE_STRING: {
+            const uint32_t handle = Load<uint32_t>(at);
+            RefCountedString* record = VM_StringFromHandle(handle);
+            value->kind = KIND_STRING;
+            value->flags = 0;
+            value->v64 = 0;
+            if (record != nullptr) {
+                record->IncRef();
+                VM_ReleaseStringHandle(handle);
+            } else {
+                record = new RefCountedString(static_cast<const char*>(nullptr));
+            }
+            value->pString = record;
+            Store<uint32_t>(at, 0);
+            return 4;
+        }
+        default:
+            return -1;
+    }
+}
+
+uint8_t* PopSpecial(uint32_t word, uint8_t* top, VMFrame* frame) {
+    const uint32_t s = VMSlotSize(VM_Type2(word));
+    const int32_t d = 4 * static_cast<int8_t>(word & 0xFF);
+    const int32_t move = 4 * static_cast<int8_t>((word >> 8) & 0xFF);
+    if (d < 0 || !Take(frame, top, s + static_cast<uint32_t>(d), "Pop")) {
+        if (d < 0) Fault(frame, "Pop :: Execution Error - a negative distance %d", d);
+        return top;
+    }
+    uint8_t saved[16];
+    std::memcpy(saved, top, s);
+    std::memmove(top, top + s, static_cast<size_t>(d));
+    std::memcpy(top + d, saved, s);
+    if (move >= 0) {
+        if (!Take(frame, top, static_cast<uint32_t>(move), "Pop")) return top;
+        return top + move;
+    }
+    uint8_t* room = Reserve(frame, top, static_cast<uint32_t>(-move));
+    if (room == nullptr) return top;
+    std::memset(room + move, 0, static_cast<size_t>(-move));
+    return room + move;
+}
+
+}  // namespace
+
+uint8_t* DoPop(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
+    const uint32_t form = VM_Type1(word);
+    const uint32_t type = VM_Type2(word);
+    if (form == OPTYPE_SPECIAL) return PopSpecial(word, top, frame);
+    if (form != OPTYPE_INT32 && form != OPTYPE_VARIABLE) {
+        VM_Error(frame, "Pop :: Execution Error - Instruction malformed");
+        return top;
+    }
+    const uint8_t* ref_operand = (VM_Opcode(word) & VM_OPF_OPERAND) != 0 ? operand : nullptr;
+    RValue value;
+    value.kind = KIND_UNSET;
+    uint8_t* at = top;
+    const bool valueFirst = form == OPTYPE_INT32;
+    const bool special = !valueFirst && (type == 8 || type == 9);
+    const uint32_t valueSize = special ? 0 : VMSlotSize(type);
+    if (valueFirst) {
+        if (!Take(frame, at, valueSize, "Pop")) return top;
+        const int32_t size = TakeValue(type, at, &value);
+        if (size < 0) {
+            VM_Error(frame, "Pop :: Execution Engine");
+            value.kind = KIND_UNSET;
+        }
+        at += valueSize;
+        if (frame->aborted) return at;
+    }
+    Ref ref{};
+    const int32_t taken = TakeRef(frame, word, ref_operand, at, &ref, "Pop");
+    if (taken < 0) {
+        value.Free();
+        return top;
+    }
+    at += taken;
+    if (!valueFirst && !special) {
+        if (!Take(frame, at, valueSize, "Pop")) return top;
+        if (TakeValue(type, at, &value) < 0) {
+            VM_Error(frame, "Pop :: Execution Engine");
+            value.kind = KIND_UNSET;
+        }
+        at += valueSize;
+    }
+    const uint32_t refWord = ref_operand != nullptr ? Load<uint32_t>(ref_operand) : 0;
+    if (valueFirst && (refWord & VR_CLEAR_CONFIGURABLE) != 0 && type == OPTYPE_VARIABLE) value.flags &= ~PROP_CONFIGURABLE;
+
+    if (special && type == 8) {
+        bool failed = false;
+        const bool deleted = Delete(frame, ref, &failed);
+        if (failed)
+            VM_Error(frame, "Pop :: Execution Error - Variable set failed %s - read only variable?",
+                     VariableName(frame, ref));
+        RValue result;
+        result.val = deleted ? 1.0 : 0.0;
+        result.kind = KIND_BOOL;
+        return PushValue(frame, at, result);
+    }
+    if (special && type == 9) {
+        if (ref.scope == SCOPE_LOCAL_CHAIN && ref.id != VARIABLE_USER_BASE && frame->locals != nullptr) {
+            RValue undefined;
+            if (RValue* slot = LocalSlot(frame->locals, ref.id)) {
+                ZZSetIndexed(slot, &undefined, ARRAY_INDEX_NONE);
+            } else {
+                frame->locals->variables->SetValue(ref.id, ARRAY_INDEX_NONE, &undefined);
+            }
+        }
+        return at;
+    }
+    if (VM_ObjectLayer && value.Kind() == KIND_UNSET) {
+        Throw(frame, "ReferenceError", "Attempting to set variable to an invalid value");
+        return at;
+    }
+    ArrayAccessError.outOfRange = false;
+    const bool ok = Write(frame, ref, &value);
+    if (ArrayAccessError.outOfRange) {
+        const ArrayAccessErrorRecord& e = ArrayAccessError;
+        VM_Error(frame, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)", e.row,
+                 e.column, e.rowCount, e.columnCount, ref.scope, VariableName(frame, ref), ref.id, ref.index);
+    } else if (!ok) {
+        VM_Error(frame, "Pop :: Execution Error - Variable set failed %s - read only variable?",
+                 VariableName(frame, ref));
+    }
+    value.Free();
+    return at;
+}
+
+// -------------------------------------------------------------------- dup
+
+namespace {
+
+void CopySlot(uint32_t type, uint8_t* to, const uint8_t* from) {
+    if (type == OPTYPE_VARIABLE) {
+        const RValue source = LoadValue(from);
+        RValue copy;
+        copy = source;
+        StoreValue(to, copy);
+        copy.v64 = 0;
+        copy.kind = KIND_UNDEFINED;
+    } else if (type == OPTYPE_STRING) {
+        RefCountedString* record = VM_StringFromHandle(Load<uint32_t>(from));
+        Store<uint32_t>(to, record != nullptr ? VM_StringHandle(new RefCountedString(record->text)) : 0);
+    } else {
+        std::memcpy(to, from, VMSlotSize(type));
+    }
+}
+
+}  // namespace
+
+uint8_t* DoDup(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
+    const uint32_t type = (word >> 16) & 0xFF;
+    const uint32_t size = type < 7 ? VMSlotSize(type) : 0;
+    if ((word & 0xFF00) != 0 && (word & 0x8000) == 0) {
+        // Swap form: the top e values sink beneath the next g.
+        if (type == OPTYPE_VARIABLE) {
+            const uint32_t e = (word >> 4) & 0xF, g = word & 0xF;
+            if (!Take(frame, top, 16 * (e + g), "DoDup")) return top;
+            uint8_t saved[16 * 15];
+            std::memcpy(saved, top, 16 * e);
+            std::memmove(top, top + 16 * e, 16 * g);
+            std::memcpy(top + 16 * g, saved, 16 * e);
+        } else if (type < 7) {
+            VM_Error(frame, "Argument type %d currently unhandled by DoDup swap mode", static_cast<int32_t>(type));
+        }
+        return top;
+    }
+    if (size == 0) return top;
+    const uint32_t count = word & 0x7FFF;
+    // Offsets from the block's end survive a growth of the stack.
+    auto end = [frame] { return frame->stackBlock + frame->stackSize; };
+    if ((word & 0x8000) != 0) {
+        if (!Take(frame, top, size * (count + 1), "DoDup")) return top;
+        const int64_t fromBack = end() - (top + int64_t{size} * count);
+        uint8_t* room = Reserve(frame, top, size);
+        if (room == nullptr) return top;
+        room -= size;
+        CopySlot(type, room, end() - fromBack);
+        return room;
+    }
+    const uint32_t bytes = size * (count + 1);
+    if (!Take(frame, top, bytes, "DoDup")) return top;
+    const int64_t back = end() - top;
+    uint8_t* room = Reserve(frame, top, bytes);
+    if (room == nullptr) return top;
+    top = end() - back;
+    room -= bytes;
+    for (uint32_t i = 0; i <= count; ++i) CopySlot(type, room + size * i, top + size * i);
+    return room;
+}
+
+// ------------------------------------------------------------------- popz
+
+uint8_t* DoPopNull(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
+    const uint32_t type = VM_Type1(word);
+    switch (type) {
+        case OPTYPE_DOUBLE:
+        case OPTYPE_INT64:
+            return Take(frame, top, 8, "DoPopNull") ? top + 8 : top;
+        case OPTYPE_FLOAT:
+        case OPTYPE_INT32:
+        case OPTYPE_BOOL:
+            return Take(frame, top, 4, "DoPopNull") ? top + 4 : top;
+        case OPTYPE_VARIABLE:
+            if (!Take(frame, top, 16, "DoPopNull")) return top;
+            if (LoadValue(top).Kind() == KIND_UNSET) Throw(frame, "ReferenceError", "DoPopNull : Could not find variable");
+            ReleaseSlot(OPTYPE_VARIABLE, top);
+            return top + 16;
+        case OPTYPE_STRING:
+            if (!Take(frame, top, 4, "DoPopNull")) return top;
+            ReleaseSlot(OPTYPE_STRING, top);
+            return top + 4;
+        default:
+            return top;
+    }
+}
+
+}  // namespace vm
