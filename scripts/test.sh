@@ -7,6 +7,13 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 bash "$here/scripts/bootstrap.sh"
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+# The cache keys paths relative to the checkout, so the same tree cloned into
+# another folder hits what an earlier run compiled. The precompiled header is
+# remade in every build folder: its time stamps and definitions are left out of
+# the key, and a fresh clone's headers are newer than the cache's check allows.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$here}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 
 # The test programs share one precompiled header in every stage, and the plain
 # build keeps line tables and function names only (as the sanitizer builds do):
