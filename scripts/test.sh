@@ -21,8 +21,10 @@ export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_fi
 # programs, and failures still name file and line.
 lean_debug=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 
+# CI runs no benchmark: the plain build leaves them to `ninja bench`, which
+# still builds every one of them.
 echo "== plain build"
-bash "$here/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_TEST_PCH=ON "${lean_debug[@]}"
+bash "$here/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_TEST_PCH=ON -DQUILL_BENCH_IN_ALL=OFF "${lean_debug[@]}"
 (cd "$here/build" && ctest -j "$jobs" --output-on-failure --timeout 600)
 
 echo "== ThreadSanitizer build"
