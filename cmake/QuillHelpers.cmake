@@ -107,3 +107,38 @@ function(quill_add_fuzz name)
       -P ${PROJECT_SOURCE_DIR}/cmake/RunFuzzer.cmake)
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 300)
 endfunction()
+
+# quill_unity_engine(TARGET SOURCES_VAR): with QUILL_UNITY, TARGET compiles its
+# sources as unity groups (cmake/unity_groups.py picks groups whose files share
+# no file-local name; files left out are compiled on their own). The sanitizer
+# builds take it: an instrumented engine file spends most of its time on the
+# headers it shares with its neighbours. Needs Universal Ctags; without it the
+# engine is compiled file by file. The groups are made when CMake configures
+# the folder: an edit that gives two grouped files the same local name is
+# mended by configuring again.
+set(QUILL_UNITY_SKIP "" CACHE STRING "Engine files kept out of the unity groups")
+function(quill_unity_engine target sources_var)
+  if(NOT QUILL_UNITY)
+    return()
+  endif()
+  find_program(QUILL_CTAGS ctags-universal)
+  find_package(Python3 COMPONENTS Interpreter)
+  if(NOT QUILL_CTAGS OR NOT Python3_Interpreter_FOUND)
+    message(WARNING "QUILL_UNITY needs ctags-universal and python3: the engine is compiled file by file")
+    return()
+  endif()
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity_sources.txt)
+  set(groups_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity_groups.cmake)
+  file(WRITE ${list_file} "${${sources_var}}")
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/unity_groups.py
+      ${list_file} ${groups_file} ${QUILL_UNITY_GROUP_SIZE} ${PROJECT_SOURCE_DIR}/src ${QUILL_UNITY_SKIP}
+    RESULT_VARIABLE failed OUTPUT_VARIABLE summary OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(failed)
+    message(WARNING "cmake/unity_groups.py failed: the engine is compiled file by file")
+    return()
+  endif()
+  message(STATUS "${target}: ${summary}")
+  include(${groups_file})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain and build
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev lld
+  # the sanitizer builds' unity groups (cmake/unity_groups.py)
+  universal-ctags
   # test and benchmark tools
   libgtest-dev libgmock-dev libbenchmark-dev python3 nodejs xvfb xauth x11-utils xdotool xclip locales
   sox libsox-fmt-base espeak-ng vorbis-tools lame pulseaudio pulseaudio-utils sound-theme-freedesktop python3-numpy python3-pil python3-networkx python3-freetype fonts-dejavu-core pngcheck zip unzip

@@ -7,6 +7,13 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 bash "$here/scripts/bootstrap.sh"
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+# The cache keys paths relative to the checkout, so the same tree cloned into
+# another folder hits what an earlier run compiled. The precompiled header is
+# remade in every build folder: its time stamps and definitions are left out of
+# the key, and a fresh clone's headers are newer than the cache's check allows.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$here}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 
 # The test programs share one precompiled header in every stage, and the plain
 # build keeps line tables and function names only (as the sanitizer builds do):
@@ -14,8 +21,10 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 # programs, and failures still name file and line.
 lean_debug=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 
+# CI runs no benchmark: the plain build leaves them to `ninja bench`, which
+# still builds every one of them.
 echo "== plain build"
-bash "$here/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_TEST_PCH=ON "${lean_debug[@]}"
+bash "$here/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_TEST_PCH=ON -DQUILL_BENCH_IN_ALL=OFF "${lean_debug[@]}"
 (cd "$here/build" && ctest -j "$jobs" --output-on-failure --timeout 600)
 
 echo "== ThreadSanitizer build"
