@@ -44,6 +44,7 @@
 #include "Files/Function/Function_Physics.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Platform_Services.h"
+#include "Files/Function/Zuzu_Functions.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -108,6 +109,7 @@
 #include "Top/Quillon_Installs.h"
 #include "Top/Quillon_Network.h"
 #include "Top/Quillon_Physics.h"
+#include "Top/Quillon_PlatformServices.h"
 #include "Top/Quillon_Skeleton.h"
 #include "Top/Quillon_Store.h"
 #include "Win32/QuillonM.h"
@@ -136,7 +138,8 @@ void Runner_StartupFailed(const char* format, ...) {
 
 void SetReleaseMode(bool release) {
     g_releaseMode = release;
-    DS_SetReleaseMode(release);
+    // Release mode binds the unchecked grid accessors.
+    DS_SetReleaseMode(!release);
 }
 bool GetReleaseMode() { return g_releaseMode; }
 
@@ -706,6 +709,8 @@ void InstallInput() {
     w.wheelUp = IO_OnWheelUp;
     w.wheelDown = IO_OnWheelDown;
     w.joystickRefresh = Event_RequestJoystickDetection;
+    // Losing the activation to another program is the pause event.
+    w.signalPause = Platform_SignalPauseEvent;
     w.gamepadScan = Gamepad_ScanXInput;
     // The window's close request (Alt+F4 where the game allows it, a quit
     // message) ends the game.
@@ -887,6 +892,7 @@ void Quillon_InstallRunnerHooks() {
     Quillon_InstallHttp();
     Quillon_InstallDialogs();
     Quillon_InstallStore();
+    Quillon_InstallPlatformServices();
 
     InstallInput();
     InstallRoomRenderer();

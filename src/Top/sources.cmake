@@ -24,3 +24,6 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Dialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Skeleton.cpp
 )
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Quillon_PlatformServices.cpp
+)
