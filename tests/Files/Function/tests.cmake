@@ -197,3 +197,13 @@ quill_add_test(test_function_action LABEL sub6
 quill_add_gl_test(test_function_action_gl LABEL sub6
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Action_GL.cpp
   LIBS assetwriter PNG::PNG)
+# The platform-service family through the program's start-up on the test
+# back ends: registration order, the OS, display and digest built-ins against
+# md5sum, sha1sum, hashlib and a float32 model (numpy), the stubs, the
+# script-callback queue and the achievement cache against Python's struct.
+quill_add_test(test_zuzu_functions LABEL sub8
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Zuzu_Functions.cpp
+  LIBS assetwriter)
+if(TARGET test_zuzu_functions)
+  target_include_directories(test_zuzu_functions PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
