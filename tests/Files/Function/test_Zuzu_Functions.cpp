@@ -618,8 +618,11 @@ TEST_F(Zuzu, TheGuiWidthIsTheBackBuffersUntilASizeIsSetAndAgainAfterMaximise) {
     EXPECT_EQ(CallReal("display_get_gui_width", {}), 800);
     EXPECT_TRUE(GR_GUI().maximise);
     // A reset of the device reports the new back buffer.
+    const int32_t resets = GR_DeviceState().resets;
     Call("window_set_size", {Real(1024), Real(768)}).Free();
     Call("display_reset", {Real(0), Real(0)}).Free();
+    world_.Frames(1);
+    EXPECT_GT(GR_DeviceState().resets, resets);
     EXPECT_EQ(GR_DeviceState().backWidth, 1024);
     EXPECT_EQ(CallReal("display_get_gui_width", {}), 1024);
     EXPECT_EQ(CallReal("display_get_gui_height", {}), 768);
@@ -631,6 +634,7 @@ TEST_F(Zuzu, TheGuiMappingEqualsAFloat32ModelAndTheLetterboxIsTheApplicationPosi
     // aspect on itself).
     Call("window_set_size", {Real(1280), Real(720)}).Free();
     Call("display_reset", {Real(0), Real(0)}).Free();
+    world_.Frames(1);
     GR_WindowState().keepAspect = true;
     world_.Frames(1);
     ASSERT_EQ(GR_DeviceState().backWidth, 1280);
@@ -798,14 +802,13 @@ TEST_F(Zuzu, ReleaseModeBindsTheUncheckedGridAccessorsAndCheckedModeTheChecked) 
     const double grid = CallReal("ds_grid_create", {Real(2), Real(2)});
     Call("qsl_release_mode", {Real(0)}).Free();
     const BuiltinProc checked = bound();
-    g_Reports.clear();
+    support::OutputCapture out;
     Call("ds_grid_set", {Real(grid), Real(5), Real(5), Real(1)}).Free();
-    EXPECT_FALSE(g_Reports.empty()) << "the checked form reports a cell outside the grid";
+    EXPECT_NE(out.Take().find("index out of bounds"), std::string::npos) << "the checked form reports the cell";
     Call("qsl_release_mode", {Real(1)}).Free();
     EXPECT_NE(bound(), checked);
-    g_Reports.clear();
     Call("ds_grid_set", {Real(grid), Real(5), Real(5), Real(1)}).Free();
-    EXPECT_TRUE(g_Reports.empty()) << g_Reports.front().text;
+    EXPECT_EQ(out.Take(), "") << "the release form refuses the cell silently";
     Call("qsl_release_mode", {Real(0.4)}).Free();
     EXPECT_EQ(bound(), checked);
     Call("ds_grid_destroy", {Real(grid)}).Free();
