@@ -24,6 +24,10 @@ ZuzuServiceHooks g_hooks;
 // Made by the first registration, kept for the process.
 CMutex* g_callbackMutex = nullptr;
 int32_t g_callbackQueue = -1;
+// Whether this run's registration loaded the achievement cache: a run that
+// ended before it (a game that failed to load) has no cache to write, and
+// must not replace the file it never read.
+bool g_registered = false;
 
 struct Entry {
     const char* name;
@@ -463,6 +467,7 @@ void Zuzu_Functions_Register() {
     for (const ConsoleName& c : kConsoleNames) Code_Function_Register(c.name, Platform_ConsoleStub, c.argCount, 0);
 
     AchievementCache_Load();
+    g_registered = true;
     Function_IAP_Register();
     // Platform_InitAchievements: no service to log in to.
     Achievement_SetAvailable(false);
@@ -477,7 +482,10 @@ void Zuzu_Functions_Tick() {
     zuzu::PauseTick();
 }
 
-void Zuzu_Functions_Quit() { AchievementCache_Save(); }
+void Zuzu_Functions_Quit() {
+    if (g_registered) AchievementCache_Save();
+    g_registered = false;
+}
 
 // ---------------------------------------------------------------- script callbacks
 

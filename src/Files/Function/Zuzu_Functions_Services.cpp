@@ -105,6 +105,13 @@ bool CloudArguments(int32_t argc, const RValue* args) {
     return true;
 }
 
+// Argument n as text when it is a string, else "" (the cloud saves take
+// either argument as the string one).
+const char* TextIfString(int32_t argc, const RValue* args, int n) {
+    const char* t = n < argc ? args[n].GetString() : nullptr;
+    return t != nullptr ? t : "";
+}
+
 // A text of the local file name's path in the sandbox: the save area's when
 // the file is there, else the game folder's; "" when it is in neither.
 std::string LocalPath(const char* name) {
@@ -264,7 +271,7 @@ ZUZU_BUILTIN(F_AchievementMapLeaderboard) {
 ZUZU_BUILTIN(F_CloudFileSave) {
     SetReal(result, 0);
     if (!CloudArguments(argc, args)) return;
-    const char* name = Text(argc, args, 0);
+    const char* name = TextIfString(argc, args, 0);
     const std::string path = LocalPath(name);
     if (path.empty()) {
         g_pOutputConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
@@ -279,15 +286,15 @@ ZUZU_BUILTIN(F_CloudFileSave) {
     // With its zero byte the data would go to the service with the
     // description; there is none here.
     MEM_FREE(bytes);
-    (void)Text(argc, args, 1);
+    (void)TextIfString(argc, args, 1);
     SetReal(result, g_HttpRequestId);
 }
 
 ZUZU_BUILTIN(F_CloudStringSave) {
     SetReal(result, 0);
     if (!CloudArguments(argc, args)) return;
-    (void)Text(argc, args, 0);
-    (void)Text(argc, args, 1);
+    (void)TextIfString(argc, args, 0);
+    (void)TextIfString(argc, args, 1);
     SetReal(result, g_HttpRequestId);
 }
 
