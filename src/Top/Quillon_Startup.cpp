@@ -45,6 +45,7 @@
 #include "Files/Function/Function_Physics.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Platform_Services.h"
+#include "Files/Function/Zuzu_Functions.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -111,6 +112,7 @@
 #include "Top/Quillon_Installs.h"
 #include "Top/Quillon_Network.h"
 #include "Top/Quillon_Physics.h"
+#include "Top/Quillon_PlatformServices.h"
 #include "Top/Quillon_Skeleton.h"
 #include "Top/Quillon_Vector.h"
 #include "Top/Quillon_Store.h"
@@ -139,10 +141,12 @@ void Runner_StartupFailed(const char* format, ...) {
     g_Game.loadFailed = true;
 }
 
-void SetReleaseMode(bool release) {
-    g_releaseMode = release;
-    DS_SetReleaseMode(release);
-    VertexBuffer_SelectWriters(release);
+void SetReleaseMode(bool checks) {
+    // The flag asks for the checked forms: false in release mode, where the
+    // grid accessors and the vertex writers take their unchecked forms.
+    g_releaseMode = checks;
+    DS_SetReleaseMode(checks);
+    VertexBuffer_SelectWriters(checks);
 }
 bool GetReleaseMode() { return g_releaseMode; }
 
@@ -718,6 +722,8 @@ void InstallInput() {
     w.wheelUp = IO_OnWheelUp;
     w.wheelDown = IO_OnWheelDown;
     w.joystickRefresh = Event_RequestJoystickDetection;
+    // Losing the activation to another program is the pause event.
+    w.signalPause = Platform_SignalPauseEvent;
     w.gamepadScan = Gamepad_ScanXInput;
     // The window's close request (Alt+F4 where the game allows it, a quit
     // message) ends the game.
@@ -899,6 +905,7 @@ void Quillon_InstallRunnerHooks() {
     Quillon_InstallHttp();
     Quillon_InstallDialogs();
     Quillon_InstallStore();
+    Quillon_InstallPlatformServices();
 
     InstallInput();
     InstallRoomRenderer();

@@ -31,8 +31,9 @@ bool SplashAvailable();
 void DrawSplash(int frame);
 void Runner_EndOfRun();
 void ShutdownSubsystems();
-// The release-mode flag (starts true); switches checked and unchecked forms.
-void SetReleaseMode(bool release);
+// The release-mode switch: true asks for the checked forms (the start), false
+// (release mode) for the unchecked grid accessors and vertex writers.
+void SetReleaseMode(bool checks);
 bool GetReleaseMode();
 
 // Fills g_RunnerHooks and the loader's hooks with this start-up and the frame

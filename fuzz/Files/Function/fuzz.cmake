@@ -13,3 +13,7 @@ quill_add_fuzz_target(fuzz_secure_map SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_sec
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/secure_map_corpus REACHES SecureLoad)
 quill_add_fuzz_target(fuzz_unzip SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_unzip.cpp LIBS quill assetwriter
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/zip_corpus REACHES Command_Unzip)
+# The achievement cache file of the save area, loaded and saved again.
+quill_add_fuzz_target(fuzz_achievement_cache SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_achievement_cache.cpp
+  LIBS quill assetwriter CORPUS ${CMAKE_CURRENT_LIST_DIR}/achievement_cache_corpus SECONDS 20
+  REACHES AchievementCache_Parse)

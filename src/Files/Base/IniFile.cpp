@@ -386,6 +386,8 @@ void IniFile_SetDialogHooks(SelectGameFileFn chooser, ShowMessageFn message) {
     g_ShowMessage = message;
 }
 
+ShowMessageFn IniFile_ShowMessageHook() { return g_ShowMessage; }
+
 char* SelectGameFile() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");

@@ -107,6 +107,8 @@ void ReadWindowsOptions(const IniFile* ini);
 using SelectGameFileFn = char* (*)();
 using ShowMessageFn = int (*)(const char* text);
 void IniFile_SetDialogHooks(SelectGameFileFn chooser, ShowMessageFn message);
+// The message hook as set now (null: none).
+ShowMessageFn IniFile_ShowMessageHook();
 
 // Lets the user pick a game file; UTF-8 path (new MemoryManager text) or null.
 // Without a display, under -headless, or without a chooser: null.

@@ -57,6 +57,15 @@ list(APPEND QUILL_SOURCES
 )
 # The OS back ends of the platform-service built-ins.
 list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Platform_Services.cpp)
+# The platform-service family: its registration, its two halves, the stub
+# families and the achievement cache.
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Zuzu_Functions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Zuzu_Functions_Services.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Zuzu_Functions_System.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Zuzu_Functions_Stubs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Zuzu_Functions_Achievements.cpp
+)
 # The physics built-ins.
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Function_Physics.cpp

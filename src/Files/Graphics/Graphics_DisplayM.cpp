@@ -24,6 +24,11 @@ GraphicsPresentParams g_pp;
 WindowHandle g_window = nullptr;
 uint32_t g_behaviour = 0x42;
 GraphicsAdapter g_adapter{};
+GR_BackBufferReportFn g_backBufferReport = nullptr;
+
+void ReportBackBuffer() {
+    if (g_backBufferReport != nullptr) g_backBufferReport(g_D.backWidth, g_D.backHeight);
+}
 
 uint32_t Interval() {
     if (g_D.manualVsync) return GPRESENT_INTERVAL_ONE;
@@ -223,9 +228,12 @@ bool GR_D3D_CreateDevice(WindowHandle window, int32_t width, int32_t height, uin
         if (Graphics_CheckMultisample(level)) g_D.multisampleSupport |= level;
     g_D.renderTargetLimit = static_cast<int32_t>(std::min<uint32_t>(caps.numSimultaneousRTs, 4));
     ws.pendingWidth = ws.pendingHeight = -1;
+    ReportBackBuffer();
     GR_Log("Graphics initialisation end...\n");
     return true;
 }
+
+void GR_D3D_SetBackBufferReport(GR_BackBufferReportFn report) { g_backBufferReport = report; }
 
 void GR_D3D_EnumerateAdapters() {
     g_D.adapterCount = Graphics_EnumerateAdapters(&g_adapter, 1);
@@ -358,6 +366,7 @@ bool GR_D3D_ResetForWindowMode() {
     GR_D3D_Clear(0, 1.0f, 0, 7);
     ws.pendingWidth = ws.pendingHeight = -1;
     GR_ApplyDefaultStates();
+    ReportBackBuffer();
     return true;
 }
 

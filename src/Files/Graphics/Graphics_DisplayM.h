@@ -148,6 +148,10 @@ void GR_D3D_DetectIntel();
 void GR_D3D_SetAntialias(int32_t level);
 void GR_D3D_SetVSync(bool on);
 bool GR_D3D_ResetForWindowMode();
+// Receives the back buffer's size when the device is made and after each
+// reset that succeeded (start-up: the OS back ends' back-buffer size).
+using GR_BackBufferReportFn = void (*)(int32_t width, int32_t height);
+void GR_D3D_SetBackBufferReport(GR_BackBufferReportFn report);
 // The result of the reset is kept as lastResetOk.
 void GR_D3D_ResetDevice();
 bool GR_D3D_StartFrame();

@@ -6,9 +6,7 @@
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Instance.h"
-#include "Files/Javascript/Javascript_Intrinsics.h"
 #include "Files/Networking/Network_Rely.h"
-#include "Files/Networking/Network_Win8.h"
 #include "Files/Networking/Winsock/zzSocketM.h"
 #include "Files/Networking/zzServer.h"
 #include "Files/Object/Object_Async.h"
@@ -74,15 +72,8 @@ void AddAddress(CDS_Map* map, const zzSocket* s) {
 }  // namespace
 
 // Steam_StoreStatsTick, Steam_Shutdown and Function_Steam_Register are the
-// store layer's (Files/Steam).
-void Zuzu_Functions_Tick() {}
-void Zuzu_Functions_Quit() {}
-void Zuzu_Functions_Register() {
-    InitWin8Functions();
-    // Last: compiled code of any game calls the script object layer's
-    // intrinsics by index.
-    JS_RegisterIntrinsics();
-}
+// store layer's (Files/Steam); Zuzu_Functions_Tick, _Quit and _Register the
+// platform-service family's (Files/Function/Zuzu_Functions).
 
 void Network_ClearSocketTable() {
     for (int32_t id = 0; id < NETWORK_MAX_SOCKETS; ++id) Network_FreeSocketSlot(id);

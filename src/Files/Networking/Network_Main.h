@@ -31,6 +31,9 @@ void Network_Poll();
 void Network_FreeAll();
 void Steam_StoreStatsTick();
 void Steam_Shutdown();
+// The platform-service family's (Files/Function/Zuzu_Functions): once per
+// step after the input update (the services' tick, the achievement cache's
+// sender, the pause update), and at shutdown (the achievement cache saved).
 void Zuzu_Functions_Tick();
 void Zuzu_Functions_Quit();
 // Frees every slot, forgets the reliable layer's records and puts the
@@ -38,6 +41,9 @@ void Zuzu_Functions_Quit();
 // values: the start of a run (Function_Network_Register).
 void Network_ClearSocketTable();
 void Function_Steam_Register();
+// The platform-service family's registration (the "Zuzu.." step of the
+// header pass): its built-ins, the achievement cache's load, the purchase
+// built-ins, the Windows-8 stubs and the script object layer's intrinsics.
 void Zuzu_Functions_Register();
 
 // ---- settings start-up hands over

@@ -197,3 +197,48 @@ quill_add_test(test_function_action LABEL sub6
 quill_add_gl_test(test_function_action_gl LABEL sub6
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_Action_GL.cpp
   LIBS assetwriter PNG::PNG)
+# The platform-service family through the program's start-up on the test
+# back ends: registration order, the OS, display and digest built-ins against
+# md5sum, sha1sum, hashlib and a float32 model (numpy), the stubs, the
+# script-callback queue and the achievement cache against Python's struct.
+quill_add_test(test_zuzu_functions LABEL sub8
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Zuzu_Functions.cpp
+  LIBS assetwriter)
+if(TARGET test_zuzu_functions)
+  target_include_directories(test_zuzu_functions PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
+# zzk_player_run's restart in the player demo, a data-file program on the
+# test back ends.
+add_executable(quillrun-playerdemo ${CMAKE_CURRENT_LIST_DIR}/player_demo_main.cpp)
+target_link_libraries(quillrun-playerdemo PRIVATE quill ${QUILL_TEST_LAYERS})
+quill_add_test(test_zuzu_functions_player LABEL sub8
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Zuzu_Functions_Player.cpp
+  LIBS assetwriter)
+if(TARGET test_zuzu_functions_player)
+  target_compile_definitions(test_zuzu_functions_player PRIVATE QUILLRUN_PLAYERDEMO="$<TARGET_FILE:quillrun-playerdemo>")
+  add_dependencies(test_zuzu_functions_player quillrun-playerdemo)
+  target_include_directories(test_zuzu_functions_player PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
+# url_open through the start-up on the posix System back end, a stand-in
+# opener on PATH recording its argument vector. Only with the real back ends.
+if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
+  set(_zuzu_url_layers ${QUILL_TEST_LAYERS})
+  list(REMOVE_ITEM _zuzu_url_layers platform_system_test)
+  add_executable(test_zuzu_functions_url ${CMAKE_CURRENT_LIST_DIR}/test_Zuzu_Functions_Url.cpp)
+  target_include_directories(test_zuzu_functions_url PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(test_zuzu_functions_url PRIVATE GTest::gtest_main assetwriter quill platform_system_real
+                        ${_zuzu_url_layers})
+  quill_reuse_test_pch(test_zuzu_functions_url)
+  gtest_discover_tests(test_zuzu_functions_url DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${QUILL_TEST_DISCOVERY_TIMEOUT}
+    PROPERTIES LABELS sub8 ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      ENVIRONMENT_MODIFICATION "ALSOFT_DRIVERS=set:null"
+    TEST_PREFIX "test_zuzu_functions_url.")
+endif()
+# Start-up's wiring of the OS back ends: the message box, the openers reaped
+# each frame, the back-buffer size the device reports.
+quill_add_test(test_zuzu_functions_startup LABEL sub6
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Zuzu_Functions_Startup.cpp
+  LIBS assetwriter)
+if(TARGET test_zuzu_functions_startup)
+  target_include_directories(test_zuzu_functions_startup PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
