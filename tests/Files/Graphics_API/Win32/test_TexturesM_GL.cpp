@@ -30,6 +30,9 @@ class TexturesGLTest : public ::testing::Test {
         GR_D3D_OverrideTexturesOnDemand(0);
     }
     void TearDown() override {
+        // The program's order: the texture table (the device's white texture
+        // among its entries), then any record made outside it, then the device.
+        GR_Texture_Shutdown();
         GR_D3D_TexturesShutdown();
         GR_D3D_OverrideTexturesOnDemand(-1);
         GR_D3D_Finish();
