@@ -26,14 +26,8 @@ using fntest::Str;
 
 namespace {
 
-struct Report {
-    std::string text;
-    bool fatal;
-};
-std::vector<Report>& Reports() {
-    static std::vector<Report> r;
-    return r;
-}
+using fntest::Report;
+using fntest::Reports;
 
 class VertexBufferTest : public fntest::FunctionTest {
   protected:
@@ -50,7 +44,7 @@ class VertexBufferTest : public fntest::FunctionTest {
         InitVertexBufferFunctions();
         InitVertexFormatFunctions();
         Reports().clear();
-        Error_SetReportSink([](const char* text, bool fatal) { Reports().push_back({text ? text : "", fatal}); });
+        Error_SetReportSink(fntest::CaptureReportAndKind);
         Graphics_ClearRecording();
         bytesAtStart_ = MemoryManager::BytesInUse();
     }

@@ -185,6 +185,18 @@ inline std::vector<std::string> Oracle(const char* mode, const std::vector<std::
 inline std::vector<std::string> g_Reports;
 inline void CaptureReport(const char* text, bool) { g_Reports.push_back(text != nullptr ? text : ""); }
 
+// Every report with its fatal flag, for tests that make CaptureReportAndKind
+// the error report sink.
+struct Report {
+    std::string text;
+    bool fatal;
+};
+inline std::vector<Report>& Reports() {
+    static std::vector<Report> r;
+    return r;
+}
+inline void CaptureReportAndKind(const char* text, bool fatal) { Reports().push_back({text ? text : "", fatal}); }
+
 class FunctionTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -17,14 +17,8 @@ using fntest::Str;
 
 namespace {
 
-struct Report {
-    std::string text;
-    bool fatal;
-};
-std::vector<Report>& Reports() {
-    static std::vector<Report> r;
-    return r;
-}
+using fntest::Report;
+using fntest::Reports;
 
 int g_flushes = 0;
 
@@ -42,7 +36,7 @@ class VertexFormatTest : public fntest::FunctionTest {
         Reports().clear();
         g_flushes = 0;
         VertexFormat_SetBatchFlush([] { ++g_flushes; });
-        Error_SetReportSink([](const char* text, bool fatal) { Reports().push_back({text ? text : "", fatal}); });
+        Error_SetReportSink(fntest::CaptureReportAndKind);
     }
     void TearDown() override {
         VertexFormat_Reset();
