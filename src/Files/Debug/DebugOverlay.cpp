@@ -388,7 +388,7 @@ void DebugOverlay_Print(float x, float y, uint32_t colour, const char* format, .
 
 int32_t DebugOverlay_PrintOutlined(float x, float y, uint32_t outline, uint32_t colour, const char* format, ...) {
     OVERLAY_FORMAT(t);
-    for (const auto [dx, dy] : {std::pair{-1, -1}, {1, -1}, {-1, 1}, {1, 1}})
+    for (const auto& [dx, dy] : {std::pair{-1, -1}, {1, -1}, {-1, 1}, {1, 1}})
         DebugOverlay_DrawText(x + float(dx), y + float(dy), 1.0f, 1.0f, outline, t.chars, t.n);
     return DebugOverlay_DrawText(x, y, 1.0f, 1.0f, colour, t.chars, t.n) + 2;
 }

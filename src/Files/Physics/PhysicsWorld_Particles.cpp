@@ -105,7 +105,8 @@ void CPhysicsWorld::SetParticleGroupCircle(float radius) {
 
 void CPhysicsWorld::SetParticleGroupBox(float halfWidth, float halfHeight) {
     particleGroupShape = GroupShape::Box;
-    particleGroupBox = b2PolygonShape();
+    // SetAsBox rewrites every field of the shape but its skin radius, which no call changes; assigning a
+    // fresh shape first would copy its unset vertex arrays.
     particleGroupBox.SetAsBox((halfWidth == 0.0f ? 1.0f : halfWidth) * pixelToMetres,
                               (halfHeight == 0.0f ? 1.0f : halfHeight) * pixelToMetres);
 }

@@ -156,8 +156,11 @@ TEST_F(BackgroundHttpTest, DownloadsFillTheirBackgroundWhenEvent60Comes) {
     world_.Frames(1);
     // A download may already have finished within that frame; every one whose
     // event has not come yet is still empty.
-    for (int32_t id : ids)
-        if (!Find(id)) EXPECT_EQ(Background_Data(id)->GetWidth(), 0) << "before its event, " << id;
+    for (int32_t id : ids) {
+        if (!Find(id)) {
+            EXPECT_EQ(Background_Data(id)->GetWidth(), 0) << "before its event, " << id;
+        }
+    }
 
     WaitForEvents(std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "AssetWriter.h"
+#include "Files/Graphics/ProgramWindow.h"
 #include "Window/Xvfb.h"
 #include "support/RunProgram.h"
 #include "support/SourceTree.h"
@@ -52,19 +53,6 @@ print('row18', 'ok' if not bad else 'bad %r' % sorted(bad), 'bars' if (0, 255, 0
       'row9', white(w // 2), white(3 * w // 4), 'corner', px(w - 5, h - 5))
 )";
 
-// The window's top-left corner on the screen, from xwininfo.
-bool WindowCorner(const std::string& title, int* x, int* y) {
-    const std::string info = CaptureOutput("xwininfo -name '" + title + "' 2>/dev/null");
-    if (info.find("Map State: IsViewable") == std::string::npos) return false;
-    const auto field = [&](const char* name) {
-        const size_t at = info.find(name);
-        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + std::strlen(name));
-    };
-    *x = field("Absolute upper-left X:");
-    *y = field("Absolute upper-left Y:");
-    return *x >= 0 && *y >= 0;
-}
-
 TEST(OverlayGL, DebugShowsTheBarsAndTheFrameRateOverTheRoom) {
     char pattern[] = "/tmp/quill-overlay-gl-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -88,9 +76,12 @@ TEST(OverlayGL, DebugShowsTheBarsAndTheFrameRateOverTheRoom) {
         _exit(127);
     }
     int x = -1, y = -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline && !WindowCorner("Overlay bars", &x, &y))
+    // A program sharing a busy machine's cores with other GL tests can take well over a minute to show
+    // its window, as the other program-window tests allow for.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (std::chrono::steady_clock::now() < deadline && !programwindow::WindowCorner("Overlay bars", &x, &y))
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string windows = x < 0 ? CaptureOutput("xwininfo -root -tree 2>&1") : std::string();
     // Some frames drawn and presented.
     std::this_thread::sleep_for(std::chrono::seconds(4));
     const std::string verdict =
@@ -101,7 +92,7 @@ TEST(OverlayGL, DebugShowsTheBarsAndTheFrameRateOverTheRoom) {
     waitpid(pid, nullptr, 0);
     std::ifstream logFile(dir + "/log.txt");
     const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
-    ASSERT_GE(x, 0) << log;
+    ASSERT_GE(x, 0) << "windows on the screen:\n" << windows << "\nthe program's log:\n" << log;
     EXPECT_EQ(verdict, "row18 ok bars row9 white white corner (32, 48, 64)\n") << log;
     if (std::getenv("QUILL_KEEP_SCREENSHOT") == nullptr) std::filesystem::remove_all(dir);
 }

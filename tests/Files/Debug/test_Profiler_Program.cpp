@@ -57,13 +57,6 @@ if frames and frames != steps: fail('frames %d steps %d' % (frames, steps))
 print('ok', frames, ' '.join(n for n in names if n in ('[HandleStep]', '[DoAStep]', 'qsl_Object_obj_mover_Step_0') or n.startswith('qsl')))
 )";
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class ProfilerProgram : public ::testing::Test {
   protected:
     void SetUp() override {

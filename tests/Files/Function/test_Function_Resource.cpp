@@ -474,7 +474,7 @@ TEST_F(ResourceBuiltins, AssignAndMergeReportInTheirOrder) {
         EXPECT_EQ(TakeReports(), std::vector<std::string>{c.report}) << c.builtin << " " << c.dest << " " << c.source;
     }
     // A good assignment reports nothing and copies the frames.
-    RValue r = Call("sprite_assign", {Real(kSmall), Real(kBig)});
+    [[maybe_unused]] RValue r = Call("sprite_assign", {Real(kSmall), Real(kBig)});
     EXPECT_TRUE(TakeReports().empty());
     EXPECT_EQ(Sprite_Data(kSmall)->frameCount, 3);
 }

@@ -118,7 +118,9 @@ TEST_F(PhysicsStartup, DebugOnTheCommandLineInstallsTheAssertionReport) {
         ASSERT_EQ(World()->BindFixture(Box(0.5f, 0.5f, 1.0f), i, 0, 0), 0);
         Write(i, "phy_linear_damping", -1);
         ASSERT_EQ(g_Reports.size(), debug ? 1u : 0u);
-        if (debug) EXPECT_NE(g_Reports[0].text.find("linearDamping >= 0.0f"), std::string::npos) << g_Reports[0].text;
+        if (debug) {
+            EXPECT_NE(g_Reports[0].text.find("linearDamping >= 0.0f"), std::string::npos) << g_Reports[0].text;
+        }
         world.Stop();
     }
 }
