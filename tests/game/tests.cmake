@@ -31,3 +31,13 @@ endif()
 quill_add_test(test_game_world LABEL game
   SOURCES ${NEBULA_TEST_DIR}/test_GameWorld.cpp
   LIBS nebula_startup assetwriter)
+
+# The game-code kit in the booted game.
+quill_add_test(test_game_kit LABEL game
+  SOURCES ${NEBULA_TEST_DIR}/test_NebulaKit.cpp
+  LIBS nebula_startup assetwriter)
+
+# The tests of each area of the game's code, each folder listing its own programs.
+foreach(area setup menus player_and_modes enemies bosses stages_1_20 stages_21_30)
+  include(${NEBULA_TEST_DIR}/${area}/tests.cmake)
+endforeach()
