@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,31 +13,44 @@
 
 namespace {
 
-// The loader fills in ZZLinkReference records; the game reads each id through its Ref's pointer.
-struct References {
+// The link record's table of one kind of reference: one record per distinct name among the references that
+// the game's files (and the programs linked with it) declare, in name order, and every reference bound to
+// its record, where the loader writes the id at each load. Made once; the records never move, since the
+// references and the loader keep pointers into them.
+struct LinkTable {
     std::vector<ZZLinkReference> records;
     std::vector<ZZLinkReference*> table;  // null-terminated
 };
 
-References Bind(nebula::Ref* const* refs) {
-    References r;
-    size_t n = 0;
-    while (refs[n] != nullptr) ++n;
-    r.records.reserve(n);  // never grows again: the game keeps pointers into it
-    for (size_t i = 0; i < n; ++i) {
-        r.records.push_back(ZZLinkReference{refs[i]->name, -1});
-        refs[i]->id = &r.records.back().id;
+LinkTable MakeTable(nebula::Ref::Kind kind) {
+    std::map<std::string, size_t> byName;
+    for (nebula::Ref* r = nebula::Ref::First(); r != nullptr; r = r->Next()) {
+        if (r->kind() == kind) byName.emplace(r->Name(), 0);
     }
-    for (ZZLinkReference& record : r.records) r.table.push_back(&record);
-    r.table.push_back(nullptr);
-    return r;
+    LinkTable t;
+    t.records.reserve(byName.size());
+    for (auto& [name, at] : byName) {
+        at = t.records.size();
+        t.records.push_back(ZZLinkReference{nullptr, -1});
+    }
+    // The names live in the references, which live until exit.
+    for (nebula::Ref* r = nebula::Ref::First(); r != nullptr; r = r->Next()) {
+        if (r->kind() != kind) continue;
+        ZZLinkReference& record = t.records[byName.at(r->Name())];
+        record.name = r->Name();
+        r->Bind(&record.id);
+    }
+    for (ZZLinkReference& record : t.records) t.table.push_back(&record);
+    t.table.push_back(nullptr);
+    return t;
 }
 
 }  // namespace
 
 void Quillon_FillGameCodeRecord(ZZLinkRecord* record) {
-    static References functions = Bind(nebula::kFunctionRefs);
-    static References variables = Bind(nebula::kVariableRefs);
+    static LinkTable functions = MakeTable(nebula::Ref::Kind::kFunction);
+    static LinkTable variables = MakeTable(nebula::Ref::Kind::kVariable);
+    // The game's variables live in the instances' and the global object's variable lists, which take any id.
     record->globalCount = 0;
     record->instanceSlotCount = 0;
     record->functionCount = kNebulaFunctionCount;

@@ -1,9 +1,9 @@
-// What the game hands to start-up's link-record filler (src/Top/Quillon_Game.cpp): its asset block, its
-// name/function table and its references.
+// What the game hands to start-up's link-record filler (src/Top/Quillon_Game.cpp): its asset block and its
+// name/function table. The filler makes the reference tables from the references' own list (nebula::Ref).
 //
-// The table is generated from the manifests (src/game/assets/generate.py): entry n is code index n, the
-// scripts in script order and then the events whose functions are built. The block is the build's data.win,
-// linked into a writable section, since the loaders rewrite it in place.
+// The name/function table is generated from the manifests (src/game/assets/generate.py): entry n is code
+// index n, the scripts in script order and then the events whose functions are built. The block is the
+// build's data.win, linked into a writable section, since the loaders rewrite it in place.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 # The game: its compiled code, one folder per area (setup 12, menus 13, player_and_modes 14, enemies 15,
-# bosses 16, stages_1_20 17, stages_21_30 18), and its asset block, generated from the manifests under
-# assets/ at build time:
+# bosses 16, stages_1_20 17, stages_21_30 18), each listing its files in its own sources.cmake, and its asset
+# block, generated from the manifests under assets/ at build time:
+#   names (assets/generate.py names): game/NebulaAssets.h, the asset indices as constants for the code;
 #   media (assets/generate.py media): the art pages, the font glyphs, the effects and the music, redone only
 #     when a manifest of sprites, fonts or sounds, or the script, changes;
 #   link (generate.py link): the whole description and the name/function table, from all manifests and the
@@ -9,10 +10,10 @@
 #     beside the programs.
 set(NEBULA_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(NEBULA_GEN ${CMAKE_CURRENT_BINARY_DIR}/game)
-set(NEBULA_CODE
-  ${NEBULA_DIR}/NebulaCode.cpp
-  ${NEBULA_DIR}/NebulaRefs.cpp
-  ${NEBULA_DIR}/setup/obj_init.cpp)
+set(NEBULA_CODE ${NEBULA_DIR}/NebulaCode.cpp)
+foreach(area setup menus player_and_modes enemies bosses stages_1_20 stages_21_30)
+  include(${NEBULA_DIR}/${area}/sources.cmake)
+endforeach()
 list(APPEND NEBULA_SOURCES ${NEBULA_CODE})
 # The game's tests repeat the generation over the same sources.
 set_property(GLOBAL PROPERTY NEBULA_CODE ${NEBULA_CODE})
@@ -25,6 +26,16 @@ set(NEBULA_SCRIPT ${NEBULA_DIR}/assets/generate.py)
 set(NEBULA_MANIFESTS game sprites fonts sounds paths scripts objects rooms)
 list(TRANSFORM NEBULA_MANIFESTS PREPEND ${NEBULA_DIR}/assets/)
 list(TRANSFORM NEBULA_MANIFESTS APPEND .txt)
+
+# The asset indices, rewritten only when their text changes (the stamp records the run).
+set(NEBULA_INCLUDE_DIRS ${NEBULA_GEN}/include)
+add_custom_command(OUTPUT ${NEBULA_GEN}/names.stamp
+  BYPRODUCTS ${NEBULA_GEN}/include/game/NebulaAssets.h
+  COMMAND ${NEBULA_PYTHON} ${NEBULA_SCRIPT} names ${NEBULA_DIR}/assets ${NEBULA_GEN}/include/game/NebulaAssets.h
+  COMMAND ${CMAKE_COMMAND} -E touch ${NEBULA_GEN}/names.stamp
+  DEPENDS ${NEBULA_SCRIPT} ${NEBULA_MANIFESTS}
+  COMMENT "Writing Nebula Raid's asset indices" VERBATIM)
+list(APPEND NEBULA_SOURCES ${NEBULA_GEN}/names.stamp)
 set(NEBULA_MUSIC menu credits level_mode_1 level_mode_2 level_mode_3 level_mode_boss endless_mode wave_mode
   hardcore_mode hardcore_mode_boss)
 list(TRANSFORM NEBULA_MUSIC PREPEND snd_music_)

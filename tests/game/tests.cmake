@@ -1,6 +1,7 @@
 # Nebula Raid as a build product: its block read by an independent reader against the Parts' tables, its
-# sound files read by Debian's tools, its generation repeated from clean folders, its Loading screen under
-# Xvfb, and the game world booted with the game's own link record.
+# sound files read by Debian's tools, its generation repeated from clean folders, its start-up screens under
+# Xvfb (the Loading screen through the store wait, then the splash room's stars), and the game world booted
+# with the game's own link record.
 set(NEBULA_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
 find_program(NEBULA_TEST_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 set(NEBULA_DATA_WIN ${PROJECT_BINARY_DIR}/src/data.win)
@@ -17,7 +18,8 @@ set_tests_properties(game_block_table game_sound_files game_generation_repeats P
 endif()
 
 if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN AND NOT QUILL_SANITIZE)
-  # The program with the linked block, and the data-file program on the data.win beside it.
+  # The program with the linked block, and the data-file program on the data.win beside it, each run from a
+  # copy of its folder without the store library.
   add_test(NAME game_loading_screen_quillrun
     COMMAND ${NEBULA_TEST_PYTHON} ${NEBULA_TEST_DIR}/check_loading_screen.py
             ${CMAKE_CURRENT_BINARY_DIR}/game_loading_quillrun.png $<TARGET_FILE:quillrun>)
@@ -31,3 +33,13 @@ endif()
 quill_add_test(test_game_world LABEL game
   SOURCES ${NEBULA_TEST_DIR}/test_GameWorld.cpp
   LIBS nebula_startup assetwriter)
+
+# The game-code kit in the booted game.
+quill_add_test(test_game_kit LABEL game
+  SOURCES ${NEBULA_TEST_DIR}/test_NebulaKit.cpp
+  LIBS nebula_startup assetwriter)
+
+# The tests of each area of the game's code, each folder listing its own programs.
+foreach(area setup menus player_and_modes enemies bosses stages_1_20 stages_21_30)
+  include(${NEBULA_TEST_DIR}/${area}/tests.cmake)
+endforeach()

@@ -14,6 +14,11 @@
       of the name/function table), nebula_functions.cpp (that table: every script, bound to its function or to
       a stub, then every event whose function the sources define) and not_built.txt (the events left out of the
       block because their function is not written yet).
+  generate.py names <assets folder> <output header>
+      Writes the header of asset indices for the game's code: a constant per object, sprite, font, sound, path
+      and room, named as the manifests name it and numbered as the asset writer numbers it (in line order, an
+      index= jumping ahead, an empty line of a kind taking a slot), and a table of them all. The header is
+      rewritten only when its text changes, so the game's code is not recompiled for a change of art.
 
 Everything is drawn from fixed values: no clock, and randomness only from generators seeded with a sprite's
 name, so two runs write the same bytes.
@@ -395,6 +400,58 @@ def link(assets, media_file, out, sources):
         f.write('\n'.join(cpp))
 
 
+# ---------------------------------------------------------------- asset indices
+
+NAMED_KINDS = [('objects.txt', 'object'), ('sprites.txt', 'sprite'), ('fonts.txt', 'font'),
+               ('sounds.txt', 'sound'), ('paths.txt', 'path'), ('rooms.txt', 'room')]
+
+
+def asset_indices(assets):
+    """[(kind, name, index)] of the manifests' assets, numbered as the asset writer numbers each kind."""
+    out, seen = [], set()
+    for manifest, kind in NAMED_KINDS:
+        following = 0
+        for line in read_lines(os.path.join(assets, manifest)):
+            keyword, f, _ = fields(line)
+            if keyword == 'empty' and f.get('kind') == kind:
+                following += 1
+                continue
+            if keyword != kind:
+                continue
+            index = int(f['index']) if 'index' in f else following
+            if index < following:
+                raise ManifestError('%s %s: index=%d is taken' % (kind, f['name'], index))
+            if not re.match(r'^[A-Za-z_][A-Za-z0-9_]*$', f['name']) or f['name'] in seen:
+                raise ManifestError('%s %s: not a name the code can use, or a name used twice' % (kind, f['name']))
+            seen.add(f['name'])
+            out.append((kind, f['name'], index))
+            following = index + 1
+    return out
+
+
+def names(assets, header):
+    indices = asset_indices(assets)
+    lines = ['// Written by src/game/assets/generate.py names from the manifests: the index of every object, sprite,',
+             '// font, sound, path and room, as the asset writer numbers them, for the game\'s code; and the same as a',
+             '// table, which the tests compare with the loaded block.',
+             '#pragma once', '', '#include <cstdint>', '', 'namespace nebula {', '']
+    lines += ['inline constexpr int32_t %s = %d;' % (name, index) for _, name, index in indices]
+    lines += ['', 'struct AssetIndex {', '    const char* kind;  // "object", "sprite", "font", "sound", "path", "room"',
+              '    const char* name;', '    int32_t index;', '};', 'inline constexpr AssetIndex kAssetIndices[] = {']
+    lines += ['    {"%s", "%s", %d},' % entry for entry in indices]
+    lines += ['};', '', '}  // namespace nebula', '']
+    text = '\n'.join(lines)
+    try:
+        with open(header) as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    os.makedirs(os.path.dirname(os.path.abspath(header)), exist_ok=True)
+    with open(header, 'w') as f:
+        f.write(text)
+
+
 def embed(block, out):
     import hashlib
     with open(block, 'rb') as f:
@@ -416,6 +473,8 @@ def main(argv):
             media(argv[2], argv[3])
         elif len(argv) == 4 and argv[1] == 'embed':
             embed(argv[2], argv[3])
+        elif len(argv) == 4 and argv[1] == 'names':
+            names(argv[2], argv[3])
         elif len(argv) >= 5 and argv[1] == 'link':
             link(argv[2], argv[3], argv[4], argv[5:])
         else:

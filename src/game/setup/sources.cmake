@@ -1,0 +1,9 @@
+# The game's code for set-up, save data and platform integration: start-up, globals, controls, save file,
+# rank, main controller, sound, gamepad, achievements, lighting device, panel applet.
+# One file per line, in name order; the build binds every qsl_ function these files define.
+list(APPEND NEBULA_CODE
+  ${CMAKE_CURRENT_LIST_DIR}/obj_init.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scr_controls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scr_gamepad.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scr_init.cpp
+)

@@ -1,0 +1,4 @@
+# The game's code for stages 1-20: the level-mode stage scripts from the tutorial to stage 20.
+# One file per line, in name order; the build binds every qsl_ function these files define.
+list(APPEND NEBULA_CODE
+)
