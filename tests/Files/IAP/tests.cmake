@@ -1,0 +1,6 @@
+# The in-app purchase bridge in booted worlds on the store layer's test back
+# end (the local store service linked in, answering from its own thread),
+# checked against Python's sqlite3.
+quill_add_test(test_iap_nostore LABEL sub8
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_IAP_NoStore.cpp
+  LIBS assetwriter)
