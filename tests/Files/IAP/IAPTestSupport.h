@@ -34,6 +34,7 @@
 #include "Files/IAP/IAP_Replies.h"
 #include "Files/IAP/IAP_Store.h"
 #include "Files/Object/Object_Async.h"
+#include "Files/Steam/steam_main.h"
 #include "Files/Support/Support_DS_Builder.h"
 #include "Files/Support/Support_DS_Map.h"
 #include "Files/Variable/Variable_Access.h"
@@ -92,6 +93,7 @@ inline double BuiltinVariable(CInstance* self, const char* name) {
 struct StoreEvent {
     double iapData;
     double asyncLoad;
+    double status;  // iap_status() during the event
     MapSeen map;
 };
 inline std::vector<StoreEvent> g_Events;
@@ -134,6 +136,7 @@ class IAPWorld {
         db = folder + "/store.db";
         setenv("QUILL_STORE_DB", db.c_str(), 1);
         StoreFake_Reset();
+        Steam_ForgetFailureForTests();
         g_Events.clear();
         g_InEvent = nullptr;
     }
@@ -141,6 +144,7 @@ class IAPWorld {
         world.Stop();
         Error_ClearEndedOnError();
         StoreFake_Reset();
+        Steam_ForgetFailureForTests();
         unsetenv("QUILL_STORE_DB");
         g_InEvent = nullptr;
         if (!folder.empty()) {
@@ -165,7 +169,8 @@ class IAPWorld {
         };
         miniworld::g_Code[kStoreEventCode] = [](CInstance* self, CInstance*) {
             const double data = BuiltinVariable(self, "iap_data");
-            g_Events.push_back({data, BuiltinVariable(self, "async_load"), ReadMap(static_cast<int32_t>(data))});
+            g_Events.push_back({data, BuiltinVariable(self, "async_load"), CallReal("iap_status", {}),
+                                ReadMap(static_cast<int32_t>(data))});
             if (g_InEvent) {
                 const std::function<void(CInstance*)> once = std::move(g_InEvent);
                 g_InEvent = nullptr;
@@ -173,6 +178,7 @@ class IAPWorld {
             }
         };
         assetwriter::AssetWriter w;
+        w.header().storeAppId = static_cast<uint32_t>(storeAppId);
         w.AddObject({.name = "obj_shop",
                      .events = {{.type = 3, .subtype = 0, .codeIndex = kStepCode},
                                 {.type = 7, .subtype = 66, .codeIndex = kStoreEventCode}}});
@@ -183,6 +189,9 @@ class IAPWorld {
         // The test's own program folder in place of the test program's.
         g_ProgramPath = program;
         IAPStore_SetServices({.modulePath = ProgramPath});
+        SteamServices steam = Steam_Services();
+        steam.modulePath = ProgramPath;
+        Steam_SetServices(steam);
         if (!library) StoreFake_FailLoad(126);
         return world.Start(w);
     }
@@ -220,6 +229,8 @@ class IAPWorld {
     std::string Rows(const std::string& query) const { return Sql(db, query); }
 
     std::string folder, program, db;
+    // The game header's store application id (0: the store layer stays off).
+    int32_t storeAppId = 0;
     std::function<void()> atNextStep;
     // The error console (BILLING lines, error reports) for the world's life.
     support::OutputCapture console;

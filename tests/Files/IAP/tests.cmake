@@ -4,3 +4,6 @@
 quill_add_test(test_iap_nostore LABEL sub8
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_IAP_NoStore.cpp
   LIBS assetwriter)
+quill_add_test(test_iap_store LABEL sub8
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_IAP_Store.cpp
+  LIBS assetwriter)
