@@ -81,7 +81,7 @@ inline MapSeen ReadMap(int32_t index) {
 }
 
 // A built-in variable as the instance's code reads it.
-inline double BuiltinVariable(CInstance* self, const char* name) {
+inline double ReadBuiltin(CInstance* self, const char* name) {
     RValue out;
     if (!Variable_GetValue(self, Variable_BuiltIn_Find(name), ARRAY_INDEX_NONE, &out)) return -999;
     const double d = out.Kind() == KIND_REAL ? out.val : -999;
@@ -168,8 +168,8 @@ class IAPWorld {
             once();
         };
         miniworld::g_Code[kStoreEventCode] = [](CInstance* self, CInstance*) {
-            const double data = BuiltinVariable(self, "iap_data");
-            g_Events.push_back({data, BuiltinVariable(self, "async_load"), CallReal("iap_status", {}),
+            const double data = ReadBuiltin(self, "iap_data");
+            g_Events.push_back({data, ReadBuiltin(self, "async_load"), CallReal("iap_status", {}),
                                 ReadMap(static_cast<int32_t>(data))});
             if (g_InEvent) {
                 const std::function<void(CInstance*)> once = std::move(g_InEvent);
