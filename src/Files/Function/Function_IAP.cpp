@@ -334,9 +334,9 @@ void IAP_OnPurchaseReply(CDS_Map* map) {
     int32_t index = replyIndex;
     if (reply.productId) {
         // The echoed index only while it names a purchase of that product.
-        const bool echoed = HoldsPurchase(replyIndex) && g_purchases[replyIndex]->productId &&
-                            IAPText_SameIgnoringCase(g_purchases[replyIndex]->productId->c_str(),
-                                                     reply.productId->c_str());
+        const bool echoed =
+            HoldsPurchase(replyIndex) && g_purchases[replyIndex]->productId &&
+            IAPText_SameIgnoringCase(g_purchases[replyIndex]->productId->c_str(), reply.productId->c_str());
         if (!echoed) {
             index = FindPurchaseByOrder(OrNull(reply.orderId));
             if (index < 0) index = IAP_FindPurchaseOfProduct(*reply.productId);
@@ -423,8 +423,8 @@ IAP_BUILTIN(F_IAP_Consume) {
         IAP_LOG("BILLING(R): Error, product %d does not exist\n", product);
         return;
     }
-    IAP_SubmitRequest(kConsume,
-                      IAP_CreateRequestMap({{"type", kConsume, nullptr}, {"product", 0, OrNull(g_products[product]->id)}}));
+    IAP_SubmitRequest(
+        kConsume, IAP_CreateRequestMap({{"type", kConsume, nullptr}, {"product", 0, OrNull(g_products[product]->id)}}));
 }
 
 IAP_BUILTIN(F_IAP_EnumerateProducts) {
@@ -448,8 +448,8 @@ IAP_BUILTIN(F_IAP_ProductDetails) {
     if (product < 0) return;
     const int32_t mapIndex = ZZGetInt32(args, 1);
     if (!g_products[product]->verified) {
-        IAP_SubmitRequest(kDetails, IAP_CreateRequestMap(
-                                        {{"type", kDetails, nullptr}, {"product", 0, OrNull(g_products[product]->id)}}));
+        IAP_SubmitRequest(kDetails, IAP_CreateRequestMap({{"type", kDetails, nullptr},
+                                                          {"product", 0, OrNull(g_products[product]->id)}}));
     }
     g_products[product]->FillMap(mapIndex);
     SetReal(result, 1);

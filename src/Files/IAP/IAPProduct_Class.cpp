@@ -69,7 +69,6 @@ bool IAPText_SameIgnoringCase(const char* a, const char* b) {
     return *a == *b;
 }
 
-
 bool IAPJson_Find(json_object* object, const char* key, json_object** value) {
     if (!json_object_is_type(object, json_type_object)) return false;
     json_object_object_foreach(object, name, v) {

@@ -87,9 +87,7 @@ void IAP_PostReply(int32_t type, const char* json) {
     g_mutex->Unlock();
 }
 
-void IAP_PostStoreReply(int32_t status) {
-    IAP_PostReply(0, ("{\"status\":" + std::to_string(status) + "}").c_str());
-}
+void IAP_PostStoreReply(int32_t status) { IAP_PostReply(0, ("{\"status\":" + std::to_string(status) + "}").c_str()); }
 
 std::vector<IAPReply> IAP_TakeReplies() {
     std::vector<IAPReply> out;

@@ -1,9 +1,9 @@
 // The in-app purchase built-ins in a boot of the real start-up when there is
 // no store: no library beside the program, or a library whose catalogue
 // lists no products. Each way the store is missing gives the same run.
-#include "IAPTestSupport.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Run/Run_Main.h"
+#include "IAPTestSupport.h"
 
 namespace {
 
@@ -56,7 +56,8 @@ TEST(IAPNoStore, EveryWayTheStoreIsMissingGivesTheSameRun) {
         EXPECT_EQ(CallReal("iap_store_status", {}), -2);
 
         // A number price is kept as "%.2f" text.
-        const double list = ProductList({{Str("coins"), Str("Coin pouch"), Real(2.5)}, {Str("ship"), Str("Star hull")}});
+        const double list =
+            ProductList({{Str("coins"), Str("Coin pouch"), Real(2.5)}, {Str("ship"), Str("Star hull")}});
         ActivateAndAnswer(w, list, c.library);
         EXPECT_EQ(CallReal("iap_status", {}), -1);
         ASSERT_EQ(g_Events.size(), 1u);

@@ -50,19 +50,19 @@ TEST_F(IAPReplies, APurchaseReplyFillsTheSlotItsIndexNamesOnlyWhenThatSlotHoldsT
     struct Case {
         const char* what;
         std::string json;
-        double index;  // the event's "index"
-        int32_t slots;  // slots afterwards
+        double index;         // the event's "index"
+        int32_t slots;        // slots afterwards
         const char* orderAt;  // the order id of the slot at index afterwards
     };
     const Case cases[] = {
-        {"the echoed index, the product's case aside",
-         R"({"productId": "COINS", "orderId": "B", "purchaseIndex": 0})", 0, 2, "B"},
-        {"an index past the table: by order id", R"({"productId": "coins", "orderId": "B", "purchaseIndex": 99})", 0,
-         2, "B"},
+        {"the echoed index, the product's case aside", R"({"productId": "COINS", "orderId": "B", "purchaseIndex": 0})",
+         0, 2, "B"},
+        {"an index past the table: by order id", R"({"productId": "coins", "orderId": "B", "purchaseIndex": 99})", 0, 2,
+         "B"},
         {"an index naming another product: by order id, else a new purchase",
          R"({"productId": "coins", "orderId": "C", "purchaseIndex": 1})", 2, 3, "C"},
-        {"an index that is not a number counts as none", R"({"productId": "ship", "orderId": "S", "purchaseIndex": "0", "purchaseState": 0})",
-         1, 3, "S"},
+        {"an index that is not a number counts as none",
+         R"({"productId": "ship", "orderId": "S", "purchaseIndex": "0", "purchaseState": 0})", 1, 3, "S"},
         {"no order id known: the product's purchased one", R"({"productId": "ship", "orderId": "T"})", 1, 3, "T"},
         {"no product id: the index as given and nothing changed", R"({"orderId": "Z", "purchaseIndex": 99})", 99, 3,
          nullptr},
@@ -157,8 +157,12 @@ TEST_F(IAPReplies, AStatusReplyMakesTheStoreAvailableOnlyForAStatusOfZero) {
         const char* json;
         int32_t status;
     } cases[] = {
-        {R"({"status": 0.4})", 1},  {R"({"status": 3})", -1}, {R"({"status": "0"})", -1},
-        {R"({"Status": 0})", 1},    {R"({})", -1},            {"not json", -1},
+        {R"({"status": 0.4})", 1},
+        {R"({"status": 3})", -1},
+        {R"({"status": "0"})", -1},
+        {R"({"Status": 0})", 1},
+        {R"({})", -1},
+        {"not json", -1},
         {R"({"status": -0.2})", 1},
     };
     for (const auto& c : cases) {

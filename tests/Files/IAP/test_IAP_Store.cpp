@@ -74,7 +74,8 @@ const Declaration kDeclarations[] = {
      [] {
          return Real(ProductList({{Str("coins"), Str("Pouch (declared)")}, {Str("ship")}, {Str("gems"), Str("Gems")}}));
      }},
-    {"a JSON text", [] { return Str(R"j({"coins": {"title": "Pouch (declared)"}, "ship": {}, "gems": {"title": "Gems"}})j"); }},
+    {"a JSON text",
+     [] { return Str(R"j({"coins": {"title": "Pouch (declared)"}, "ship": {}, "gems": {"title": "Gems"}})j"); }},
 };
 
 TEST(IAPStore, APurchaseRunsFromDetailsThroughConsumeAndRestore) {
@@ -138,8 +139,8 @@ TEST(IAPStore, APurchaseRunsFromDetailsThroughConsumeAndRestore) {
             EXPECT_EQ(p.Keys(), 8u);
             EXPECT_EQ(p.Text("product"), "coins");
             EXPECT_EQ(p.Text("payload"), "payload-1");
-            EXPECT_EQ(p.Text("order") + "|" + p.Text("token") + "|" + std::to_string(static_cast<int64_t>(p.Real("time"))) +
-                          "|" + p.Text("receipt") + "\n",
+            EXPECT_EQ(p.Text("order") + "|" + p.Text("token") + "|" +
+                          std::to_string(static_cast<int64_t>(p.Real("time"))) + "|" + p.Text("receipt") + "\n",
                       fields);
             EXPECT_EQ(p.Real("status"), 0);
             EXPECT_EQ(p.Real("response"), 0);

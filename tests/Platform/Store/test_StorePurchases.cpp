@@ -68,10 +68,11 @@ class Replies {
 // Python's json as the oracle of replies' objects: for each, its keys and
 // values sorted and printed plainly, one line a reply.
 std::string Parsed(const std::vector<std::string>& replies) {
-    std::string command = "python3 -c " + ShellQuote("import json, sys\n"
-                                                     "for a in sys.argv[1:]:\n"
-                                                     "    o = json.loads(a)\n"
-                                                     "    print(' '.join('%s=%s' % (k, o[k]) for k in sorted(o)))");
+    std::string command = "python3 -c " + ShellQuote(
+                                              "import json, sys\n"
+                                              "for a in sys.argv[1:]:\n"
+                                              "    o = json.loads(a)\n"
+                                              "    print(' '.join('%s=%s' % (k, o[k]) for k in sorted(o)))");
     for (const std::string& r : replies) command += " " + ShellQuote(r.substr(r.find(' ') + 1));
     return CaptureOutput(command);
 }
@@ -115,7 +116,7 @@ TEST_F(StorePurchases, TheStoreIsThereOnlyWhileTheCatalogueListsAProductAndSaysW
         const char* what;
         const char* catalogue;  // null: none
         int status;
-        const char* says;  // on standard error ("" for nothing)
+        const char* says;     // on standard error ("" for nothing)
         const char* details;  // the answer for coins
     };
     const Case cases[] = {

@@ -150,11 +150,11 @@ std::map<std::string, Product> ReadCatalogue(const std::string& folder) {
             json_object* p = json_object_array_get_idx(list, i);
             json_object* id = nullptr;
             Product product;
-            const bool ok = json_object_is_type(p, json_type_object) && json_object_object_get_ex(p, "productId", &id) &&
-                            json_object_is_type(id, json_type_string) && json_object_get_string_len(id) > 0 &&
-                            OptionalText(p, "title", &product.title) &&
-                            OptionalText(p, "description", &product.description) &&
-                            OptionalText(p, "price", &product.price) && OptionalText(p, "type", &product.type);
+            const bool ok =
+                json_object_is_type(p, json_type_object) && json_object_object_get_ex(p, "productId", &id) &&
+                json_object_is_type(id, json_type_string) && json_object_get_string_len(id) > 0 &&
+                OptionalText(p, "title", &product.title) && OptionalText(p, "description", &product.description) &&
+                OptionalText(p, "price", &product.price) && OptionalText(p, "type", &product.type);
             if (!ok) {
                 malformed = true;
                 continue;
