@@ -186,6 +186,7 @@ class IAPWorld {
         room.instances = {{.x = 0, .y = 0, .object = 0}};
         w.AddRoom(room);
         if (!world.Boot(commandLine)) return false;
+        if (!ownProgramFolder) return world.Start(w);
         // The test's own program folder in place of the test program's.
         g_ProgramPath = program;
         IAPStore_SetServices({.modulePath = ProgramPath});
@@ -231,6 +232,9 @@ class IAPWorld {
     std::string folder, program, db;
     // The game header's store application id (0: the store layer stays off).
     int32_t storeAppId = 0;
+    // False: the program path stays the one start-up installs (this test
+    // program's own).
+    bool ownProgramFolder = true;
     std::function<void()> atNextStep;
     // The error console (BILLING lines, error reports) for the world's life.
     support::OutputCapture console;

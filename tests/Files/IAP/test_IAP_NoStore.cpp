@@ -2,6 +2,7 @@
 // no store: no library beside the program, or a library whose catalogue
 // lists no products. Each way the store is missing gives the same run.
 #include "Files/Code/Code_Error.h"
+#include "Files/IO/Win32/LoadSave_Folders.h"
 #include "Files/Run/Run_Main.h"
 #include "IAPTestSupport.h"
 
@@ -111,6 +112,20 @@ TEST(IAPNoStore, EveryWayTheStoreIsMissingGivesTheSameRun) {
         EXPECT_FALSE(Error_EndedOnError()) << "the report is not fatal";
         EXPECT_EQ(ListTexts(ids).size(), 4u);
     }
+}
+
+// Start-up's own wiring: the library is looked for beside the program file.
+TEST(IAPNoStore, TheStoreLibraryIsLookedForBesideTheProgram) {
+    IAPWorld w;
+    w.ownProgramFolder = false;
+    ASSERT_TRUE(w.Start()) << miniworld::g_Log;
+    RValue r = Call("iap_activate", {Real(ProductList({{Str("coins")}}))});
+    r.Free();
+    const std::string module = GetModulePath();
+    EXPECT_EQ(StoreFake_LastOpenPath(), module.substr(0, module.rfind('/')) + "/steam_api.so");
+    ASSERT_TRUE(w.WaitForReplies());
+    w.world.Frames(1);
+    EXPECT_EQ(CallReal("iap_status", {}), -1) << "no catalogue beside this program";
 }
 
 TEST(IAPNoStore, TheDeprecatedRoutinesEndTheGame) {
