@@ -424,13 +424,21 @@ class Purchases final : public IStorePurchases {
     sqlite3* db_ = nullptr;
 };
 
-// Made at the first use and never destroyed: a thread still running at exit
-// (a program that never stopped it) must not find its object gone.
+// Made at the first use and freed when the library is unloaded or at exit,
+// its thread stopped first (the engine stops it at its shutdown, so a
+// thread is only found running here in a program that never did).
 Purchases* g_purchases = nullptr;
 
 Purchases& P() {
     if (g_purchases == nullptr) g_purchases = new Purchases;
     return *g_purchases;
+}
+
+__attribute__((destructor)) void FreePurchases() {
+    if (g_purchases == nullptr) return;
+    g_purchases->Stop();
+    delete g_purchases;
+    g_purchases = nullptr;
 }
 
 }  // namespace
