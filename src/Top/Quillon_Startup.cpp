@@ -116,6 +116,7 @@
 #include "Top/Quillon_Skeleton.h"
 #include "Top/Quillon_Vector.h"
 #include "Top/Quillon_Store.h"
+#include "Top/Quillon_IAP.h"
 #include "Top/Quillon_VertexBuffers.h"
 #include "Win32/QuillonM.h"
 
@@ -905,6 +906,7 @@ void Quillon_InstallRunnerHooks() {
     Quillon_InstallHttp();
     Quillon_InstallDialogs();
     Quillon_InstallStore();
+    Quillon_InstallIAP();
     Quillon_InstallPlatformServices();
 
     InstallInput();

@@ -30,3 +30,6 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Interpreter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_PlatformServices.cpp
 )
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Quillon_IAP.cpp
+)

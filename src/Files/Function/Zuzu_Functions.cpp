@@ -9,6 +9,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Function/Function_IAP.h"
 #include "Files/Function/Zuzu_Functions_Internal.h"
 #include "Files/Javascript/Javascript_Intrinsics.h"
 #include "Files/Networking/Network_Main.h"
@@ -439,8 +440,6 @@ const char* Text(int32_t argc, const RValue* args, int n) {
 
 void Zuzu_SetServiceHooks(const ZuzuServiceHooks& hooks) { g_hooks = hooks; }
 
-void Function_IAP_Register() {}
-
 // ---------------------------------------------------------------- registration
 
 void Zuzu_Functions_Register() {
@@ -485,6 +484,7 @@ void Zuzu_Functions_Tick() {
 void Zuzu_Functions_Quit() {
     if (g_registered) AchievementCache_Save();
     g_registered = false;
+    Function_IAP_Quit();
 }
 
 // ---------------------------------------------------------------- script callbacks

@@ -58,8 +58,8 @@ int32_t Zuzu_ScriptCallbackQueue();
 void Zuzu_LockScriptCallbacks();
 void Zuzu_UnlockScriptCallbacks();
 
-// The in-app purchase built-ins, registered by Zuzu_Functions_Register; empty
-// until the purchase bridge exists.
+// The in-app purchase built-ins, registered by Zuzu_Functions_Register
+// (Files/Function/Function_IAP.h); Zuzu_Functions_Quit ends the bridge's run.
 void Function_IAP_Register();
 
 // ---------------------------------------------------------------- achievement cache

@@ -82,3 +82,6 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Function_Action_Game.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Action_Draw.cpp
 )
+# The in-app purchase built-ins and their bridge (records, reply queue and
+# store hooks in Files/IAP).
+list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_IAP.cpp)

@@ -8,6 +8,7 @@
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
+#include "Files/IAP/IAP_Replies.h"
 #include "Files/Object/Object_Async.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -252,8 +253,8 @@ bool SetMaskIndex(CInstance* self, int32_t, RValue* v) {
 
 bool GetAsyncLoad(CInstance*, int32_t, RValue* out) { return SetReal(out, g_AsyncLoad); }
 
-// The store bridge publishes no purchase data map yet.
-bool GetIapData(CInstance*, int32_t, RValue* out) { return SetReal(out, -1.0); }
+// The ds_map of the store event being performed (the purchase bridge sets it).
+bool GetIapData(CInstance*, int32_t, RValue* out) { return SetReal(out, g_IapData); }
 
 bool GetDisplayAa(CInstance*, int32_t, RValue* out) { return SetReal(out, GR_DeviceState().multisampleSupport); }
 

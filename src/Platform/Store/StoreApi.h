@@ -12,7 +12,8 @@
 //
 // Thread: the main thread only, on both sides. Callbacks and call results are
 // queued by the service and delivered, in the order they were queued, only
-// inside SteamAPI_RunCallbacks.
+// inside SteamAPI_RunCallbacks. The purchase interface at the end is the one
+// exception: it answers from a thread of its own.
 #pragma once
 
 #include <cstdint>
@@ -690,3 +691,64 @@ constexpr const char* kStoreEntryPointNames[kStoreEntryPointCount] = {
     "SteamAPI_RegisterCallResult",
     "SteamAPI_UnregisterCallResult",
 };
+
+// ---------------------------------------------------------------- purchases
+
+// In-app purchases: our own entry point beside the eleven above, which the
+// in-app purchase bridge binds on its own (the store layer never calls it).
+// The service answers every request from a thread of its own, in the order
+// the requests were made, through the receiver given to Start: a reply type
+// and a JSON object text (UTF-8, valid only during the call).
+//
+// Reply types and their objects:
+//   0 status: {"status": 0} when the store is there (the catalogue beside the
+//     library lists products and the database opens), {"status": -1} when not;
+//   1 product details: the catalogue's {"productId", "title", "description",
+//     "price", "type"} (those it has), {} for a product it does not list;
+//   2 purchase: {"orderId", "productId", "purchaseToken", "developerPayload",
+//     "purchaseTime" (seconds since 1970), "purchaseState" (0: purchased),
+//     "response", "receipt"}, with "purchaseIndex" echoing the request's (a
+//     restore has none); a refused purchase answers {"productId", "response",
+//     "purchaseIndex"} and records nothing;
+//   3 consume: {"productId", "token", "consumed": true}, or {"productId",
+//     "consumed": false} when the product has no unconsumed purchase;
+//   4 restore finished: {}, after one type-2 reply per unconsumed purchase.
+constexpr int32_t kStorePurchaseReplyStatus = 0;
+constexpr int32_t kStorePurchaseReplyProduct = 1;
+constexpr int32_t kStorePurchaseReplyPurchase = 2;
+constexpr int32_t kStorePurchaseReplyConsume = 3;
+constexpr int32_t kStorePurchaseReplyRestored = 4;
+// Response codes of a purchase: done, the product is not in the catalogue,
+// the database failed (or another process held it too long).
+constexpr int32_t kStorePurchaseResponseOK = 0;
+constexpr int32_t kStorePurchaseResponseUnavailable = 4;
+constexpr int32_t kStorePurchaseResponseError = 6;
+
+// Called on the service's thread; context is Start's.
+using StorePurchaseReceiver = void (*)(void* context, int32_t type, const char* json);
+
+// Every method is called on one thread (the engine's main thread); the
+// requests only queue work for the service's thread.
+class IStorePurchases {
+  public:
+    // Starts the service's thread with its receiver; false when the thread
+    // cannot start. A second Start while started keeps the first receiver.
+    virtual bool Start(StorePurchaseReceiver receiver, void* context) = 0;
+    // Reads the catalogue again and answers type 0.
+    virtual void Activate() = 0;
+    virtual void Purchase(const char* productId, const char* payload, int32_t purchaseIndex) = 0;
+    // Marks the product's oldest unconsumed purchase consumed.
+    virtual void Consume(const char* productId) = 0;
+    virtual void RequestProduct(const char* productId) = 0;
+    virtual void Restore() = 0;
+    // Drops the requests not yet answered and waits for the thread to end:
+    // once it returns the receiver is never called again.
+    virtual void Stop() = 0;
+
+  protected:
+    ~IStorePurchases() = default;
+};
+
+// The purchase entry point: the service's one purchase interface.
+using StorePurchasesFn = IStorePurchases* (*)();
+constexpr const char* kStorePurchasesEntryPoint = "QuillStore_Purchases";

@@ -559,8 +559,10 @@ TEST_F(Zuzu, TheThirteenGroupsStandInOrderThenTheWindows8Stubs) {
     };
     ASSERT_EQ(list.size(), 338u);
     fntest::ExpectRegisteredInOrder(list);
-    // The purchase seam registers nothing yet: the Windows-8 stubs follow.
-    EXPECT_EQ(IdOf("win8_livetile_tile_notification"), IdOf("Zuzu_AddVirtualKey") + 338);
+    // The purchase bridge's twelve built-ins, then the Windows-8 stubs.
+    EXPECT_EQ(IdOf("iap_activate"), IdOf("Zuzu_AddVirtualKey") + 338);
+    EXPECT_EQ(IdOf("iap_product_files"), IdOf("iap_activate") + 11);
+    EXPECT_EQ(IdOf("win8_livetile_tile_notification"), IdOf("Zuzu_AddVirtualKey") + 338 + 12);
     for (const char* name : {"device_mouse_x_to_gui", "device_mouse_y_to_gui"}) {
         int32_t seen = 0;
         for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) {

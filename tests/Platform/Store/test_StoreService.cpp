@@ -502,9 +502,9 @@ TEST_F(StoreService, AHolderStillRegisteredWhenTheProgramExitsUnregistersCleanly
 // The shared library as the engine's dl back end loads it.
 TEST(StoreServiceLibrary, ExportsOnlyItsEntryPointsAndReadsTheIdBesideItself) {
     EXPECT_EQ(CaptureOutput("nm -D --defined-only " + ShellQuote(STORE_LIBRARY) + " | awk '{print $3}' | sort"),
-              "SteamAPI_GetHSteamPipe\nSteamAPI_GetHSteamUser\nSteamAPI_Init\nSteamAPI_InitSafe\n"
-              "SteamAPI_RegisterCallResult\nSteamAPI_RegisterCallback\nSteamAPI_RunCallbacks\nSteamAPI_Shutdown\n"
-              "SteamAPI_UnregisterCallResult\nSteamAPI_UnregisterCallback\nSteamClient\n");
+              "QuillStore_Purchases\nSteamAPI_GetHSteamPipe\nSteamAPI_GetHSteamUser\nSteamAPI_Init\n"
+              "SteamAPI_InitSafe\nSteamAPI_RegisterCallResult\nSteamAPI_RegisterCallback\nSteamAPI_RunCallbacks\n"
+              "SteamAPI_Shutdown\nSteamAPI_UnregisterCallResult\nSteamAPI_UnregisterCallback\nSteamClient\n");
     char pattern[] = "/tmp/quill-store-library-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = pattern;

@@ -1,7 +1,8 @@
 // What the local store service's modules share (inside the service only):
 // the started client's state, the queue of answers, the warning hook, and a
 // statement wrapper for the modules that keep no statements across calls.
-// Thread: main thread only.
+// Thread: main thread only, but for the purchase interface's thread, which
+// uses the statement wrapper, StoreService_ReadFile and its own connection.
 #pragma once
 
 #include <sqlite3.h>
@@ -35,6 +36,11 @@ std::string StoreService_LibraryFolder();
 bool StoreService_ReadFile(const char* path, int64_t maxBytes, std::string* bytes);
 // The folder of the database, which holds the installed workshop items.
 std::string StoreService_StoreFolder();
+// The database's path as the start finds it (its folders made), or "" with
+// the reason in *why; and the application id of "steam_appid.txt" in folder,
+// or 0 with the reason. For the purchase interface, which starts on its own.
+std::string StoreService_DatabasePath(std::string* why);
+uint32_t StoreService_ReadAppId(const std::string& folder, std::string* why);
 
 // One prepared statement, finalised with the object. Texts and blobs are
 // bound as parameters, never put into SQL text.
@@ -95,6 +101,11 @@ bool StoreBoards_Entry(StoreEntriesHandle entries, int32_t index, LeaderboardEnt
 // The friends and screenshot interfaces (StoreFriends.cpp).
 ISteamFriends* StoreFriends_Interface();
 ISteamScreenshots* StoreScreenshots_Interface();
+
+// The purchase interface (StorePurchases.cpp), and its stop when the library
+// is unloaded (the statistics' shutdown leaves it running).
+IStorePurchases* StorePurchases_Interface();
+void StorePurchases_Forget();
 
 // The cloud files (StoreCloud.cpp) and the workshop (StoreWorkshop.cpp).
 ISteamRemoteStorage* StoreCloud_Interface();

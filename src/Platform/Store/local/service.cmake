@@ -11,6 +11,7 @@ set(STORE_SERVICE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/StoreFriends.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StoreCloud.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StoreWorkshop.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StorePurchases.cpp
 )
 add_library(steam_api SHARED ${STORE_SERVICE_SOURCES})
 # Only the entry points are exported.
@@ -18,6 +19,6 @@ set_target_properties(steam_api PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidde
   LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/steam_api.map)
 target_link_options(steam_api PRIVATE -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/steam_api.map)
 target_include_directories(steam_api PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(steam_api PRIVATE SQLite::SQLite3 PkgConfig::STORE_JSONC ${CMAKE_DL_LIBS})
+target_link_libraries(steam_api PRIVATE SQLite::SQLite3 PkgConfig::STORE_JSONC Threads::Threads ${CMAKE_DL_LIBS})
 
-target_link_libraries(platform_store_test PUBLIC SQLite::SQLite3 PkgConfig::STORE_JSONC ${CMAKE_DL_LIBS})
+target_link_libraries(platform_store_test PUBLIC SQLite::SQLite3 PkgConfig::STORE_JSONC Threads::Threads ${CMAKE_DL_LIBS})

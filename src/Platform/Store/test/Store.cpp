@@ -22,6 +22,7 @@ void SteamAPI_RegisterCallback(StoreCallbackBase* callback, int id);
 void SteamAPI_UnregisterCallback(StoreCallbackBase* callback);
 void SteamAPI_RegisterCallResult(StoreCallbackBase* callback, StoreCallHandle call);
 void SteamAPI_UnregisterCallResult(StoreCallbackBase* callback, StoreCallHandle call);
+IStorePurchases* QuillStore_Purchases();
 }
 
 namespace {
@@ -44,7 +45,10 @@ void* const kEntryPoints[kStoreEntryPointCount] = {
 // The handle an open gives: any non-null value names the one service.
 int g_handle;
 int g_failCode = 0;
-bool g_open = false;
+// Opens not yet closed: as with the system's loader, the library stays
+// loaded until its last handle is closed (the store layer and the purchase
+// bridge each hold one).
+int g_opens = 0;
 std::string g_lastPath;
 std::set<std::string> g_lacking;
 
@@ -57,7 +61,7 @@ void* Store_OpenLibrary(const char* path, int* errorCode) {
         return nullptr;
     }
     StoreService_SetLibraryPath(g_lastPath.c_str());
-    g_open = true;
+    ++g_opens;
     return &g_handle;
 }
 
@@ -66,21 +70,21 @@ void* Store_FindEntryPoint(void* library, const char* name) {
     for (int i = 0; i < kStoreEntryPointCount; ++i) {
         if (std::string(kStoreEntryPointNames[i]) == name) return kEntryPoints[i];
     }
+    if (std::string(kStorePurchasesEntryPoint) == name) return reinterpret_cast<void*>(QuillStore_Purchases);
     return nullptr;
 }
 
 void Store_CloseLibrary(void* library) {
-    if (library != &g_handle) return;
+    if (library != &g_handle || g_opens == 0) return;
     // As the system unloads a library: nothing of its state is left.
-    StoreService_Unload();
-    g_open = false;
+    if (--g_opens == 0) StoreService_Unload();
 }
 
 void StoreFake_Reset() {
     StoreService_Unload();
     StoreService_Controls() = StoreServiceControls{};
     g_failCode = 0;
-    g_open = false;
+    g_opens = 0;
     g_lastPath.clear();
     g_lacking.clear();
 }
@@ -95,5 +99,5 @@ void StoreFake_Post(int id, const void* data, uint32_t size, bool ioFailure, uin
     StoreService_Post(id, data, size, ioFailure, call);
 }
 const std::string& StoreFake_LastOpenPath() { return g_lastPath; }
-bool StoreFake_IsOpen() { return g_open; }
+bool StoreFake_IsOpen() { return g_opens > 0; }
 uint32_t StoreFake_AppId() { return StoreService_AppId(); }

@@ -24,7 +24,7 @@ void StoreFake_FailIoAfter(int n);
 // Queues a record as the client would (call 0: a callback).
 void StoreFake_Post(int id, const void* data, uint32_t size, bool ioFailure, uint64_t call = 0);
 // The path the last open was given ("" before one), and whether the library
-// is open now.
+// is open now (some open is not closed yet).
 const std::string& StoreFake_LastOpenPath();
 bool StoreFake_IsOpen();
 // The application id the service started with (0 while it has not).
