@@ -206,10 +206,13 @@ HTTP_REQ_CONTEXT* AsyncRequests_Find(int32_t id) {
 void AsyncRequests_Clear() {
     // No worker may still write into a request that is about to be freed.
     if (g_Pumps.stopWorkers != nullptr) g_Pumps.stopWorkers();
+    // Each request is cleaned up as a delivered one is, so what it owns (a posted event's map and record,
+    // an HTTP request's record) goes with it; none is delivered.
     while (g_First != nullptr) {
         HTTP_REQ_CONTEXT* r = g_First;
         g_First = r->next;
         r->next = nullptr;
+        if (r->onCleanup != nullptr) r->onCleanup(r);
         delete r;
     }
     g_AsyncLoad = -1;

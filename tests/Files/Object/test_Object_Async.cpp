@@ -275,4 +275,14 @@ TEST_F(AsyncRequests, ClearingTheListStopsTheWorkersFirst) {
     EXPECT_EQ(AsyncRequests_Count(), 0);
 }
 
+// An event posted but not yet delivered when the game ends takes its map with it.
+TEST_F(AsyncRequests, ClearingTheListFreesWhatAnUndeliveredEventOwns) {
+    const int32_t m = TaggedMap(5);
+    Async_PostMapEvent(m, 75);
+    ASSERT_NE(DsMap_Get(m), nullptr);
+    AsyncRequests_Clear();
+    EXPECT_EQ(DsMap_Get(m), nullptr);
+    EXPECT_EQ(AsyncRequests_Count(), 0);
+}
+
 }  // namespace
