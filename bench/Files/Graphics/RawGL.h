@@ -154,16 +154,18 @@ void main() { oColour = texture(uTex, vUV) * vColour; })");
     }
 };
 
-// A texture from 0xAARRGGBB pixels, point sampled. Unsized RGBA given as
-// BGRA bytes, which Mesa keeps as they come (B8G8R8A8: the layout llvmpipe's
-// linear path samples; GL_RGBA8 would be stored as R8G8B8A8).
+// A texture from 0xAARRGGBB pixels, point sampled, stored as the device
+// stores its textures (GL_RGBA8, which Mesa keeps as R8G8B8A8). Unsized RGBA
+// would be kept as B8G8R8A8, which llvmpipe samples on its linear path; that
+// path picks the other texel where a pixel centre falls on a texel edge, so
+// the device does not use it (its pictures must stay the ones tested).
 inline GLuint Texture(int32_t width, int32_t height, const uint32_t* pixels) {
     GLint before = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &before);
     GLuint tex = 0;
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(before));

@@ -955,10 +955,12 @@ bool FormatOf(uint32_t f, GlFormat* out) {
     switch (f) {
         case GFMT_A8R8G8B8:
         case GFMT_X8R8G8B8:
-            // Unsized RGBA filled as BGRA bytes: Mesa keeps these as B8G8R8A8,
-            // the layout its linear path samples (GL_RGBA8 would be R8G8B8A8).
-            // Eight bits a channel either way.
-            *out = {GL_RGBA, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false};
+            // Sized RGBA8 (Mesa: R8G8B8A8). Unsized RGBA would be kept as
+            // B8G8R8A8, which llvmpipe samples on its linear path, and that
+            // path picks the other texel where a pixel centre falls on a
+            // texel edge (a quad at half-pixel places): the pictures would
+            // change. Render targets are B8G8R8A8 (MakeColourBuffer).
+            *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false};
             return true;
         case GFMT_A4R4G4B4:
             *out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false};

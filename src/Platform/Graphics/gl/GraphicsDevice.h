@@ -122,10 +122,10 @@ struct Device {
     GLuint targetsFbo = 0;
     // The depth buffer of each draw framebuffer (fbo and targetsFbo) is
     // attached only while something uses it: a draw with the depth or the
-    // stencil test on, a depth or stencil clear, a depth read. A framebuffer
-    // with colour alone lets llvmpipe take its linear path for plain 2D draws
-    // (textured or coloured rectangles, blended or not), whose pixels are the
-    // ones the general path gives. name 0: the framebuffer has no depth.
+    // stencil test on, a depth or stencil clear, a depth read. A single
+    // B8G8R8A8 colour buffer alone lets llvmpipe rasterise axis-aligned quads
+    // as rectangles (its linear rasteriser), shaded by the same program as
+    // triangles would be. name 0: the framebuffer has no depth.
     struct DepthAttachment {
         GLuint name = 0;
         GLenum point = 0;  // GL_DEPTH_ATTACHMENT or GL_DEPTH_STENCIL_ATTACHMENT
