@@ -12,7 +12,10 @@
 // the picture), so a run's last frame may still be drawing when the next
 // kind's run starts, one frame in eight. "fps", "raw_fps" and
 // "raw_runs_fps" are their frame rates, "x_raw" the room's frame time over
-// the faster raw one's.
+// the faster raw one's. "cpu_ms", "raw_cpu_ms" and "raw_runs_cpu_ms" are the
+// processor time a frame of each kind costs the whole process (the calling
+// thread and llvmpipe's), which a busy machine changes far less than the
+// frame rate: frames wait for llvmpipe's threads to get a processor.
 // bench/room_vs_love.sh runs this beside LÖVE. Beside them, a room with a
 // background tiled both ways at the window's width and 2e9 wide (whose tiles
 // are far smaller than a pixel): the huge room must keep the normal room's
@@ -24,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -107,6 +111,13 @@ std::vector<uint8_t> Block(int32_t n) {
 
 using rawgl::Clock;
 
+// Processor milliseconds the process has used, all its threads.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // The raw side: the room's quads (instances, then tiles, at the room's
 // places) with the page's top-left 32 x 32 pixels, drawn into the window's
 // framebuffer and swapped.
@@ -172,25 +183,34 @@ void BM_RoomFrames(benchmark::State& state) {
     {
         RawRoom raw(n);
         for (int32_t i = 0; i < kWarmUpFrames; ++i) Run_TestRunFrames(1), raw.Frame(0), raw.Frame(kQuadRun);
-        double ms = 0, rawMs = 0, runsMs = 0;
+        double ms = 0, rawMs = 0, runsMs = 0, cpu = 0, rawCpu = 0, runsCpu = 0;
         int32_t draws = 0;
         for (auto _ : state) {
             Clock::time_point t = Clock::now();
+            double c = ProcessCpuMs();
             Run_TestRunFrames(kRun);
             ms += rawgl::MsSince(t);
+            cpu += ProcessCpuMs() - c;
             draws = GR_Batch_DrawCalls();
             t = Clock::now();
+            c = ProcessCpuMs();
             for (int32_t i = 0; i < kRun; ++i) raw.Frame(0);
             rawMs += rawgl::MsSince(t);
+            rawCpu += ProcessCpuMs() - c;
             t = Clock::now();
+            c = ProcessCpuMs();
             for (int32_t i = 0; i < kRun; ++i) raw.Frame(kQuadRun);
             runsMs += rawgl::MsSince(t);
+            runsCpu += ProcessCpuMs() - c;
         }
         const double frames = static_cast<double>(state.iterations()) * kRun;
         state.counters["fps"] = 1000.0 * frames / ms;
         state.counters["raw_fps"] = 1000.0 * frames / rawMs;
         state.counters["raw_runs_fps"] = 1000.0 * frames / runsMs;
         state.counters["x_raw"] = ms / std::min(rawMs, runsMs);
+        state.counters["cpu_ms"] = cpu / frames;
+        state.counters["raw_cpu_ms"] = rawCpu / frames;
+        state.counters["raw_runs_cpu_ms"] = runsCpu / frames;
         state.counters["quads"] = n + kTiles;
         state.counters["draws/frame"] = draws;
     }
