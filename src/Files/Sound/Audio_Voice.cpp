@@ -106,22 +106,13 @@ Reuse ReuseOf(const CSoundVoice* v, bool streaming) {
 // The voice a full pool steals for a sound: the lowest priority strictly
 // below the new sound's, streamed voices only for a streaming sound; ties keep
 // the earliest voice (the walk goes in list order and takes only a lower one).
-// The lowest so far stays in registers and a new lowest, which is rare, is a
-// branch: a select, or a lowest kept in memory, would chain every voice's
-// comparison to the one before it.
-CSoundVoice* Victim(CSoundVoice* const* voices, size_t n, float priority, bool streaming) {
-    float lowest = priority;
-    CSoundVoice* pick = nullptr;
-    for (size_t i = 0; i < n; ++i) {
-        CSoundVoice* v = voices[i];
-        const float p = v->priority;
-        if (p < lowest && (streaming || !v->streamed)) [[unlikely]] {
-            lowest = p;
-            pick = v;
-        }
-    }
-    return pick;
-}
+struct Victim {
+    float priority;
+    CSoundVoice* voice = nullptr;
+};
+// Out of line, so that the rare new lowest is a branch: a select would chain
+// every voice's comparison to the one before it.
+__attribute__((noinline)) void Lower(Victim* victim, CSoundVoice* v) { *victim = {v->priority, v}; }
 
 // Starts the prepared voice; its new instance id, or -1 (the voice stays free).
 int32_t Start(CSoundAsset* record, CSoundVoice* v) {
@@ -185,13 +176,15 @@ CSoundVoice* Audio_AllocVoice(int32_t soundId, float priority) {
     if (record != nullptr && record->isQueue) {
         if (CSoundVoice* v = Audio_FindSoundVoice(soundId)) return v;
     }
-    // The list in order: the first voice the reuse rules give; for a full
-    // pool without one, a second walk finds the voice to steal (the first
-    // has brought every voice into the cache).
+    // One walk of the list in order: the first voice the reuse rules give
+    // and, for a full pool without one, the voice to steal.
+    Victim victim{priority};
     CSoundVoice* const* voices = st.voices.data();
     const size_t n = st.voices.size();
     for (size_t i = 0; i < n; ++i) {
         CSoundVoice* v = voices[i];
+        if (v->priority < victim.priority && (streaming || !v->streamed)) [[unlikely]]
+            Lower(&victim, v);
         switch (ReuseOf(v, streaming)) {
             case Reuse::kNo:
                 continue;
@@ -213,7 +206,7 @@ CSoundVoice* Audio_AllocVoice(int32_t soundId, float priority) {
         st.voices.push_back(v);
         return v;
     }
-    CSoundVoice* stolen = Victim(voices, n, priority, streaming);
+    CSoundVoice* stolen = victim.voice;
     if (stolen == nullptr) return nullptr;
     HardStop(stolen, false);
     // A streamed victim stays active until its channel has ended; it no
