@@ -75,7 +75,7 @@ love_run() {
     echo "$fps ${cpu:--}"
 }
 best() { printf '%s\n' "$@" | sort -g | tail -1; }
-least() { printf '%s\n' "$@" | grep -v '^-$' | sort -g | head -1; }
+least() { printf '%s\n' "$@" | { grep -v '^-$' || true; } | sort -g | head -1; }
 
 printf '%-10s %-6s %-22s %-22s %-22s %-9s %-12s %-12s %s\n' instances quads room_fps love_fps love_nosleep_fps \
     room/love room_cpu_ms love_cpu_ms "cpu love/room"
