@@ -10,6 +10,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -32,22 +33,41 @@ inline GLuint Shader(GLenum kind, const char* text) {
     return s;
 }
 
-// The device's bindings that raw drawing changes, saved at construction and
-// put back by Restore.
+// The device's bindings and the states raw drawing sets, saved at
+// construction and put back by Restore.
 struct DeviceBindings {
     GLint vao = 0, program = 0, texture = 0, buffer = 0;
+    GLint blendSrc = 0, blendDst = 0, blendSrcAlpha = 0, blendDstAlpha = 0;
+    GLboolean blend = GL_FALSE, depth = GL_FALSE, stencil = GL_FALSE, cull = GL_FALSE, scissor = GL_FALSE;
     DeviceBindings() {
         glActiveTexture(GL_TEXTURE0);
         glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
         glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
+        glGetIntegerv(GL_BLEND_SRC_RGB, &blendSrc);
+        glGetIntegerv(GL_BLEND_DST_RGB, &blendDst);
+        glGetIntegerv(GL_BLEND_SRC_ALPHA, &blendSrcAlpha);
+        glGetIntegerv(GL_BLEND_DST_ALPHA, &blendDstAlpha);
+        blend = glIsEnabled(GL_BLEND);
+        depth = glIsEnabled(GL_DEPTH_TEST);
+        stencil = glIsEnabled(GL_STENCIL_TEST);
+        cull = glIsEnabled(GL_CULL_FACE);
+        scissor = glIsEnabled(GL_SCISSOR_TEST);
     }
+    static void Set(GLenum cap, GLboolean on) { on ? glEnable(cap) : glDisable(cap); }
     void Restore() const {
         glBindVertexArray(static_cast<GLuint>(vao));
         glUseProgram(static_cast<GLuint>(program));
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
         glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(buffer));
+        glBlendFuncSeparate(static_cast<GLenum>(blendSrc), static_cast<GLenum>(blendDst),
+                            static_cast<GLenum>(blendSrcAlpha), static_cast<GLenum>(blendDstAlpha));
+        Set(GL_BLEND, blend);
+        Set(GL_DEPTH_TEST, depth);
+        Set(GL_STENCIL_TEST, stencil);
+        Set(GL_CULL_FACE, cull);
+        Set(GL_SCISSOR_TEST, scissor);
     }
 };
 
@@ -102,17 +122,28 @@ void main() { oColour = texture(uTex, vUV) * vColour; })");
         for (GLuint a = 0; a < 3; ++a) glEnableVertexAttribArray(a);
         glBindVertexArray(static_cast<GLuint>(deviceVao));
     }
-    // One buffer update and one draw of all the vertices with the texture;
-    // the device's bindings are put back after.
-    void Draw(GLuint texture, const std::vector<SVertexTex>& vertices) const {
+    // One buffer update and the vertices drawn with the texture, alpha
+    // blended (source alpha, inverse source alpha, as sprites are drawn),
+    // no depth, stencil, culling or scissor: in one draw, or in draws of at
+    // most run vertices (0: one draw). The device's bindings and states are
+    // put back after.
+    void Draw(GLuint texture, const std::vector<SVertexTex>& vertices, size_t run = 0) const {
         const DeviceBindings device;
         glUseProgram(program);
         glBindTexture(GL_TEXTURE_2D, texture);
         glBindVertexArray(vao);
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_SCISSOR_TEST);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(SVertexTex)), vertices.data(),
                      GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+        const size_t n = vertices.size(), step = run == 0 ? n : run;
+        for (size_t at = 0; at < n; at += step)
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(at), static_cast<GLsizei>(std::min(step, n - at)));
         device.Restore();
     }
     void Free() {
@@ -123,7 +154,11 @@ void main() { oColour = texture(uTex, vUV) * vColour; })");
     }
 };
 
-// A texture from 0xAARRGGBB pixels, point sampled.
+// A texture from 0xAARRGGBB pixels, point sampled, stored as the device
+// stores its textures (GL_RGBA8, which Mesa keeps as R8G8B8A8). Unsized RGBA
+// would be kept as B8G8R8A8, which llvmpipe samples on its linear path; that
+// path picks the other texel where a pixel centre falls on a texel edge, so
+// the device does not use it (its pictures must stay the ones tested).
 inline GLuint Texture(int32_t width, int32_t height, const uint32_t* pixels) {
     GLint before = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &before);

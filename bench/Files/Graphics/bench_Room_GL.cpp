@@ -4,11 +4,18 @@
 // (step, room renderer, application surface copy, present), beside the same
 // number of textured 32 x 32 quads drawn the plainest way OpenGL has: into
 // the window's own framebuffer, one buffer update and one draw with a
-// minimal program, then the swap. The two kinds of frame alternate in runs
-// of eight, so both see the same load; neither calls glFinish (the swap
-// waits for the picture), so a run's last frame may still be drawing when
-// the other kind's run starts, one frame in eight. "fps" and "raw_fps" are
-// their frame rates, "x_raw" the room's frame time over the raw one's.
+// minimal program, then the swap; and the same with the one buffer drawn in
+// runs of 682 quads, which llvmpipe rasterises as rectangles (its draw module
+// cuts longer draws at 4,096 vertices, through the middle of a quad), as the
+// device draws long lists. The three kinds of frame take turns in runs of
+// eight, so all see the same load; none calls glFinish (the swap waits for
+// the picture), so a run's last frame may still be drawing when the next
+// kind's run starts, one frame in eight. "fps", "raw_fps" and
+// "raw_runs_fps" are their frame rates, "x_raw" the room's frame time over
+// the faster raw one's. "cpu_ms", "raw_cpu_ms" and "raw_runs_cpu_ms" are the
+// processor time a frame of each kind costs the whole process (the calling
+// thread and llvmpipe's), which a busy machine changes far less than the
+// frame rate: frames wait for llvmpipe's threads to get a processor.
 // bench/room_vs_love.sh runs this beside LÖVE. Beside them, a room with a
 // background tiled both ways at the window's width and 2e9 wide (whose tiles
 // are far smaller than a pixel): the huge room must keep the normal room's
@@ -18,7 +25,9 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -34,6 +43,8 @@
 namespace {
 
 constexpr int32_t kW = 640, kH = 480, kTiles = 1000, kWarmUpFrames = 3, kRun = 8;
+// 682 quads of six vertices.
+constexpr size_t kQuadRun = 4092;
 
 // The texture page: 64 x 64 RGBA bytes.
 std::vector<uint8_t> PageRgba() {
@@ -100,6 +111,13 @@ std::vector<uint8_t> Block(int32_t n) {
 
 using rawgl::Clock;
 
+// Processor milliseconds the process has used, all its threads.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // The raw side: the room's quads (instances, then tiles, at the room's
 // places) with the page's top-left 32 x 32 pixels, drawn into the window's
 // framebuffer and swapped.
@@ -138,7 +156,8 @@ struct RawRoom {
         glDeleteTextures(1, &tex);
         raw.Free();
     }
-    void Frame() {
+    // run: the most vertices a draw is given, 0 all in one.
+    void Frame(size_t run) {
         GLint fbo = 0, viewport[4];
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
         glGetIntegerv(GL_VIEWPORT, viewport);
@@ -146,7 +165,7 @@ struct RawRoom {
         glViewport(0, 0, kW, kH);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        raw.Draw(tex, quads);
+        raw.Draw(tex, quads, run);
         SDL_GL_SwapWindow(window);
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(fbo));
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -163,22 +182,35 @@ void BM_RoomFrames(benchmark::State& state) {
     g_Run.frameSync = false;
     {
         RawRoom raw(n);
-        for (int32_t i = 0; i < kWarmUpFrames; ++i) Run_TestRunFrames(1), raw.Frame();
-        double ms = 0, rawMs = 0;
+        for (int32_t i = 0; i < kWarmUpFrames; ++i) Run_TestRunFrames(1), raw.Frame(0), raw.Frame(kQuadRun);
+        double ms = 0, rawMs = 0, runsMs = 0, cpu = 0, rawCpu = 0, runsCpu = 0;
         int32_t draws = 0;
         for (auto _ : state) {
             Clock::time_point t = Clock::now();
+            double c = ProcessCpuMs();
             Run_TestRunFrames(kRun);
             ms += rawgl::MsSince(t);
+            cpu += ProcessCpuMs() - c;
             draws = GR_Batch_DrawCalls();
             t = Clock::now();
-            for (int32_t i = 0; i < kRun; ++i) raw.Frame();
+            c = ProcessCpuMs();
+            for (int32_t i = 0; i < kRun; ++i) raw.Frame(0);
             rawMs += rawgl::MsSince(t);
+            rawCpu += ProcessCpuMs() - c;
+            t = Clock::now();
+            c = ProcessCpuMs();
+            for (int32_t i = 0; i < kRun; ++i) raw.Frame(kQuadRun);
+            runsMs += rawgl::MsSince(t);
+            runsCpu += ProcessCpuMs() - c;
         }
         const double frames = static_cast<double>(state.iterations()) * kRun;
         state.counters["fps"] = 1000.0 * frames / ms;
         state.counters["raw_fps"] = 1000.0 * frames / rawMs;
-        state.counters["x_raw"] = ms / rawMs;
+        state.counters["raw_runs_fps"] = 1000.0 * frames / runsMs;
+        state.counters["x_raw"] = ms / std::min(rawMs, runsMs);
+        state.counters["cpu_ms"] = cpu / frames;
+        state.counters["raw_cpu_ms"] = rawCpu / frames;
+        state.counters["raw_runs_cpu_ms"] = runsCpu / frames;
         state.counters["quads"] = n + kTiles;
         state.counters["draws/frame"] = draws;
     }

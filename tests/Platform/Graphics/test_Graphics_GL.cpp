@@ -180,24 +180,42 @@ TEST_F(GLTest, QuadEdgesOnWholeRoomCoordinatesFillThePixelsBetween) {
 // D3D9's blend factor for one channel (0 r, 1 g, 2 b, 3 a).
 double Factor(uint32_t f, const double* s, const double* d, int c, bool source) {
     switch (f) {
-        case 1: return 0;
-        case 2: return 1;
-        case 3: return s[c];
-        case 4: return 1 - s[c];
-        case 5: return s[3];
-        case 6: return 1 - s[3];
-        case 7: return d[3];
-        case 8: return 1 - d[3];
-        case 9: return d[c];
-        case 10: return 1 - d[c];
-        case 11: return c == 3 ? 1 : std::min(s[3], 1 - d[3]);
-        case 12: return source ? s[3] : 1 - s[3];
-        case 13: return source ? 1 - s[3] : s[3];
-        case 14: return 1;  // blend factor white
-        case 15: return 0;
-        case 16: return s[c];  // second colour: the same colour here
-        case 17: return 1 - s[c];
-        default: return 0;
+        case 1:
+            return 0;
+        case 2:
+            return 1;
+        case 3:
+            return s[c];
+        case 4:
+            return 1 - s[c];
+        case 5:
+            return s[3];
+        case 6:
+            return 1 - s[3];
+        case 7:
+            return d[3];
+        case 8:
+            return 1 - d[3];
+        case 9:
+            return d[c];
+        case 10:
+            return 1 - d[c];
+        case 11:
+            return c == 3 ? 1 : std::min(s[3], 1 - d[3]);
+        case 12:
+            return source ? s[3] : 1 - s[3];
+        case 13:
+            return source ? 1 - s[3] : s[3];
+        case 14:
+            return 1;  // blend factor white
+        case 15:
+            return 0;
+        case 16:
+            return s[c];  // second colour: the same colour here
+        case 17:
+            return 1 - s[c];
+        default:
+            return 0;
     }
 }
 uint32_t BlendOracle(uint32_t src, uint32_t dst, uint32_t sf, uint32_t df) {
@@ -221,7 +239,7 @@ TEST_F(GLTest, BlendModesAndPairsFollowD3D9sFormula) {
     struct Case {
         int mode;  // -1: the pair below
         uint32_t sf, df;
-    } cases[] = {{0, 5, 6},  {1, 5, 2},  {2, 5, 4},  {3, 1, 4},   {-1, 2, 2},  {-1, 9, 1},  {-1, 3, 4},
+    } cases[] = {{0, 5, 6},  {1, 5, 2},   {2, 5, 4},   {3, 1, 4},    {-1, 2, 2},  {-1, 9, 1},   {-1, 3, 4},
                  {-1, 7, 8}, {-1, 12, 1}, {-1, 13, 2}, {-1, 14, 15}, {-1, 11, 2}, {-1, 16, 17}, {-1, 10, 3}};
     for (const Case& c : cases) {
         GR_Draw_Clear(0xFF000000u | 0x804020u);  // script order of bg
@@ -257,14 +275,14 @@ TEST_F(GLTest, AlphaTestColourMaskAndWireframe) {
     Quad(10, 10, 40, 40, 0xFFFFFFFFu);
     g_RenderStateCache.SetRenderState(RS_FILLMODE, 3);
     GraphicsFlush();
-    EXPECT_EQ(Pixel(18, 18), 0xFF000000u);  // inside: not filled
+    EXPECT_EQ(Pixel(18, 18), 0xFF000000u);                                     // inside: not filled
     EXPECT_TRUE(Pixel(10, 25) == 0xFFFFFFFFu || Pixel(9, 25) == 0xFFFFFFFFu);  // the left edge drawn
 }
 
 TEST_F(GLTest, CullingFollowsTheWindingSeenOnScreen) {
     Boot();
     GR_SetBlendModeExt(2, 1);
-    const float cw[6] = {2, 2, 30, 2, 2, 30};      // clockwise on screen (y grows down)
+    const float cw[6] = {2, 2, 30, 2, 2, 30};     // clockwise on screen (y grows down)
     const float ccw[6] = {34, 2, 34, 30, 62, 2};  // anticlockwise
     struct Case {
         uint32_t cull;
@@ -288,7 +306,7 @@ TEST_F(GLTest, ZFunctionAndStencil) {
     g_RenderStateCache.SetRenderState(RS_ZENABLE, 1);
     g_RenderStateCache.SetRenderState(RS_ZFUNC, 2);  // less
     Quad(0, 0, W, H, 0xFF0000FFu, 100);
-    Quad(0, 0, 20, 20, 0xFF00FF00u, 0);    // nearer: shown
+    Quad(0, 0, 20, 20, 0xFF00FF00u, 0);     // nearer: shown
     Quad(20, 0, 40, 20, 0xFFFF0000u, 200);  // farther: hidden
     EXPECT_EQ(Pixel(10, 10), 0xFF00FF00u);
     EXPECT_EQ(Pixel(30, 10), 0xFF0000FFu);
@@ -346,6 +364,45 @@ TEST_F(GLTest, AVertexHalfwayInDepthReadsBackHalf) {
     float d = -1;
     ASSERT_TRUE(Graphics_ReadDepth(W / 2, H / 2, &d));
     EXPECT_NEAR(d, 0.5f, 1e-4f);
+}
+
+// The depth buffer is attached only while a draw tests depth or stencil, and
+// a depth clear made while it is off waits for its first use: what a 2D draw
+// in between leaves, what a partial clear covers, and two waiting clears of
+// which the second covers less must all read back as if each clear had been
+// made at once.
+TEST_F(GLTest, DepthOutlivesDrawsThatDoNotUseItAndWaitingClearsLandInOrder) {
+    Boot();
+    Clear(0xFF000000u);
+    GraphicsFlush();
+    Graphics_Clear(GCLEAR_ZBUFFER | GCLEAR_STENCIL, 0, 1.0f, 0);
+    g_RenderStateCache.SetRenderState(RS_ZENABLE, 1);
+    g_RenderStateCache.SetRenderState(RS_ZFUNC, 2);  // less
+    Quad(0, 0, W, H, 0xFF0000FFu, 100);              // depth written over the whole target
+    g_RenderStateCache.SetRenderState(RS_ZENABLE, 0);
+    Quad(0, 0, W, H, 0xFF000000u);  // no depth test: the depth buffer is left as it is
+    GraphicsFlush();
+    Graphics_SetViewport(0, 0, W / 2, H, 0, 1);
+    Graphics_Clear(GCLEAR_ZBUFFER, 0, 1.0f, 0);  // the left half only, waiting
+    Graphics_SetViewport(0, 0, W, H, 0, 1);
+    g_RenderStateCache.SetRenderState(RS_ZENABLE, 1);
+    Quad(0, 0, W, H, 0xFF00FF00u, 100);  // passes where the clear reached, not beside it
+    g_RenderStateCache.SetRenderState(RS_ZENABLE, 0);
+    GraphicsFlush();
+    EXPECT_EQ(Pixel(W / 4, H / 2), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(3 * W / 4, H / 2), 0xFF000000u);
+
+    Quad(0, 0, 1, 1, 0xFF000000u);  // a 2D draw: the depth buffer comes off again
+    GraphicsFlush();
+    Graphics_Clear(GCLEAR_ZBUFFER, 0, 0.25f, 0);  // waits
+    Graphics_SetViewport(0, 0, W / 2, H, 0, 1);
+    Graphics_Clear(GCLEAR_ZBUFFER, 0, 0.75f, 0);  // covers less: the first lands before it
+    Graphics_SetViewport(0, 0, W, H, 0, 1);
+    float left = -1, right = -1;
+    ASSERT_TRUE(Graphics_ReadDepth(W / 4, H / 2, &left));
+    ASSERT_TRUE(Graphics_ReadDepth(3 * W / 4, H / 2, &right));
+    EXPECT_NEAR(left, 0.75f, 1e-4f);
+    EXPECT_NEAR(right, 0.25f, 1e-4f);
 }
 
 TEST_F(GLTest, AntialiasingResetsWithoutANewContextAndFallsBackWhenUnsupported) {

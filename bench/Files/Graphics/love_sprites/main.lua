@@ -3,13 +3,14 @@
 -- 32 x 32 from an image of the room page's top-left corner.
 -- Arguments: quads (instances + 1,000), seconds to count frames for, and
 -- "sleep" for LÖVE's own loop (a 1 ms sleep a frame) or "nosleep" without it.
--- Prints "fps <frames per second>" and quits.
+-- Prints "fps <frames per second>" and "cpu_ms <processor milliseconds a
+-- frame>" (os.clock: the whole process, every thread) and quits.
 
 local image
 local places = {}
 local quads, seconds, sleep = 2000, 3, true
 local warmUp = 0.5
-local started, frames
+local started, frames, cpuStarted
 
 function love.load(args)
     quads = tonumber(args[1]) or quads
@@ -40,9 +41,11 @@ function love.update()
     if not started then
         started, frames = now + warmUp, 0
     elseif now >= started then
+        if frames == 0 then cpuStarted = os.clock() end
         frames = frames + 1
         if now - started >= seconds then
             print(string.format("fps %.2f", frames / (now - started)))
+            print(string.format("cpu_ms %.3f", (os.clock() - cpuStarted) * 1000 / (frames - 1)))
             love.event.quit()
         end
     end

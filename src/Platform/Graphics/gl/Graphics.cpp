@@ -384,19 +384,31 @@ void DefaultStates() {
 
 void FreeTargets() {
     GLuint fb[2] = {g.fbo, g.resolveFbo};
-    GLuint rb[4] = {g.colour, g.depth, g.resolveColour, g.resolveDepth};
+    GLuint rb[3] = {g.depth, g.resolveColour, g.resolveDepth};
     glDeleteFramebuffers(2, fb);
-    glDeleteRenderbuffers(4, rb);
+    FreeColourBuffer(g.colour, g.colourIsTexture);
+    ForgetDepthClear(g.depth);
+    glDeleteRenderbuffers(3, rb);
     g.fbo = g.resolveFbo = g.colour = g.depth = g.resolveColour = g.resolveDepth = 0;
+    g.colourIsTexture = false;
+    g.backDepth = Device::DepthAttachment{};
 }
 
-bool MakeFramebuffer(GLuint* fbo, GLuint* colour, GLuint* depth, int32_t w, int32_t h, int32_t samples) {
+// The back buffer's framebuffer (colour and depth) or its single-sampled
+// resolve target (renderbuffers), with the depth buffer attached.
+bool MakeFramebuffer(GLuint* fbo, GLuint* colour, GLuint* depth, int32_t w, int32_t h, int32_t samples,
+                     bool* colourIsTexture) {
     glGenFramebuffers(1, fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
-    glGenRenderbuffers(1, colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, *colour);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, *colour);
+    if (colourIsTexture != nullptr) {
+        *colour = MakeColourBuffer(w, h, samples, colourIsTexture);
+        AttachColour(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, *colour, *colourIsTexture);
+    } else {
+        glGenRenderbuffers(1, colour);
+        glBindRenderbuffer(GL_RENDERBUFFER, *colour);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, *colour);
+    }
     glGenRenderbuffers(1, depth);
     glBindRenderbuffer(GL_RENDERBUFFER, *depth);
     const bool d16 = g.params.depthFormat == GFMT_D16;
@@ -410,8 +422,12 @@ bool MakeTargets() {
     FreeTargets();
     const int32_t w = std::max(g.params.width, 1), h = std::max(g.params.height, 1);
     const int32_t samples = g.params.multisample;
-    if (samples > 0 && !MakeFramebuffer(&g.resolveFbo, &g.resolveColour, &g.resolveDepth, w, h, 0)) return false;
-    if (!MakeFramebuffer(&g.fbo, &g.colour, &g.depth, w, h, samples)) return false;
+    if (samples > 0 && !MakeFramebuffer(&g.resolveFbo, &g.resolveColour, &g.resolveDepth, w, h, 0, nullptr))
+        return false;
+    if (!MakeFramebuffer(&g.fbo, &g.colour, &g.depth, w, h, samples, &g.colourIsTexture)) return false;
+    g.backDepth = {g.depth,
+                   g.params.depthFormat == GFMT_D16 ? GLenum{GL_DEPTH_ATTACHMENT} : GLenum{GL_DEPTH_STENCIL_ATTACHMENT},
+                   true};
     if (samples > 0) glEnable(GL_MULTISAMPLE);
     ResetTargets();
     return true;
@@ -578,7 +594,7 @@ void Graphics_ReleaseDevice() {
     if (g.device) {
         for (auto& s : g.surfaces) {
             if (s.second.fbo) glDeleteFramebuffers(1, &s.second.fbo);
-            glDeleteRenderbuffers(1, &s.second.colour);
+            FreeColourBuffer(s.second.colour, s.second.colourIsTexture);
         }
         g.surfaces.clear();
         ResetTargets();
@@ -590,6 +606,8 @@ void Graphics_ReleaseDevice() {
         }
         GLuint fb[2] = {g.targetsFbo, g.scratchFbo};
         glDeleteFramebuffers(2, fb);
+        g.targetsDepth = Device::DepthAttachment{};
+        g.depthClears.clear();
         glDeleteTextures(1, &g.writeTexture);
         g.targetsFbo = g.scratchFbo = g.writeTexture = 0;
         g.writeWidth = g.writeHeight = 0;
@@ -632,25 +650,20 @@ void Graphics_Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) 
                      (colour >> 24) / 255.0f);
         bits |= GL_COLOR_BUFFER_BIT;
     }
-    if (flags & GCLEAR_ZBUFFER) {
-        glDepthMask(GL_TRUE);
-        glClearDepth(z);
-        bits |= GL_DEPTH_BUFFER_BIT;
-    }
-    if ((flags & GCLEAR_STENCIL) && g.params.depthFormat != GFMT_D16) {
-        glStencilMask(0xFFFFFFFFu);
-        glClearStencil(static_cast<GLint>(stencil));
-        bits |= GL_STENCIL_BUFFER_BIT;
-    }
     // As on D3D9, a clear covers the current viewport only (a view's port,
-    // not the whole target).
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(g.viewport[0], g.viewport[1], g.viewport[2], g.viewport[3]);
-    ClearTargets(bits);
-    glDisable(GL_SCISSOR_TEST);
-    ApplyColourMask();
-    glDepthMask(g.rs[GRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-    glStencilMask(g.rs[GRS_STENCILWRITEMASK]);
+    // not the whole target). Depth and stencil go to the depth buffer on
+    // their own, which waits while it is detached (ClearDepth).
+    GLbitfield depthBits = 0;
+    if (flags & GCLEAR_ZBUFFER) depthBits |= GL_DEPTH_BUFFER_BIT;
+    if ((flags & GCLEAR_STENCIL) && g.params.depthFormat != GFMT_D16) depthBits |= GL_STENCIL_BUFFER_BIT;
+    ClearDepth(depthBits, z, static_cast<GLint>(stencil));
+    if (bits != 0) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(g.viewport[0], g.viewport[1], g.viewport[2], g.viewport[3]);
+        ClearTargets(bits);
+        glDisable(GL_SCISSOR_TEST);
+        ApplyColourMask();
+    }
 }
 
 void Graphics_SetRenderState(uint32_t state, uint32_t value) {
@@ -704,14 +717,33 @@ void Graphics_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, f
 }
 
 namespace {
+// The most vertices one draw of a triangle list is given: 682 quads of two
+// triangles (see DrawFrom).
+constexpr uint64_t kTriangleRun = 4092;
+
 // Draws n vertices that start at a byte offset of a buffer. The attributes
 // point at the offset's remainder by the stride and the draw starts at the
 // whole vertices before it, so draws that follow each other through one
 // buffer in one layout set up no attributes again.
 void DrawFrom(GLuint buffer, uint64_t offset, uint32_t stride, uint32_t fvf, uint32_t decl, GLenum mode, uint64_t n) {
     if (!UseProgram()) return;
+    // Without the depth and stencil tests a draw neither reads nor writes
+    // the depth buffer (D3D9's and GL's rule alike).
+    UseDepth(g.rs[GRS_ZENABLE] != 0 || g.rs[GRS_STENCILENABLE] != 0);
     if (!Attributes(buffer, offset % stride, stride, fvf, decl)) return;
-    glDrawArrays(mode, static_cast<GLint>(offset / stride), static_cast<GLsizei>(n));
+    const GLint first = static_cast<GLint>(offset / stride);
+    if (mode != GL_TRIANGLES || n <= kTriangleRun) {
+        glDrawArrays(mode, first, static_cast<GLsizei>(n));
+        return;
+    }
+    // A long triangle list in runs of whole quads (the same triangles in the
+    // same order, so the same pixels): Mesa's draw module hands llvmpipe at
+    // most 4,096 vertices at a time, and only a run that is a whole number
+    // of two-triangle pairs has its axis-aligned quads rasterised as
+    // rectangles (its linear path) rather than as triangles.
+    for (uint64_t at = 0; at < n; at += kTriangleRun)
+        glDrawArrays(mode, first + static_cast<GLint>(at),
+                     static_cast<GLsizei>(std::min<uint64_t>(kTriangleRun, n - at)));
 }
 // Memory vertices through the stream.
 void DrawMemory(GLenum mode, uint64_t n, const void* vertices, uint32_t stride, uint32_t fvf, uint32_t decl) {
@@ -901,6 +933,7 @@ bool Graphics_ReadBackBuffer(int32_t x, int32_t y, int32_t* width, int32_t* heig
 
 bool Graphics_ReadDepth(int32_t x, int32_t y, float* depth) {
     if (!g.device || x < 0 || y < 0 || x >= BackW() || y >= BackH()) return false;
+    AttachBackDepth();
     const GLuint src = Resolved(GL_DEPTH_BUFFER_BIT);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
     glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, depth);
@@ -922,6 +955,11 @@ bool FormatOf(uint32_t f, GlFormat* out) {
     switch (f) {
         case GFMT_A8R8G8B8:
         case GFMT_X8R8G8B8:
+            // Sized RGBA8 (Mesa: R8G8B8A8). Unsized RGBA would be kept as
+            // B8G8R8A8, which llvmpipe samples on its linear path, and that
+            // path picks the other texel where a pixel centre falls on a
+            // texel edge (a quad at half-pixel places): the pictures would
+            // change. Render targets are B8G8R8A8 (MakeColourBuffer).
             *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false};
             return true;
         case GFMT_A4R4G4B4:

@@ -28,7 +28,12 @@ struct Device {
     GLint maxDrawBuffers = 1;
     bool device = false;
     GraphicsPresentParams params;
-    GLuint fbo = 0, colour = 0, depth = 0;                       // what draws render into
+    // What draws render into. A single-sampled colour buffer (the back
+    // buffer's or a surface's) is a texture of unsized RGBA filled as BGRA
+    // bytes, which Mesa stores as B8G8R8A8; a multisampled one is a
+    // renderbuffer (colourIsTexture false).
+    GLuint fbo = 0, colour = 0, depth = 0;
+    bool colourIsTexture = false;
     GLuint resolveFbo = 0, resolveColour = 0, resolveDepth = 0;  // multisampled only
     GLuint vao = 0;
     // The device's programs by the key of the fixed-function states they
@@ -98,9 +103,12 @@ struct Device {
     };
     std::unordered_map<GLuint, Texture> textureObjects;
     struct Surface {
-        GLuint fbo = 0, colour = 0;  // colour surfaces: framebuffer + renderbuffer; depth: renderbuffer only
+        // Colour surfaces: a framebuffer and its colour buffer (a texture when
+        // single-sampled, see colourIsTexture above); depth: a renderbuffer only.
+        GLuint fbo = 0, colour = 0;
         int32_t width = 0, height = 0;
         bool depth = false;
+        bool colourIsTexture = false;
     };
     std::unordered_map<uint64_t, Surface> surfaces;
     uint64_t nextSurface = 1;
@@ -112,6 +120,28 @@ struct Device {
     uint64_t slots[4] = {};
     uint64_t depthTarget = 0;
     GLuint targetsFbo = 0;
+    // The depth buffer of each draw framebuffer (fbo and targetsFbo) is
+    // attached only while something uses it: a draw with the depth or the
+    // stencil test on, a depth or stencil clear, a depth read. A single
+    // B8G8R8A8 colour buffer alone lets llvmpipe rasterise axis-aligned quads
+    // as rectangles (its linear rasteriser), shaded by the same program as
+    // triangles would be. name 0: the framebuffer has no depth.
+    struct DepthAttachment {
+        GLuint name = 0;
+        GLenum point = 0;  // GL_DEPTH_ATTACHMENT or GL_DEPTH_STENCIL_ATTACHMENT
+        bool attached = false;
+    } backDepth, targetsDepth;
+    // Depth and stencil clears of a detached depth buffer wait, by the
+    // buffer's renderbuffer, until something uses it: a 2D frame clears
+    // depth it never reads. One waiting clear a buffer; a later clear that
+    // covers less than it does makes it happen first.
+    struct DepthClear {
+        GLbitfield bits = 0;  // GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT
+        GLdouble z = 1;
+        GLint stencil = 0;
+        int32_t rect[4] = {};  // the viewport it covers
+    };
+    std::unordered_map<GLuint, DepthClear> depthClears;
     GLuint scratchFbo = 0;
     // Single-sampled scratch colour buffers of the copies and read-back
     // (grown on demand), and a scratch texture for writes.
@@ -152,6 +182,25 @@ void ResetTargets();
 void ForgetTarget(uint64_t surface);
 // glClear over every bound slot (draws write slot 0 only).
 void ClearTargets(GLbitfield bits);
+// Attaches (use) or detaches the depth buffer of the framebuffer draws go
+// into, which must be bound as the draw framebuffer; a use makes its
+// waiting clear happen first.
+void UseDepth(bool use);
+// A depth and stencil clear (bits) of the draw framebuffer's depth buffer
+// over the current viewport: done now when the buffer is attached, else
+// kept for its first use.
+void ClearDepth(GLbitfield bits, GLdouble z, GLint stencil);
+// The waiting clears of a depth renderbuffer being freed are dropped.
+void ForgetDepthClear(GLuint depth);
+// Attaches the back buffer's depth buffer to fbo (for reads and resolves
+// of depth), whatever is bound.
+void AttachBackDepth();
+// Colour buffers: a texture (single-sampled) or a renderbuffer of the back
+// buffer's samples, attached as colour attachment n of the framebuffer
+// bound to target, and freed.
+GLuint MakeColourBuffer(int32_t width, int32_t height, int32_t samples, bool* texture);
+void AttachColour(GLenum target, GLenum attachment, GLuint name, bool texture);
+void FreeColourBuffer(GLuint name, bool texture);
 
 // ---- programs (Graphics_Programs.cpp)
 // Makes the plain textured program; false (said on stderr) when the driver

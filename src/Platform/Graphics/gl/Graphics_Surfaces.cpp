@@ -1,9 +1,10 @@
 // Graphics layer, gl back end: render surfaces, the device's target slots,
 // stretch copies and read-back.
 //
-// A colour surface is a renderbuffer (multisampled like the back buffer) with
-// a framebuffer of its own, through which it is read and copied; a depth
-// surface is a renderbuffer alone. Draws go into one engine framebuffer that
+// A colour surface is a colour buffer (a texture when single-sampled, a
+// renderbuffer multisampled like the back buffer) with a framebuffer of its
+// own, through which it is read and copied; a depth surface is a
+// renderbuffer alone. Draws go into one engine framebuffer that
 // holds the slots' surfaces as colour attachments 0-3 and the depth surface
 // (the back buffer's own renderbuffers where a slot names the back buffer);
 // while every slot is the back buffer's own the back buffer's framebuffer is
@@ -34,6 +35,7 @@ bool CustomTargets() {
 GLuint DrawTarget() { return CustomTargets() && g.targetsFbo ? g.targetsFbo : g.fbo; }
 
 GLuint Resolved(GLbitfield what) {
+    if (what & GL_DEPTH_BUFFER_BIT) AttachBackDepth();
     if (g.params.multisample <= 0) return g.fbo;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.resolveFbo);
@@ -46,6 +48,117 @@ void ResetTargets() {
     for (uint64_t& s : g.slots) s = 0;
     g.depthTarget = 0;
     if (g.fbo) glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+}
+
+namespace {
+void Attach(GLenum target, Device::DepthAttachment& d, bool on) {
+    d.attached = on;
+    glFramebufferRenderbuffer(target, d.point, GL_RENDERBUFFER, on ? d.name : 0);
+}
+
+Device::DepthAttachment& DrawDepth() { return DrawTarget() == g.fbo ? g.backDepth : g.targetsDepth; }
+
+// glClear of depth and stencil over a rectangle of the bound draw
+// framebuffer, whatever the write masks say; the masks are put back after.
+void ClearNow(GLbitfield bits, GLdouble z, GLint stencil, const int32_t rect[4]) {
+    if (bits & GL_DEPTH_BUFFER_BIT) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(z);
+    }
+    if (bits & GL_STENCIL_BUFFER_BIT) {
+        glStencilMask(0xFFFFFFFFu);
+        glClearStencil(stencil);
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(rect[0], rect[1], rect[2], rect[3]);
+    glClear(bits);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(g.rs[GRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    glStencilMask(g.rs[GRS_STENCILWRITEMASK]);
+}
+
+// Makes the waiting clear of an attached depth buffer happen.
+void ClearWaiting(GLuint depth) {
+    if (g.depthClears.empty()) return;
+    auto it = g.depthClears.find(depth);
+    if (it == g.depthClears.end()) return;
+    const Device::DepthClear c = it->second;
+    g.depthClears.erase(it);
+    ClearNow(c.bits, c.z, c.stencil, c.rect);
+}
+
+bool Covers(const int32_t a[4], const int32_t b[4]) {
+    return a[0] <= b[0] && a[1] <= b[1] && int64_t{a[0]} + a[2] >= int64_t{b[0]} + b[2] &&
+           int64_t{a[1]} + a[3] >= int64_t{b[1]} + b[3];
+}
+}  // namespace
+
+void UseDepth(bool use) {
+    Device::DepthAttachment& d = DrawDepth();
+    if (d.name == 0) return;
+    if (d.attached != use) Attach(GL_DRAW_FRAMEBUFFER, d, use);
+    if (use) ClearWaiting(d.name);
+}
+
+void ClearDepth(GLbitfield bits, GLdouble z, GLint stencil) {
+    Device::DepthAttachment& d = DrawDepth();
+    if (d.name == 0 || bits == 0) return;  // no depth buffer: nothing to clear
+    if (!d.attached) {
+        auto it = g.depthClears.find(d.name);
+        const bool covered = it == g.depthClears.end() ||
+                             ((bits & it->second.bits) == it->second.bits && Covers(g.viewport, it->second.rect));
+        if (covered) {
+            Device::DepthClear& c = g.depthClears[d.name];
+            c.bits = bits, c.z = z, c.stencil = stencil;
+            std::memcpy(c.rect, g.viewport, sizeof c.rect);
+            return;
+        }
+    }
+    UseDepth(true);
+    ClearNow(bits, z, stencil, g.viewport);
+}
+
+void ForgetDepthClear(GLuint depth) { g.depthClears.erase(depth); }
+
+void AttachBackDepth() {
+    if (g.backDepth.name == 0) return;
+    if (g.backDepth.attached && g.depthClears.empty()) return;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.fbo);
+    if (!g.backDepth.attached) Attach(GL_DRAW_FRAMEBUFFER, g.backDepth, true);
+    ClearWaiting(g.backDepth.name);
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
+}
+
+GLuint MakeColourBuffer(int32_t width, int32_t height, int32_t samples, bool* texture) {
+    GLuint name = 0;
+    *texture = samples <= 0;
+    if (*texture) {
+        glGenTextures(1, &name);
+        Edit(name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        Done();
+    } else {
+        glGenRenderbuffers(1, &name);
+        glBindRenderbuffer(GL_RENDERBUFFER, name);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+    }
+    return name;
+}
+
+void AttachColour(GLenum target, GLenum attachment, GLuint name, bool texture) {
+    if (texture)
+        glFramebufferTexture2D(target, attachment, GL_TEXTURE_2D, name, 0);
+    else
+        glFramebufferRenderbuffer(target, attachment, GL_RENDERBUFFER, name);
+}
+
+void FreeColourBuffer(GLuint name, bool texture) {
+    if (name == 0) return;
+    if (texture)
+        glDeleteTextures(1, &name);
+    else
+        glDeleteRenderbuffers(1, &name);
 }
 
 namespace {
@@ -72,24 +185,36 @@ bool Apply(const uint64_t slots[4], uint64_t depth) {
     if (!g.targetsFbo) glGenFramebuffers(1, &g.targetsFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, g.targetsFbo);
     for (int32_t i = 0; i < 4; ++i) {
-        GLuint rb = 0;
-        if (slots[i] != 0) rb = Colour(slots[i])->colour;
-        else if (i == 0) rb = g.colour;
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i), GL_RENDERBUFFER, rb);
+        const GLenum at = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
+        // Both kinds of attachment point are emptied first: a texture and a
+        // renderbuffer are attached by different calls.
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, at, GL_RENDERBUFFER, 0);
+        if (slots[i] != 0) {
+            const Device::Surface* c = Colour(slots[i]);
+            AttachColour(GL_FRAMEBUFFER, at, c->colour, c->colourIsTexture);
+        } else if (i == 0) {
+            AttachColour(GL_FRAMEBUFFER, at, g.colour, g.colourIsTexture);
+        }
     }
     const bool d16 = g.params.depthFormat == GFMT_D16;
     GLuint drb = 0;
-    if (depth == 0) drb = g.depth;
-    else if (depth != kNoDepth) drb = Depth(depth)->colour;
+    if (depth == 0)
+        drb = g.depth;
+    else if (depth != kNoDepth)
+        drb = Depth(depth)->colour;
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
-    if (drb) glFramebufferRenderbuffer(GL_FRAMEBUFFER, d16 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT,
-                                       GL_RENDERBUFFER, drb);
+    // Attached for the completeness check; the first draw that needs no
+    // depth takes it off again (UseDepth).
+    g.targetsDepth = {drb, d16 ? GLenum{GL_DEPTH_ATTACHMENT} : GLenum{GL_DEPTH_STENCIL_ATTACHMENT}, drb != 0};
+    if (drb) glFramebufferRenderbuffer(GL_FRAMEBUFFER, g.targetsDepth.point, GL_RENDERBUFFER, drb);
     const GLenum draw0 = GL_COLOR_ATTACHMENT0;
     glDrawBuffers(1, &draw0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        if (CustomTargets()) Apply(g.slots, g.depthTarget);
-        else glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+        if (CustomTargets())
+            Apply(g.slots, g.depthTarget);
+        else
+            glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
         return false;
     }
     return true;
@@ -136,8 +261,8 @@ bool Inside(const int32_t r[4], int32_t w, int32_t h) {
 void Blit(GLuint from, const int32_t a[4], GLuint to, const int32_t b[4], GLenum filter) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-    glBlitFramebuffer(a[0], a[1], a[0] + a[2], a[1] + a[3], b[0], b[1], b[0] + b[2], b[1] + b[3],
-                      GL_COLOR_BUFFER_BIT, filter);
+    glBlitFramebuffer(a[0], a[1], a[0] + a[2], a[1] + a[3], b[0], b[1], b[0] + b[2], b[1] + b[3], GL_COLOR_BUFFER_BIT,
+                      filter);
 }
 
 }  // namespace
@@ -161,26 +286,28 @@ uint64_t NewSurface(int32_t width, int32_t height, bool depth) {
     Device::Surface s;
     s.width = width, s.height = height, s.depth = depth;
     const int32_t samples = std::max(g.params.multisample, 0);
-    glGenRenderbuffers(1, &s.colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, s.colour);
-    const GLenum storage = !depth ? GL_RGBA8 : g.params.depthFormat == GFMT_D16 ? GL_DEPTH_COMPONENT16
-                                                                               : GL_DEPTH24_STENCIL8;
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, storage, width, height);
-    if (!depth) {
+    if (depth) {
+        glGenRenderbuffers(1, &s.colour);
+        glBindRenderbuffer(GL_RENDERBUFFER, s.colour);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples,
+                                         g.params.depthFormat == GFMT_D16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8,
+                                         width, height);
+    } else {
+        s.colour = MakeColourBuffer(width, height, samples, &s.colourIsTexture);
         glGenFramebuffers(1, &s.fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s.colour);
+        AttachColour(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, s.colour, s.colourIsTexture);
         const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
         if (!complete) {
             glDeleteFramebuffers(1, &s.fbo);
-            glDeleteRenderbuffers(1, &s.colour);
+            FreeColourBuffer(s.colour, s.colourIsTexture);
             return 0;
         }
     }
     if (glGetError() != GL_NO_ERROR) {
         if (s.fbo) glDeleteFramebuffers(1, &s.fbo);
-        glDeleteRenderbuffers(1, &s.colour);
+        FreeColourBuffer(s.colour, s.colourIsTexture);
         glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
         return 0;
     }
@@ -198,7 +325,8 @@ void Graphics_ReleaseSurface(uint64_t surface) {
     if (it == g.surfaces.end()) return;
     ForgetTarget(surface);
     if (it->second.fbo) glDeleteFramebuffers(1, &it->second.fbo);
-    glDeleteRenderbuffers(1, &it->second.colour);
+    if (it->second.depth) ForgetDepthClear(it->second.colour);
+    FreeColourBuffer(it->second.colour, it->second.colourIsTexture);
     g.surfaces.erase(it);
 }
 
@@ -365,8 +493,8 @@ bool Graphics_WriteSurface(uint64_t surface, int32_t x, int32_t y, int32_t width
     return true;
 }
 
-bool Graphics_ReadTextureRect(uint64_t texture, int32_t x, int32_t y, int32_t width, int32_t height,
-                              uint32_t* pixels, int32_t pitch) {
+bool Graphics_ReadTextureRect(uint64_t texture, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels,
+                              int32_t pitch) {
     const Device::Texture* t = FindTexture(texture);
     const int32_t r[4] = {x, y, width, height};
     if (!t || !pixels || pitch < width || !Inside(r, t->width, t->height)) return false;
