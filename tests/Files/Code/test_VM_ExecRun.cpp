@@ -57,44 +57,6 @@ void Probe(RValue& result, CInstance* self, CInstance* other, int32_t argc, RVal
     result.val = static_cast<double>(g_Probes.size());
 }
 
-// Small operators for the tests' loops (the interpreter's own come with the operators' module): real operands
-// of type 0 (double) or 5 (a real value), left operand beneath; set pushes a bool slot, sub and add a value.
-double TakeReal(uint32_t type, uint8_t*& top) {
-    if (type == OPTYPE_DOUBLE) {
-        const double d = vm::Load<double>(top);
-        top += 8;
-        return d;
-    }
-    RValue v = vm::LoadValue(top);
-    top += 16;
-    const double d = v.Kind() == KIND_REAL || v.Kind() == KIND_BOOL ? v.val : NAN;
-    v.Free();
-    return d;
-}
-uint8_t* TestArith(uint32_t word, uint8_t* top, const uint8_t*, VMFrame*) {
-    const double right = TakeReal(VM_Type1(word), top);
-    const double left = TakeReal(VM_Type2(word), top);
-    top -= 16;
-    vm::StoreReal(top, VM_Slot(word) == VM_SUB ? left - right : left + right);
-    return top;
-}
-uint8_t* TestSet(uint32_t word, uint8_t* top, const uint8_t*, VMFrame*) {
-    const double right = TakeReal(VM_Type1(word), top);
-    const double left = TakeReal(VM_Type2(word), top);
-    bool r = false;
-    switch ((word >> 8) & 0xFF) {
-        case VM_CMP_LT: r = left < right; break;
-        case VM_CMP_LE: r = left <= right; break;
-        case VM_CMP_EQ: r = left == right; break;
-        case VM_CMP_NE: r = left != right; break;
-        case VM_CMP_GE: r = left >= right; break;
-        case VM_CMP_GT: r = left > right; break;
-    }
-    top -= 4;
-    vm::Store<int32_t>(top, r ? 1 : 0);
-    return top;
-}
-
 // A game of byte code only: objects obj_five (5 instances), obj_none (none), obj_two (2 instances) and
 // obj_parent (its child obj_child has 1 instance), the scripts of `scripts` and the code bodies of `bodies`
 // (each is run by the tests by its code index).
@@ -111,9 +73,6 @@ class VMRunTest : public ByteCodeTest {
         g_Errors.clear();
         g_Probes.clear();
         ZZError_SetReportHandler(CollectError);
-        VM_SetOperatorHandler(VM_SUB, TestArith);
-        VM_SetOperatorHandler(VM_ADD, TestArith);
-        VM_SetOperatorHandler(VM_SET, TestSet);
     }
     void TearDown() override {
         for (CCode* c : codes_) delete c;
@@ -121,7 +80,6 @@ class VMRunTest : public ByteCodeTest {
         ByteCodeTest::TearDown();
         ZZError_SetReportHandler(nullptr);
         g_ZZErrorMuted = false;
-        for (uint32_t slot : {VM_SUB, VM_ADD, VM_SET}) VM_SetOperatorHandler(slot, nullptr);
     }
 
     // Starts the game; code index i of bodies is i (the scripts' entries come first, in their order).
@@ -463,8 +421,8 @@ TEST_F(VMRunTest, ValueStackAndVariableInstructions) {
          "Argument type 2 currently unhandled by DoDup swap mode", KIND_REAL, 5},
         {"an instruction that takes more than the stack holds", "popz.v\npush.g.v global.g1\nret.v",
          "DoPopNull :: the instruction takes 16 bytes, 0 lie on the value stack", KIND_UNSET, NAN},
-        {"an operator before its module", "push.d 1\npush.d 2\nmul.d.d\nret.v",
-         "Operator mul (instruction slot 8) is not available in this build", KIND_UNSET, NAN},
+        {"an operator mode of the script object layer", "push.d 1\npush.d 2\nmul.d.d 1\nret.v",
+         "DoMul :: mode 1 needs the script object layer", KIND_UNSET, NAN},
         {"a local read before it is set", "push.l.v local.t\nret.v", "local variable t(100000, -2147483648) not set "
                                                                    "before reading it.", KIND_UNSET, NAN},
         {"a push of a string", "push.s \"text\"\npop.v.s global.g1\npush.g.v global.g1\nret.v", "", KIND_STRING, NAN},
@@ -492,7 +450,9 @@ TEST_F(VMRunTest, ValueStackAndVariableInstructions) {
             EXPECT_NE(Errors().find(std::string(c.error) + "\n"), std::string::npos) << Errors();
         }
         EXPECT_EQ(r.Kind(), c.kind);
-        if (!std::isnan(c.value)) EXPECT_EQ(r.val, c.value);
+        if (!std::isnan(c.value)) {
+            EXPECT_EQ(r.val, c.value);
+        }
         r.Free();
     }
     EXPECT_EQ(VM_LiveStringHandles(), 0);
