@@ -970,8 +970,12 @@ bool Convert(VMFrame* frame, Operand& source, uint32_t target, Result* r, uint32
             r->d = d;
             return true;
         case OPTYPE_FLOAT:
+            // Integers round once, straight to the nearest float.
             r->k = K::Float;
-            r->f = source.k == K::Float ? source.f : static_cast<float>(d);
+            r->f = source.k == K::Float   ? source.f
+                   : source.k == K::Int32 ? static_cast<float>(source.i)
+                   : source.k == K::Int64 ? static_cast<float>(source.l)
+                                          : static_cast<float>(d);
             return true;
         case OPTYPE_INT32:
             r->k = K::Int32;
