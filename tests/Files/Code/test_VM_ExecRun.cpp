@@ -464,6 +464,90 @@ TEST_F(VMRunTest, ValueStackAndVariableInstructions) {
     EXPECT_EQ(r.val, 0);
 }
 
+// ------------------------------------------------------------------------ what the stack really holds
+
+// Byte code that puts raw bytes where a value, a string or a with-record belongs, or moves bytes across a
+// value's edge, ends the run naming the instruction; nothing it made up is released or followed.
+TEST_F(VMRunTest, RawBytesAreNeverTakenForAValueAStringOrARecord) {
+    const struct {
+        const char* what;
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"two doubles popped as a value", "push.d 1\npush.d 2\npop.v.v global.g1\nexit.i",
+         "Pop :: no value lies on the value stack where the instruction takes one"},
+        {"an int32 popped as a string", "push.i.e 5\npop.v.s global.g1\nexit.i",
+         "Pop :: no string lies on the value stack where the instruction takes one"},
+        {"raw arguments of a call", "push.d 1\npush.d 2\ncall.i show_debug_message 1\nexit.i",
+         "DoCall :: argument 0 of the call is no value"},
+        {"raw operands of an operator", "push.l 3\npush.l 4\npush.l 5\npush.l 6\nadd.v.v\nexit.i",
+         "DoAdd :: no value lies on the value stack where the instruction takes one"},
+        {"a raw string operand", "push.i.e 2\npush.s \"a\"\nadd.s.s\nexit.i",
+         "DoAdd :: no string lies on the value stack where the instruction takes one"},
+        {"a copy of raw bytes as a value", "push.d 1\npush.d 2\ndup.v 0\nexit.i",
+         "DoDup :: no value lies on the value stack where the instruction copies one"},
+        // Over a with-block of its own, a record of the right words: popenv takes only the real one.
+        {"a made-up with-record",
+         "push.i.e -1\npushenv @end\nbody:\npush.l 0x5749544800000000\npush.l 0x0000000057495448\nend:\n"
+         "popenv @body\nexit.i",
+         "DoPopEnv :: popenv without its pushenv in a made-up with-record"},
+        {"pop.e cutting a value", "push.g.v global.g2\npush.d 1\npopv.e.d 2\nexit.i",
+         "Pop :: the values moved would cut through a value"},
+        {"a return cutting a value", "call.i scr_half 0\nexit.i", "DoRet :: the returned 8 bytes cut through a value"},
+        {"a branch into an operand", "push.d 1\nb -2\nexit.i", "Branch target 4 lies inside an instruction of a branch into an operand"},
+        {"a branch onto the last word", "b 1\nexit.i", ""},
+        {"a raw value dropped and overwritten", "push.g.v global.g2\npopz.d\npopz.d\npush.d 1\npush.d 2\nexit.i", ""},
+        {"a dropped value left in the block", "push.g.v global.g2\npush.g.v global.g2\npopz.i\npopz.i\npopz.i\npopz.i\nexit.i", ""},
+        {"values left on top", "push.g.v global.g2\npush.g.v global.g2\npush.g.v global.g2\nexit.i", ""},
+        {"a raw value as the result", "push.d 1\npush.d 2\nexit.i", ""},
+    };
+    std::vector<Body> bodies = {{"set g2", "push.s \"held\"\npop.v.s global.g2\nexit.i"}};
+    for (const auto& c : cases) bodies.push_back({c.what, c.text});
+    Start({{"scr_half", "push.g.v global.g2\nret.d"}}, bodies);
+    Run(0);
+    ASSERT_EQ(g_pGlobal->slots[1].Kind(), KIND_STRING);
+    RefCountedString* held = g_pGlobal->slots[1].pString;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        g_Errors.clear();
+        RValue r = Run(static_cast<int32_t>(i + 1), instances_[0], instances_[0]);
+        EXPECT_EQ(Errors(), cases[i].error[0] != 0 ? std::string(cases[i].error) + "\n" : "");
+        // A raw result is none: only a value the engine made comes back.
+        if (std::string(cases[i].what) == "a raw value as the result") {
+            EXPECT_EQ(r.Kind(), KIND_UNSET);
+        }
+        r.Free();
+        EXPECT_EQ(held->refCount, 1) << "the global's text is held by the global alone after the run";
+        EXPECT_EQ(VM_LiveStringHandles(), 0);
+    }
+}
+
+// Branch targets and start offsets are checked against where instructions start, not only against the
+// code's length and its words.
+TEST_F(VMRunTest, ABranchMustLandWhereAnInstructionStarts) {
+    Start({}, {{"into the operand of push.d", "b 2\npush.d 1\nexit.i"},
+               {"onto the next instruction", "b 4\npush.d 1\npush.d 7\nret.v\nexit.i"},
+               {"a with-block past its body", "push.i.e -4\npushenv 2\npush.d 1\nexit.i"}});
+    Run(0);
+    EXPECT_EQ(Errors(), "Branch target 8 lies inside an instruction of into the operand of push.d\n");
+    g_Errors.clear();
+    Run(1);
+    EXPECT_EQ(Errors(), "");
+    g_Errors.clear();
+    Run(2);
+    EXPECT_EQ(Errors(), "Branch target 12 lies inside an instruction of a with-block past its body\n");
+}
+
+// -trace logs each run and each script call on the debug console.
+TEST_F(VMRunTest, TheTraceLogsRunsAndScriptCalls) {
+    ASSERT_TRUE(world_.Boot({"quillrun", "-trace"}));
+    Start({{"scr_traced", "push.d 1\nret.d"}}, {{"traced body", "call.i scr_traced 0\npopz.d\nexit.i"}});
+    miniworld::g_Log.clear();
+    Run(0);
+    EXPECT_EQ(miniworld::g_Log, "script = traced body\nscript call = scr_traced\n");
+    EXPECT_EQ(Errors(), "");
+}
+
 }  // namespace
 
 namespace {

@@ -50,3 +50,9 @@ endif()
 quill_add_test(test_vm_operators LABEL sub19
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_VM_Operators.cpp
   LIBS assetwriter)
+quill_add_test(test_vm_differential LABEL sub19
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_VM_Differential.cpp
+  LIBS assetwriter)
+quill_add_test(test_vm_fuzz_seeds LABEL sub19
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_VM_FuzzSeeds.cpp
+  LIBS assetwriter)
