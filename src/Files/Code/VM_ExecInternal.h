@@ -153,9 +153,16 @@ inline bool CanTake(const VMFrame* frame, const uint8_t* top, uint32_t bytes) {
 bool Take(VMFrame* frame, const uint8_t* top, uint32_t bytes, const char* handler);
 // Grows the block by 16384 bytes whatever the margin; returns the moved top.
 uint8_t* GrowBlock(uint8_t* top, VMFrame* frame);
+// Bytes the stack keeps free below the top after every push.
+constexpr int32_t kStackMargin = 1024;
 // Makes room for bytes below the top (the stack grows when needed); null,
 // after a fault, when it cannot.
-uint8_t* Reserve(VMFrame* frame, uint8_t* top, uint32_t bytes);
+uint8_t* ReserveGrowing(VMFrame* frame, uint8_t* top, uint32_t bytes);
+inline uint8_t* Reserve(VMFrame* frame, uint8_t* top, uint32_t bytes) {
+    if (top - frame->stackBlock >= static_cast<int64_t>(bytes) + kStackMargin) [[likely]]
+        return top;
+    return ReserveGrowing(frame, top, bytes);
+}
 
 // Throw seam of the handlers' ReferenceErrors and TypeErrors: reported as a
 // run-time error until the script-object layer's exceptions take them.

@@ -38,7 +38,7 @@ int64_t VM_StringByteLimit = -1;
 namespace {
 
 constexpr int32_t kStackBlockSize = 16384;
-constexpr int32_t kStackMargin = 1024;
+using vm::kStackMargin;
 constexpr uint32_t kWithMagic = 0x57495448;  // the first word of a with-record on the stack
 constexpr uint32_t kRecordSize = sizeof(VMCallRecord);
 
@@ -557,7 +557,7 @@ bool Take(VMFrame* frame, const uint8_t* top, uint32_t bytes, const char* handle
     return false;
 }
 
-uint8_t* Reserve(VMFrame* frame, uint8_t* top, uint32_t bytes) {
+uint8_t* ReserveGrowing(VMFrame* frame, uint8_t* top, uint32_t bytes) {
     while (top - frame->stackBlock < static_cast<int64_t>(bytes) + kStackMargin) {
         uint8_t* grown = GrowBlock(top, frame);
         if (grown == nullptr || frame->aborted) return nullptr;

@@ -254,7 +254,7 @@ void ReportReadFailure(VMFrame* frame, const Ref& ref, const char* what) {
 }
 
 // Pushes value (16 bytes, its references move) below top.
-uint8_t* PushValue(VMFrame* frame, uint8_t* top, const RValue& value) {
+[[gnu::always_inline]] inline uint8_t* PushValue(VMFrame* frame, uint8_t* top, const RValue& value) {
     uint8_t* room = Reserve(frame, top, 16);
     if (room == nullptr) {
         RValue v = value;
@@ -329,7 +329,7 @@ uint8_t* DoPush(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* fr
 }
 
 namespace {
-uint8_t* PushSlot(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame, ZZObjectBase* object,
+[[gnu::always_inline]] inline uint8_t* PushSlot(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame, ZZObjectBase* object,
                   const char* what) {
     (void)word;
     const int32_t id = static_cast<int32_t>(Load<uint32_t>(operand) & VR_ID_MASK);
@@ -453,6 +453,31 @@ uint8_t* PopSpecial(uint32_t word, uint8_t* top, VMFrame* frame) {
 uint8_t* DoPop(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
     const uint32_t form = VM_Type1(word);
     const uint32_t type = VM_Type2(word);
+    // The common store of a value into a local or a global named in the word: the general path below does
+    // the same with every decision on the way.
+    constexpr uint32_t kNamedForm = VR_SCOPE_IN_WORD | VR_NO_INDEX;
+    const int32_t scope = VM_Immediate(word);
+    if (form == OPTYPE_VARIABLE && type == OPTYPE_VARIABLE && (VM_Opcode(word) & VM_OPF_OPERAND) != 0 &&
+        (scope == SCOPE_LOCAL || scope == SCOPE_GLOBAL) && !VM_ObjectLayer) {
+        const uint32_t r = Load<uint32_t>(operand);
+        const int32_t id = static_cast<int32_t>(r & VR_ID_MASK);
+        const VMServices& s = VM_Services();
+        const bool named = (r & (VR_FLAG_MASK & ~VR_CLEAR_CONFIGURABLE)) == kNamedForm;
+        RValue* slot = named && scope == SCOPE_LOCAL ? LocalSlot(frame->locals, id) : nullptr;
+        const bool global = named && scope == SCOPE_GLOBAL && s.setGlobal != nullptr;
+        if ((slot != nullptr || global) && CanTake(frame, top, 16) && IsValue(frame, top)) {
+            RValue value;
+            TakeValue(frame, top, &value, "Pop");
+            if (slot != nullptr) {
+                ZZSetIndexed(slot, &value, ARRAY_INDEX_NONE);
+            } else {
+                ArrayAccessError.outOfRange = false;
+                s.setGlobal(id, ARRAY_INDEX_NONE, &value);
+            }
+            value.Free();
+            return top + 16;
+        }
+    }
     if (form == OPTYPE_SPECIAL) return PopSpecial(word, top, frame);
     if (form != OPTYPE_INT32 && form != OPTYPE_VARIABLE) {
         VM_Error(frame, "Pop :: Execution Error - Instruction malformed");
