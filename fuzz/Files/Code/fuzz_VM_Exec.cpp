@@ -4,6 +4,8 @@
 // has an instruction budget and a string length limit, so a damaged loop ends and cannot fill the memory. The
 // built-ins a body can call are a handful that neither touch files nor create instances. No input may crash
 // the engine, read outside a body or the value stack, or leave a string, a value or a with-record behind.
+// The value stack's ceiling is lowered to 256 KiB, so that a deep recursion reaches its stack-overflow end
+// quickly.
 //
 // Input: u8 body count (1-4), then u16 little-endian lengths, then the bodies one after another; a length
 // past the input's end is cut.
@@ -17,6 +19,7 @@
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_InstanceBase.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/Code/Code_VariableList.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Code/VM_ExecRun.h"
@@ -117,8 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_BuiltinFunctions = SafeBuiltins().data();
     g_BuiltinFunctionCount = static_cast<int32_t>(SafeBuiltins().size());
     g_ZZErrorMuted = true;
-    VM_InstructionBudget = 20000;
+    VM_InstructionBudget = 10000;
     VM_StringByteLimit = 1 << 16;
+    // Deep recursions copy the stack at every 16384-byte step: a small ceiling keeps an input fast.
+    VM_MaxStackBytes = 256 << 10;
 
     CInstance* self = nullptr;
     for (int32_t id = INSTANCE_ID_BASE; id < INSTANCE_ID_BASE + 10 && self == nullptr; ++id) self = Instance_Find(id);
@@ -128,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     VM_InstructionBudget = -1;
     VM_StringByteLimit = -1;
+    VM_MaxStackBytes = kVMMaxStackBytes;
     g_ZZErrorMuted = false;
     g_ExecutionError = false;
     g_BuiltinFunctions = builtins;

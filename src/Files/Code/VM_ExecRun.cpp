@@ -34,6 +34,7 @@ bool& VM_ErrorsMuted = g_ZZErrorMuted;
 bool VM_ObjectLayer = false;
 int64_t VM_InstructionBudget = -1;
 int64_t VM_StringByteLimit = -1;
+int32_t VM_MaxStackBytes = kVMMaxStackBytes;
 
 namespace {
 
@@ -53,9 +54,12 @@ struct WithEntry {
     const VMFrame* frame;
     int32_t depth;
 };
+// The interpreter's tables live until the process ends: a world stopped by
+// an exit handler (fuzzing, tests) still shuts the interpreter down after the
+// static destructors that ran before that handler.
 std::vector<WithEntry>& Withs() {
-    static std::vector<WithEntry> withs;
-    return withs;
+    static auto* withs = new std::vector<WithEntry>;
+    return *withs;
 }
 // The with-record on the stack: 16 bytes.
 struct WithWord {
@@ -74,8 +78,8 @@ struct StringTable {
     int32_t live = 0;
 };
 StringTable& Strings() {
-    static StringTable table;
-    return table;
+    static auto* table = new StringTable;
+    return *table;
 }
 
 uint8_t* DoB(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
@@ -107,8 +111,8 @@ vm::Handler g_handlers[32] = {
 // Instruction starts of code made outside the loaded block (tests, fuzzing),
 // kept for the outermost run.
 std::vector<std::pair<const uint8_t*, std::vector<uint64_t>>>& LooseBoundaries() {
-    static std::vector<std::pair<const uint8_t*, std::vector<uint64_t>>> list;
-    return list;
+    static auto* list = new std::vector<std::pair<const uint8_t*, std::vector<uint64_t>>>;
+    return *list;
 }
 
 // ----------------------------------------------------------------- errors
@@ -285,6 +289,12 @@ uint8_t* CallBuiltin(VMFrame* frame, uint8_t* top, int32_t id, int32_t n) {
         return frame->aborted ? top : ReplaceArguments(frame, top, n, result);
     }
     const BuiltinFunction* record = &g_BuiltinFunctions[id];
+    // A built-in reads the arguments it was registered with: fewer is a call
+    // no compiler makes, and the function would read past them.
+    if (record->argCount > n) {
+        vm::Fault(frame, "DoCall :: %s takes %d arguments, the call gives %d", record->name, record->argCount, n);
+        return top;
+    }
     g_pCurrentFunction = record;
     const bool profiled = ProfilingActive;
     if (profiled) CProfiler::Push(PROFILE_BUILTIN, id);
@@ -787,7 +797,7 @@ uint8_t* VM_GrowStack(uint8_t* top, VMFrame* frame) {
 }
 
 uint8_t* vm::GrowBlock(uint8_t* top, VMFrame* frame) {
-    if (frame->stackSize + kStackBlockSize > kVMMaxStackBytes) {
+    if (frame->stackSize + kStackBlockSize > VM_MaxStackBytes) {
         StackOverflow(frame, frame->name);
         return top;
     }

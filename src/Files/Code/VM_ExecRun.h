@@ -106,6 +106,10 @@ extern bool VM_ObjectLayer;       // the script-object layer is on
 constexpr int32_t kVMMaxNesting = 256;
 // The value stack stops growing here: a deeper recursion is a stack overflow.
 constexpr int32_t kVMMaxStackBytes = 64 << 20;
+// The same limit as the running program holds it (kVMMaxStackBytes at
+// start); fuzzing lowers it, since the block grows in 16384-byte steps, each
+// copying the whole stack.
+extern int32_t VM_MaxStackBytes;
 // Instructions a run may still execute before it ends as a muted error; -1:
 // no limit (fuzzing sets one so that a damaged loop ends).
 extern int64_t VM_InstructionBudget;

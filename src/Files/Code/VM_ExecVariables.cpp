@@ -350,15 +350,28 @@ namespace {
 }
 }  // namespace
 
+namespace {
+// push.l, push.g and push.b name their variable in an operand of 4 bytes (or
+// more) after the word; a word without one is damaged.
+bool HasVariableOperand(uint32_t word, VMFrame* frame, const char* handler) {
+    if ((VM_Opcode(word) & VM_OPF_OPERAND) != 0 && VM_OperandSize(VM_Type1(word)) >= 4) return true;
+    Fault(frame, "%s :: the instruction has no variable operand", handler);
+    return false;
+}
+}  // namespace
+
 uint8_t* DoPushLocal(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
+    if (!HasVariableOperand(word, frame, "DoPushLocal")) return top;
     return PushSlot(word, top, operand, frame, frame->locals, "local");
 }
 
 uint8_t* DoPushGlobal(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
+    if (!HasVariableOperand(word, frame, "DoPushGlobal")) return top;
     return PushSlot(word, top, operand, frame, g_pGlobal, "global");
 }
 
-uint8_t* DoPushBuiltin(uint32_t, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
+uint8_t* DoPushBuiltin(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
+    if (!HasVariableOperand(word, frame, "DoPushBuiltin")) return top;
     const VMServices& s = VM_Services();
     const int32_t id = static_cast<int32_t>(Load<uint32_t>(operand) & VR_ID_MASK);
     const int32_t count = s.builtinCount != nullptr ? s.builtinCount() : 0;

@@ -111,6 +111,11 @@ class VMRunTest : public ByteCodeTest {
         miniworld::g_Link.globalCount = 2;  // the global object gets its slot array, as a byte-code game's does
         ASSERT_TRUE(world_.Start(w.Build())) << miniworld::g_Log;
         Code_Function_Replace("show_debug_message", Probe);
+        // The probe takes any number of arguments (the interpreter holds a call to the count a built-in was
+        // registered with).
+        int32_t probe = -1;
+        ASSERT_TRUE(Code_Function_Find("show_debug_message", &probe));
+        g_BuiltinFunctions[probe].argCount = -1;
         for (int32_t id = INSTANCE_ID_BASE; id < INSTANCE_ID_BASE + 100; ++id) {
             if (CInstance* p = Instance_Find(id)) instances_.push_back(p);
         }
@@ -500,6 +505,8 @@ TEST_F(VMRunTest, RawBytesAreNeverTakenForAValueAStringOrARecord) {
         {"a dropped value left in the block", "push.g.v global.g2\npush.g.v global.g2\npopz.i\npopz.i\npopz.i\npopz.i\nexit.i", ""},
         {"values left on top", "push.g.v global.g2\npush.g.v global.g2\npush.g.v global.g2\nexit.i", ""},
         {"a raw value as the result", "push.d 1\npush.d 2\nexit.i", ""},
+        {"a built-in given fewer arguments than it reads", "call.i abs 0\nexit.i",
+         "DoCall :: abs takes 1 arguments, the call gives 0"},
     };
     std::vector<Body> bodies = {{"set g2", "push.s \"held\"\npop.v.s global.g2\nexit.i"}};
     for (const auto& c : cases) bodies.push_back({c.what, c.text});
