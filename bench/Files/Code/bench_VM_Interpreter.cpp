@@ -24,9 +24,10 @@
 namespace {
 
 constexpr int32_t kTurns = 10000000;
-constexpr int kLoopInstructions = 13;  // per turn: push.l push.i set bf, push.l push.i add pop, push.g push.i add pop, b
-constexpr int kTrafficPairs = 2000;    // push.l + pop.v and push.g + pop.v, each pair twice per repetition
-constexpr int32_t kDepth = 1000;       // the recursion's depth: kDepth + 1 calls a run
+constexpr int kLoopInstructions =
+    13;                              // per turn: push.l push.i set bf, push.l push.i add pop, push.g push.i add pop, b
+constexpr int kTrafficPairs = 2000;  // push.l + pop.v and push.g + pop.v, each pair twice per repetition
+constexpr int32_t kDepth = 1000;     // the recursion's depth: kDepth + 1 calls a run
 
 // The C++ callables of the game: code 2 is the compiled twin of the byte-code script of code 1.
 void CountDown(CInstance* self, CInstance* other, RValue& result, int32_t, RValue** args) {
@@ -46,8 +47,8 @@ void CountDown(CInstance* self, CInstance* other, RValue& result, int32_t, RValu
     result.kind = KIND_REAL;
     result.val = inner.val + 1;
 }
-const std::array<ZZNameFunction, 3> kFunctions = {ZZNameFunction{"loop", nullptr}, ZZNameFunction{"scr_count_bc", nullptr},
-                                                  ZZNameFunction{"scr_count", CountDown}};
+const std::array<ZZNameFunction, 3> kFunctions = {
+    ZZNameFunction{"loop", nullptr}, ZZNameFunction{"scr_count_bc", nullptr}, ZZNameFunction{"scr_count", CountDown}};
 
 std::string TrafficBody() {
     std::string text;
@@ -109,7 +110,8 @@ ret.v)"});
         miniworld::g_Link.globalCount = 2;
         miniworld::g_Link.instanceSlotCount = 2;
         if (!world.Start(w.Build())) std::abort();
-        for (int32_t id = INSTANCE_ID_BASE; id < INSTANCE_ID_BASE + 10 && self == nullptr; ++id) self = Instance_Find(id);
+        for (int32_t id = INSTANCE_ID_BASE; id < INSTANCE_ID_BASE + 10 && self == nullptr; ++id)
+            self = Instance_Find(id);
         loop = Code_NewByteCodeObject(0);
         traffic = Code_NewByteCodeObject(3);
         countDown = Code_NewByteCodeObject(1);
@@ -135,9 +137,8 @@ void BM_ByteCodeLoop(benchmark::State& state) {
         VM_Execute(w.loop, w.self, w.self, &result);
         result.Free();
     }
-    state.counters["instructions/s"] =
-        benchmark::Counter(double{kTurns} * kLoopInstructions * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["instructions/s"] = benchmark::Counter(
+        double{kTurns} * kLoopInstructions * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ByteCodeLoop)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
 
@@ -164,9 +165,8 @@ void BM_CompiledLoop(benchmark::State& state) {
         benchmark::DoNotOptimize(global->val);
     }
     FreeObject(locals);
-    state.counters["instructions/s"] =
-        benchmark::Counter(double{kTurns} * kLoopInstructions * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["instructions/s"] = benchmark::Counter(
+        double{kTurns} * kLoopInstructions * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CompiledLoop)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
 
@@ -188,9 +188,8 @@ void BM_ByteCodeSlotTraffic(benchmark::State& state) {
     }
     FreeObject(locals);
     // Per instruction: 2 * kTrafficPairs of them a run (and one exit).
-    state.counters["ns/instruction"] = benchmark::Counter(
-        2.0 * kTrafficPairs * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/instruction"] = benchmark::Counter(2.0 * kTrafficPairs * static_cast<double>(state.iterations()),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ByteCodeSlotTraffic)->Repetitions(3);
 
@@ -211,9 +210,8 @@ void BM_VariableSlotTraffic(benchmark::State& state) {
         }
     }
     // A get and a set stand for a push and a pop.
-    state.counters["ns/instruction"] = benchmark::Counter(
-        2.0 * kTrafficPairs * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/instruction"] = benchmark::Counter(2.0 * kTrafficPairs * static_cast<double>(state.iterations()),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_VariableSlotTraffic)->Repetitions(3);
 

@@ -56,8 +56,8 @@ bool Ready() {
 std::vector<BuiltinFunction>& SafeBuiltins() {
     static std::vector<BuiltinFunction> table = [] {
         std::vector<BuiltinFunction> t;
-        for (const char* name : {"abs", "string", "real", "max", "min", "is_string", "is_real", "string_length",
-                                 "chr", "ord", "floor", "sqrt", "string_upper", "string_char_at"}) {
+        for (const char* name : {"abs", "string", "real", "max", "min", "is_string", "is_real", "string_length", "chr",
+                                 "ord", "floor", "sqrt", "string_upper", "string_char_at"}) {
             int32_t id = -1;
             if (Code_Function_Find(name, &id) && id >= 0 && id < g_BuiltinFunctionCount)
                 t.push_back(g_BuiltinFunctions[id]);

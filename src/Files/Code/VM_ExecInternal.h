@@ -49,9 +49,9 @@ inline void StoreUndefined(uint8_t* at) { StoreValue(at, RValue{}); }
 //   released before it is overwritten. ReleaseBlock releases what a run
 //   leaves in its block.
 constexpr uint8_t kTagRaw = 0;
-constexpr uint8_t kTagValue = 1;   // 1-4
-constexpr uint8_t kTagWith = 5;    // 5-8
-constexpr uint8_t kTagString = 9;  // one unit
+constexpr uint8_t kTagValue = 1;              // 1-4
+constexpr uint8_t kTagWith = 5;               // 5-8
+constexpr uint8_t kTagString = 9;             // one unit
 constexpr uint32_t kValueTags = 0x04030201u;  // the four tags of a value as one little-endian word
 constexpr uint32_t kWithTags = 0x08070605u;
 

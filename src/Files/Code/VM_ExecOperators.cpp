@@ -46,12 +46,24 @@ int64_t ToInt64(double d) {
     if (!(t >= -kTwo63 && t < kTwo63)) return INT64_MIN;
     return static_cast<int64_t>(t);
 }
-int32_t Add32(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-int32_t Sub32(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-int32_t Mul32(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
-int64_t Add64(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)); }
-int64_t Sub64(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)); }
-int64_t Mul64(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)); }
+int32_t Add32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t Sub32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+int32_t Mul32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+int64_t Add64(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+int64_t Sub64(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+int64_t Mul64(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
 // b is not 0.
 int32_t Div32(int32_t a, int32_t b) { return b == -1 ? Sub32(0, a) : a / b; }
 int64_t Div64(int64_t a, int64_t b) { return b == -1 ? Sub64(0, a) : a / b; }
@@ -243,8 +255,8 @@ struct Texts {
 };
 
 #define QL_STRING_ERROR(prefix) prefix " Execution Engine - Cannot operate on string type"
-constexpr Texts kAdd{"DoAdd", "DoAdd :1: ", "DoAdd :2: ", "Malformed variable", nullptr, nullptr, nullptr, nullptr,
-                     "DoAdd :: Execution Error"};
+constexpr Texts kAdd{"DoAdd", "DoAdd :1: ", "DoAdd :2: ", "Malformed variable",      nullptr,
+                     nullptr, nullptr,      nullptr,      "DoAdd :: Execution Error"};
 constexpr Texts kSub{"DoSub",
                      "DoSub :1: ",
                      "DoSub :2: ",
@@ -254,8 +266,8 @@ constexpr Texts kSub{"DoSub",
                      QL_STRING_ERROR("DoSub ::"),
                      QL_STRING_ERROR("DoSub ::"),
                      "DoSub:: Execution Error"};
-constexpr Texts kMul{"DoMul", "", "", "Variable is malformed", nullptr, nullptr, nullptr, nullptr,
-                     "DoMul :: Execution Error"};
+constexpr Texts kMul{"DoMul", "",      "",      "Variable is malformed",   nullptr,
+                     nullptr, nullptr, nullptr, "DoMul :: Execution Error"};
 constexpr Texts kDiv{"DoDiv",
                      "DoDiv :1: ",
                      "DoDiv :2: ",
@@ -337,8 +349,8 @@ constexpr Texts kNeg{"DoNeg",
                      nullptr,
                      nullptr,
                      nullptr};
-constexpr Texts kConv{"DoConv", "DoConv :1: ", "DoConv :1: ", "Malformed variable", nullptr, nullptr, nullptr, nullptr,
-                      "DoConv :: Execution Error"};
+constexpr Texts kConv{"DoConv", "DoConv :1: ", "DoConv :1: ", "Malformed variable",       nullptr,
+                      nullptr,  nullptr,       nullptr,       "DoConv :: Execution Error"};
 constexpr const char* kNotString = QL_STRING_ERROR("DoNot ::");
 #undef QL_STRING_ERROR
 
@@ -361,7 +373,8 @@ bool Admit(VMFrame* frame, const Texts& t, Operand& o, bool right) {
         }
     }
     if (o.k == K::String) {
-        const char* text = right ? (o.var ? t.stringRightVar : t.stringRight) : (o.var ? t.stringLeftVar : t.stringLeft);
+        const char* text =
+            right ? (o.var ? t.stringRightVar : t.stringRight) : (o.var ? t.stringLeftVar : t.stringLeft);
         if (text != nullptr) {
             VM_Error(frame, "%s", text);
             return false;
@@ -480,8 +493,8 @@ uint8_t* Finish(VMFrame* frame, uint8_t* top, uint8_t* end, Slot slot, bool ok, 
         (void)room;
     }
     uint8_t* at = end - slot.size;
-    const bool fits = ok && (slot.size == 16 ? r.k != K::None : PlainSize(r.k) == slot.size &&
-                                                                    (r.k == K::String) == slot.string);
+    const bool fits =
+        ok && (slot.size == 16 ? r.k != K::None : PlainSize(r.k) == slot.size && (r.k == K::String) == slot.string);
     if (!fits) {
         if (slot.size == 16) {
             PutReal(frame, at, 0.0);
@@ -585,7 +598,8 @@ bool Repeat(VMFrame* frame, const Operand& count, const Operand& text, Result* r
     const int64_t total = n > 0 ? n * length : 0;
     RefCountedString* record = NewTextRecord(frame, total, "DoMul");
     if (record == nullptr) return false;
-    for (int64_t k = 0; k < n && length > 0; ++k) std::memcpy(record->text + k * length, piece, static_cast<size_t>(length));
+    for (int64_t k = 0; k < n && length > 0; ++k)
+        std::memcpy(record->text + k * length, piece, static_cast<size_t>(length));
     r->k = K::String;
     r->s = record;
     return true;
@@ -770,7 +784,8 @@ uint8_t* Binary(Op op, const Texts& t, uint32_t word, uint8_t* top, VMFrame* fra
     if (!TakeTwo(frame, word, top, t.name, &right, &left, &end)) return top;
     const Slot slot = SlotFor(op, left.type, right.type);
     Result r;
-    const bool ok = Admit(frame, t, right, true) && Admit(frame, t, left, false) && Compute(frame, op, t, word, left, right, &r);
+    const bool ok =
+        Admit(frame, t, right, true) && Admit(frame, t, left, false) && Compute(frame, op, t, word, left, right, &r);
     const uint32_t decider = left.var ? left.kind : right.kind;
     return Finish(frame, top, end, slot, ok, r, ok ? VariableKind(decider, r.k) : KIND_REAL);
 }
@@ -783,9 +798,10 @@ uint32_t Mode(uint32_t word) { return (word >> 8) & 0xF; }
 enum class Unary : uint8_t { Neg, Not };
 
 void ReportNot(VMFrame* frame, uint32_t kind) {
-    VM_Error(frame, "%s", kind == KIND_STRING  ? kNotString
-                          : kind == KIND_ARRAY ? "DoNot :: illegal array use"
-                                               : "DoNot :: Malformed variable");
+    VM_Error(frame, "%s",
+             kind == KIND_STRING  ? kNotString
+             : kind == KIND_ARRAY ? "DoNot :: illegal array use"
+                                  : "DoNot :: Malformed variable");
 }
 
 double NegOrNot(Unary u, double d) {

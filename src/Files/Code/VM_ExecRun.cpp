@@ -1,3 +1,4 @@
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -92,21 +93,42 @@ uint8_t* DoRet(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* DoExit(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* DoBreakSlot(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 
-constexpr vm::Handler kHandlers[32] = {
-    vm::DoPush, vm::DoPushLocal, vm::DoPushGlobal, vm::DoPushBuiltin, vm::DoPushImmediate, vm::DoPop,
-    vm::DoDup,  vm::DoConv,      vm::DoMul,        vm::DoDiv,         vm::DoRem,           vm::DoMod,
-    vm::DoAdd,  vm::DoSub,       vm::DoAnd,        vm::DoOr,          vm::DoXor,           vm::DoNeg,
-    vm::DoNot,  vm::DoShl,       vm::DoShr,        vm::DoSet,         DoB,                 DoBt,
-    DoBf,       DoCall,          DoPushEnv,        DoPopEnv,          DoRet,               DoExit,
-    vm::DoPopNull, DoBreakSlot,
+// The dispatch table by instruction slot (opcode & 0x1F).
+constexpr std::array<vm::Handler, 32> kHandlers = {
+    vm::DoPush,
+    vm::DoPushLocal,
+    vm::DoPushGlobal,
+    vm::DoPushBuiltin,
+    vm::DoPushImmediate,
+    vm::DoPop,
+    vm::DoDup,
+    vm::DoConv,
+    vm::DoMul,
+    vm::DoDiv,
+    vm::DoRem,
+    vm::DoMod,
+    vm::DoAdd,
+    vm::DoSub,
+    vm::DoAnd,
+    vm::DoOr,
+    vm::DoXor,
+    vm::DoNeg,
+    vm::DoNot,
+    vm::DoShl,
+    vm::DoShr,
+    vm::DoSet,
+    DoB,
+    DoBt,
+    DoBf,
+    DoCall,
+    DoPushEnv,
+    DoPopEnv,
+    DoRet,
+    DoExit,
+    vm::DoPopNull,
+    DoBreakSlot,
 };
-vm::Handler g_handlers[32] = {
-    kHandlers[0],  kHandlers[1],  kHandlers[2],  kHandlers[3],  kHandlers[4],  kHandlers[5],  kHandlers[6],
-    kHandlers[7],  kHandlers[8],  kHandlers[9],  kHandlers[10], kHandlers[11], kHandlers[12], kHandlers[13],
-    kHandlers[14], kHandlers[15], kHandlers[16], kHandlers[17], kHandlers[18], kHandlers[19], kHandlers[20],
-    kHandlers[21], kHandlers[22], kHandlers[23], kHandlers[24], kHandlers[25], kHandlers[26], kHandlers[27],
-    kHandlers[28], kHandlers[29], kHandlers[30], kHandlers[31],
-};
+std::array<vm::Handler, 32> g_handlers = kHandlers;
 
 // Instruction starts of code made outside the loaded block (tests, fuzzing),
 // kept for the outermost run.
@@ -238,7 +260,9 @@ uint8_t* Conditional(uint32_t word, uint8_t* top, VMFrame* frame, bool when) {
     if (value == when) BranchTo(frame, word);
     return top + 4;
 }
-uint8_t* DoBt(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) { return Conditional(word, top, frame, true); }
+uint8_t* DoBt(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
+    return Conditional(word, top, frame, true);
+}
 uint8_t* DoBf(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
     return Conditional(word, top, frame, false);
 }
@@ -401,7 +425,8 @@ void RestoreCaller(VMFrame* frame, const VMCallRecord& record) {
     frame->localsBorrowed = record.localsBorrowed;
     uint8_t* args = reinterpret_cast<uint8_t*>(VM_Arguments);
     for (int32_t i = 0; i < VM_ArgumentCount; ++i) vm::ReleaseSlot(frame, OPTYPE_VARIABLE, args + 16 * i);
-    VM_Arguments = record.argBaseOffset < 0 ? nullptr : reinterpret_cast<RValue*>(BlockEnd(frame) - record.argBaseOffset);
+    VM_Arguments =
+        record.argBaseOffset < 0 ? nullptr : reinterpret_cast<RValue*>(BlockEnd(frame) - record.argBaseOffset);
     VM_ArgumentCount = record.argCount;
 }
 
@@ -509,8 +534,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) 
 
 uint8_t* DoPopEnv(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
     std::vector<WithEntry>& withs = Withs();
-    const WithWord w =
-        vm::CanTake(frame, top, 16) && vm::IsWith(frame, top) ? vm::Load<WithWord>(top) : WithWord{};
+    const WithWord w = vm::CanTake(frame, top, 16) && vm::IsWith(frame, top) ? vm::Load<WithWord>(top) : WithWord{};
     if (w.magic != kWithMagic || w.check != (w.entry ^ kWithMagic ^ static_cast<uint32_t>(w.depth)) ||
         w.entry + 1 != withs.size() || withs.back().frame != frame || w.depth != frame->depth) {
         vm::Fault(frame, "DoPopEnv :: popenv without its pushenv in %s", frame->name);
@@ -937,7 +961,8 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     (void)argumentsObject;
     if (code == nullptr || code->byteCode == nullptr || code->byteCode->data == nullptr) return;
     if (VM_Trace) g_pDebugConsole->Output("script = %s\n", code->name != nullptr ? code->name : "");
-    if (VM_ListingFlag) VM_ListCode(code->name, code->byteCode->data, static_cast<uint32_t>(code->byteCode->length), g_pDebugConsole);
+    if (VM_ListingFlag)
+        VM_ListCode(code->name, code->byteCode->data, static_cast<uint32_t>(code->byteCode->length), g_pDebugConsole);
     if (g_nesting >= kVMMaxNesting) {
         StackOverflow(nullptr, code->name);
         return;

@@ -83,7 +83,7 @@ struct VMFrame {
     int32_t codeLength;
     int32_t instrPc;
     const uint64_t* boundaries;  // the running code's instruction starts, one bit per 4-byte word
-    bool aborted;  // a run-time error ended the run: the nested calls are left without running more code
+    bool aborted;                // a run-time error ended the run: the nested calls are left without running more code
 };
 
 // ----------------------------------------------------------- VM-wide state

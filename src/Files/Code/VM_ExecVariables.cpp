@@ -152,8 +152,7 @@ bool Write(VMFrame* frame, const Ref& ref, RValue* value) {
                 if (s.setGlobal != nullptr) s.setGlobal(ref.id, ref.index, value);
                 return true;
             }
-            return frame->self != nullptr && s.setValue != nullptr &&
-                   s.setValue(frame->self, ref.id, ref.index, value);
+            return frame->self != nullptr && s.setValue != nullptr && s.setValue(frame->self, ref.id, ref.index, value);
         case SCOPE_LOCAL: {
             ZZObjectBase* locals = frame->locals;
             if (locals == nullptr) return true;  // dropped
@@ -302,9 +301,9 @@ uint8_t* DoPush(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* fr
         Fault(frame, "DoPush :: a push of type %u without its operand", type);
         return top;
     }
-    const uint32_t size = type == OPTYPE_SPECIAL ? 4 : (type == OPTYPE_STRING || type == OPTYPE_DEBUGSTRING)
-                                                           ? 4
-                                                           : VM_OperandSize(type);
+    const uint32_t size = type == OPTYPE_SPECIAL                                  ? 4
+                          : (type == OPTYPE_STRING || type == OPTYPE_DEBUGSTRING) ? 4
+                                                                                  : VM_OperandSize(type);
     if (size == 0) return top;
     uint8_t* room = Reserve(frame, top, size);
     if (room == nullptr) return top;
@@ -329,8 +328,8 @@ uint8_t* DoPush(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* fr
 }
 
 namespace {
-[[gnu::always_inline]] inline uint8_t* PushSlot(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame, ZZObjectBase* object,
-                  const char* what) {
+[[gnu::always_inline]] inline uint8_t* PushSlot(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame,
+                                                ZZObjectBase* object, const char* what) {
     (void)word;
     const int32_t id = static_cast<int32_t>(Load<uint32_t>(operand) & VR_ID_MASK);
     RValue value;
@@ -532,7 +531,8 @@ uint8_t* DoPop(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* fra
         at += valueSize;
     }
     const uint32_t refWord = ref_operand != nullptr ? Load<uint32_t>(ref_operand) : 0;
-    if (valueFirst && (refWord & VR_CLEAR_CONFIGURABLE) != 0 && type == OPTYPE_VARIABLE) value.flags &= ~PROP_CONFIGURABLE;
+    if (valueFirst && (refWord & VR_CLEAR_CONFIGURABLE) != 0 && type == OPTYPE_VARIABLE)
+        value.flags &= ~PROP_CONFIGURABLE;
 
     if (special && type == 8) {
         bool failed = false;

@@ -145,8 +145,8 @@ assetwriter::Event Step(int32_t code) { return {.type = 3, .subtype = 0, .codeIn
 Program Scopes() {
     Program p{.name = "scopes"};
     p.objects = {{.name = "obj_a", .events = {Create(0), Step(1)}}, {.name = "obj_b", .events = {Create(2)}}};
-    p.instances = {{.x = 0, .object = 0, .id = 100010}, {.x = 8, .object = 0, .id = 100011},
-                   {.x = 16, .object = 1, .id = 100012}};
+    p.instances = {
+        {.x = 0, .object = 0, .id = 100010}, {.x = 8, .object = 0, .id = 100011}, {.x = 16, .object = 1, .id = 100012}};
     p.codes.push_back(R"(push.d 3
 pop.v.d self.hp
 push.v self.hp
@@ -255,8 +255,8 @@ Program With() {
                  {.name = "obj_parent", .events = {Create(2)}},
                  {.name = "obj_child", .parent = 1, .events = {Create(2)}},
                  {.name = "obj_other", .events = {Create(2)}}};
-    p.instances = {{.object = 0, .id = 100020}, {.x = 4, .object = 2, .id = 100021},
-                   {.x = 8, .object = 2, .id = 100022}, {.x = 12, .object = 1, .id = 100023},
+    p.instances = {{.object = 0, .id = 100020},          {.x = 4, .object = 2, .id = 100021},
+                   {.x = 8, .object = 2, .id = 100022},  {.x = 12, .object = 1, .id = 100023},
                    {.x = 16, .object = 3, .id = 100024}, {.x = 20, .object = 3, .id = 100025},
                    {.x = 24, .object = 3, .id = 100026}};
     p.codes.push_back(
@@ -290,7 +290,8 @@ add.s.v
 pop.v.v global.order
 push.v other.hp
 pop.v.v self.seen
-)" + "e" + n + ":\npopenv @b" + n + "\n";
+)" + "e" + n + ":\npopenv @b" +
+                n + "\n";
     }
     p.codes.push_back(step + "exit.i");
     p.natives.push_back([targets](CInstance* self, CInstance* other, RValue&, int32_t, RValue**) {
@@ -314,7 +315,8 @@ pop.v.v self.seen
         }
     });
     p.codes.push_back("push.v builtin.id\npop.v.v self.hp\nexit.i");
-    p.natives.push_back([](CInstance* self, CInstance*, RValue&, int32_t, RValue**) { Set(self, "hp", Real(self->id)); });
+    p.natives.push_back(
+        [](CInstance* self, CInstance*, RValue&, int32_t, RValue**) { Set(self, "hp", Real(self->id)); });
     return p;
 }
 
@@ -440,7 +442,8 @@ exit.i)");
         if (R(self, "made") < 3) {
             RValue x;
             Variable_GetValue(self, Variable_BuiltIn_Find("x"), ARRAY_INDEX_NONE, &x);
-            RValue last = Call(self, other, "instance_create", {Real(x.val + R(self, "made") * 10), Real(R(self, "made")), Real(1)});
+            RValue last = Call(self, other, "instance_create",
+                               {Real(x.val + R(self, "made") * 10), Real(R(self, "made")), Real(1)});
             Set(self, "last", last);
             Set(self, "made", Real(R(self, "made") + 1));
         }
@@ -837,7 +840,8 @@ class Differential : public ::testing::TestWithParam<Program (*)()> {
     // the game did not start); *runs gets the interpreter's runs.
     uint64_t Run(const Program& p, const ZZNameFunction* table, bool natives, uint64_t* runs) {
         AssetWriter w;
-        for (size_t i = 0; i < p.scripts.size(); ++i) w.AddScript({.name = p.scripts[i], .codeIndex = p.codeOfScript[i]});
+        for (size_t i = 0; i < p.scripts.size(); ++i)
+            w.AddScript({.name = p.scripts[i], .codeIndex = p.codeOfScript[i]});
         for (const assetwriter::Object& o : p.objects) w.AddObject(o);
         assetwriter::Room room = miniworld::EmptyRoom();
         room.instances = p.instances;
@@ -848,7 +852,8 @@ class Differential : public ::testing::TestWithParam<Program (*)()> {
             inert.functions = {{.name = "inert", .id = 1, .externalName = "nothing"}};
             assetwriter::SetExtensionChunk(w, {assetwriter::ExtensionPackage{.name = "Inert", .files = {inert}}});
         }
-        for (size_t i = 0; i < g_Natives.size(); ++i) g_Natives[i] = natives && i < p.natives.size() ? p.natives[i] : nullptr;
+        for (size_t i = 0; i < g_Natives.size(); ++i)
+            g_Natives[i] = natives && i < p.natives.size() ? p.natives[i] : nullptr;
         miniworld::g_Link = miniworld::Link{};
         miniworld::g_Link.functions = table;
         miniworld::g_Link.functionCount = kCodes;

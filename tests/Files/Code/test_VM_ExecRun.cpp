@@ -2,10 +2,10 @@
 // start-up: calls and returns, arguments, with-blocks, branches and stack growth; the value-stack and variable
 // instructions with their error texts; the array-index check; the error report of a run-time error.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -32,9 +32,9 @@ void CollectError(const char* text) { g_Errors.emplace_back(text); }
 struct ProbeCall {
     int32_t self = -1, other = -1;
     int32_t argumentCount = 0;
-    std::vector<double> arguments;     // the built-in's own arguments
-    std::vector<double> scriptArgs;    // argument0 ... of the running byte-code script
-    int64_t scriptArgsFromEnd = 0;     // VM_Arguments as bytes back from the stack block's end
+    std::vector<double> arguments;   // the built-in's own arguments
+    std::vector<double> scriptArgs;  // argument0 ... of the running byte-code script
+    int64_t scriptArgsFromEnd = 0;   // VM_Arguments as bytes back from the stack block's end
     int32_t stackSize = 0;
 };
 std::vector<ProbeCall> g_Probes;
@@ -189,8 +189,9 @@ TEST_F(VMRunTest, ReturnsOfEachKind) {
 // build) calls the script that argument 0 names with the other arguments.
 TEST_F(VMRunTest, ScriptExecuteAndArgumentsOfACall) {
     Start({{"scr_two", "call.i show_debug_message 0\npopz.v\npush.b.v builtin.argument1\nret.v"}},
-          {{"by_index", "push.b.v builtin.argument2\npush.b.v builtin.argument1\npush.b.v builtin.argument0\n"
-                        ".word 0xD9020003 499999\nret.v"},
+          {{"by_index",
+            "push.b.v builtin.argument2\npush.b.v builtin.argument1\npush.b.v builtin.argument0\n"
+            ".word 0xD9020003 499999\nret.v"},
            {"direct", "push.b.v builtin.argument1\npush.b.v builtin.argument0\ncall.i scr_two 2\nret.v"}});
     // argument 0 on top: the pushes go last argument first.
     RValue r = Run(0, nullptr, nullptr, {Real(0), Real(11), Real(22)});
@@ -203,8 +204,9 @@ TEST_F(VMRunTest, ScriptExecuteAndArgumentsOfACall) {
 }
 
 TEST_F(VMRunTest, AMissingScriptReportsAndLeavesRealZero) {
-    Start({}, {{"missing", "push.d 1\npush.b.v builtin.argument0\npush.b.v builtin.argument0\n"
-                           ".word 0xD9020002 499999\nret.v"}});
+    Start({}, {{"missing",
+                "push.d 1\npush.b.v builtin.argument0\npush.b.v builtin.argument0\n"
+                ".word 0xD9020002 499999\nret.v"}});
     const RValue r = Run(0, nullptr, nullptr, {Real(42)});
     EXPECT_EQ(Errors(), "call to non-existent script\n\n");
     EXPECT_EQ(r.Kind(), KIND_REAL);
@@ -321,7 +323,8 @@ exit.i)";
 }
 
 TEST_F(VMRunTest, WithBlocksOverNoInstancesTwoAndFive) {
-    const char* body = "push.i.e %d\npushenv @end\nbody:\ncall.i show_debug_message 0\npopz.v\nend:\npopenv @body\nexit.i";
+    const char* body =
+        "push.i.e %d\npushenv @end\nbody:\ncall.i show_debug_message 0\npopz.v\nend:\npopenv @body\nexit.i";
     std::vector<Body> bodies;
     for (int32_t t : {1, 2, 0}) {
         char text[256];
@@ -361,8 +364,9 @@ TEST_F(VMRunTest, WithErrorsAndDamagedBlocks) {
 // ---------------------------------------------------------------------------------- branches
 
 TEST_F(VMRunTest, EveryFourThousandNinetySixthBranchPumpsMessages) {
-    Start({}, {{"loop", "push.d 0\npop.v.d global.g1\nloop:\npush.g.v global.g1\npush.d 1\nadd.d.v\n"
-                        "pop.v.v global.g1\npush.g.v global.g1\npush.b.v builtin.argument0\nset.v.v 1\nbt @loop\nexit.i"}});
+    Start({}, {{"loop",
+                "push.d 0\npop.v.d global.g1\nloop:\npush.g.v global.g1\npush.d 1\nadd.d.v\n"
+                "pop.v.v global.g1\npush.g.v global.g1\npush.b.v builtin.argument0\nset.v.v 1\nbt @loop\nexit.i"}});
     const uint64_t branches = VM_BranchCount, pumps = VM_PumpCount;
     Run(0, nullptr, nullptr, {Real(5000)});
     EXPECT_EQ(VM_BranchCount - branches, 5000u);
@@ -387,7 +391,8 @@ struct VariableCase {
 TEST_F(VMRunTest, ValueStackAndVariableInstructions) {
     const VariableCase cases[] = {
         {"pushv of the unset scope", "pushv.v -14\nret.v",
-         "Variable <unknown_object>.<unknown built-in variable>(-1, -2147483648) not set before reading it.", KIND_UNSET, NAN},
+         "Variable <unknown_object>.<unknown built-in variable>(-1, -2147483648) not set before reading it.",
+         KIND_UNSET, NAN},
         {"an object without instances", "push.v 1.hp\nret.v",
          "Unable to find any instance for object index '1' name 'obj_none'", KIND_UNSET, NAN},
         // Its pop is assembled as pop.v.d and turned into the pop.i form after loading (below).
@@ -400,26 +405,36 @@ TEST_F(VMRunTest, ValueStackAndVariableInstructions) {
          KIND_BOOL, 1},
         {"delete of a set local", "push.d 1\npop.v.d local.t\npop.v.t8 local.t\nret.v", "", KIND_BOOL, 0},
         {"delete through a scope without a delete form", "pop.v.t8 global.g1\nret.v", "", KIND_BOOL, 0},
-        {"pop.e with d = 16 swaps two values", "push.d 7\npop.v.d global.g2\npush.g.v global.g1\npush.g.v global.g2\n"
-                                               "popv.e.v 4\nret.v", "", KIND_REAL, 2.5},
-        {"pop.e then moves the top by its second byte", "push.g.v global.g1\npush.g.v global.g2\npopv.e.v 0x0404\nret.v",
-         "", KIND_REAL, 7},
-        {"dup 1 of int32", "push.i.e 3\npush.i.e 4\ndup.i 1\npop.v.i global.g1\npop.v.i global.g2\npopz.i\npopz.i\n"
-                           "push.g.v global.g1\npush.g.v global.g2\nsub.v.v\nret.v", "", KIND_REAL, 1},
-        {"dup 0x8003 of int32", "push.i.e 10\npush.i.e 11\npush.i.e 12\npush.i.e 13\ndup.i 0x8003\npop.v.i global.g1\n"
-                                "popz.i\npopz.i\npopz.i\npopz.i\npush.g.v global.g1\nret.v", "", KIND_REAL, 10},
-        {"dup of a value copies its references", "push.s \"abc\"\npop.v.s global.g1\npush.g.v global.g1\ndup.v 0\n"
-                                                 "popz.v\nret.v", "", KIND_STRING, NAN},
-        {"popz of an unset value", "pushv.v -14\npopz.v\npush.g.v global.g2\nret.v", "DoPopNull : Could not find variable",
-         KIND_REAL, 3},
+        {"pop.e with d = 16 swaps two values",
+         "push.d 7\npop.v.d global.g2\npush.g.v global.g1\npush.g.v global.g2\n"
+         "popv.e.v 4\nret.v",
+         "", KIND_REAL, 2.5},
+        {"pop.e then moves the top by its second byte",
+         "push.g.v global.g1\npush.g.v global.g2\npopv.e.v 0x0404\nret.v", "", KIND_REAL, 7},
+        {"dup 1 of int32",
+         "push.i.e 3\npush.i.e 4\ndup.i 1\npop.v.i global.g1\npop.v.i global.g2\npopz.i\npopz.i\n"
+         "push.g.v global.g1\npush.g.v global.g2\nsub.v.v\nret.v",
+         "", KIND_REAL, 1},
+        {"dup 0x8003 of int32",
+         "push.i.e 10\npush.i.e 11\npush.i.e 12\npush.i.e 13\ndup.i 0x8003\npop.v.i global.g1\n"
+         "popz.i\npopz.i\npopz.i\npopz.i\npush.g.v global.g1\nret.v",
+         "", KIND_REAL, 10},
+        {"dup of a value copies its references",
+         "push.s \"abc\"\npop.v.s global.g1\npush.g.v global.g1\ndup.v 0\n"
+         "popz.v\nret.v",
+         "", KIND_STRING, NAN},
+        {"popz of an unset value", "pushv.v -14\npopz.v\npush.g.v global.g2\nret.v",
+         "DoPopNull : Could not find variable", KIND_REAL, 3},
         {"the array-index check: -1", "push.i.e -1\nbreak 0xFFFF\npop.v.i global.g1\npush.g.v global.g1\nret.v",
          "Array index must be +'ve", KIND_REAL, -1},
         {"the array-index check: 32000", "push.i.e 32000\nbreak 0xFFFF\npop.v.i global.g1\npush.g.v global.g1\nret.v",
          "Array index must be < 32000", KIND_REAL, 32000},
         {"the array-index check: 31999", "push.i.e 31999\nbreak 0xFFFF\npop.v.i global.g1\npush.g.v global.g1\nret.v",
          "", KIND_REAL, 31999},
-        {"a break with another immediate does nothing", "push.i.e 5\nbreak 7\nbreak 0\npop.v.i global.g1\n"
-                                                        "push.g.v global.g1\nret.v", "", KIND_REAL, 5},
+        {"a break with another immediate does nothing",
+         "push.i.e 5\nbreak 7\nbreak 0\npop.v.i global.g1\n"
+         "push.g.v global.g1\nret.v",
+         "", KIND_REAL, 5},
         {"a malformed pop", "push.d 1\n.word 0x4500FFFB 0 0\npopz.d\npush.g.v global.g1\nret.v",
          "Pop :: Execution Error - Instruction malformed", KIND_REAL, 5},
         {"dup's swap form of int32", "push.i.e 1\npush.i.e 2\ndup.i 0x0111\npush.g.v global.g1\nret.v",
@@ -428,8 +443,10 @@ TEST_F(VMRunTest, ValueStackAndVariableInstructions) {
          "DoPopNull :: the instruction takes 16 bytes, 0 lie on the value stack", KIND_UNSET, NAN},
         {"an operator mode of the script object layer", "push.d 1\npush.d 2\nmul.d.d 1\nret.v",
          "DoMul :: mode 1 needs the script object layer", KIND_UNSET, NAN},
-        {"a local read before it is set", "push.l.v local.t\nret.v", "local variable t(100000, -2147483648) not set "
-                                                                   "before reading it.", KIND_UNSET, NAN},
+        {"a local read before it is set", "push.l.v local.t\nret.v",
+         "local variable t(100000, -2147483648) not set "
+         "before reading it.",
+         KIND_UNSET, NAN},
         {"a push of a string", "push.s \"text\"\npop.v.s global.g1\npush.g.v global.g1\nret.v", "", KIND_STRING, NAN},
     };
     std::vector<Body> bodies;
@@ -499,10 +516,12 @@ TEST_F(VMRunTest, RawBytesAreNeverTakenForAValueAStringOrARecord) {
         {"pop.e cutting a value", "push.g.v global.g2\npush.d 1\npopv.e.d 2\nexit.i",
          "Pop :: the values moved would cut through a value"},
         {"a return cutting a value", "call.i scr_half 0\nexit.i", "DoRet :: the returned 8 bytes cut through a value"},
-        {"a branch into an operand", "push.d 1\nb -2\nexit.i", "Branch target 4 lies inside an instruction of a branch into an operand"},
+        {"a branch into an operand", "push.d 1\nb -2\nexit.i",
+         "Branch target 4 lies inside an instruction of a branch into an operand"},
         {"a branch onto the last word", "b 1\nexit.i", ""},
         {"a raw value dropped and overwritten", "push.g.v global.g2\npopz.d\npopz.d\npush.d 1\npush.d 2\nexit.i", ""},
-        {"a dropped value left in the block", "push.g.v global.g2\npush.g.v global.g2\npopz.i\npopz.i\npopz.i\npopz.i\nexit.i", ""},
+        {"a dropped value left in the block",
+         "push.g.v global.g2\npush.g.v global.g2\npopz.i\npopz.i\npopz.i\npopz.i\nexit.i", ""},
         {"values left on top", "push.g.v global.g2\npush.g.v global.g2\npush.g.v global.g2\nexit.i", ""},
         {"a raw value as the result", "push.d 1\npush.d 2\nexit.i", ""},
         {"a built-in given fewer arguments than it reads", "call.i abs 0\nexit.i",
@@ -589,16 +608,16 @@ class ByteCodeProgram : public ::testing::Test {
 };
 
 TEST_F(ByteCodeProgram, AByteCodeGameRunsToItsGameEnd) {
-    const RunResult r = RunGame("obj_main_Create", ".line 1\ncall.i game_end 0\npopz.v\n.line 2\nexit.i",
-                                "game_end();\nexit;\n");
+    const RunResult r =
+        RunGame("obj_main_Create", ".line 1\ncall.i game_end 0\npopz.v\n.line 2\nexit.i", "game_end();\nexit;\n");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(Output().find("ERROR"), std::string::npos) << Output();
 }
 
 TEST_F(ByteCodeProgram, ARunTimeErrorNamesTheCodeAndItsSourceLine) {
-    const RunResult r = RunGame("qsl_Object_obj_main_Create_3",
-                                ".line 1\npush.d 1\npopz.d\n.line 2\npushv.v -14\npopz.v\nexit.i",
-                                "var a = 1;\nb = undefined_thing;\n");
+    const RunResult r =
+        RunGame("qsl_Object_obj_main_Create_3", ".line 1\npush.d 1\npopz.d\n.line 2\npushv.v -14\npopz.v\nexit.i",
+                "var a = 1;\nb = undefined_thing;\n");
     EXPECT_NE(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("not set before reading it."), std::string::npos) << r.out;
     const std::string out = Output();

@@ -100,9 +100,10 @@ pop.v.v local.i
 b @top
 out:
 exit.i)"}},
-    {"calls", {".word 0xD9020000 100000\npopz.v\npush.d 4\nconv.d.v\npush.i.e 1\nconv.i.v\n.word 0xD9020002 499999\n"
-               "pop.v.v self.hp\ncall.i abs 0\npopz.v\nexit.i",
-               "push.d 2.5\nret.d", "push.b.v builtin.argument0\nret.v"}},
+    {"calls",
+     {".word 0xD9020000 100000\npopz.v\npush.d 4\nconv.d.v\npush.i.e 1\nconv.i.v\n.word 0xD9020002 499999\n"
+      "pop.v.v self.hp\ncall.i abs 0\npopz.v\nexit.i",
+      "push.d 2.5\nret.d", "push.b.v builtin.argument0\nret.v"}},
     {"recursion", {".word 0xD9020000 100000\nexit.i", "push.d 1\nconv.d.v\n.word 0xD9020001 100000\nret.v"}},
     {"with", {R"(push.i.e -3
 pushenv @end1

@@ -200,7 +200,9 @@ class OperatorModelTest : public ByteCodeTest {
             return t == want["text"].Str() ? "" : "text \"" + t + "\"";
         }
         if (want.Has("nan")) return std::isnan(v.val) ? "" : "not NaN";
-        return static_cast<uint64_t>(v.v64) == want["bits"].Hex() ? "" : "payload " + Hex(reinterpret_cast<const uint8_t*>(&v.v64), 8);
+        return static_cast<uint64_t>(v.v64) == want["bits"].Hex()
+                   ? ""
+                   : "payload " + Hex(reinterpret_cast<const uint8_t*>(&v.v64), 8);
     }
     static std::string CompareBytes(const Json& want, const uint8_t* at) {
         const int64_t size = want["size"].Int();
@@ -295,7 +297,7 @@ class OperatorModelTest : public ByteCodeTest {
         }
     }
     static const char* Suffix(uint32_t type) {
-        static const char* const kSuffixes[16] = {".d",  ".f",  ".i",  ".l",  ".b",  ".v",  ".s",  ".t7",
+        static const char* const kSuffixes[16] = {".d",  ".f",  ".i",   ".l",   ".b",   ".v",   ".s",   ".t7",
                                                   ".t8", ".t9", ".t10", ".t11", ".t12", ".t13", ".t14", ".e"};
         return kSuffixes[type & 15];
     }
@@ -304,7 +306,8 @@ class OperatorModelTest : public ByteCodeTest {
         std::string text = "push.g.v global.sentinel\n";
         if (c.Has("epsilon")) {
             char line[128];
-            std::snprintf(line, sizeof line, ".word 0xC0000000 0x%08x 0x%08x\nconv.d.v\ncall.i math_set_epsilon 1\npopz.v\n",
+            std::snprintf(line, sizeof line,
+                          ".word 0xC0000000 0x%08x 0x%08x\nconv.d.v\ncall.i math_set_epsilon 1\npopz.v\n",
                           static_cast<uint32_t>(c["epsilon"].Hex()), static_cast<uint32_t>(c["epsilon"].Hex() >> 32));
             text += line;
         }
@@ -373,7 +376,8 @@ class OperatorModelTest : public ByteCodeTest {
                 if (want.Has("string")) {
                     const char* text = Global("res")->GetString();
                     const std::string t = text != nullptr ? text : "";
-                    if (Global("res")->Kind() != KIND_STRING || t != want["string"].Str()) problem = "string \"" + t + "\"";
+                    if (Global("res")->Kind() != KIND_STRING || t != want["string"].Str())
+                        problem = "string \"" + t + "\"";
                 } else {
                     problem = CompareValue(v, *Global("res"));
                 }
