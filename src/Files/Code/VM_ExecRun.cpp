@@ -678,7 +678,13 @@ void ReleaseGroup(VMFrame* frame, int64_t u, uint8_t t) {
 
 void ClearSlow(VMFrame* frame, uint8_t* at, uint32_t bytes) {
     const int64_t from = (at - frame->stackBlock) >> 2;
-    for (int64_t u = from; u < from + (bytes >> 2); ++u) {
+    const int64_t end = from + (bytes >> 2);
+    for (int64_t u = from; u < end; ++u) {
+        // Eight raw units at a time: a call record is written over free space.
+        if (u + 8 <= end && Load<uint64_t>(frame->stackTags + u) == 0) {
+            u += 7;
+            continue;
+        }
         const uint8_t t = frame->stackTags[u];
         if (t != kTagRaw) ReleaseGroup(frame, u, t);
     }
