@@ -10,12 +10,16 @@
 // their addresses. FNV-1a, 64 bits.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Code/Code_VariableList.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
@@ -85,6 +89,25 @@ class StateHasher {
             Add(b);
         Slots(&p);
     }
+    // The variables an object keeps in its list (those without a slot), in
+    // the order of their keys: the buckets' order follows insertion.
+    void List(const CVariableList* list) {
+        std::vector<std::pair<uint64_t, uint64_t>> nodes;  // key, digest of the value
+        VariableListIterator it;
+        list->IteratorStart(&it);
+        for (VariableListNode* n = it.current; n != nullptr; n = list->IteratorNext(&it)) {
+            StateHasher key, value;
+            key.Value(n->key);
+            value.Value(n->value);
+            nodes.emplace_back(key.Get(), value.Get());
+        }
+        std::sort(nodes.begin(), nodes.end());
+        Add(nodes.size());
+        for (const auto& [key, value] : nodes) {
+            Add(key);
+            Add(value);
+        }
+    }
     uint64_t Get() const { return h_; }
 
   private:
@@ -116,6 +139,22 @@ inline uint64_t StateHash() {
     h.Add(g_Run.stepCounter);
     h.Add(Room_InstanceIdCounter());
     h.Add(Room_TileIdCounter());
+    return h.Get();
+}
+
+// StateHash, then the variable lists of the current room's instances (in
+// list order) and of the global object: the user variables of a game whose
+// instances have no slot arrays (MiniWorld's link gives them none) live
+// there.
+inline uint64_t StateHashWithVariableLists() {
+    StateHasher h;
+    h.Add(StateHash());
+    if (const CRoom* room = Room_Current(); room != nullptr) {
+        for (const InstanceList* list : {&room->m_active, &room->m_deactivated}) {
+            for (const CInstance* p = list->first; p != nullptr; p = p->next) h.List(p->variables);
+        }
+    }
+    if (g_pGlobal != nullptr) h.List(g_pGlobal->variables);
     return h.Get();
 }
 

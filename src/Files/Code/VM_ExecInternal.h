@@ -1,5 +1,6 @@
 // Shared by the interpreter's source files: stack access in 4-byte units,
-// the bounds checks every handler makes, and the handler table.
+// the tag map that says what each unit of the stack holds, the bounds
+// checks every handler makes, and the handler table.
 #pragma once
 
 #include <cstdint>
@@ -28,17 +29,120 @@ inline RValue LoadValue(const uint8_t* at) {
 }
 // Moves value's 16 bytes (and its references) to the stack.
 inline void StoreValue(uint8_t* at, const RValue& v) { std::memcpy(at, static_cast<const void*>(&v), sizeof(RValue)); }
-inline void StoreReal(uint8_t* at, double d) {
+inline void StoreUndefined(uint8_t* at) { StoreValue(at, RValue{}); }
+
+// ----------------------------------------------------------------- tag map
+//
+// One tag per 4-byte unit of the stack block (frame->stackTags), written by
+// the engine alone: a value it made takes four units tagged 1, 2, 3, 4; a
+// with-record 5, 6, 7, 8; a string handle one unit tagged 9; everything else
+// is raw (0). The tags of a value or with-record are set and cleared as a
+// whole, and moves that would cut one apart are refused, so a group is
+// always whole.
+//
+// - A value, string or with-record is read only where its tags say so
+//   (IsValue, IsString, IsWith); anything else there is damaged byte code.
+// - Whoever takes one off the stack (its references move out or are
+//   released) clears its tags (Untag).
+// - Every write goes through Clear first: what the units still hold (a value
+//   or string that damaged byte code dropped as raw bytes, or cut into) is
+//   released before it is overwritten. ReleaseBlock releases what a run
+//   leaves in its block.
+constexpr uint8_t kTagRaw = 0;
+constexpr uint8_t kTagValue = 1;              // 1-4
+constexpr uint8_t kTagWith = 5;               // 5-8
+constexpr uint8_t kTagString = 9;             // one unit
+constexpr uint32_t kValueTags = 0x04030201u;  // the four tags of a value as one little-endian word
+constexpr uint32_t kWithTags = 0x08070605u;
+
+inline uint8_t* TagsAt(const VMFrame* frame, const uint8_t* at) {
+    return frame->stackTags + ((at - frame->stackBlock) >> 2);
+}
+inline bool IsValue(const VMFrame* frame, const uint8_t* at) { return Load<uint32_t>(TagsAt(frame, at)) == kValueTags; }
+inline bool IsString(const VMFrame* frame, const uint8_t* at) { return *TagsAt(frame, at) == kTagString; }
+inline bool IsWith(const VMFrame* frame, const uint8_t* at) { return Load<uint32_t>(TagsAt(frame, at)) == kWithTags; }
+// at lies inside a value or with-record, not at its start: a move or a cut
+// there would split it.
+inline bool InsideGroup(const VMFrame* frame, const uint8_t* at) {
+    const uint8_t t = *TagsAt(frame, at);
+    return t != kTagValue && t != kTagWith && t != kTagRaw && t != kTagString;
+}
+
+// Releases what the units of [at, at + bytes) hold, whole groups at a time.
+void ClearSlow(VMFrame* frame, uint8_t* at, uint32_t bytes);
+// Makes [at, at + bytes) raw before it is written (bytes a multiple of 4).
+inline void Clear(VMFrame* frame, uint8_t* at, uint32_t bytes) {
+    const uint8_t* t = TagsAt(frame, at);
+    bool empty;
+    switch (bytes) {
+        case 4:
+            empty = t[0] == 0;
+            break;
+        case 8:
+            empty = Load<uint16_t>(t) == 0;
+            break;
+        case 16:
+            empty = Load<uint32_t>(t) == 0;
+            break;
+        default:
+            empty = false;
+    }
+    if (!empty) ClearSlow(frame, at, bytes);
+}
+// Clears the tags of what was taken off [at, at + bytes).
+inline void Untag(VMFrame* frame, uint8_t* at, uint32_t bytes) { std::memset(TagsAt(frame, at), 0, bytes >> 2); }
+
+// The writes: raw bytes, a value (its references move to the stack), a
+// string handle (its reference moves to the slot).
+template <class T>
+inline void PutRaw(VMFrame* frame, uint8_t* at, const T& v) {
+    static_assert(sizeof(T) % 4 == 0, "the stack counts in 4-byte units");
+    Clear(frame, at, sizeof(T));
+    Store(at, v);
+}
+inline void PutValue(VMFrame* frame, uint8_t* at, const RValue& v) {
+    Clear(frame, at, 16);
+    StoreValue(at, v);
+    Store<uint32_t>(TagsAt(frame, at), kValueTags);
+}
+inline void PutReal(VMFrame* frame, uint8_t* at, double d) {
     RValue v;
     v.val = d;
     v.kind = KIND_REAL;
-    StoreValue(at, v);
+    PutValue(frame, at, v);
 }
-inline void StoreUndefined(uint8_t* at) { StoreValue(at, RValue{}); }
+inline void PutString(VMFrame* frame, uint8_t* at, uint32_t handle) {
+    Clear(frame, at, 4);
+    Store<uint32_t>(at, handle);
+    *TagsAt(frame, at) = kTagString;
+}
+// Zeroed raw bytes.
+inline void PutZeros(VMFrame* frame, uint8_t* at, uint32_t bytes) {
+    ClearSlow(frame, at, bytes);
+    std::memset(at, 0, bytes);
+}
 
 // The run ends with text as its run-time error whether errors are muted or
 // not: what damaged byte code asked for cannot be carried out.
 void Fault(VMFrame* frame, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The reads that take a value or a string handle off the stack: false, after
+// a fault naming handler, when the tags say that none lies at at. A value
+// moves to *out with its references; a string's record comes with one
+// reference of its own (null for a missing text).
+bool TakeValue(VMFrame* frame, uint8_t* at, RValue* out, const char* handler);
+bool TakeString(VMFrame* frame, uint8_t* at, RefCountedString** out, const char* handler);
+// Makes a string slot's handle for record (one reference of the caller's
+// moves to the slot; null: a missing text).
+inline void PutStringRecord(VMFrame* frame, uint8_t* at, RefCountedString* record) {
+    PutString(frame, at, VM_StringHandle(record));
+}
+
+// Releases the value of type in the slot at at (strings and variable values)
+// when the tags say it holds one; raw bytes there are left alone.
+void ReleaseSlot(VMFrame* frame, uint32_t type, uint8_t* at);
+// Releases every value and string left in the block (the end of a run).
+void ReleaseBlock(VMFrame* frame);
 
 // Bytes between the top and the current call record: what an instruction
 // may take.
@@ -49,13 +153,25 @@ inline bool CanTake(const VMFrame* frame, const uint8_t* top, uint32_t bytes) {
 bool Take(VMFrame* frame, const uint8_t* top, uint32_t bytes, const char* handler);
 // Grows the block by 16384 bytes whatever the margin; returns the moved top.
 uint8_t* GrowBlock(uint8_t* top, VMFrame* frame);
+// Bytes the stack keeps free below the top after every push.
+constexpr int32_t kStackMargin = 1024;
 // Makes room for bytes below the top (the stack grows when needed); null,
 // after a fault, when it cannot.
-uint8_t* Reserve(VMFrame* frame, uint8_t* top, uint32_t bytes);
+uint8_t* ReserveGrowing(VMFrame* frame, uint8_t* top, uint32_t bytes);
+inline uint8_t* Reserve(VMFrame* frame, uint8_t* top, uint32_t bytes) {
+    if (top - frame->stackBlock >= static_cast<int64_t>(bytes) + kStackMargin) [[likely]]
+        return top;
+    return ReserveGrowing(frame, top, bytes);
+}
 
 // Throw seam of the handlers' ReferenceErrors and TypeErrors: reported as a
 // run-time error until the script-object layer's exceptions take them.
 void Throw(VMFrame* frame, const char* kind, const char* text);
+
+// A new string record of n bytes (plus its NUL) for an operator's result: a
+// length no string can hold fails as a failed allocation does; one past
+// VM_StringByteLimit is a fault (null then).
+RefCountedString* NewTextRecord(VMFrame* frame, int64_t n, const char* handler);
 
 using Handler = uint8_t* (*)(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame);
 
@@ -69,12 +185,30 @@ uint8_t* DoPop(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* DoDup(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* DoPopNull(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 
-// Releases the value of type in the slot at at (strings and variable values).
-void ReleaseSlot(uint32_t type, uint8_t* at);
+// The operators (VM_ExecOperators.cpp), slots 7-21, in the engine's typed
+// face; the modes of the script-object layer end the run with a fault naming
+// the handler until that layer's faces exist.
+uint8_t* DoConv(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* DoMul(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* DoDiv(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* DoRem(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* DoMod(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* DoAdd(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* DoSub(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* DoAnd(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* DoOr(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* DoXor(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* DoNeg(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* DoNot(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* DoShl(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* DoShr(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+uint8_t* DoSet(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+
+// The handler of slot (0-31) in the dispatch table.
+Handler HandlerFor(uint32_t slot);
 
 }  // namespace vm
 
 // Fills an operator slot (7-21) of the handler table; null restores the
-// run-time error that names the slot. For the operators' own module (and
-// tests that need one before it exists).
+// interpreter's own operator. For tests that need an operator of their own.
 void VM_SetOperatorHandler(uint32_t slot, vm::Handler handler);

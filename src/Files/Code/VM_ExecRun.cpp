@@ -1,3 +1,4 @@
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -33,11 +34,13 @@ bool VM_ListingFlag = false;
 bool& VM_ErrorsMuted = g_ZZErrorMuted;
 bool VM_ObjectLayer = false;
 int64_t VM_InstructionBudget = -1;
+int64_t VM_StringByteLimit = -1;
+int32_t VM_MaxStackBytes = kVMMaxStackBytes;
 
 namespace {
 
 constexpr int32_t kStackBlockSize = 16384;
-constexpr int32_t kStackMargin = 1024;
+using vm::kStackMargin;
 constexpr uint32_t kWithMagic = 0x57495448;  // the first word of a with-record on the stack
 constexpr uint32_t kRecordSize = sizeof(VMCallRecord);
 
@@ -52,9 +55,12 @@ struct WithEntry {
     const VMFrame* frame;
     int32_t depth;
 };
+// The interpreter's tables live until the process ends: a world stopped by
+// an exit handler (fuzzing, tests) still shuts the interpreter down after the
+// static destructors that ran before that handler.
 std::vector<WithEntry>& Withs() {
-    static std::vector<WithEntry> withs;
-    return withs;
+    static auto* withs = new std::vector<WithEntry>;
+    return *withs;
 }
 // The with-record on the stack: 16 bytes.
 struct WithWord {
@@ -73,19 +79,8 @@ struct StringTable {
     int32_t live = 0;
 };
 StringTable& Strings() {
-    static StringTable table;
-    return table;
-}
-
-// -------------------------------------------------------------- operators
-
-uint8_t* OperatorStandIn(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
-    static const char* const kNames[] = {"conv", "mul", "div", "rem", "mod", "add", "sub", "and",
-                                         "or",   "xor", "neg", "not", "shl", "shr", "set"};
-    const uint32_t slot = VM_Slot(word);
-    vm::Fault(frame, "Operator %s (instruction slot %u) is not available in this build", kNames[slot - VM_CONV],
-              slot);
-    return top;
+    static auto* table = new StringTable;
+    return *table;
 }
 
 uint8_t* DoB(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
@@ -98,15 +93,49 @@ uint8_t* DoRet(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* DoExit(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* DoBreakSlot(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 
-vm::Handler g_handlers[32] = {
-    vm::DoPush,      vm::DoPushLocal,  vm::DoPushGlobal,  vm::DoPushBuiltin, vm::DoPushImmediate,
-    vm::DoPop,       vm::DoDup,        OperatorStandIn,   OperatorStandIn,   OperatorStandIn,
-    OperatorStandIn, OperatorStandIn,  OperatorStandIn,   OperatorStandIn,   OperatorStandIn,
-    OperatorStandIn, OperatorStandIn,  OperatorStandIn,   OperatorStandIn,   OperatorStandIn,
-    OperatorStandIn, OperatorStandIn,  DoB,               DoBt,              DoBf,
-    DoCall,          DoPushEnv,        DoPopEnv,          DoRet,             DoExit,
-    vm::DoPopNull,   DoBreakSlot,
+// The dispatch table by instruction slot (opcode & 0x1F).
+constexpr std::array<vm::Handler, 32> kHandlers = {
+    vm::DoPush,
+    vm::DoPushLocal,
+    vm::DoPushGlobal,
+    vm::DoPushBuiltin,
+    vm::DoPushImmediate,
+    vm::DoPop,
+    vm::DoDup,
+    vm::DoConv,
+    vm::DoMul,
+    vm::DoDiv,
+    vm::DoRem,
+    vm::DoMod,
+    vm::DoAdd,
+    vm::DoSub,
+    vm::DoAnd,
+    vm::DoOr,
+    vm::DoXor,
+    vm::DoNeg,
+    vm::DoNot,
+    vm::DoShl,
+    vm::DoShr,
+    vm::DoSet,
+    DoB,
+    DoBt,
+    DoBf,
+    DoCall,
+    DoPushEnv,
+    DoPopEnv,
+    DoRet,
+    DoExit,
+    vm::DoPopNull,
+    DoBreakSlot,
 };
+std::array<vm::Handler, 32> g_handlers = kHandlers;
+
+// Instruction starts of code made outside the loaded block (tests, fuzzing),
+// kept for the outermost run.
+std::vector<std::pair<const uint8_t*, std::vector<uint64_t>>>& LooseBoundaries() {
+    static auto* list = new std::vector<std::pair<const uint8_t*, std::vector<uint64_t>>>;
+    return *list;
+}
 
 // ----------------------------------------------------------------- errors
 
@@ -144,11 +173,28 @@ void StackOverflow(VMFrame* frame, const char* name) {
 
 inline uint8_t* BlockEnd(const VMFrame* frame) { return frame->stackBlock + frame->stackSize; }
 
+// The instruction starts of code's byte code: its code entry's when it runs
+// the entry's body, else walked once for this outermost run.
+const uint64_t* BoundariesOf(const CCode* code) {
+    const VMBuffer* b = code->byteCode;
+    const VMCodeEntry* e = VM_GetCodeEntry(code->index);
+    if (e != nullptr && e->body == b->data && e->length == static_cast<uint32_t>(b->length))
+        return VM_CodeBoundaries(code->index);
+    auto& loose = LooseBoundaries();
+    for (auto& [data, bits] : loose) {
+        if (data == b->data && bits.size() == static_cast<size_t>(b->length) / 256 + 1) return bits.data();
+    }
+    loose.emplace_back(b->data, std::vector<uint64_t>{});
+    VM_FindBoundaries(b->data, static_cast<uint32_t>(b->length), &loose.back().second);
+    return loose.back().second.data();
+}
+
 void SwitchCode(VMFrame* frame, const CCode* code) {
     frame->codeObject = code;
     frame->buffer = code->byteCode;
     frame->code = code->byteCode->data;
     frame->codeLength = code->byteCode->length;
+    frame->boundaries = BoundariesOf(code);
     frame->name = code->name != nullptr ? code->name : "";
     frame->lineTable = code->lineTable;
     frame->source = code->sourceText != nullptr && code->sourceText[0] != 0 ? code->sourceText : nullptr;
@@ -164,7 +210,8 @@ void CloseWiths(const VMFrame* frame, int32_t depth) {
     }
 }
 
-// The branch target of word at instrPc: inside the body on a word boundary.
+// The branch target of word at instrPc: inside the body, where an
+// instruction starts (or at its end).
 bool BranchTo(VMFrame* frame, uint32_t word) {
     const int64_t target = int64_t{frame->instrPc} + 4 * int64_t{VM_BranchOffset(word)};
     if (target < 0 || target > frame->codeLength || (target & 3) != 0) {
@@ -172,8 +219,22 @@ bool BranchTo(VMFrame* frame, uint32_t word) {
                   frame->codeLength, frame->name);
         return false;
     }
+    if (frame->boundaries != nullptr && !VM_IsBoundary(frame->boundaries, static_cast<uint32_t>(target))) {
+        vm::Fault(frame, "Branch target %lld lies inside an instruction of %s", static_cast<long long>(target),
+                  frame->name);
+        return false;
+    }
     frame->pc = static_cast<int32_t>(target);
     return true;
+}
+
+// A start offset where no instruction starts ends the run before it begins.
+bool StartsOnInstruction(VMFrame* frame) {
+    if (frame->boundaries == nullptr || frame->pc >= frame->codeLength ||
+        VM_IsBoundary(frame->boundaries, static_cast<uint32_t>(frame->pc)))
+        return true;
+    vm::Fault(frame, "The start offset %d of %s lies inside an instruction", frame->pc, frame->name);
+    return false;
 }
 
 // ----------------------------------------------------------------- branches
@@ -199,7 +260,9 @@ uint8_t* Conditional(uint32_t word, uint8_t* top, VMFrame* frame, bool when) {
     if (value == when) BranchTo(frame, word);
     return top + 4;
 }
-uint8_t* DoBt(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) { return Conditional(word, top, frame, true); }
+uint8_t* DoBt(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
+    return Conditional(word, top, frame, true);
+}
 uint8_t* DoBf(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
     return Conditional(word, top, frame, false);
 }
@@ -209,14 +272,18 @@ uint8_t* DoBf(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
 // Releases the n values at args and leaves result in the deepest one's slot
 // (a new slot above the top for n 0); returns the new top.
 uint8_t* ReplaceArguments(VMFrame* frame, uint8_t* args, int32_t n, const RValue& result) {
-    for (int32_t i = 0; i < n; ++i) vm::ReleaseSlot(OPTYPE_VARIABLE, args + 16 * i);
+    for (int32_t i = 0; i < n; ++i) vm::ReleaseSlot(frame, OPTYPE_VARIABLE, args + 16 * i);
     uint8_t* slot = args + 16 * (n - 1);
     if (n == 0) {
         uint8_t* top = vm::Reserve(frame, args, 16);
-        if (top == nullptr) return args;
+        if (top == nullptr) {
+            RValue dropped = result;
+            dropped.Free();
+            return args;
+        }
         slot = top - 16;
     }
-    vm::StoreValue(slot, result);
+    vm::PutValue(frame, slot, result);
     return slot;
 }
 
@@ -246,6 +313,12 @@ uint8_t* CallBuiltin(VMFrame* frame, uint8_t* top, int32_t id, int32_t n) {
         return frame->aborted ? top : ReplaceArguments(frame, top, n, result);
     }
     const BuiltinFunction* record = &g_BuiltinFunctions[id];
+    // A built-in reads the arguments it was registered with: fewer is a call
+    // no compiler makes, and the function would read past them.
+    if (record->argCount > n) {
+        vm::Fault(frame, "DoCall :: %s takes %d arguments, the call gives %d", record->name, record->argCount, n);
+        return top;
+    }
     g_pCurrentFunction = record;
     const bool profiled = ProfilingActive;
     if (profiled) CProfiler::Push(PROFILE_BUILTIN, id);
@@ -283,6 +356,14 @@ uint8_t* DoCall(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* fr
     const int32_t id = vm::Load<int32_t>(operand);
     int32_t n = static_cast<int32_t>(word & 0xFFFF);
     if (!vm::Take(frame, top, 16u * static_cast<uint32_t>(n), "DoCall")) return top;
+    // The callee reads its arguments as values: raw bytes there would be a
+    // value the engine never made.
+    for (int32_t i = 0; i < n; ++i) {
+        if (!vm::IsValue(frame, top + 16 * i)) {
+            vm::Fault(frame, "DoCall :: argument %d of the call is no value", i);
+            return top;
+        }
+    }
     if (id >= 0 && id < CALLABLE_SCRIPT_BASE) {
         top = CallBuiltin(frame, top, id, n);
     } else if (id >= CALLABLE_EXTENSION_BASE) {
@@ -299,7 +380,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* fr
             RValue first = vm::LoadValue(top);
             index = ZZGetInt32(&first, 0);
             // The other arguments go on; the result still takes the deepest slot.
-            vm::ReleaseSlot(OPTYPE_VARIABLE, top);
+            vm::ReleaseSlot(frame, OPTYPE_VARIABLE, top);
             top += 16;
             --n;
         }
@@ -343,8 +424,9 @@ void RestoreCaller(VMFrame* frame, const VMCallRecord& record) {
     frame->locals = record.locals;
     frame->localsBorrowed = record.localsBorrowed;
     uint8_t* args = reinterpret_cast<uint8_t*>(VM_Arguments);
-    for (int32_t i = 0; i < VM_ArgumentCount; ++i) vm::ReleaseSlot(OPTYPE_VARIABLE, args + 16 * i);
-    VM_Arguments = record.argBaseOffset < 0 ? nullptr : reinterpret_cast<RValue*>(BlockEnd(frame) - record.argBaseOffset);
+    for (int32_t i = 0; i < VM_ArgumentCount; ++i) vm::ReleaseSlot(frame, OPTYPE_VARIABLE, args + 16 * i);
+    VM_Arguments =
+        record.argBaseOffset < 0 ? nullptr : reinterpret_cast<RValue*>(BlockEnd(frame) - record.argBaseOffset);
     VM_ArgumentCount = record.argCount;
 }
 
@@ -369,17 +451,33 @@ uint8_t* DoRet(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
     if (type == OPTYPE_SPECIAL) {
         if ((top = vm::Reserve(frame, top, 16)) == nullptr) return top;
         top -= 16;
-        vm::StoreUndefined(top);
+        vm::PutValue(frame, top, RValue{});
     }
     if (!vm::Take(frame, top, size, "DoRet")) return top;
+    if (size > 0 && (vm::InsideGroup(frame, top) || vm::InsideGroup(frame, top + size))) {
+        vm::Fault(frame, "DoRet :: the returned %u bytes cut through a value", size);
+        return top;
+    }
+    // What the returned bytes are moves with them: a whole value or a string
+    // handle keeps its tags, anything else arrives as raw bytes.
     uint8_t returned[16] = {};
     std::memcpy(returned, top, size);
+    const bool value = size == 16 && vm::IsValue(frame, top);
+    const bool string = size == 4 && vm::IsString(frame, top);
+    if (value || string) vm::Untag(frame, top, size);
     uint8_t* at = frame->callRecord;
     const int32_t argc = VM_ArgumentCount;
     const VMCallRecord record = vm::Load<VMCallRecord>(at);
     RestoreCaller(frame, record);
     uint8_t* slot = ResultSlot(at, argc);
-    std::memcpy(slot, returned, size);
+    if (value) {
+        vm::PutValue(frame, slot, vm::LoadValue(returned));
+    } else if (string) {
+        vm::PutString(frame, slot, vm::Load<uint32_t>(returned));
+    } else {
+        vm::ClearSlow(frame, slot, size);
+        std::memcpy(slot, returned, size);
+    }
     return slot;
 }
 
@@ -394,10 +492,12 @@ uint8_t* DoExit(uint32_t, uint8_t* top, const uint8_t*, VMFrame* frame) {
 uint8_t* DoPushEnv(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
     if ((word & 0x00800000) != 0) {
         if (!vm::Take(frame, top, 16, "DoPushEnv")) return top;
-        const RValue value = vm::LoadValue(top);
-        vm::ReleaseSlot(OPTYPE_VARIABLE, top);
+        RValue value;
+        if (!vm::TakeValue(frame, top, &value, "DoPushEnv")) return top;
+        const uint32_t kind = value.Kind();
+        value.Free();
         top += 16;
-        if (value.Kind() == KIND_OBJECT) {
+        if (kind == KIND_OBJECT) {
             vm::Fault(frame, "pushenv of an object value needs the script object layer");
         } else {
             VM_Error(frame, "FOo");
@@ -425,14 +525,16 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) 
     const uint32_t index = static_cast<uint32_t>(withs.size());
     withs.push_back(entry);
     top -= 16;
-    vm::Store(top, WithWord{kWithMagic, index, frame->depth, index ^ kWithMagic ^ static_cast<uint32_t>(frame->depth)});
+    vm::PutRaw(frame, top,
+               WithWord{kWithMagic, index, frame->depth, index ^ kWithMagic ^ static_cast<uint32_t>(frame->depth)});
+    vm::Store<uint32_t>(vm::TagsAt(frame, top), vm::kWithTags);
     if (n <= 0) BranchTo(frame, word);  // past the body, to its popenv
     return top;
 }
 
 uint8_t* DoPopEnv(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
     std::vector<WithEntry>& withs = Withs();
-    const WithWord w = vm::CanTake(frame, top, 16) ? vm::Load<WithWord>(top) : WithWord{};
+    const WithWord w = vm::CanTake(frame, top, 16) && vm::IsWith(frame, top) ? vm::Load<WithWord>(top) : WithWord{};
     if (w.magic != kWithMagic || w.check != (w.entry ^ kWithMagic ^ static_cast<uint32_t>(w.depth)) ||
         w.entry + 1 != withs.size() || withs.back().frame != frame || w.depth != frame->depth) {
         vm::Fault(frame, "DoPopEnv :: popenv without its pushenv in %s", frame->name);
@@ -445,6 +547,7 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
     }
     ZZWithEnd(&entry.it, &frame->self, &frame->other);
     withs.pop_back();
+    vm::Untag(frame, top, 16);
     return top + 16;
 }
 
@@ -488,7 +591,7 @@ bool Take(VMFrame* frame, const uint8_t* top, uint32_t bytes, const char* handle
     return false;
 }
 
-uint8_t* Reserve(VMFrame* frame, uint8_t* top, uint32_t bytes) {
+uint8_t* ReserveGrowing(VMFrame* frame, uint8_t* top, uint32_t bytes) {
     while (top - frame->stackBlock < static_cast<int64_t>(bytes) + kStackMargin) {
         uint8_t* grown = GrowBlock(top, frame);
         if (grown == nullptr || frame->aborted) return nullptr;
@@ -502,22 +605,122 @@ void Throw(VMFrame* frame, const char* kind, const char* text) {
     VM_Error(frame, "%s", text);
 }
 
-void ReleaseSlot(uint32_t type, uint8_t* at) {
+void ReleaseSlot(VMFrame* frame, uint32_t type, uint8_t* at) {
     if (type == OPTYPE_VARIABLE) {
+        if (!IsValue(frame, at)) return;
         RValue v = LoadValue(at);
         v.Free();
         StoreUndefined(at);
+        Untag(frame, at, 16);
     } else if (type == OPTYPE_STRING || type == OPTYPE_DEBUGSTRING) {
+        if (!IsString(frame, at)) return;
         VM_ReleaseStringHandle(Load<uint32_t>(at));
         Store<uint32_t>(at, 0);
+        Untag(frame, at, 4);
     }
 }
+
+bool TakeValue(VMFrame* frame, uint8_t* at, RValue* out, const char* handler) {
+    if (!IsValue(frame, at)) {
+        Fault(frame, "%s :: no value lies on the value stack where the instruction takes one", handler);
+        return false;
+    }
+    *out = LoadValue(at);
+    StoreUndefined(at);
+    Untag(frame, at, 16);
+    return true;
+}
+
+bool TakeString(VMFrame* frame, uint8_t* at, RefCountedString** out, const char* handler) {
+    if (!IsString(frame, at)) {
+        Fault(frame, "%s :: no string lies on the value stack where the instruction takes one", handler);
+        return false;
+    }
+    const uint32_t handle = Load<uint32_t>(at);
+    RefCountedString* record = VM_StringFromHandle(handle);
+    if (record != nullptr) record->IncRef();
+    VM_ReleaseStringHandle(handle);
+    Store<uint32_t>(at, 0);
+    Untag(frame, at, 4);
+    *out = record;
+    return true;
+}
+
+namespace {
+
+// Releases the group whose unit u (of the block) carries tag t, and clears
+// its tags.
+void ReleaseGroup(VMFrame* frame, int64_t u, uint8_t t) {
+    uint8_t* tags = frame->stackTags;
+    uint8_t* at = frame->stackBlock + 4 * u;
+    if (t == kTagString) {
+        VM_ReleaseStringHandle(Load<uint32_t>(at));
+        Store<uint32_t>(at, 0);
+        tags[u] = kTagRaw;
+        return;
+    }
+    // A value or with-record: its first unit lies t - 1 or t - 5 units back.
+    const int64_t first = u - (t < kTagWith ? t - kTagValue : t - kTagWith);
+    const uint32_t whole = t < kTagWith ? kValueTags : kWithTags;
+    if (first < 0 || t > kTagString || Load<uint32_t>(tags + first) != whole) {
+        tags[u] = kTagRaw;  // not a whole group: nothing the engine made lies here
+        return;
+    }
+    if (t < kTagWith) {
+        RValue v = LoadValue(frame->stackBlock + 4 * first);
+        v.Free();
+        StoreUndefined(frame->stackBlock + 4 * first);
+    }
+    std::memset(tags + first, 0, 4);
+}
+
+}  // namespace
+
+void ClearSlow(VMFrame* frame, uint8_t* at, uint32_t bytes) {
+    const int64_t from = (at - frame->stackBlock) >> 2;
+    const int64_t end = from + (bytes >> 2);
+    for (int64_t u = from; u < end; ++u) {
+        // Eight raw units at a time: a call record is written over free space.
+        if (u + 8 <= end && Load<uint64_t>(frame->stackTags + u) == 0) {
+            u += 7;
+            continue;
+        }
+        const uint8_t t = frame->stackTags[u];
+        if (t != kTagRaw) ReleaseGroup(frame, u, t);
+    }
+}
+
+void ReleaseBlock(VMFrame* frame) {
+    const int64_t units = frame->stackSize >> 2;
+    const uint8_t* tags = frame->stackTags;
+    for (int64_t u = 0; u < units; ++u) {
+        // Eight raw units at a time: most of a block is empty.
+        if ((u & 7) == 0 && u + 8 <= units && Load<uint64_t>(tags + u) == 0) {
+            u += 7;
+            continue;
+        }
+        if (tags[u] != kTagRaw) ReleaseGroup(frame, u, tags[u]);
+    }
+}
+
+RefCountedString* NewTextRecord(VMFrame* frame, int64_t n, const char* handler) {
+    if (VM_StringByteLimit >= 0 && n > VM_StringByteLimit) {
+        Fault(frame, "%s :: a string of %lld bytes is longer than this run allows", handler, static_cast<long long>(n));
+        return nullptr;
+    }
+    // The record counts its length in 32 bits (and its NUL): a longer text is
+    // memory no string can have.
+    if (n < 0 || n >= INT32_MAX) OutOfMemoryHandler(n + 1);
+    return new RefCountedString(static_cast<int32_t>(n));
+}
+
+Handler HandlerFor(uint32_t slot) { return g_handlers[slot & VM_SLOT_MASK]; }
 
 }  // namespace vm
 
 void VM_SetOperatorHandler(uint32_t slot, vm::Handler handler) {
     if (slot < VM_CONV || slot > VM_SET) return;
-    g_handlers[slot] = handler != nullptr ? handler : OperatorStandIn;
+    g_handlers[slot] = handler != nullptr ? handler : kHandlers[slot];
 }
 
 // ----------------------------------------------------------------- services
@@ -624,21 +827,25 @@ uint8_t* VM_GrowStack(uint8_t* top, VMFrame* frame) {
 }
 
 uint8_t* vm::GrowBlock(uint8_t* top, VMFrame* frame) {
-    if (frame->stackSize + kStackBlockSize > kVMMaxStackBytes) {
+    if (frame->stackSize + kStackBlockSize > VM_MaxStackBytes) {
         StackOverflow(frame, frame->name);
         return top;
     }
     const int32_t size = frame->stackSize + kStackBlockSize;
     uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC(size));
+    uint8_t* tags = static_cast<uint8_t*>(MEM_ALLOC_ZERO(size / 4));
     uint8_t* oldEnd = BlockEnd(frame);
     std::memcpy(block + kStackBlockSize, frame->stackBlock, static_cast<size_t>(frame->stackSize));
+    std::memcpy(tags + kStackBlockSize / 4, frame->stackTags, static_cast<size_t>(frame->stackSize / 4));
     const int64_t topBack = oldEnd - top;
     const int64_t recordBack = frame->callRecord != nullptr ? oldEnd - frame->callRecord : -1;
     const bool argsHere = reinterpret_cast<uint8_t*>(VM_Arguments) >= frame->stackBlock &&
                           reinterpret_cast<uint8_t*>(VM_Arguments) < oldEnd;
     const int64_t argsBack = argsHere ? oldEnd - reinterpret_cast<uint8_t*>(VM_Arguments) : 0;
     MEM_FREE(frame->stackBlock);
+    MEM_FREE(frame->stackTags);
     frame->stackBlock = block;
+    frame->stackTags = tags;
     frame->stackSize = size;
     uint8_t* end = block + size;
     if (recordBack >= 0) frame->callRecord = end - recordBack;
@@ -656,7 +863,7 @@ uint8_t* VM_PopFrame(uint8_t* top, VMFrame* frame) {
     const VMCallRecord record = vm::Load<VMCallRecord>(at);
     RestoreCaller(frame, record);
     uint8_t* slot = ResultSlot(at, argc);
-    vm::StoreReal(slot, 0.0);
+    vm::PutReal(frame, slot, 0.0);
     return slot;
 }
 
@@ -690,10 +897,12 @@ uint8_t* VM_CallScript(CCode* script, int32_t argc, uint8_t* args, VMFrame* fram
     record.code = frame->codeObject;
     record.profiled = ProfilingActive ? 1 : 0;
     uint8_t* at = args - kRecordSize;
+    vm::ClearSlow(frame, at, kRecordSize);
     vm::Store(at, record);
 
     SwitchCode(frame, script);
     frame->pc = script->startOffset;
+    StartsOnInstruction(frame);
     frame->callRecord = at;
     VM_ArgumentCount = argc;
     VM_Arguments = reinterpret_cast<RValue*>(args);
@@ -746,10 +955,10 @@ void VM_Run(VMFrame* frame, RValue* result) {
         if (frame->aborted) frame->pc = frame->codeLength;
     }
     VM_ArgumentCount = savedCount;
-    if (result != nullptr && top < frame->callRecord && !frame->aborted && frame->callRecord - top >= 16) {
+    if (result != nullptr && top < frame->callRecord && !frame->aborted && frame->callRecord - top >= 16 &&
+        vm::IsValue(frame, top)) {
         result->Free();
-        std::memcpy(static_cast<void*>(result), top, 16);
-        vm::StoreUndefined(top);
+        vm::TakeValue(frame, top, result, "VM_Run");
     }
 }
 
@@ -758,17 +967,20 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     (void)argumentsObject;
     if (code == nullptr || code->byteCode == nullptr || code->byteCode->data == nullptr) return;
     if (VM_Trace) g_pDebugConsole->Output("script = %s\n", code->name != nullptr ? code->name : "");
-    if (VM_ListingFlag) VM_ListCode(code->name, code->byteCode->data, static_cast<uint32_t>(code->byteCode->length), g_pDebugConsole);
+    if (VM_ListingFlag)
+        VM_ListCode(code->name, code->byteCode->data, static_cast<uint32_t>(code->byteCode->length), g_pDebugConsole);
     if (g_nesting >= kVMMaxNesting) {
         StackOverflow(nullptr, code->name);
         return;
     }
     if (argc < 0 || args == nullptr) argc = 0;
 
+    if (g_nesting == 0) LooseBoundaries().clear();
     VMFrame frame{};
     int32_t size = kStackBlockSize;
     while (size - 16 - 16 * int64_t{argc} - static_cast<int64_t>(kRecordSize) < kStackMargin) size += kStackBlockSize;
     frame.stackBlock = static_cast<uint8_t*>(MEM_ALLOC(size));
+    frame.stackTags = static_cast<uint8_t*>(MEM_ALLOC_ZERO(size / 4));
     frame.stackSize = size;
     SwitchCode(&frame, code);
     frame.pc = code->startOffset;
@@ -777,7 +989,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     for (int32_t i = 0; i < argc; ++i) {
         RValue copy;
         copy = args[i];
-        vm::StoreValue(argBase + 16 * i, copy);
+        vm::PutValue(&frame, argBase + 16 * i, copy);
         copy.v64 = 0;
         copy.kind = KIND_UNDEFINED;
     }
@@ -813,13 +1025,12 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
         Variable_SetScopeChain(head);
     }
     ++g_nesting;
-    VM_Run(&frame, result);
+    if (StartsOnInstruction(&frame)) VM_Run(&frame, result);
     --g_nesting;
 
     CloseWiths(&frame, 0);
-    // The block may have moved: the arguments keep their distance from its end.
-    argBase = BlockEnd(&frame) - 16 - 16 * argc;
-    for (int32_t i = 0; i < argc; ++i) vm::ReleaseSlot(OPTYPE_VARIABLE, argBase + 16 * i);
+    // The arguments and whatever else the run left in its block.
+    vm::ReleaseBlock(&frame);
     if (outer != nullptr) outer->inner = nullptr;
     VM_CurrentFrame = outer;
     VM_ArgumentCount = savedCount;
@@ -827,6 +1038,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     Variable_SetScopeChain(savedChain);
     if (frame.localsBorrowed == 0) FreeObject(frame.locals);
     MEM_FREE(frame.stackBlock);
+    MEM_FREE(frame.stackTags);
 }
 
 // ---------------------------------------------------------- start and end

@@ -13,6 +13,14 @@
 // against the current call record and the block, so damaged byte code ends
 // in a run-time error, never in an access outside the stack or the body.
 //
+// Beside the block lies its tag map, one byte per 4-byte unit, saying what
+// the engine itself put there: a value, a string handle, a with-record, or
+// raw bytes. Only what the map names is read as a value, a string or a
+// with-record, so byte code that puts raw bytes where one belongs can make
+// the engine read numbers, never release or follow a pointer it did not
+// make; and whatever values a run leaves in its block (dropped by damaged
+// byte code or left on top) are released when the block goes.
+//
 // What the interpreter needs of the variables, scripts, objects and the
 // window (folders above this one) it reaches through VMServices, which
 // start-up installs. Thread: main thread only.
@@ -57,6 +65,7 @@ struct VMFrame {
     VMFrame* inner;
     VMFrame* outer;
     uint8_t* stackBlock;
+    uint8_t* stackTags;  // one tag per 4-byte unit of stackBlock (VM_ExecInternal.h)
     int32_t localsBorrowed;
     ZZObjectBase* locals;
     CInstance* self;
@@ -73,7 +82,8 @@ struct VMFrame {
     int32_t depth;
     int32_t codeLength;
     int32_t instrPc;
-    bool aborted;  // a run-time error ended the run: the nested calls are left without running more code
+    const uint64_t* boundaries;  // the running code's instruction starts, one bit per 4-byte word
+    bool aborted;                // a run-time error ended the run: the nested calls are left without running more code
 };
 
 // ----------------------------------------------------------- VM-wide state
@@ -96,9 +106,18 @@ extern bool VM_ObjectLayer;       // the script-object layer is on
 constexpr int32_t kVMMaxNesting = 256;
 // The value stack stops growing here: a deeper recursion is a stack overflow.
 constexpr int32_t kVMMaxStackBytes = 64 << 20;
+// The same limit as the running program holds it (kVMMaxStackBytes at
+// start); fuzzing lowers it, since the block grows in 16384-byte steps, each
+// copying the whole stack.
+extern int32_t VM_MaxStackBytes;
 // Instructions a run may still execute before it ends as a muted error; -1:
 // no limit (fuzzing sets one so that a damaged loop ends).
 extern int64_t VM_InstructionBudget;
+// The longest string an operator may make in bytes before the run ends as a
+// run-time error; -1: only the string's own limit (a longer one fails as a
+// failed allocation does). Fuzzing sets one, so that a damaged loop cannot
+// double a text into gigabytes.
+extern int64_t VM_StringByteLimit;
 
 // --------------------------------------------------------------- services
 

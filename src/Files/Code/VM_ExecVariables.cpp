@@ -152,8 +152,7 @@ bool Write(VMFrame* frame, const Ref& ref, RValue* value) {
                 if (s.setGlobal != nullptr) s.setGlobal(ref.id, ref.index, value);
                 return true;
             }
-            return frame->self != nullptr && s.setValue != nullptr &&
-                   s.setValue(frame->self, ref.id, ref.index, value);
+            return frame->self != nullptr && s.setValue != nullptr && s.setValue(frame->self, ref.id, ref.index, value);
         case SCOPE_LOCAL: {
             ZZObjectBase* locals = frame->locals;
             if (locals == nullptr) return true;  // dropped
@@ -254,7 +253,7 @@ void ReportReadFailure(VMFrame* frame, const Ref& ref, const char* what) {
 }
 
 // Pushes value (16 bytes, its references move) below top.
-uint8_t* PushValue(VMFrame* frame, uint8_t* top, const RValue& value) {
+[[gnu::always_inline]] inline uint8_t* PushValue(VMFrame* frame, uint8_t* top, const RValue& value) {
     uint8_t* room = Reserve(frame, top, 16);
     if (room == nullptr) {
         RValue v = value;
@@ -262,7 +261,7 @@ uint8_t* PushValue(VMFrame* frame, uint8_t* top, const RValue& value) {
         return top;
     }
     room -= 16;
-    StoreValue(room, value);
+    PutValue(frame, room, value);
     return room;
 }
 
@@ -302,9 +301,9 @@ uint8_t* DoPush(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* fr
         Fault(frame, "DoPush :: a push of type %u without its operand", type);
         return top;
     }
-    const uint32_t size = type == OPTYPE_SPECIAL ? 4 : (type == OPTYPE_STRING || type == OPTYPE_DEBUGSTRING)
-                                                           ? 4
-                                                           : VM_OperandSize(type);
+    const uint32_t size = type == OPTYPE_SPECIAL                                  ? 4
+                          : (type == OPTYPE_STRING || type == OPTYPE_DEBUGSTRING) ? 4
+                                                                                  : VM_OperandSize(type);
     if (size == 0) return top;
     uint8_t* room = Reserve(frame, top, size);
     if (room == nullptr) return top;
@@ -312,24 +311,25 @@ uint8_t* DoPush(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* fr
     switch (type) {
         case OPTYPE_STRING: {
             const char* text = VM_StringText(Load<int32_t>(operand));
-            Store<uint32_t>(room, text != nullptr ? VM_StringHandle(new RefCountedString(text)) : 0);
+            PutString(frame, room, text != nullptr ? VM_StringHandle(new RefCountedString(text)) : 0);
             break;
         }
         case OPTYPE_DEBUGSTRING:
-            Store<uint32_t>(room, 0);  // no debugger, no debugger strings
+            PutString(frame, room, 0);  // no debugger, no debugger strings
             break;
         case OPTYPE_SPECIAL:
-            Store<int32_t>(room, VM_Immediate(word));
+            PutRaw<int32_t>(frame, room, VM_Immediate(word));
             break;
         default:
+            Clear(frame, room, size);
             std::memcpy(room, operand, size);
     }
     return VM_GrowStack(room, frame);
 }
 
 namespace {
-uint8_t* PushSlot(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame, ZZObjectBase* object,
-                  const char* what) {
+[[gnu::always_inline]] inline uint8_t* PushSlot(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame,
+                                                ZZObjectBase* object, const char* what) {
     (void)word;
     const int32_t id = static_cast<int32_t>(Load<uint32_t>(operand) & VR_ID_MASK);
     RValue value;
@@ -349,15 +349,28 @@ uint8_t* PushSlot(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* 
 }
 }  // namespace
 
+namespace {
+// push.l, push.g and push.b name their variable in an operand of 4 bytes (or
+// more) after the word; a word without one is damaged.
+bool HasVariableOperand(uint32_t word, VMFrame* frame, const char* handler) {
+    if ((VM_Opcode(word) & VM_OPF_OPERAND) != 0 && VM_OperandSize(VM_Type1(word)) >= 4) return true;
+    Fault(frame, "%s :: the instruction has no variable operand", handler);
+    return false;
+}
+}  // namespace
+
 uint8_t* DoPushLocal(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
+    if (!HasVariableOperand(word, frame, "DoPushLocal")) return top;
     return PushSlot(word, top, operand, frame, frame->locals, "local");
 }
 
 uint8_t* DoPushGlobal(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
+    if (!HasVariableOperand(word, frame, "DoPushGlobal")) return top;
     return PushSlot(word, top, operand, frame, g_pGlobal, "global");
 }
 
-uint8_t* DoPushBuiltin(uint32_t, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
+uint8_t* DoPushBuiltin(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
+    if (!HasVariableOperand(word, frame, "DoPushBuiltin")) return top;
     const VMServices& s = VM_Services();
     const int32_t id = static_cast<int32_t>(Load<uint32_t>(operand) & VR_ID_MASK);
     const int32_t count = s.builtinCount != nullptr ? s.builtinCount() : 0;
@@ -375,7 +388,7 @@ uint8_t* DoPushImmediate(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* f
     uint8_t* room = Reserve(frame, top, 4);
     if (room == nullptr) return top;
     room -= 4;
-    Store<int32_t>(room, VM_Immediate(word));
+    PutRaw<int32_t>(frame, room, VM_Immediate(word));
     return room;
 }
 
@@ -384,8 +397,8 @@ uint8_t* DoPushImmediate(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* f
 namespace {
 
 // Takes the value of type from at into value; returns its size, -1 for a
-// type pop cannot store.
-int32_t TakeValue(uint32_t type, uint8_t* at, RValue* value) {
+// type pop cannot store, -2 after a fault (no value or string lies there).
+int32_t TakePopValue(VMFrame* frame, uint32_t type, uint8_t* at, RValue* value) {
     switch (type) {
         case OPTYPE_DOUBLE:
         case OPTYPE_INT32:
@@ -394,28 +407,38 @@ int32_t TakeValue(uint32_t type, uint8_t* at, RValue* value) {
             VMSlotToRValue(value, type, at);
             return static_cast<int32_t>(VMSlotSize(type));
         case OPTYPE_VARIABLE:
-            *value = LoadValue(at);
-            StoreUndefined(at);
-            return 16;
+            return TakeValue(frame, at, value, "Pop") ? 16 : -2;
         case OPTYPE_STRING: {
-            const uint32_t handle = Load<uint32_t>(at);
-            RefCountedString* record = VM_StringFromHandle(handle);
+            RefCountedString* record = nullptr;
+            if (!TakeString(frame, at, &record, "Pop")) return -2;
             value->kind = KIND_STRING;
             value->flags = 0;
             value->v64 = 0;
-            if (record != nullptr) {
-                record->IncRef();
-                VM_ReleaseStringHandle(handle);
-            } else {
-                record = new RefCountedString(static_cast<const char*>(nullptr));
-            }
-            value->pString = record;
-            Store<uint32_t>(at, 0);
+            value->pString = record != nullptr ? record : new RefCountedString(static_cast<const char*>(nullptr));
             return 4;
         }
         default:
             return -1;
     }
+}
+
+// The top s bytes sink beneath the d bytes below them, their tags with them;
+// a fault, changing nothing, when either part's edge cuts through a value.
+bool SinkTop(VMFrame* frame, uint8_t* top, uint32_t s, uint32_t d, const char* handler) {
+    if (InsideGroup(frame, top) || InsideGroup(frame, top + s) || InsideGroup(frame, top + s + d)) {
+        Fault(frame, "%s :: the values moved would cut through a value", handler);
+        return false;
+    }
+    uint8_t saved[16 * 15];
+    uint8_t savedTags[4 * 15];
+    uint8_t* tags = TagsAt(frame, top);
+    std::memcpy(saved, top, s);
+    std::memcpy(savedTags, tags, s / 4);
+    std::memmove(top, top + s, d);
+    std::memmove(tags, tags + s / 4, d / 4);
+    std::memcpy(top + d, saved, s);
+    std::memcpy(tags + d / 4, savedTags, s / 4);
+    return true;
 }
 
 uint8_t* PopSpecial(uint32_t word, uint8_t* top, VMFrame* frame) {
@@ -426,17 +449,14 @@ uint8_t* PopSpecial(uint32_t word, uint8_t* top, VMFrame* frame) {
         if (d < 0) Fault(frame, "Pop :: Execution Error - a negative distance %d", d);
         return top;
     }
-    uint8_t saved[16];
-    std::memcpy(saved, top, s);
-    std::memmove(top, top + s, static_cast<size_t>(d));
-    std::memcpy(top + d, saved, s);
+    if (!SinkTop(frame, top, s, static_cast<uint32_t>(d), "Pop")) return top;
     if (move >= 0) {
         if (!Take(frame, top, static_cast<uint32_t>(move), "Pop")) return top;
         return top + move;
     }
     uint8_t* room = Reserve(frame, top, static_cast<uint32_t>(-move));
     if (room == nullptr) return top;
-    std::memset(room + move, 0, static_cast<size_t>(-move));
+    PutZeros(frame, room + move, static_cast<uint32_t>(-move));
     return room + move;
 }
 
@@ -445,6 +465,31 @@ uint8_t* PopSpecial(uint32_t word, uint8_t* top, VMFrame* frame) {
 uint8_t* DoPop(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
     const uint32_t form = VM_Type1(word);
     const uint32_t type = VM_Type2(word);
+    // The common store of a value into a local or a global named in the word: the general path below does
+    // the same with every decision on the way.
+    constexpr uint32_t kNamedForm = VR_SCOPE_IN_WORD | VR_NO_INDEX;
+    const int32_t scope = VM_Immediate(word);
+    if (form == OPTYPE_VARIABLE && type == OPTYPE_VARIABLE && (VM_Opcode(word) & VM_OPF_OPERAND) != 0 &&
+        (scope == SCOPE_LOCAL || scope == SCOPE_GLOBAL) && !VM_ObjectLayer) {
+        const uint32_t r = Load<uint32_t>(operand);
+        const int32_t id = static_cast<int32_t>(r & VR_ID_MASK);
+        const VMServices& s = VM_Services();
+        const bool named = (r & (VR_FLAG_MASK & ~VR_CLEAR_CONFIGURABLE)) == kNamedForm;
+        RValue* slot = named && scope == SCOPE_LOCAL ? LocalSlot(frame->locals, id) : nullptr;
+        const bool global = named && scope == SCOPE_GLOBAL && s.setGlobal != nullptr;
+        if ((slot != nullptr || global) && CanTake(frame, top, 16) && IsValue(frame, top)) {
+            RValue value;
+            TakeValue(frame, top, &value, "Pop");
+            if (slot != nullptr) {
+                ZZSetIndexed(slot, &value, ARRAY_INDEX_NONE);
+            } else {
+                ArrayAccessError.outOfRange = false;
+                s.setGlobal(id, ARRAY_INDEX_NONE, &value);
+            }
+            value.Free();
+            return top + 16;
+        }
+    }
     if (form == OPTYPE_SPECIAL) return PopSpecial(word, top, frame);
     if (form != OPTYPE_INT32 && form != OPTYPE_VARIABLE) {
         VM_Error(frame, "Pop :: Execution Error - Instruction malformed");
@@ -459,7 +504,8 @@ uint8_t* DoPop(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* fra
     const uint32_t valueSize = special ? 0 : VMSlotSize(type);
     if (valueFirst) {
         if (!Take(frame, at, valueSize, "Pop")) return top;
-        const int32_t size = TakeValue(type, at, &value);
+        const int32_t size = TakePopValue(frame, type, at, &value);
+        if (size == -2) return top;
         if (size < 0) {
             VM_Error(frame, "Pop :: Execution Engine");
             value.kind = KIND_UNSET;
@@ -476,14 +522,17 @@ uint8_t* DoPop(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* fra
     at += taken;
     if (!valueFirst && !special) {
         if (!Take(frame, at, valueSize, "Pop")) return top;
-        if (TakeValue(type, at, &value) < 0) {
+        const int32_t size = TakePopValue(frame, type, at, &value);
+        if (size == -2) return top;
+        if (size < 0) {
             VM_Error(frame, "Pop :: Execution Engine");
             value.kind = KIND_UNSET;
         }
         at += valueSize;
     }
     const uint32_t refWord = ref_operand != nullptr ? Load<uint32_t>(ref_operand) : 0;
-    if (valueFirst && (refWord & VR_CLEAR_CONFIGURABLE) != 0 && type == OPTYPE_VARIABLE) value.flags &= ~PROP_CONFIGURABLE;
+    if (valueFirst && (refWord & VR_CLEAR_CONFIGURABLE) != 0 && type == OPTYPE_VARIABLE)
+        value.flags &= ~PROP_CONFIGURABLE;
 
     if (special && type == 8) {
         bool failed = false;
@@ -529,20 +578,32 @@ uint8_t* DoPop(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* fra
 
 namespace {
 
-void CopySlot(uint32_t type, uint8_t* to, const uint8_t* from) {
+// Copies the slot of type at from to to by the copy rules of its type; a
+// fault (false) when the tags say that no value or string lies at from.
+bool CopySlot(VMFrame* frame, uint32_t type, uint8_t* to, uint8_t* from) {
     if (type == OPTYPE_VARIABLE) {
+        if (!IsValue(frame, from)) {
+            Fault(frame, "DoDup :: no value lies on the value stack where the instruction copies one");
+            return false;
+        }
         const RValue source = LoadValue(from);
         RValue copy;
         copy = source;
-        StoreValue(to, copy);
+        PutValue(frame, to, copy);
         copy.v64 = 0;
         copy.kind = KIND_UNDEFINED;
     } else if (type == OPTYPE_STRING) {
+        if (!IsString(frame, from)) {
+            Fault(frame, "DoDup :: no string lies on the value stack where the instruction copies one");
+            return false;
+        }
         RefCountedString* record = VM_StringFromHandle(Load<uint32_t>(from));
-        Store<uint32_t>(to, record != nullptr ? VM_StringHandle(new RefCountedString(record->text)) : 0);
+        PutString(frame, to, record != nullptr ? VM_StringHandle(new RefCountedString(record->text)) : 0);
     } else {
+        Clear(frame, to, VMSlotSize(type));
         std::memcpy(to, from, VMSlotSize(type));
     }
+    return true;
 }
 
 }  // namespace
@@ -555,10 +616,7 @@ uint8_t* DoDup(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
         if (type == OPTYPE_VARIABLE) {
             const uint32_t e = (word >> 4) & 0xF, g = word & 0xF;
             if (!Take(frame, top, 16 * (e + g), "DoDup")) return top;
-            uint8_t saved[16 * 15];
-            std::memcpy(saved, top, 16 * e);
-            std::memmove(top, top + 16 * e, 16 * g);
-            std::memcpy(top + 16 * g, saved, 16 * e);
+            SinkTop(frame, top, 16 * e, 16 * g, "DoDup");
         } else if (type < 7) {
             VM_Error(frame, "Argument type %d currently unhandled by DoDup swap mode", static_cast<int32_t>(type));
         }
@@ -574,8 +632,7 @@ uint8_t* DoDup(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
         uint8_t* room = Reserve(frame, top, size);
         if (room == nullptr) return top;
         room -= size;
-        CopySlot(type, room, end() - fromBack);
-        return room;
+        return CopySlot(frame, type, room, end() - fromBack) ? room : end() - fromBack - int64_t{size} * count;
     }
     const uint32_t bytes = size * (count + 1);
     if (!Take(frame, top, bytes, "DoDup")) return top;
@@ -584,7 +641,9 @@ uint8_t* DoDup(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
     if (room == nullptr) return top;
     top = end() - back;
     room -= bytes;
-    for (uint32_t i = 0; i <= count; ++i) CopySlot(type, room + size * i, top + size * i);
+    for (uint32_t i = 0; i <= count; ++i) {
+        if (!CopySlot(frame, type, room + size * i, top + size * i)) return top;
+    }
     return room;
 }
 
@@ -602,12 +661,13 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) 
             return Take(frame, top, 4, "DoPopNull") ? top + 4 : top;
         case OPTYPE_VARIABLE:
             if (!Take(frame, top, 16, "DoPopNull")) return top;
-            if (LoadValue(top).Kind() == KIND_UNSET) Throw(frame, "ReferenceError", "DoPopNull : Could not find variable");
-            ReleaseSlot(OPTYPE_VARIABLE, top);
+            if (IsValue(frame, top) && LoadValue(top).Kind() == KIND_UNSET)
+                Throw(frame, "ReferenceError", "DoPopNull : Could not find variable");
+            ReleaseSlot(frame, OPTYPE_VARIABLE, top);
             return top + 16;
         case OPTYPE_STRING:
             if (!Take(frame, top, 4, "DoPopNull")) return top;
-            ReleaseSlot(OPTYPE_STRING, top);
+            ReleaseSlot(frame, OPTYPE_STRING, top);
             return top + 4;
         default:
             return top;

@@ -22,6 +22,7 @@ struct ByteCodeState {
     uint8_t* image = nullptr;  // the block the fix-ups write into
     uint32_t imageSize = 0;
     std::vector<VMCodeEntry> entries;
+    std::vector<std::vector<uint64_t>> boundaries;  // by entry; empty until first asked for
     // Distinct bodies [start, end) sorted by start, and their words in all.
     std::vector<std::pair<uint32_t, uint32_t>> bodies;
     uint64_t bodyWords = 0;
@@ -161,6 +162,7 @@ void VM_Load_Reset() {
 
 bool VM_CodeChunk_Load(const AssetChunk& chunk, uint8_t version) {
     g_code.entries.clear();
+    g_code.boundaries.clear();
     g_code.bodies.clear();
     g_code.bodyWords = 0;
     Attach(chunk);
@@ -212,7 +214,32 @@ bool VM_CodeChunk_Load(const AssetChunk& chunk, uint8_t version) {
         covered = std::max(covered, end);
     }
     g_code.entries = std::move(entries);
+    g_code.boundaries.assign(g_code.entries.size(), {});
     return true;
+}
+
+void VM_FindBoundaries(const uint8_t* code, uint32_t length, std::vector<uint64_t>* out) {
+    const uint32_t words = length / 4;
+    out->assign(words / 64 + 1, 0);
+    uint32_t at = 0;
+    while (at + 4 <= length) {
+        (*out)[at / 256] |= uint64_t{1} << ((at / 4) & 63);
+        uint32_t w = 0;
+        std::memcpy(&w, code + at, 4);
+        at += VM_InstructionSize(w);
+    }
+    // The end of the code, where a branch may go to end the run.
+    (*out)[words / 64] |= uint64_t{1} << (words & 63);
+}
+
+const uint64_t* VM_CodeBoundaries(int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= g_code.entries.size()) return nullptr;
+    std::vector<uint64_t>& bits = g_code.boundaries[static_cast<size_t>(index)];
+    if (bits.empty()) {
+        const VMCodeEntry& e = g_code.entries[static_cast<size_t>(index)];
+        VM_FindBoundaries(e.body, e.length, &bits);
+    }
+    return bits.data();
 }
 
 void VM_NoteStringTable(const AssetChunk& chunk) {

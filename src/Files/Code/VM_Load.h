@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Files/Base/Runner_Block.h"
 
@@ -62,6 +63,18 @@ bool FUNC_LoadOld(const AssetChunk& chunk);
 // The entries read by VM_CodeChunk_Load; null outside them.
 int32_t VM_CodeCount();
 const VMCodeEntry* VM_GetCodeEntry(int32_t index);
+
+// Where instructions start in byte code: walked from its first word, one bit
+// per 4-byte word (bit w set: an instruction starts at byte 4w; the end of
+// the code counts as one). out gets length / 4 + 1 bits.
+void VM_FindBoundaries(const uint8_t* code, uint32_t length, std::vector<uint64_t>* out);
+// The same for code entry index's body, worked out on first use and kept
+// until the next load; null outside the entries.
+const uint64_t* VM_CodeBoundaries(int32_t index);
+inline bool VM_IsBoundary(const uint64_t* bits, uint32_t offset) {
+    const uint32_t word = offset >> 2;
+    return (offset & 3) == 0 && ((bits[word >> 6] >> (word & 63)) & 1) != 0;
+}
 
 // The counts of a format-15 VARI header (instance count 0 read as 2); for
 // format 14 both are the number of names in the global name list. read is

@@ -189,6 +189,7 @@ void EventPerformer::Resolve(int32_t objectIndex) {
     Event_Resolve(objectIndex, m_type, m_subtype, &m_event);
     const ZZNameFunction* entry = m_event.event != nullptr ? m_event.event->m_pEntry : nullptr;
     m_function = entry != nullptr ? entry->function : nullptr;
+    m_byteCode = m_function == nullptr && m_event.event != nullptr && m_event.event->m_pCode != nullptr;
     // Another owner: the state is set again before its first code runs.
     m_contextSet = event_detail::g_ContextChanges - 1;
 }

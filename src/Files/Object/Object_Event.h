@@ -139,7 +139,7 @@ class EventPerformer {
         // once at the start and after each run.
         if (m_roomChange && !Event_AllowedDuringRoomChange(inst, m_type)) return;
         if (inst->objectIndex != m_object) Resolve(inst->objectIndex);
-        if (m_function != nullptr) Run(inst);
+        if (m_function != nullptr || m_byteCode) Run(inst);
     }
     // operator() for each instance of items[0, n) that takes part in the
     // pass of stamp (null entries skipped; items is read through the
@@ -169,6 +169,12 @@ class EventPerformer {
             SetContext(CurrentEventState{m_event.owner, m_type, m_subtype}, m_event.ownerName);
             m_contextSet = g_ContextChanges;
         }
+        if (m_function == nullptr) {
+            // Byte code: the event's code object runs it (and times it).
+            m_event.event->Execute(inst, inst);
+            m_roomChange = Event_RoomChangePending();
+            return;
+        }
         RValue result{};
         result.kind = KIND_UNDEFINED;
         {
@@ -183,6 +189,7 @@ class EventPerformer {
     int32_t m_object = INT32_MIN;
     ResolvedEvent m_event;
     ZZNativeFunction m_function = nullptr;  // the event's compiled function; null: nothing runs
+    bool m_byteCode = false;                // no compiled function, but byte code to run
     bool m_counted = false;                 // g_Depth includes this performer
     bool m_roomChange = Event_RoomChangePending();
     CurrentEventState m_saved;

@@ -2,10 +2,10 @@
 // start-up: calls and returns, arguments, with-blocks, branches and stack growth; the value-stack and variable
 // instructions with their error texts; the array-index check; the error report of a run-time error.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -32,9 +32,9 @@ void CollectError(const char* text) { g_Errors.emplace_back(text); }
 struct ProbeCall {
     int32_t self = -1, other = -1;
     int32_t argumentCount = 0;
-    std::vector<double> arguments;     // the built-in's own arguments
-    std::vector<double> scriptArgs;    // argument0 ... of the running byte-code script
-    int64_t scriptArgsFromEnd = 0;     // VM_Arguments as bytes back from the stack block's end
+    std::vector<double> arguments;   // the built-in's own arguments
+    std::vector<double> scriptArgs;  // argument0 ... of the running byte-code script
+    int64_t scriptArgsFromEnd = 0;   // VM_Arguments as bytes back from the stack block's end
     int32_t stackSize = 0;
 };
 std::vector<ProbeCall> g_Probes;
@@ -57,44 +57,6 @@ void Probe(RValue& result, CInstance* self, CInstance* other, int32_t argc, RVal
     result.val = static_cast<double>(g_Probes.size());
 }
 
-// Small operators for the tests' loops (the interpreter's own come with the operators' module): real operands
-// of type 0 (double) or 5 (a real value), left operand beneath; set pushes a bool slot, sub and add a value.
-double TakeReal(uint32_t type, uint8_t*& top) {
-    if (type == OPTYPE_DOUBLE) {
-        const double d = vm::Load<double>(top);
-        top += 8;
-        return d;
-    }
-    RValue v = vm::LoadValue(top);
-    top += 16;
-    const double d = v.Kind() == KIND_REAL || v.Kind() == KIND_BOOL ? v.val : NAN;
-    v.Free();
-    return d;
-}
-uint8_t* TestArith(uint32_t word, uint8_t* top, const uint8_t*, VMFrame*) {
-    const double right = TakeReal(VM_Type1(word), top);
-    const double left = TakeReal(VM_Type2(word), top);
-    top -= 16;
-    vm::StoreReal(top, VM_Slot(word) == VM_SUB ? left - right : left + right);
-    return top;
-}
-uint8_t* TestSet(uint32_t word, uint8_t* top, const uint8_t*, VMFrame*) {
-    const double right = TakeReal(VM_Type1(word), top);
-    const double left = TakeReal(VM_Type2(word), top);
-    bool r = false;
-    switch ((word >> 8) & 0xFF) {
-        case VM_CMP_LT: r = left < right; break;
-        case VM_CMP_LE: r = left <= right; break;
-        case VM_CMP_EQ: r = left == right; break;
-        case VM_CMP_NE: r = left != right; break;
-        case VM_CMP_GE: r = left >= right; break;
-        case VM_CMP_GT: r = left > right; break;
-    }
-    top -= 4;
-    vm::Store<int32_t>(top, r ? 1 : 0);
-    return top;
-}
-
 // A game of byte code only: objects obj_five (5 instances), obj_none (none), obj_two (2 instances) and
 // obj_parent (its child obj_child has 1 instance), the scripts of `scripts` and the code bodies of `bodies`
 // (each is run by the tests by its code index).
@@ -111,9 +73,6 @@ class VMRunTest : public ByteCodeTest {
         g_Errors.clear();
         g_Probes.clear();
         ZZError_SetReportHandler(CollectError);
-        VM_SetOperatorHandler(VM_SUB, TestArith);
-        VM_SetOperatorHandler(VM_ADD, TestArith);
-        VM_SetOperatorHandler(VM_SET, TestSet);
     }
     void TearDown() override {
         for (CCode* c : codes_) delete c;
@@ -121,7 +80,6 @@ class VMRunTest : public ByteCodeTest {
         ByteCodeTest::TearDown();
         ZZError_SetReportHandler(nullptr);
         g_ZZErrorMuted = false;
-        for (uint32_t slot : {VM_SUB, VM_ADD, VM_SET}) VM_SetOperatorHandler(slot, nullptr);
     }
 
     // Starts the game; code index i of bodies is i (the scripts' entries come first, in their order).
@@ -153,6 +111,11 @@ class VMRunTest : public ByteCodeTest {
         miniworld::g_Link.globalCount = 2;  // the global object gets its slot array, as a byte-code game's does
         ASSERT_TRUE(world_.Start(w.Build())) << miniworld::g_Log;
         Code_Function_Replace("show_debug_message", Probe);
+        // The probe takes any number of arguments (the interpreter holds a call to the count a built-in was
+        // registered with).
+        int32_t probe = -1;
+        ASSERT_TRUE(Code_Function_Find("show_debug_message", &probe));
+        g_BuiltinFunctions[probe].argCount = -1;
         for (int32_t id = INSTANCE_ID_BASE; id < INSTANCE_ID_BASE + 100; ++id) {
             if (CInstance* p = Instance_Find(id)) instances_.push_back(p);
         }
@@ -226,8 +189,9 @@ TEST_F(VMRunTest, ReturnsOfEachKind) {
 // build) calls the script that argument 0 names with the other arguments.
 TEST_F(VMRunTest, ScriptExecuteAndArgumentsOfACall) {
     Start({{"scr_two", "call.i show_debug_message 0\npopz.v\npush.b.v builtin.argument1\nret.v"}},
-          {{"by_index", "push.b.v builtin.argument2\npush.b.v builtin.argument1\npush.b.v builtin.argument0\n"
-                        ".word 0xD9020003 499999\nret.v"},
+          {{"by_index",
+            "push.b.v builtin.argument2\npush.b.v builtin.argument1\npush.b.v builtin.argument0\n"
+            ".word 0xD9020003 499999\nret.v"},
            {"direct", "push.b.v builtin.argument1\npush.b.v builtin.argument0\ncall.i scr_two 2\nret.v"}});
     // argument 0 on top: the pushes go last argument first.
     RValue r = Run(0, nullptr, nullptr, {Real(0), Real(11), Real(22)});
@@ -240,8 +204,9 @@ TEST_F(VMRunTest, ScriptExecuteAndArgumentsOfACall) {
 }
 
 TEST_F(VMRunTest, AMissingScriptReportsAndLeavesRealZero) {
-    Start({}, {{"missing", "push.d 1\npush.b.v builtin.argument0\npush.b.v builtin.argument0\n"
-                           ".word 0xD9020002 499999\nret.v"}});
+    Start({}, {{"missing",
+                "push.d 1\npush.b.v builtin.argument0\npush.b.v builtin.argument0\n"
+                ".word 0xD9020002 499999\nret.v"}});
     const RValue r = Run(0, nullptr, nullptr, {Real(42)});
     EXPECT_EQ(Errors(), "call to non-existent script\n\n");
     EXPECT_EQ(r.Kind(), KIND_REAL);
@@ -358,7 +323,8 @@ exit.i)";
 }
 
 TEST_F(VMRunTest, WithBlocksOverNoInstancesTwoAndFive) {
-    const char* body = "push.i.e %d\npushenv @end\nbody:\ncall.i show_debug_message 0\npopz.v\nend:\npopenv @body\nexit.i";
+    const char* body =
+        "push.i.e %d\npushenv @end\nbody:\ncall.i show_debug_message 0\npopz.v\nend:\npopenv @body\nexit.i";
     std::vector<Body> bodies;
     for (int32_t t : {1, 2, 0}) {
         char text[256];
@@ -398,8 +364,9 @@ TEST_F(VMRunTest, WithErrorsAndDamagedBlocks) {
 // ---------------------------------------------------------------------------------- branches
 
 TEST_F(VMRunTest, EveryFourThousandNinetySixthBranchPumpsMessages) {
-    Start({}, {{"loop", "push.d 0\npop.v.d global.g1\nloop:\npush.g.v global.g1\npush.d 1\nadd.d.v\n"
-                        "pop.v.v global.g1\npush.g.v global.g1\npush.b.v builtin.argument0\nset.v.v 1\nbt @loop\nexit.i"}});
+    Start({}, {{"loop",
+                "push.d 0\npop.v.d global.g1\nloop:\npush.g.v global.g1\npush.d 1\nadd.d.v\n"
+                "pop.v.v global.g1\npush.g.v global.g1\npush.b.v builtin.argument0\nset.v.v 1\nbt @loop\nexit.i"}});
     const uint64_t branches = VM_BranchCount, pumps = VM_PumpCount;
     Run(0, nullptr, nullptr, {Real(5000)});
     EXPECT_EQ(VM_BranchCount - branches, 5000u);
@@ -424,7 +391,8 @@ struct VariableCase {
 TEST_F(VMRunTest, ValueStackAndVariableInstructions) {
     const VariableCase cases[] = {
         {"pushv of the unset scope", "pushv.v -14\nret.v",
-         "Variable <unknown_object>.<unknown built-in variable>(-1, -2147483648) not set before reading it.", KIND_UNSET, NAN},
+         "Variable <unknown_object>.<unknown built-in variable>(-1, -2147483648) not set before reading it.",
+         KIND_UNSET, NAN},
         {"an object without instances", "push.v 1.hp\nret.v",
          "Unable to find any instance for object index '1' name 'obj_none'", KIND_UNSET, NAN},
         // Its pop is assembled as pop.v.d and turned into the pop.i form after loading (below).
@@ -437,36 +405,48 @@ TEST_F(VMRunTest, ValueStackAndVariableInstructions) {
          KIND_BOOL, 1},
         {"delete of a set local", "push.d 1\npop.v.d local.t\npop.v.t8 local.t\nret.v", "", KIND_BOOL, 0},
         {"delete through a scope without a delete form", "pop.v.t8 global.g1\nret.v", "", KIND_BOOL, 0},
-        {"pop.e with d = 16 swaps two values", "push.d 7\npop.v.d global.g2\npush.g.v global.g1\npush.g.v global.g2\n"
-                                               "popv.e.v 4\nret.v", "", KIND_REAL, 2.5},
-        {"pop.e then moves the top by its second byte", "push.g.v global.g1\npush.g.v global.g2\npopv.e.v 0x0404\nret.v",
-         "", KIND_REAL, 7},
-        {"dup 1 of int32", "push.i.e 3\npush.i.e 4\ndup.i 1\npop.v.i global.g1\npop.v.i global.g2\npopz.i\npopz.i\n"
-                           "push.g.v global.g1\npush.g.v global.g2\nsub.v.v\nret.v", "", KIND_REAL, 1},
-        {"dup 0x8003 of int32", "push.i.e 10\npush.i.e 11\npush.i.e 12\npush.i.e 13\ndup.i 0x8003\npop.v.i global.g1\n"
-                                "popz.i\npopz.i\npopz.i\npopz.i\npush.g.v global.g1\nret.v", "", KIND_REAL, 10},
-        {"dup of a value copies its references", "push.s \"abc\"\npop.v.s global.g1\npush.g.v global.g1\ndup.v 0\n"
-                                                 "popz.v\nret.v", "", KIND_STRING, NAN},
-        {"popz of an unset value", "pushv.v -14\npopz.v\npush.g.v global.g2\nret.v", "DoPopNull : Could not find variable",
-         KIND_REAL, 3},
+        {"pop.e with d = 16 swaps two values",
+         "push.d 7\npop.v.d global.g2\npush.g.v global.g1\npush.g.v global.g2\n"
+         "popv.e.v 4\nret.v",
+         "", KIND_REAL, 2.5},
+        {"pop.e then moves the top by its second byte",
+         "push.g.v global.g1\npush.g.v global.g2\npopv.e.v 0x0404\nret.v", "", KIND_REAL, 7},
+        {"dup 1 of int32",
+         "push.i.e 3\npush.i.e 4\ndup.i 1\npop.v.i global.g1\npop.v.i global.g2\npopz.i\npopz.i\n"
+         "push.g.v global.g1\npush.g.v global.g2\nsub.v.v\nret.v",
+         "", KIND_REAL, 1},
+        {"dup 0x8003 of int32",
+         "push.i.e 10\npush.i.e 11\npush.i.e 12\npush.i.e 13\ndup.i 0x8003\npop.v.i global.g1\n"
+         "popz.i\npopz.i\npopz.i\npopz.i\npush.g.v global.g1\nret.v",
+         "", KIND_REAL, 10},
+        {"dup of a value copies its references",
+         "push.s \"abc\"\npop.v.s global.g1\npush.g.v global.g1\ndup.v 0\n"
+         "popz.v\nret.v",
+         "", KIND_STRING, NAN},
+        {"popz of an unset value", "pushv.v -14\npopz.v\npush.g.v global.g2\nret.v",
+         "DoPopNull : Could not find variable", KIND_REAL, 3},
         {"the array-index check: -1", "push.i.e -1\nbreak 0xFFFF\npop.v.i global.g1\npush.g.v global.g1\nret.v",
          "Array index must be +'ve", KIND_REAL, -1},
         {"the array-index check: 32000", "push.i.e 32000\nbreak 0xFFFF\npop.v.i global.g1\npush.g.v global.g1\nret.v",
          "Array index must be < 32000", KIND_REAL, 32000},
         {"the array-index check: 31999", "push.i.e 31999\nbreak 0xFFFF\npop.v.i global.g1\npush.g.v global.g1\nret.v",
          "", KIND_REAL, 31999},
-        {"a break with another immediate does nothing", "push.i.e 5\nbreak 7\nbreak 0\npop.v.i global.g1\n"
-                                                        "push.g.v global.g1\nret.v", "", KIND_REAL, 5},
+        {"a break with another immediate does nothing",
+         "push.i.e 5\nbreak 7\nbreak 0\npop.v.i global.g1\n"
+         "push.g.v global.g1\nret.v",
+         "", KIND_REAL, 5},
         {"a malformed pop", "push.d 1\n.word 0x4500FFFB 0 0\npopz.d\npush.g.v global.g1\nret.v",
          "Pop :: Execution Error - Instruction malformed", KIND_REAL, 5},
         {"dup's swap form of int32", "push.i.e 1\npush.i.e 2\ndup.i 0x0111\npush.g.v global.g1\nret.v",
          "Argument type 2 currently unhandled by DoDup swap mode", KIND_REAL, 5},
         {"an instruction that takes more than the stack holds", "popz.v\npush.g.v global.g1\nret.v",
          "DoPopNull :: the instruction takes 16 bytes, 0 lie on the value stack", KIND_UNSET, NAN},
-        {"an operator before its module", "push.d 1\npush.d 2\nmul.d.d\nret.v",
-         "Operator mul (instruction slot 8) is not available in this build", KIND_UNSET, NAN},
-        {"a local read before it is set", "push.l.v local.t\nret.v", "local variable t(100000, -2147483648) not set "
-                                                                   "before reading it.", KIND_UNSET, NAN},
+        {"an operator mode of the script object layer", "push.d 1\npush.d 2\nmul.d.d 1\nret.v",
+         "DoMul :: mode 1 needs the script object layer", KIND_UNSET, NAN},
+        {"a local read before it is set", "push.l.v local.t\nret.v",
+         "local variable t(100000, -2147483648) not set "
+         "before reading it.",
+         KIND_UNSET, NAN},
         {"a push of a string", "push.s \"text\"\npop.v.s global.g1\npush.g.v global.g1\nret.v", "", KIND_STRING, NAN},
     };
     std::vector<Body> bodies;
@@ -492,7 +472,9 @@ TEST_F(VMRunTest, ValueStackAndVariableInstructions) {
             EXPECT_NE(Errors().find(std::string(c.error) + "\n"), std::string::npos) << Errors();
         }
         EXPECT_EQ(r.Kind(), c.kind);
-        if (!std::isnan(c.value)) EXPECT_EQ(r.val, c.value);
+        if (!std::isnan(c.value)) {
+            EXPECT_EQ(r.val, c.value);
+        }
         r.Free();
     }
     EXPECT_EQ(VM_LiveStringHandles(), 0);
@@ -502,6 +484,94 @@ TEST_F(VMRunTest, ValueStackAndVariableInstructions) {
                             std::to_string(Code_Variable_BuiltinNames().count()) + "\n");
     EXPECT_EQ(r.Kind(), KIND_REAL);
     EXPECT_EQ(r.val, 0);
+}
+
+// ------------------------------------------------------------------------ what the stack really holds
+
+// Byte code that puts raw bytes where a value, a string or a with-record belongs, or moves bytes across a
+// value's edge, ends the run naming the instruction; nothing it made up is released or followed.
+TEST_F(VMRunTest, RawBytesAreNeverTakenForAValueAStringOrARecord) {
+    const struct {
+        const char* what;
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"two doubles popped as a value", "push.d 1\npush.d 2\npop.v.v global.g1\nexit.i",
+         "Pop :: no value lies on the value stack where the instruction takes one"},
+        {"an int32 popped as a string", "push.i.e 5\npop.v.s global.g1\nexit.i",
+         "Pop :: no string lies on the value stack where the instruction takes one"},
+        {"raw arguments of a call", "push.d 1\npush.d 2\ncall.i show_debug_message 1\nexit.i",
+         "DoCall :: argument 0 of the call is no value"},
+        {"raw operands of an operator", "push.l 3\npush.l 4\npush.l 5\npush.l 6\nadd.v.v\nexit.i",
+         "DoAdd :: no value lies on the value stack where the instruction takes one"},
+        {"a raw string operand", "push.i.e 2\npush.s \"a\"\nadd.s.s\nexit.i",
+         "DoAdd :: no string lies on the value stack where the instruction takes one"},
+        {"a copy of raw bytes as a value", "push.d 1\npush.d 2\ndup.v 0\nexit.i",
+         "DoDup :: no value lies on the value stack where the instruction copies one"},
+        // Over a with-block of its own, a record of the right words: popenv takes only the real one.
+        {"a made-up with-record",
+         "push.i.e -1\npushenv @end\nbody:\npush.l 0x5749544800000000\npush.l 0x0000000057495448\nend:\n"
+         "popenv @body\nexit.i",
+         "DoPopEnv :: popenv without its pushenv in a made-up with-record"},
+        {"pop.e cutting a value", "push.g.v global.g2\npush.d 1\npopv.e.d 2\nexit.i",
+         "Pop :: the values moved would cut through a value"},
+        {"a return cutting a value", "call.i scr_half 0\nexit.i", "DoRet :: the returned 8 bytes cut through a value"},
+        {"a branch into an operand", "push.d 1\nb -2\nexit.i",
+         "Branch target 4 lies inside an instruction of a branch into an operand"},
+        {"a branch onto the last word", "b 1\nexit.i", ""},
+        {"a raw value dropped and overwritten", "push.g.v global.g2\npopz.d\npopz.d\npush.d 1\npush.d 2\nexit.i", ""},
+        {"a dropped value left in the block",
+         "push.g.v global.g2\npush.g.v global.g2\npopz.i\npopz.i\npopz.i\npopz.i\nexit.i", ""},
+        {"values left on top", "push.g.v global.g2\npush.g.v global.g2\npush.g.v global.g2\nexit.i", ""},
+        {"a raw value as the result", "push.d 1\npush.d 2\nexit.i", ""},
+        {"a built-in given fewer arguments than it reads", "call.i abs 0\nexit.i",
+         "DoCall :: abs takes 1 arguments, the call gives 0"},
+    };
+    std::vector<Body> bodies = {{"set g2", "push.s \"held\"\npop.v.s global.g2\nexit.i"}};
+    for (const auto& c : cases) bodies.push_back({c.what, c.text});
+    Start({{"scr_half", "push.g.v global.g2\nret.d"}}, bodies);
+    Run(0);
+    ASSERT_EQ(g_pGlobal->slots[1].Kind(), KIND_STRING);
+    RefCountedString* held = g_pGlobal->slots[1].pString;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        g_Errors.clear();
+        RValue r = Run(static_cast<int32_t>(i + 1), instances_[0], instances_[0]);
+        EXPECT_EQ(Errors(), cases[i].error[0] != 0 ? std::string(cases[i].error) + "\n" : "");
+        // A raw result is none: only a value the engine made comes back.
+        if (std::string(cases[i].what) == "a raw value as the result") {
+            EXPECT_EQ(r.Kind(), KIND_UNSET);
+        }
+        r.Free();
+        EXPECT_EQ(held->refCount, 1) << "the global's text is held by the global alone after the run";
+        EXPECT_EQ(VM_LiveStringHandles(), 0);
+    }
+}
+
+// Branch targets and start offsets are checked against where instructions start, not only against the
+// code's length and its words.
+TEST_F(VMRunTest, ABranchMustLandWhereAnInstructionStarts) {
+    Start({}, {{"into the operand of push.d", "b 2\npush.d 1\nexit.i"},
+               {"onto the next instruction", "b 4\npush.d 1\npush.d 7\nret.v\nexit.i"},
+               {"a with-block past its body", "push.i.e -4\npushenv 2\npush.d 1\nexit.i"}});
+    Run(0);
+    EXPECT_EQ(Errors(), "Branch target 8 lies inside an instruction of into the operand of push.d\n");
+    g_Errors.clear();
+    Run(1);
+    EXPECT_EQ(Errors(), "");
+    g_Errors.clear();
+    Run(2);
+    EXPECT_EQ(Errors(), "Branch target 12 lies inside an instruction of a with-block past its body\n");
+}
+
+// -trace logs each run and each script call on the debug console.
+TEST_F(VMRunTest, TheTraceLogsRunsAndScriptCalls) {
+    ASSERT_TRUE(world_.Boot({"quillrun", "-trace"}));
+    Start({{"scr_traced", "push.d 1\nret.d"}}, {{"traced body", "call.i scr_traced 0\npopz.d\nexit.i"}});
+    miniworld::g_Log.clear();
+    Run(0);
+    EXPECT_EQ(miniworld::g_Log, "script = traced body\nscript call = scr_traced\n");
+    EXPECT_EQ(Errors(), "");
 }
 
 }  // namespace
@@ -538,16 +608,16 @@ class ByteCodeProgram : public ::testing::Test {
 };
 
 TEST_F(ByteCodeProgram, AByteCodeGameRunsToItsGameEnd) {
-    const RunResult r = RunGame("obj_main_Create", ".line 1\ncall.i game_end 0\npopz.v\n.line 2\nexit.i",
-                                "game_end();\nexit;\n");
+    const RunResult r =
+        RunGame("obj_main_Create", ".line 1\ncall.i game_end 0\npopz.v\n.line 2\nexit.i", "game_end();\nexit;\n");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(Output().find("ERROR"), std::string::npos) << Output();
 }
 
 TEST_F(ByteCodeProgram, ARunTimeErrorNamesTheCodeAndItsSourceLine) {
-    const RunResult r = RunGame("qsl_Object_obj_main_Create_3",
-                                ".line 1\npush.d 1\npopz.d\n.line 2\npushv.v -14\npopz.v\nexit.i",
-                                "var a = 1;\nb = undefined_thing;\n");
+    const RunResult r =
+        RunGame("qsl_Object_obj_main_Create_3", ".line 1\npush.d 1\npopz.d\n.line 2\npushv.v -14\npopz.v\nexit.i",
+                "var a = 1;\nb = undefined_thing;\n");
     EXPECT_NE(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("not set before reading it."), std::string::npos) << r.out;
     const std::string out = Output();

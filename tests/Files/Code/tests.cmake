@@ -47,3 +47,12 @@ if(TARGET test_vm_exec_run)
   target_compile_definitions(test_vm_exec_run PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>")
   add_dependencies(test_vm_exec_run quillrun-data)
 endif()
+quill_add_test(test_vm_operators LABEL sub19
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_VM_Operators.cpp
+  LIBS assetwriter)
+quill_add_test(test_vm_differential LABEL sub19
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_VM_Differential.cpp
+  LIBS assetwriter)
+quill_add_test(test_vm_fuzz_seeds LABEL sub19
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_VM_FuzzSeeds.cpp
+  LIBS assetwriter)
