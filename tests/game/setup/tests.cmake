@@ -1,2 +1,8 @@
 # The tests of src/game/setup/: each program added with quill_add_test(<name> LABEL game SOURCES ...
 # LIBS nebula_startup assetwriter), booting the game through ../NebulaTest.h.
+
+# The save file, the migration of older saves (local files and the store's cloud), with the Python writer
+# and reader of the save text beside them.
+quill_add_test(test_game_save LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_save_file.cpp
+  LIBS nebula_startup assetwriter)
