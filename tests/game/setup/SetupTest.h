@@ -1,13 +1,16 @@
 // Shared by the tests of the save file, the migration, the rank and the developer scripts: the game booted
 // on the fake clock (../NebulaTest.h), its scripts and built-ins called through references with obj_init
-// as self, the globals that scr_init gives the save its start values, files of the save area, and the
-// independent Python writer and reader of the save text (save_text.py). Main thread only.
+// as self, the start values that scr_init gives the globals of the save and the rank, the save file's keys
+// with the values they stand for in the game, files of the save area, and the independent Python writer
+// and reader of the save text (save_text.py). Main thread only.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -26,76 +29,140 @@ static nebula::Function window_get_fullscreen{"window_get_fullscreen"};
 static nebula::Function window_set_fullscreen{"window_set_fullscreen"};
 static nebula::Function ds_map_create{"ds_map_create"};
 static nebula::Function ds_map_add{"ds_map_add"};
+static nebula::Function ds_map_replace{"ds_map_replace"};
 static nebula::Function ds_map_find_value{"ds_map_find_value"};
 static nebula::Variable controls{"controls"};
 static nebula::Variable gamepad_id{"gamepad_id"};
 static nebula::Variable gamepad_mode{"gamepad_mode"};
 
-// scr_init's start values of the globals that the save, the migration and the rank scripts read and write
-// (count > 0: an array of that many elements, each the value).
-struct Start {
-    nebula::Variable global;
-    double value;
+// A global with its start value (count > 0: an array of that many elements, each the value).
+struct Global {
+    nebula::Variable var;
+    double start;
     int count;
 };
-static Start kStart[] = {
-    {nebula::Variable{"music_vol"}, 0.5, 0},
-    {nebula::Variable{"sound_vol"}, 0.5, 0},
-    {nebula::Variable{"screenshake"}, 1, 0},
-    {nebula::Variable{"wobble"}, 1, 0},
-    {nebula::Variable{"vsync"}, 1, 0},
-    {nebula::Variable{"vibration"}, 0, 0},
-    {nebula::Variable{"alienfx"}, 0, 0},
-    {nebula::Variable{"autofire"}, 0, 0},
-    {nebula::Variable{"enemies_killed"}, 0, 0},
-    {nebula::Variable{"bosses_killed"}, 0, 0},
-    {nebula::Variable{"deaths"}, 0, 0},
-    {nebula::Variable{"rank"}, 0, 0},
-    {nebula::Variable{"xp"}, 0, 0},
-    {nebula::Variable{"bullets_fired"}, 0, 0},
-    {nebula::Variable{"damage_taken"}, 0, 0},
-    {nebula::Variable{"damage_dealt"}, 0, 0},
-    {nebula::Variable{"enemy_bullets_destroyed"}, 0, 0},
-    {nebula::Variable{"powerups_grabbed"}, 0, 0},
-    {nebula::Variable{"lastrank"}, 0, 0},
-    {nebula::Variable{"xpneeded"}, 2000, 0},
-    {nebula::Variable{"lastxpneeded"}, 2000, 0},
-    {nebula::Variable{"xpneededbefore"}, 0, 0},
-    {nebula::Variable{"lastxpneededbefore"}, 0, 0},
-    {nebula::Variable{"lastxp"}, 0, 0},
-    {nebula::Variable{"lasthp"}, 100, 0},
-    {nebula::Variable{"lastatk"}, 3, 0},
-    {nebula::Variable{"lastdef"}, 3, 0},
-    {nebula::Variable{"lastrof"}, 3, 0},
-    {nebula::Variable{"player_hp"}, 100, 0},
-    {nebula::Variable{"player_atk"}, 3, 0},
-    {nebula::Variable{"player_def"}, 3, 0},
-    {nebula::Variable{"player_rof"}, 3, 0},
-    {nebula::Variable{"level_completed"}, 0, 31},
-    {nebula::Variable{"hardcore_completed"}, 0, 11},
-    {nebula::Variable{"hardcore_unlocked"}, 0, 0},
-    {nebula::Variable{"skin"}, 0, 0},
-    {nebula::Variable{"skin_unlocked"}, 0, 0},
-    {nebula::Variable{"highscore_endless"}, 0, 0},
-    {nebula::Variable{"highscore_wave"}, 0, 0},
-    {nebula::Variable{"highscore_music"}, 0, 9},
-    {nebula::Variable{"music_completed"}, 0, 9},
+// The globals of the save file, in the order of its keys, then the derived rank values.
+static Global music_vol{nebula::Variable{"music_vol"}, 0.5, 0};
+static Global sound_vol{nebula::Variable{"sound_vol"}, 0.5, 0};
+static Global screenshake{nebula::Variable{"screenshake"}, 1, 0};
+static Global wobble{nebula::Variable{"wobble"}, 1, 0};
+static Global vsync{nebula::Variable{"vsync"}, 1, 0};
+static Global autofire{nebula::Variable{"autofire"}, 0, 0};
+static Global vibration{nebula::Variable{"vibration"}, 0, 0};
+static Global alienfx{nebula::Variable{"alienfx"}, 0, 0};
+static Global enemies_killed{nebula::Variable{"enemies_killed"}, 0, 0};
+static Global bosses_killed{nebula::Variable{"bosses_killed"}, 0, 0};
+static Global deaths{nebula::Variable{"deaths"}, 0, 0};
+static Global rank{nebula::Variable{"rank"}, 0, 0};
+static Global xp{nebula::Variable{"xp"}, 0, 0};
+static Global bullets_fired{nebula::Variable{"bullets_fired"}, 0, 0};
+static Global damage_taken{nebula::Variable{"damage_taken"}, 0, 0};
+static Global damage_dealt{nebula::Variable{"damage_dealt"}, 0, 0};
+static Global enemy_bullets_destroyed{nebula::Variable{"enemy_bullets_destroyed"}, 0, 0};
+static Global powerups_grabbed{nebula::Variable{"powerups_grabbed"}, 0, 0};
+static Global highscore_endless{nebula::Variable{"highscore_endless"}, 0, 0};
+static Global highscore_wave{nebula::Variable{"highscore_wave"}, 0, 0};
+static Global highscore_music{nebula::Variable{"highscore_music"}, 0, 9};
+static Global level_completed{nebula::Variable{"level_completed"}, 0, 31};
+static Global hardcore_unlocked{nebula::Variable{"hardcore_unlocked"}, 0, 0};
+static Global hardcore_completed{nebula::Variable{"hardcore_completed"}, 0, 11};
+static Global music_completed{nebula::Variable{"music_completed"}, 0, 9};
+static Global skin{nebula::Variable{"skin"}, 0, 0};
+static Global skin_unlocked{nebula::Variable{"skin_unlocked"}, 0, 0};
+static Global derived[] = {
+    {nebula::Variable{"lastrank"}, 0, 0},       {nebula::Variable{"xpneeded"}, 2000, 0},
+    {nebula::Variable{"lastxpneeded"}, 2000, 0}, {nebula::Variable{"xpneededbefore"}, 0, 0},
+    {nebula::Variable{"lastxpneededbefore"}, 0, 0}, {nebula::Variable{"lastxp"}, 0, 0},
+    {nebula::Variable{"lasthp"}, 100, 0},       {nebula::Variable{"lastatk"}, 3, 0},
+    {nebula::Variable{"lastdef"}, 3, 0},        {nebula::Variable{"lastrof"}, 3, 0},
+    {nebula::Variable{"player_hp"}, 100, 0},    {nebula::Variable{"player_atk"}, 3, 0},
+    {nebula::Variable{"player_def"}, 3, 0},     {nebula::Variable{"player_rof"}, 3, 0},
 };
+static Global* const saved[] = {
+    &music_vol,         &sound_vol,          &screenshake,       &wobble,          &vsync,
+    &autofire,          &vibration,          &alienfx,           &enemies_killed,  &bosses_killed,
+    &deaths,            &rank,               &xp,                &bullets_fired,   &damage_taken,
+    &damage_dealt,      &enemy_bullets_destroyed, &powerups_grabbed, &highscore_endless, &highscore_wave,
+    &highscore_music,   &level_completed,    &hardcore_unlocked, &hardcore_completed, &music_completed,
+    &skin,              &skin_unlocked,
+};
+
 // The controls map's entries in their order, with their start values.
 struct Control {
     const char* key;
     double value;
 };
 constexpr Control kControls[] = {
-    {"control_type", 0}, {"kb_left", 37},    {"kb_right", 39},    {"kb_up", 38},         {"kb_down", 40},
-    {"kb_shoot", 90},    {"kb_pause", 27},   {"gp_move", 0},      {"gp_shoot", 32769},   {"gp_pause", 32778},
+    {"control_type", 0}, {"kb_left", 37},  {"kb_right", 39},  {"kb_up", 38},       {"kb_down", 40},
+    {"kb_shoot", 90},    {"kb_pause", 27}, {"gp_move", 0},    {"gp_shoot", 32769}, {"gp_pause", 32778},
     {"mouse_shoot", 1},
 };
 }  // namespace ref
 
-using nebula::Value;
-using nebulatest::Game;
-using nebulatest::Store;
+// A key of the save file and what it stands for: a global (index -1), an element of a global array, the
+// full-screen state ("full"), or an entry of the controls map.
+struct Key {
+    std::string key;
+    const nebula::Variable* global = nullptr;
+    int index = -1;
+    const char* control = nullptr;
+};
+
+// The save file's 95 keys, in the order of its table.
+inline std::vector<Key> AllKeys() {
+    std::vector<Key> keys = {
+        {"music_vol", &ref::music_vol.var},     {"sound_vol", &ref::sound_vol.var}, {"full"},
+        {"screenshake", &ref::screenshake.var}, {"wobble", &ref::wobble.var},       {"vsync", &ref::vsync.var},
+        {"autofire", &ref::autofire.var},       {"vibration", &ref::vibration.var}, {"alienfx", &ref::alienfx.var},
+    };
+    const char* const bindings[][2] = {{"control_type", "control_type"}, {"key_left", "kb_left"},
+                                       {"key_right", "kb_right"},        {"key_up", "kb_up"},
+                                       {"key_down", "kb_down"},          {"key_shoot", "kb_shoot"},
+                                       {"key_pause", "kb_pause"},        {"gp_move", "gp_move"},
+                                       {"gp_shoot", "gp_shoot"},         {"gp_pause", "gp_pause"},
+                                       {"mouse_shoot", "mouse_shoot"}};
+    for (const auto& b : bindings) keys.push_back({b[0], nullptr, -1, b[1]});
+    const std::pair<const char*, const ref::Global*> counters[] = {
+        {"enemies_killed", &ref::enemies_killed},
+        {"bosses_killed", &ref::bosses_killed},
+        {"deaths", &ref::deaths},
+        {"rank", &ref::rank},
+        {"xp", &ref::xp},
+        {"bullets_fired", &ref::bullets_fired},
+        {"damage_taken", &ref::damage_taken},
+        {"damage_dealt", &ref::damage_dealt},
+        {"enemy_bullets_destroyed", &ref::enemy_bullets_destroyed},
+        {"powerups_grabbed", &ref::powerups_grabbed},
+        {"highscore", &ref::highscore_endless},
+        {"highscore_wave", &ref::highscore_wave},
+    };
+    for (const auto& [key, global] : counters) keys.push_back({key, &global->var});
+    const auto array = [&](const char* prefix, const ref::Global& global) {
+        for (int i = 0; i < global.count; ++i) keys.push_back({prefix + std::to_string(i), &global.var, i});
+    };
+    array("highscore_music_", ref::highscore_music);
+    array("level_completed_", ref::level_completed);
+    keys.push_back({"hardcore_unlocked", &ref::hardcore_unlocked.var});
+    array("hardcore_completed_", ref::hardcore_completed);
+    array("music_completed_", ref::music_completed);
+    keys.push_back({"skin", &ref::skin.var});
+    keys.push_back({"skin_unlocked", &ref::skin_unlocked.var});
+    return keys;
+}
+
+// The keys whose values differ, with both values; "" when none does.
+inline std::string Differences(const std::map<std::string, double>& got, const std::map<std::string, double>& want) {
+    std::string out;
+    for (const auto& [key, v] : want) {
+        const auto it = got.find(key);
+        if (it == got.end()) {
+            out += key + " missing; ";
+        } else if (!(it->second == v)) {
+            out += key + " " + std::to_string(it->second) + " for " + std::to_string(v) + "; ";
+        }
+    }
+    return out;
+}
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -126,29 +193,34 @@ inline std::string SaveText(const std::vector<std::string>& args) {
 // The booted game with obj_init as the caller of every script.
 class SetupGame : public ::testing::Test {
   protected:
-    // Boots the game; false (with the console in the failure) when it does not start.
-    void Boot(Store store = Store::kAbsent) {
-        game_ = std::make_unique<Game>(store);
+    using Value = nebula::Value;
+
+    // Boots the game (with the store present or absent) and finds obj_init.
+    void Boot(nebulatest::Store store = nebulatest::Store::kAbsent) {
+        game_ = std::make_unique<nebulatest::Game>(store);
         BeforeStart(*game_);
-        ASSERT_TRUE(game_->Start()) << Game::Log();
-        init_ = Game::First(nebula::obj_init);
+        ASSERT_TRUE(game_->Start()) << nebulatest::Game::Log();
+        init_ = nebulatest::Game::First(nebula::obj_init);
         ASSERT_NE(init_, nullptr);
     }
-    // Recorders and files a test wants in place before the game starts.
-    virtual void BeforeStart(Game&) {}
+    // Recorders, files and store rows a test wants in place before the game starts.
+    virtual void BeforeStart(nebulatest::Game&) {}
     void TearDown() override { game_.reset(); }
 
     Value Run(const nebula::Function& f, std::initializer_list<Value> args = {}) {
         return nebula::CallValue(init_, init_, f, args);
     }
+
     // The globals of the save and the rank as scr_init sets them at game start: the full screen, the start
-    // values, a new controls map, and the keyboard as the input.
+    // values, a new controls map, and no gamepad.
     void StartValues() {
         Run(ref::window_set_fullscreen, {true});
-        for (const ref::Start& s : ref::kStart) {
-            if (s.count == 0) nebula::SetGlobal(s.global, s.value);
-            for (int i = s.count - 1; i >= 0; --i) nebula::SetGlobal(s.global, i, s.value);
-        }
+        const auto start = [](const ref::Global& g) {
+            if (g.count == 0) nebula::SetGlobal(g.var, g.start);
+            for (int i = g.count - 1; i >= 0; --i) nebula::SetGlobal(g.var, i, g.start);
+        };
+        for (const ref::Global* g : ref::saved) start(*g);
+        for (const ref::Global& g : ref::derived) start(g);
         const Value controls = Run(ref::ds_map_create);
         for (const ref::Control& c : ref::kControls) Run(ref::ds_map_add, {controls, c.key, c.value});
         nebula::SetGlobal(ref::controls, controls);
@@ -157,8 +229,35 @@ class SetupGame : public ::testing::Test {
     }
 
     bool FullScreen() { return Run(ref::window_get_fullscreen).IsTrue(); }
-    Value Binding(const char* control) {
-        return Run(ref::ds_map_find_value, {nebula::GetGlobal(ref::controls), control});
+    Value Binding(const char* control) { return Run(ref::ds_map_find_value, {nebula::GetGlobal(ref::controls), control}); }
+
+    // The value a key of the save file stands for in the game now, and its change.
+    double Current(const Key& k) {
+        if (k.control != nullptr) return Binding(k.control).Real();
+        if (k.global == nullptr) return FullScreen() ? 1 : 0;
+        return (k.index < 0 ? nebula::GetGlobal(*k.global) : nebula::GetGlobal(*k.global, k.index)).Real();
+    }
+    void SetCurrent(const Key& k, double v) {
+        if (k.control != nullptr) {
+            Run(ref::ds_map_replace, {nebula::GetGlobal(ref::controls), k.control, v});
+        } else if (k.global == nullptr) {
+            Run(ref::window_set_fullscreen, {v});
+        } else if (k.index < 0) {
+            nebula::SetGlobal(*k.global, v);
+        } else {
+            nebula::SetGlobal(*k.global, k.index, v);
+        }
+    }
+    void SetKey(const std::string& key, double v) {
+        for (const Key& k : AllKeys()) {
+            if (k.key == key) SetCurrent(k, v);
+        }
+    }
+    // What each key of the save file stands for, by key.
+    std::map<std::string, double> Snapshot() {
+        std::map<std::string, double> out;
+        for (const Key& k : AllKeys()) out[k.key] = Current(k);
+        return out;
     }
 
     // The save area: the data folder's sub-folder named as the project ("Nebula Raid", the header's
@@ -179,7 +278,7 @@ class SetupGame : public ::testing::Test {
         ASSERT_EQ(SaveText({"raw", SavePath(name), text}), "");
     }
 
-    std::unique_ptr<Game> game_;
+    std::unique_ptr<nebulatest::Game> game_;
     CInstance* init_ = nullptr;
 };
 

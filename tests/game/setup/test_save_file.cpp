@@ -18,90 +18,20 @@ NEBULA_FUNCTION(ds_map_read);
 NEBULA_FUNCTION(ds_map_write);
 NEBULA_FUNCTION(ds_map_replace);
 NEBULA_FUNCTION(ds_map_find_value);
-NEBULA_FUNCTION(window_set_fullscreen);
 NEBULA_VARIABLE(controls);
 NEBULA_VARIABLE(music_vol);
-NEBULA_VARIABLE(sound_vol);
-NEBULA_VARIABLE(screenshake);
-NEBULA_VARIABLE(wobble);
-NEBULA_VARIABLE(vsync);
-NEBULA_VARIABLE(autofire);
-NEBULA_VARIABLE(vibration);
-NEBULA_VARIABLE(alienfx);
-NEBULA_VARIABLE(enemies_killed);
-NEBULA_VARIABLE(bosses_killed);
 NEBULA_VARIABLE(deaths);
-NEBULA_VARIABLE(rank);
-NEBULA_VARIABLE(xp);
-NEBULA_VARIABLE(bullets_fired);
-NEBULA_VARIABLE(damage_taken);
-NEBULA_VARIABLE(damage_dealt);
-NEBULA_VARIABLE(enemy_bullets_destroyed);
-NEBULA_VARIABLE(powerups_grabbed);
-NEBULA_VARIABLE(highscore_endless);
-NEBULA_VARIABLE(highscore_wave);
-NEBULA_VARIABLE(highscore_music);
 NEBULA_VARIABLE(level_completed);
-NEBULA_VARIABLE(hardcore_unlocked);
-NEBULA_VARIABLE(hardcore_completed);
-NEBULA_VARIABLE(music_completed);
 NEBULA_VARIABLE(skin);
 NEBULA_VARIABLE(skin_unlocked);
 
 namespace {
 
 using nebula::Value;
+using setuptest::AllKeys;
+using setuptest::Differences;
+using setuptest::Key;
 using setuptest::SaveText;
-
-// The file's keys as the save-file table gives them: a global (index -1), an element of a global array, the
-// full-screen state ("full"), or an entry of the controls map.
-struct Key {
-    std::string key;
-    const nebula::Variable* global = nullptr;
-    int index = -1;
-    const char* control = nullptr;
-};
-
-std::vector<Key> AllKeys() {
-    std::vector<Key> keys = {
-        {"music_vol", &var::music_vol}, {"sound_vol", &var::sound_vol}, {"full"},
-        {"screenshake", &var::screenshake}, {"wobble", &var::wobble}, {"vsync", &var::vsync},
-        {"autofire", &var::autofire}, {"vibration", &var::vibration}, {"alienfx", &var::alienfx},
-    };
-    const char* const bindings[][2] = {{"control_type", "control_type"}, {"key_left", "kb_left"},
-                                       {"key_right", "kb_right"},        {"key_up", "kb_up"},
-                                       {"key_down", "kb_down"},          {"key_shoot", "kb_shoot"},
-                                       {"key_pause", "kb_pause"},        {"gp_move", "gp_move"},
-                                       {"gp_shoot", "gp_shoot"},         {"gp_pause", "gp_pause"},
-                                       {"mouse_shoot", "mouse_shoot"}};
-    for (const auto& b : bindings) keys.push_back({b[0], nullptr, -1, b[1]});
-    const std::pair<const char*, const nebula::Variable*> counters[] = {
-        {"enemies_killed", &var::enemies_killed},
-        {"bosses_killed", &var::bosses_killed},
-        {"deaths", &var::deaths},
-        {"rank", &var::rank},
-        {"xp", &var::xp},
-        {"bullets_fired", &var::bullets_fired},
-        {"damage_taken", &var::damage_taken},
-        {"damage_dealt", &var::damage_dealt},
-        {"enemy_bullets_destroyed", &var::enemy_bullets_destroyed},
-        {"powerups_grabbed", &var::powerups_grabbed},
-        {"highscore", &var::highscore_endless},
-        {"highscore_wave", &var::highscore_wave},
-    };
-    for (const auto& [key, global] : counters) keys.push_back({key, global});
-    const auto array = [&](const char* prefix, const nebula::Variable* global, int count) {
-        for (int i = 0; i < count; ++i) keys.push_back({prefix + std::to_string(i), global, i});
-    };
-    array("highscore_music_", &var::highscore_music, 9);
-    array("level_completed_", &var::level_completed, 31);
-    keys.push_back({"hardcore_unlocked", &var::hardcore_unlocked});
-    array("hardcore_completed_", &var::hardcore_completed, 11);
-    array("music_completed_", &var::music_completed, 9);
-    keys.push_back({"skin", &var::skin});
-    keys.push_back({"skin_unlocked", &var::skin_unlocked});
-    return keys;
-}
 
 // The map text's entries as save_text.py decodes them: key -> "kind value".
 std::map<std::string, std::string> Decoded(const std::string& path) {
@@ -122,20 +52,6 @@ std::map<std::string, std::string> Decoded(const std::string& path) {
     return out;
 }
 
-// The keys whose values differ, with both values; "" when none does.
-std::string Differences(const std::map<std::string, double>& got, const std::map<std::string, double>& want) {
-    std::string out;
-    for (const auto& [key, v] : want) {
-        const auto it = got.find(key);
-        if (it == got.end()) {
-            out += key + " missing; ";
-        } else if (!(it->second == v)) {
-            out += key + " " + std::to_string(it->second) + " for " + std::to_string(v) + "; ";
-        }
-    }
-    return out;
-}
-
 class SaveFile : public setuptest::SetupGame {
   protected:
     void SetUp() override {
@@ -143,28 +59,6 @@ class SaveFile : public setuptest::SetupGame {
         StartValues();
     }
 
-    // The value of a key in the game now.
-    double Current(const Key& k) {
-        if (k.control != nullptr) return Binding(k.control).Real();
-        if (k.global == nullptr) return FullScreen() ? 1 : 0;
-        return (k.index < 0 ? nebula::GetGlobal(*k.global) : nebula::GetGlobal(*k.global, k.index)).Real();
-    }
-    void SetCurrent(const Key& k, double v) {
-        if (k.control != nullptr) {
-            Run(fn::ds_map_replace, {nebula::GetGlobal(var::controls), k.control, v});
-        } else if (k.global == nullptr) {
-            Run(fn::window_set_fullscreen, {v});
-        } else if (k.index < 0) {
-            nebula::SetGlobal(*k.global, v);
-        } else {
-            nebula::SetGlobal(*k.global, k.index, v);
-        }
-    }
-    std::map<std::string, double> Snapshot() {
-        std::map<std::string, double> out;
-        for (const Key& k : AllKeys()) out[k.key] = Current(k);
-        return out;
-    }
     // Every key at a value of its own: the full-screen state off (the start has it on), the two skin
     // numbers within the six skins, the others n + 0.25 for the n-th key.
     void SetDistinctValues() {

@@ -4,5 +4,5 @@
 # The save file, the migration of older saves (local files and the store's cloud), with the Python writer
 # and reader of the save text beside them.
 quill_add_test(test_game_save LABEL game
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_save_file.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_save_file.cpp ${CMAKE_CURRENT_LIST_DIR}/test_save_migration.cpp
   LIBS nebula_startup assetwriter)
