@@ -6,3 +6,8 @@
 quill_add_test(test_game_save LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_save_file.cpp ${CMAKE_CURRENT_LIST_DIR}/test_save_migration.cpp
   LIBS nebula_startup assetwriter)
+
+# Rank and experience against a Python model of the formulas, and the developer's key handler.
+quill_add_test(test_game_rank LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_rank.cpp ${CMAKE_CURRENT_LIST_DIR}/test_developer_scripts.cpp
+  LIBS nebula_startup assetwriter)
