@@ -69,8 +69,7 @@ void qsl_Script_scr_cheats(CInstance* self, CInstance* other, RValue&, int32_t, 
     if (Pressed(self, other, 'L')) Call(self, other, fn::scr_lock_all);
     frame.line = 5;
     if (Pressed(self, other, 'X') ||
-        CallValue(self, other, fn::gamepad_button_check_pressed, {GetGlobal(var::gamepad_id), gp_shoulderrb})
-            .IsTrue())
+        CallValue(self, other, fn::gamepad_button_check_pressed, {GetGlobal(var::gamepad_id), gp_shoulderrb}).IsTrue())
         Call(self, other, fn::scr_take_screenshot);
     frame.line = 7;
     if (Pressed(self, other, 'I')) Call(self, other, fn::scr_free_xp, {1000});

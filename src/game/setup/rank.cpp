@@ -46,16 +46,26 @@ constexpr double kXpPerRank = 2000;
 double BossAmount(int32_t object, double scale) {
     using namespace nebula;
     switch (object) {
-        case obj_boss_1: return 1000;
-        case obj_boss_2: return 1100;
-        case obj_boss_2_segment: return 100;
-        case obj_boss_3: return 1200;
-        case obj_boss_3_head: return scale * 100;
-        case obj_boss_4_ufo: return 1300;
-        case obj_boss_4_monster: return 500;
-        case obj_boss_5: return 1400;
-        case obj_boss_5_segment: return 100;
-        default: return -1;
+        case obj_boss_1:
+            return 1000;
+        case obj_boss_2:
+            return 1100;
+        case obj_boss_2_segment:
+            return 100;
+        case obj_boss_3:
+            return 1200;
+        case obj_boss_3_head:
+            return scale * 100;
+        case obj_boss_4_ufo:
+            return 1300;
+        case obj_boss_4_monster:
+            return 500;
+        case obj_boss_5:
+            return 1400;
+        case obj_boss_5_segment:
+            return 100;
+        default:
+            return -1;
     }
 }
 

@@ -60,8 +60,8 @@ struct Setting {
     const nebula::Variable* global;  // null: the full-screen state
 };
 const Setting kSettings[] = {
-    {"music_vol", &var::music_vol}, {"sound_vol", &var::sound_vol}, {"full", nullptr},
-    {"screenshake", &var::screenshake}, {"wobble", &var::wobble},   {"vsync", &var::vsync},
+    {"music_vol", &var::music_vol},     {"sound_vol", &var::sound_vol}, {"full", nullptr},
+    {"screenshake", &var::screenshake}, {"wobble", &var::wobble},       {"vsync", &var::vsync},
     {"autofire", &var::autofire},       {"vibration", &var::vibration}, {"alienfx", &var::alienfx},
 };
 
@@ -71,10 +71,9 @@ struct Binding {
     const char* control;
 };
 const Binding kBindings[] = {
-    {"control_type", "control_type"}, {"key_left", "kb_left"},   {"key_right", "kb_right"},
-    {"key_up", "kb_up"},              {"key_down", "kb_down"},   {"key_shoot", "kb_shoot"},
-    {"key_pause", "kb_pause"},        {"gp_move", "gp_move"},    {"gp_shoot", "gp_shoot"},
-    {"gp_pause", "gp_pause"},         {"mouse_shoot", "mouse_shoot"},
+    {"control_type", "control_type"}, {"key_left", "kb_left"},   {"key_right", "kb_right"},      {"key_up", "kb_up"},
+    {"key_down", "kb_down"},          {"key_shoot", "kb_shoot"}, {"key_pause", "kb_pause"},      {"gp_move", "gp_move"},
+    {"gp_shoot", "gp_shoot"},         {"gp_pause", "gp_pause"},  {"mouse_shoot", "mouse_shoot"},
 };
 
 // A statistic or progress value: a global (count 0), or the elements 0 .. count - 1 of a global array under
@@ -205,7 +204,8 @@ void qsl_Script_scr_data_load(CInstance* self, CInstance* other, RValue& result,
     frame.line = 20;
     const Value controls = GetGlobal(var::controls);
     for (const Binding& b : kBindings) {
-        if (const std::optional<Value> v = number(b.key)) Call(self, other, fn::ds_map_replace, {controls, b.control, *v});
+        if (const std::optional<Value> v = number(b.key))
+            Call(self, other, fn::ds_map_replace, {controls, b.control, *v});
     }
 
     frame.line = 32;

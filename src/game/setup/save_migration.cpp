@@ -68,10 +68,14 @@ struct OldCounter {
     const nebula::Variable* global;
 };
 const OldCounter kOldCounters[] = {
-    {"enemies_killed", &var::enemies_killed}, {"bosses_killed", &var::bosses_killed},
-    {"deaths", &var::deaths},                 {"rank", &var::rank},
-    {"xp", &var::xp},                         {"bullets_fired", &var::bullets_fired},
-    {"damage_taken", &var::damage_taken},     {"damage_dealt", &var::damage_dealt},
+    {"enemies_killed", &var::enemies_killed},
+    {"bosses_killed", &var::bosses_killed},
+    {"deaths", &var::deaths},
+    {"rank", &var::rank},
+    {"xp", &var::xp},
+    {"bullets_fired", &var::bullets_fired},
+    {"damage_taken", &var::damage_taken},
+    {"damage_dealt", &var::damage_dealt},
 };
 
 // The nine store statistics of the cloud form, read as integers (then made reals) or as floats.
@@ -129,7 +133,8 @@ class OldMap {
     }
     // skin and skin_unlocked, each when present, held to 0..5.
     void ApplySkins() const {
-        if (const std::optional<Value> v = Number("skin")) nebula::SetGlobal(var::skin, nebula::save::SkinInRange(v->Real()));
+        if (const std::optional<Value> v = Number("skin"))
+            nebula::SetGlobal(var::skin, nebula::save::SkinInRange(v->Real()));
         if (const std::optional<Value> v = Number("skin_unlocked"))
             nebula::SetGlobal(var::skin_unlocked, nebula::save::SkinInRange(v->Real()));
     }
@@ -265,9 +270,9 @@ bool CloudStats(CInstance* self, CInstance* other) {
     if (!CallValue(self, other, fn::steam_file_exists, {"stats.dat"}).IsTrue()) return false;
     // The store's statistics come first and stay even when the file then turns out empty.
     for (const StoreStatistic& s : kStoreStatistics) {
-        const Value v = s.integer ? CallValue(self, other, fn::real,
-                                              {CallValue(self, other, fn::steam_get_stat_int, {s.name})})
-                                  : CallValue(self, other, fn::steam_get_stat_float, {s.name});
+        const Value v =
+            s.integer ? CallValue(self, other, fn::real, {CallValue(self, other, fn::steam_get_stat_int, {s.name})})
+                      : CallValue(self, other, fn::steam_get_stat_float, {s.name});
         SetGlobal(*s.global, v);
     }
     const std::optional<std::string> text = CloudText(self, other, "stats.dat");

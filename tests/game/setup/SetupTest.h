@@ -70,21 +70,49 @@ static Global music_completed{nebula::Variable{"music_completed"}, 0, 9};
 static Global skin{nebula::Variable{"skin"}, 0, 0};
 static Global skin_unlocked{nebula::Variable{"skin_unlocked"}, 0, 0};
 static Global derived[] = {
-    {nebula::Variable{"lastrank"}, 0, 0},       {nebula::Variable{"xpneeded"}, 2000, 0},
-    {nebula::Variable{"lastxpneeded"}, 2000, 0}, {nebula::Variable{"xpneededbefore"}, 0, 0},
-    {nebula::Variable{"lastxpneededbefore"}, 0, 0}, {nebula::Variable{"lastxp"}, 0, 0},
-    {nebula::Variable{"lasthp"}, 100, 0},       {nebula::Variable{"lastatk"}, 3, 0},
-    {nebula::Variable{"lastdef"}, 3, 0},        {nebula::Variable{"lastrof"}, 3, 0},
-    {nebula::Variable{"player_hp"}, 100, 0},    {nebula::Variable{"player_atk"}, 3, 0},
-    {nebula::Variable{"player_def"}, 3, 0},     {nebula::Variable{"player_rof"}, 3, 0},
+    {nebula::Variable{"lastrank"}, 0, 0},
+    {nebula::Variable{"xpneeded"}, 2000, 0},
+    {nebula::Variable{"lastxpneeded"}, 2000, 0},
+    {nebula::Variable{"xpneededbefore"}, 0, 0},
+    {nebula::Variable{"lastxpneededbefore"}, 0, 0},
+    {nebula::Variable{"lastxp"}, 0, 0},
+    {nebula::Variable{"lasthp"}, 100, 0},
+    {nebula::Variable{"lastatk"}, 3, 0},
+    {nebula::Variable{"lastdef"}, 3, 0},
+    {nebula::Variable{"lastrof"}, 3, 0},
+    {nebula::Variable{"player_hp"}, 100, 0},
+    {nebula::Variable{"player_atk"}, 3, 0},
+    {nebula::Variable{"player_def"}, 3, 0},
+    {nebula::Variable{"player_rof"}, 3, 0},
 };
 static Global* const saved[] = {
-    &music_vol,         &sound_vol,          &screenshake,       &wobble,          &vsync,
-    &autofire,          &vibration,          &alienfx,           &enemies_killed,  &bosses_killed,
-    &deaths,            &rank,               &xp,                &bullets_fired,   &damage_taken,
-    &damage_dealt,      &enemy_bullets_destroyed, &powerups_grabbed, &highscore_endless, &highscore_wave,
-    &highscore_music,   &level_completed,    &hardcore_unlocked, &hardcore_completed, &music_completed,
-    &skin,              &skin_unlocked,
+    &music_vol,
+    &sound_vol,
+    &screenshake,
+    &wobble,
+    &vsync,
+    &autofire,
+    &vibration,
+    &alienfx,
+    &enemies_killed,
+    &bosses_killed,
+    &deaths,
+    &rank,
+    &xp,
+    &bullets_fired,
+    &damage_taken,
+    &damage_dealt,
+    &enemy_bullets_destroyed,
+    &powerups_grabbed,
+    &highscore_endless,
+    &highscore_wave,
+    &highscore_music,
+    &level_completed,
+    &hardcore_unlocked,
+    &hardcore_completed,
+    &music_completed,
+    &skin,
+    &skin_unlocked,
 };
 
 // The controls map's entries in their order, with their start values.
@@ -93,9 +121,9 @@ struct Control {
     double value;
 };
 constexpr Control kControls[] = {
-    {"control_type", 0}, {"kb_left", 37},  {"kb_right", 39},  {"kb_up", 38},       {"kb_down", 40},
-    {"kb_shoot", 90},    {"kb_pause", 27}, {"gp_move", 0},    {"gp_shoot", 32769}, {"gp_pause", 32778},
-    {"mouse_shoot", 1},
+    {"control_type", 0}, {"kb_left", 37},     {"kb_right", 39},   {"kb_up", 38},
+    {"kb_down", 40},     {"kb_shoot", 90},    {"kb_pause", 27},   {"gp_move", 0},
+    {"gp_shoot", 32769}, {"gp_pause", 32778}, {"mouse_shoot", 1},
 };
 }  // namespace ref
 
@@ -229,7 +257,9 @@ class SetupGame : public ::testing::Test {
     }
 
     bool FullScreen() { return Run(ref::window_get_fullscreen).IsTrue(); }
-    Value Binding(const char* control) { return Run(ref::ds_map_find_value, {nebula::GetGlobal(ref::controls), control}); }
+    Value Binding(const char* control) {
+        return Run(ref::ds_map_find_value, {nebula::GetGlobal(ref::controls), control});
+    }
 
     // The value a key of the save file stands for in the game now, and its change.
     double Current(const Key& k) {

@@ -133,8 +133,7 @@ TEST_F(DeveloperScripts, EachKeyRunsItsActionAndNoOther) {
              EXPECT_EQ(G(var::skin_unlocked), 0);
              EXPECT_EQ(G(var::skin), 0);
          }},
-        {"I gives 1000 experience", 'I', [] { SetGlobal(var::xp, 250.5); },
-         [] { EXPECT_EQ(G(var::xp), 1250.5); }},
+        {"I gives 1000 experience", 'I', [] { SetGlobal(var::xp, 250.5); }, [] { EXPECT_EQ(G(var::xp), 1250.5); }},
         {"C kills every enemy", 'C', [] {},
          [&] {
              EXPECT_EQ(nebula::Get(enemy, var::hp).Real(), 0);
@@ -156,11 +155,21 @@ TEST_F(DeveloperScripts, EachKeyRunsItsActionAndNoOther) {
          },
          [&] {
              const std::pair<const nebula::Variable*, double> kWant[] = {
-                 {&var::lastrank, 0},   {&var::xpneeded, 2000},  {&var::lastxpneeded, 2000},
-                 {&var::xpneededbefore, 0}, {&var::lastxpneededbefore, 0}, {&var::lastxp, 0},
-                 {&var::lasthp, 100},   {&var::lastatk, 3},      {&var::lastdef, 3},
-                 {&var::lastrof, 3},    {&var::player_hp, 100},  {&var::player_atk, 3},
-                 {&var::player_def, 3}, {&var::player_rof, 3},   {&var::rank, 0},
+                 {&var::lastrank, 0},
+                 {&var::xpneeded, 2000},
+                 {&var::lastxpneeded, 2000},
+                 {&var::xpneededbefore, 0},
+                 {&var::lastxpneededbefore, 0},
+                 {&var::lastxp, 0},
+                 {&var::lasthp, 100},
+                 {&var::lastatk, 3},
+                 {&var::lastdef, 3},
+                 {&var::lastrof, 3},
+                 {&var::player_hp, 100},
+                 {&var::player_atk, 3},
+                 {&var::player_def, 3},
+                 {&var::player_rof, 3},
+                 {&var::rank, 0},
                  {&var::xp, 0},
              };
              for (const auto& [v, want] : kWant) EXPECT_EQ(G(*v), want) << v->Name();
@@ -184,9 +193,12 @@ TEST_F(DeveloperScripts, EachKeyRunsItsActionAndNoOther) {
              SetGlobal(var::gamepad_mode, 1);
              SetGlobal(var::gamepad_id, 2);
          },
-         [] { EXPECT_EQ(g_Vibrations, (std::vector<std::vector<double>>{{2, 90, 1, 1}})); }},
+         [] {
+             EXPECT_EQ(g_Vibrations, (std::vector<std::vector<double>>{{2, 90, 1, 1}}));
+         }},
         // Without one, the write to every obj_boss_8 would be the fatal "no instance" error.
-        {"W without a boss 8 does nothing", 'W', [] {}, [] { EXPECT_EQ(nebulatest::Game::First(nebula::obj_boss_8), nullptr); }},
+        {"W without a boss 8 does nothing", 'W', [] {},
+         [] { EXPECT_EQ(nebulatest::Game::First(nebula::obj_boss_8), nullptr); }},
         {"a key of no action", 'Q', [] { SetGlobal(var::xp, 5); }, [] { EXPECT_EQ(G(var::xp), 5); }},
     };
     for (const auto& c : kCases) {

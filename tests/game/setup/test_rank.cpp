@@ -45,8 +45,8 @@ using nebula::Value;
 
 // The model's lines, each split into words.
 std::vector<std::vector<std::string>> Model(const std::string& what) {
-    const std::string out = CaptureOutput(support::Python() + " " + support::SourceDir() +
-                                          "/tests/game/setup/rank_model.py 2>&1");
+    const std::string out =
+        CaptureOutput(support::Python() + " " + support::SourceDir() + "/tests/game/setup/rank_model.py 2>&1");
     std::vector<std::vector<std::string>> lines;
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);) {
@@ -235,8 +235,9 @@ TEST_F(Rank, TheStartValuesOfEachRankAreTheModelsAndMakeTheFirstCheckpoint) {
 TEST_F(Rank, TheCheckpointAndItsReverseCopyTheEightValues) {
     const nebula::Variable* const values[] = {&var::xp,        &var::rank,       &var::xpneeded,   &var::xpneededbefore,
                                               &var::player_hp, &var::player_atk, &var::player_def, &var::player_rof};
-    const nebula::Variable* const copies[] = {&var::lastxp,  &var::lastrank, &var::lastxpneeded, &var::lastxpneededbefore,
-                                              &var::lasthp,  &var::lastatk,  &var::lastdef,      &var::lastrof};
+    const nebula::Variable* const copies[] = {
+        &var::lastxp, &var::lastrank, &var::lastxpneeded, &var::lastxpneededbefore,
+        &var::lasthp, &var::lastatk,  &var::lastdef,      &var::lastrof};
     for (size_t i = 0; i < std::size(values); ++i) SetGlobal(*values[i], 10.5 + static_cast<double>(i));
     Run(fn::scr_save_rank);
     for (size_t i = 0; i < std::size(values); ++i) {
