@@ -5,9 +5,12 @@
 // database) or absent (no library beside the program).
 //
 // Before Start, a test may put a function of its own in place of a script's compiled function (a recorder)
-// for that boot. After Start it steps frames and finds instances; it reads and writes the game's variables
-// through references of its own (NEBULA_VARIABLE in the test file) with the kit's Get and Set, as the
-// game's code does.
+// for that boot (Replace), set up the platform's test back ends as the machine is at start (AtBoot: pads,
+// store controls), and pin randomize to the fake clock for runs that compare state hashes. After Start it
+// steps frames and finds instances; it reads and writes the game's variables through references of its own
+// (NEBULA_VARIABLE in the test file) with the kit's Get and Set, as the game's code does. A pending
+// asynchronous event that the game ends on is freed without its clean-up, so tests whose start posts some
+// (pads connected at start) run a step before they end.
 //
 // One world at a time per process (the engine's state is process-wide), main thread only.
 #pragma once
@@ -22,7 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/Common.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Instance.h"
+#include "Files/IO/Win32/LoadSave_Folders.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Steam/steam_main.h"
 #include "Platform/Store/test/StoreFake.h"
@@ -63,6 +69,24 @@ inline void FillWithReplacements(ZZLinkRecord* record) {
         if (it != g_ReplacedScripts.end()) entry.function = kReplacementFunctions[static_cast<size_t>(it->second)];
     }
     record->functions = g_Table.data();
+}
+
+// randomize as the engine has it, but from the fake clock alone: the engine's also folds in the real
+// counter reading of the clock's start, so two boots on the fake clock would differ by it.
+inline void (*g_EngineInitFunctions)() = nullptr;
+inline void FakeClockRandomize(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+    const uint64_t t = Timing_Time();
+    const uint32_t low = static_cast<uint32_t>(t);
+    const uint32_t high = static_cast<uint32_t>(t >> 32);
+    const uint32_t seed = (high + low) ^ static_cast<uint32_t>((t >> 16) & 0xFFFF) ^ (low << 16);
+    Random_SetSeed(static_cast<int32_t>(seed));
+    result.Free();
+    result.kind = KIND_REAL;
+    result.val = static_cast<int32_t>(seed);
+}
+inline void InitFunctionsSeedingFromTheFakeClock() {
+    if (g_EngineInitFunctions != nullptr) g_EngineInitFunctions();
+    Code_Function_Replace("randomize", FakeClockRandomize);
 }
 
 enum class Store { kAbsent, kPresent };
@@ -106,10 +130,22 @@ class Game {
         g_Replacements[static_cast<size_t>(slot)] = std::move(fn);
     }
 
+    // Before Start: fn runs once the boot has reset the platform's test back ends, before the game loads (so
+    // that, say, the pads or the window it sets are there from the start).
+    void AtBoot(std::function<void()> fn) { atBoot_ = std::move(fn); }
+    // Before Start: randomize seeds from the fake clock alone, so that two boots give one state (runs that
+    // compare state hashes).
+    void SeedFromTheFakeClock() { seedFromFakeClock_ = true; }
+
     // Boots with commandLine (program name first) and enters the first room: its instances are created and
     // the game start event has run. True when the game runs; the debug console says why not.
     bool Start(const std::vector<std::string>& commandLine = {"quillrun"}) {
         if (!world_.Boot(commandLine)) return false;
+        if (seedFromFakeClock_) {
+            g_EngineInitFunctions = g_RunnerLoadHooks.initFunctions;
+            g_RunnerLoadHooks.initFunctions = InitFunctionsSeedingFromTheFakeClock;
+        }
+        if (atBoot_) atBoot_();
         g_ProgramPath = program_;
         SteamServices services = Steam_Services();
         services.modulePath = [] { return g_ProgramPath.c_str(); };
@@ -138,14 +174,17 @@ class Game {
     static int32_t Room() { return Room_CurrentIndex(); }
 
     const std::string& folder() const { return folder_; }
-    // The game's save area (where its files go) and the debug console since the boot.
-    std::string SaveArea() const { return folder_ + "/data/NebulaRaid"; }
+    // After Start: the game's save area (where its files go, with a trailing '/'). The debug console since
+    // the boot.
+    static std::string SaveArea() { return GetSavePrePend(); }
     static const std::string& Log() { return miniworld::g_Log; }
     Store store() const { return store_; }
 
   private:
     static inline std::string g_ProgramPath;
     Store store_;
+    std::function<void()> atBoot_;
+    bool seedFromFakeClock_ = false;
     std::string folder_, program_;
     miniworld::MiniWorld world_;
 };

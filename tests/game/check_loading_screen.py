@@ -1,27 +1,39 @@
 #!/usr/bin/env python3
-"""Runs a Nebula Raid program on an Xvfb of its own with Mesa's software renderer, reads its window back from
-the server's screen file and checks the Loading screen of rm_init: a black frame with "Loading..." in white,
-centred at (512, 374), whose lit-pixel box equals PIL's measure of the text in fnt_big's face and size
-(DejaVu Sans Mono, 14 pixels, FreeType's layout) within 2 pixels.
+"""Runs a Nebula Raid program without the store on an Xvfb of its own (1024 x 768, the game's size, so that
+its full-screen window shows the room pixel for pixel) with Mesa's software renderer, reads the window back
+from the server's screen file and checks the start-up:
+
+  - rm_init's Loading screen, two seconds after the window appears: a black frame with "Loading..." in white,
+    centred at (512, 374), whose lit-pixel box equals PIL's measure of the text in fnt_big's face and size
+    (DejaVu Sans Mono, 14 pixels, FreeType's layout) within 2 pixels;
+  - that it lasts while the start-up waits for the store (300 steps at 60 a second: about five seconds);
+  - then the splash room's star field: the 54 persistent stars, small bluish-white points all over the
+    screen and nothing else.
+
+The program runs from a copy of its folder without the store library (steam_api.so), so the store is
+absent as on a machine without it; its save area and store data go to a temporary folder.
 
 Usage: check_loading_screen.py <screenshot.png> <program> [arguments...]
-    Writes the window's picture to screenshot.png for a person to look at.
+    Writes the Loading screen to screenshot.png and the star field to screenshot_stars.png for a person to
+    look at.
 """
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 
-from PIL import Image, ImageFont
+from PIL import Image, ImageDraw, ImageFont
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-CROP = os.path.join(HERE, '..', 'Files', 'Graphics', 'xvfb_screen_crop.py')
 FONT = '/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf'
 TITLE = 'Nebula Raid'
 W, H = 1024, 768
+STARS = 54
+STORE_LIBRARY = 'steam_api.so'
+LIT = 64  # a grey level above which a pixel is lit
 
 
 def expected_box():
@@ -31,9 +43,8 @@ def expected_box():
     ascent, descent = font.getmetrics()
     width = font.getlength('Loading...')
     image = Image.new('L', (int(width) + 8, ascent + descent + 8))
-    from PIL import ImageDraw
     ImageDraw.Draw(image).text((0, 0), 'Loading...', fill=255, font=font)
-    x0, y0, x1, y1 = image.point(lambda v: 255 if v > 64 else 0).getbbox()
+    x0, y0, x1, y1 = image.point(lambda v: 255 if v > LIT else 0).getbbox()
     left, top = 512 - width / 2, 374 - (ascent + descent) / 2
     return left + x0, top + y0, left + x1, top + y1
 
@@ -46,17 +57,119 @@ def window_corner(env):
     return value('Absolute upper-left X:'), value('Absolute upper-left Y:')
 
 
+def copy_without_store(program, folder):
+    """The program and what lies beside it that a run reads (the data file, the music, the extension
+    libraries), but not the store library. Returns the copy's path."""
+    beside = os.path.dirname(os.path.abspath(program))
+    for name in os.listdir(beside):
+        path = os.path.join(beside, name)
+        wanted = name == os.path.basename(program) or name == 'data.win' or name.endswith(('.ogg', '.so'))
+        if wanted and name != STORE_LIBRARY and os.path.isfile(path):
+            shutil.copy2(path, os.path.join(folder, name))
+    return os.path.join(folder, os.path.basename(program))
+
+
+def grab(env, tmp):
+    """The window's W x H pixels from the server's screen file (an XWD image of 32-bit pixels), read here at
+    once: a picture of one moment, and quick enough to watch the screen change."""
+    corner = window_corner(env)
+    if corner is None:
+        return None
+    with open(os.path.join(tmp, 'Xvfb_screen0'), 'rb') as f:
+        data = f.read()
+    fields = struct.unpack('>25I', data[:100])
+    header, width, height, order, bits, stride, colours = (fields[0], fields[4], fields[5], fields[7], fields[11],
+                                                             fields[12], fields[19])
+    x, y = corner
+    if bits != 32 or x + W > width or y + H > height:
+        return None
+    start = header + colours * 12
+    screen = Image.frombuffer('RGB', (width, height), data[start:start + stride * height], 'raw',
+                              'BGRX' if order == 0 else 'XRGB', stride, 1)
+    return screen.crop((x, y, x + W, y + H))
+
+
+def lit_box(picture):
+    return picture.convert('L').point(lambda v: 255 if v > LIT else 0).getbbox()
+
+
+def loading_faults(picture):
+    grey = picture.convert('L')
+    lit = lit_box(picture)
+    bright = [v for v in grey.getdata() if v > LIT]
+    faults = []
+    want = expected_box()
+    if lit is None:
+        faults.append('nothing lit in the window')
+    else:
+        for name, got, expected in zip(('left', 'top', 'right', 'bottom'), lit, want):
+            if abs(got - expected) > 2:
+                faults.append('%s edge %d, PIL says %.1f' % (name, got, expected))
+    if any(r != g or g != b for r, g, b in set(picture.getdata())):
+        faults.append('a pixel that is neither black, white nor grey')
+    if len(bright) > 2000:
+        faults.append('%d lit pixels: more than the text' % len(bright))
+    print('Loading screen: lit box %r, PIL measure (%.1f, %.1f, %.1f, %.1f): %s' %
+          ((lit,) + want + ('; '.join(faults) or 'equal',)))
+    return faults
+
+
+def is_loading(picture):
+    lit = lit_box(picture)
+    want = expected_box()
+    return lit is not None and all(abs(got - expected) <= 2 for got, expected in zip(lit, want))
+
+
+def star_faults(picture):
+    """The lit pixels in 4-connected groups: each a star (two that touch make one group)."""
+    pixels = picture.load()
+    lit = {(x, y) for y in range(H) for x in range(W) if sum(pixels[x, y]) > 3 * LIT}
+    groups, seen = [], set()
+    for start in lit:
+        if start in seen:
+            continue
+        group, todo = [], [start]
+        seen.add(start)
+        while todo:
+            x, y = todo.pop()
+            group.append((x, y))
+            for n in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+                if n in lit and n not in seen:
+                    seen.add(n)
+                    todo.append(n)
+        groups.append(group)
+    faults = []
+    if not STARS - 8 <= len(groups) <= STARS:
+        faults.append('%d lit groups, not the %d stars' % (len(groups), STARS))
+    for group in groups:
+        xs, ys = [p[0] for p in group], [p[1] for p in group]
+        if max(xs) - min(xs) > 14 or max(ys) - min(ys) > 14:
+            faults.append('a lit group of %d x %d pixels at (%d, %d): larger than a star or two' %
+                          (max(xs) - min(xs) + 1, max(ys) - min(ys) + 1, min(xs), min(ys)))
+            break
+    if any(pixels[x, y][2] < max(pixels[x, y][0], pixels[x, y][1]) for x, y in lit):
+        faults.append('a lit pixel that is not bluish white')
+    box = lit_box(picture)
+    if box is not None and (box[2] - box[0] < W // 2 or box[3] - box[1] < H // 2):
+        faults.append('the stars lie in %r, not all over the screen' % (box,))
+    print('star field: %d lit groups in %r: %s' % (len(groups), box, '; '.join(faults) or 'as the stars'))
+    return faults
+
+
 def main(shot, program, args):
     tmp = tempfile.mkdtemp(prefix='nebula-loading-')
     xvfb = game = None
     try:
+        folder = os.path.join(tmp, 'program')
+        os.makedirs(folder)
+        program = copy_without_store(program, folder)
         read_fd, write_fd = os.pipe()
-        xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write_fd), '-screen', '0', '1280x1024x24', '-fbdir', tmp,
-                                 '-nolisten', 'tcp'], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+        xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write_fd), '-screen', '0', '%dx%dx24' % (W, H), '-nocursor',
+                                 '-fbdir', tmp, '-nolisten', 'tcp'], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
         os.close(write_fd)
         display = os.read(read_fd, 16).decode().strip()
         env = dict(os.environ, DISPLAY=':' + display, LIBGL_ALWAYS_SOFTWARE='1', ALSOFT_DRIVERS='null',
-                   XDG_DATA_HOME=os.path.join(tmp, 'data'))
+                   XDG_DATA_HOME=os.path.join(tmp, 'data'), QUILL_STORE_DB=os.path.join(tmp, 'store.db'))
         game = subprocess.Popen([program, '-inawindow'] + args, env=env, stdout=open(os.path.join(tmp, 'log'), 'w'),
                                 stderr=subprocess.STDOUT)
         corner, deadline = None, time.time() + 100  # a loaded machine starts slowly
@@ -66,29 +179,49 @@ def main(shot, program, args):
         if corner is None:
             print('no window titled %r; the program said:\n%s' % (TITLE, open(os.path.join(tmp, 'log')).read()[-3000:]))
             return 1
-        subprocess.run(['xdotool', 'mousemove', '1279', '1023'], env=env, check=False)
-        time.sleep(2.0)  # some frames after the pointer left the window
-        raw = subprocess.run([sys.executable, CROP, os.path.join(tmp, 'Xvfb_screen0'), str(corner[0]), str(corner[1]),
-                              str(W), str(H)], capture_output=True, check=True).stdout
-        picture = Image.frombytes('RGB', (W, H), raw)
-        picture.save(shot)
-        grey = picture.convert('L')
-        lit = grey.point(lambda v: 255 if v > 64 else 0).getbbox()
-        bright = [v for v in grey.getdata() if v > 64]
-        faults = []
-        want = expected_box()
-        if lit is None:
-            faults.append('nothing lit in the window')
+        shown = time.time()
+        subprocess.run(['xdotool', 'mousemove', str(W - 1), str(H - 1)], env=env, check=False)
+        # Pictures a fifth of a second apart, each with its time since the window appeared: the Loading
+        # screen from a second on, until the start-up gives the store up (300 steps, at most 60 a second)
+        # and the splash room shows, then the splash room a second later.
+        faults, loading, stars_at, stars = [], None, None, None
+        while time.time() < shown + 120 and game.poll() is None:
+            at = time.time() - shown
+            picture = grab(env, tmp)
+            if picture is not None and at >= 1.0:
+                if is_loading(picture):
+                    if loading is None:
+                        loading = picture
+                elif loading is None:
+                    pass  # before the first frame of rm_init
+                elif stars_at is None:
+                    stars_at = at
+                elif at >= stars_at + 1.0:
+                    stars = picture
+                    break
+            time.sleep(0.2)
+        if loading is None:
+            faults.append('no Loading screen')
+            if picture is not None:
+                picture.save(shot)
+                loading_faults(picture)
         else:
-            for name, got, expected in zip(('left', 'top', 'right', 'bottom'), lit, want):
-                if abs(got - expected) > 2:
-                    faults.append('%s edge %d, PIL says %.1f' % (name, got, expected))
-        colours = {c for c in picture.getdata()}
-        if any(r != g or g != b for r, g, b in colours):
-            faults.append('a pixel that is neither black, white nor grey')
-        if len(bright) > 2000:
-            faults.append('%d lit pixels: more than the text' % len(bright))
-        print('lit box %r, PIL measure (%.1f, %.1f, %.1f, %.1f): %s' % ((lit,) + want + ('; '.join(faults) or 'equal',)))
+            loading.save(shot)
+            faults += loading_faults(loading)
+        if stars_at is None:
+            faults.append('no splash room two minutes after the window appeared')
+        else:
+            print('the splash room showed %.1f s after the window appeared' % stars_at)
+            if stars_at < 4.0:
+                faults.append('the splash room showed after %.1f s, before the store wait of 5 s' % stars_at)
+        if stars is None:
+            faults.append('the window went away after the start-up')
+        else:
+            stars.save(os.path.splitext(shot)[0] + '_stars.png')
+            faults += star_faults(stars)
+        if faults:
+            print('faults: ' + '; '.join(faults))
+            print('the program said:\n' + open(os.path.join(tmp, 'log'), errors='replace').read()[-3000:])
         return 1 if faults else 0
     finally:
         for p in (game, xvfb):

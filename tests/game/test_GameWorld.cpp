@@ -1,4 +1,4 @@
-// Nebula Raid booted as quillrun boots it (support/GameWorld.h): its golden run under recorded input, its
+// Nebula Raid booted as quillrun boots it (NebulaTest.h): its golden run under recorded input, its
 // name/function table against the manifests, the events of its block against the table, and the stubs of
 // the scripts not written yet.
 #include <gtest/gtest.h>
@@ -13,14 +13,12 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
+#include "NebulaTest.h"
 #include "game/NebulaLink.h"
-#include "support/GameWorld.h"
 #include "support/SourceTree.h"
 #include "support/StateHash.h"
 
 namespace {
-
-using miniworld::MiniWorld;
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path);
@@ -44,14 +42,16 @@ struct Played {
     int32_t room = -1;
 };
 
+// A boot of its own each time (a fresh save area, the store absent, randomize seeded from the fake clock).
 Played PlayBack(const std::string& recording, int32_t frames) {
-    MiniWorld world;
+    nebulatest::Game game(nebulatest::Store::kAbsent);
+    game.SeedFromTheFakeClock();
     Played r;
-    if (!miniworld::StartNebula(world, {"quillrun", "-playback", recording})) {
+    if (!game.Start({"quillrun", "-playback", recording})) {
         ADD_FAILURE() << miniworld::g_Log;
         return r;
     }
-    r.frames = world.Frames(frames);
+    r.frames = game.Frames(frames);
     r.hash = miniworld::StateHash();
     r.room = Room_CurrentIndex();
     return r;
@@ -60,14 +60,14 @@ Played PlayBack(const std::string& recording, int32_t frames) {
 // The golden run: the game after 300 frames of the recorded input. A change in what the game or the engine
 // does with it changes this value, and the commit that changes it says why. To update: run this test and
 // take the value the failure prints.
-constexpr uint64_t kGoldenHash = 0x99849b845d9bd45b;
+constexpr uint64_t kGoldenHash = 0xe4ad2ab925a76078;
 
 TEST(NebulaWorld, GoldenRunUnderRecordedInputIsTheSameWhenBootedTwice) {
     const std::string recording = Playback(300);
     const Played first = PlayBack(recording, 300);
     const Played second = PlayBack(recording, 300);
     EXPECT_EQ(first.frames, 300);
-    EXPECT_EQ(first.room, 0);  // rm_init: the start-up sequence that leaves it is not written yet
+    EXPECT_EQ(first.room, 1);  // rm_splash_screen: the store wait gave up at step 300
     EXPECT_EQ(first.hash, second.hash);
     EXPECT_EQ(first.hash, kGoldenHash) << "state hash after 300 frames: 0x" << std::hex << first.hash;
 }
@@ -89,8 +89,8 @@ TEST(NebulaWorld, EveryTableFunctionIsNamedInAManifest) {
 
 // Every event of the loaded block runs a function, and it is the function of that object and event.
 TEST(NebulaWorld, EveryEventInTheBlockHasItsFunction) {
-    MiniWorld world;
-    ASSERT_TRUE(miniworld::StartNebula(world)) << miniworld::g_Log;
+    nebulatest::Game game;
+    ASSERT_TRUE(game.Start()) << miniworld::g_Log;
     static const char* const kTypes[] = {"Create", "Destroy", "Alarm", "Step",     "Collision",  "Keyboard",
                                          "Mouse",  "Other",   "Draw",  "KeyPress", "KeyRelease", "Trigger"};
     int events = 0;
@@ -114,8 +114,8 @@ TEST(NebulaWorld, EveryEventInTheBlockHasItsFunction) {
 
 // A script whose function is not written yet names itself once on the debug console and gives undefined.
 TEST(NebulaWorld, AScriptNotBuiltYetSaysSoOnceAndGivesUndefined) {
-    MiniWorld world;
-    ASSERT_TRUE(miniworld::StartNebula(world)) << miniworld::g_Log;
+    nebulatest::Game game;
+    ASSERT_TRUE(game.Start()) << miniworld::g_Log;
     const int32_t index = Script_Find("scr_level_30");
     ASSERT_GE(index, 0);
     for (int n = 0; n < 2; ++n) {

@@ -1,6 +1,7 @@
 # Nebula Raid as a build product: its block read by an independent reader against the Parts' tables, its
-# sound files read by Debian's tools, its generation repeated from clean folders, its Loading screen under
-# Xvfb, and the game world booted with the game's own link record.
+# sound files read by Debian's tools, its generation repeated from clean folders, its start-up screens under
+# Xvfb (the Loading screen through the store wait, then the splash room's stars), and the game world booted
+# with the game's own link record.
 set(NEBULA_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
 find_program(NEBULA_TEST_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 set(NEBULA_DATA_WIN ${PROJECT_BINARY_DIR}/src/data.win)
@@ -17,7 +18,8 @@ set_tests_properties(game_block_table game_sound_files game_generation_repeats P
 endif()
 
 if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN AND NOT QUILL_SANITIZE)
-  # The program with the linked block, and the data-file program on the data.win beside it.
+  # The program with the linked block, and the data-file program on the data.win beside it, each run from a
+  # copy of its folder without the store library.
   add_test(NAME game_loading_screen_quillrun
     COMMAND ${NEBULA_TEST_PYTHON} ${NEBULA_TEST_DIR}/check_loading_screen.py
             ${CMAKE_CURRENT_BINARY_DIR}/game_loading_quillrun.png $<TARGET_FILE:quillrun>)

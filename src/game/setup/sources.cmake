@@ -8,4 +8,7 @@ list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/save_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_migration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_values.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scr_controls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scr_gamepad.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scr_init.cpp
 )

@@ -1,8 +1,7 @@
 // Shared by the tests of the save file, the migration, the rank and the developer scripts: the game booted
 // on the fake clock (../NebulaTest.h), its scripts and built-ins called through references with obj_init
-// as self, the start values that scr_init gives the globals of the save and the rank, the save file's keys
-// with the values they stand for in the game, files of the save area, and the independent Python writer
-// and reader of the save text (save_text.py). Main thread only.
+// as self, the save file's keys with the values they stand for in the game, files of the save area, and
+// the independent Python writer and reader of the save text (save_text.py). Main thread only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,106 +24,46 @@ namespace {
 
 // The references of these helpers, apart from those of the test files (two references of one name are one).
 namespace ref {
+static nebula::Function scr_init{"scr_init"};
 static nebula::Function window_get_fullscreen{"window_get_fullscreen"};
 static nebula::Function window_set_fullscreen{"window_set_fullscreen"};
-static nebula::Function ds_map_create{"ds_map_create"};
-static nebula::Function ds_map_add{"ds_map_add"};
 static nebula::Function ds_map_replace{"ds_map_replace"};
 static nebula::Function ds_map_find_value{"ds_map_find_value"};
 static nebula::Variable controls{"controls"};
-static nebula::Variable gamepad_id{"gamepad_id"};
-static nebula::Variable gamepad_mode{"gamepad_mode"};
 
-// A global with its start value (count > 0: an array of that many elements, each the value).
+// A global of the save file (count > 0: an array of that many elements).
 struct Global {
     nebula::Variable var;
-    double start;
     int count;
 };
-// The globals of the save file, in the order of its keys, then the derived rank values.
-static Global music_vol{nebula::Variable{"music_vol"}, 0.5, 0};
-static Global sound_vol{nebula::Variable{"sound_vol"}, 0.5, 0};
-static Global screenshake{nebula::Variable{"screenshake"}, 1, 0};
-static Global wobble{nebula::Variable{"wobble"}, 1, 0};
-static Global vsync{nebula::Variable{"vsync"}, 1, 0};
-static Global autofire{nebula::Variable{"autofire"}, 0, 0};
-static Global vibration{nebula::Variable{"vibration"}, 0, 0};
-static Global alienfx{nebula::Variable{"alienfx"}, 0, 0};
-static Global enemies_killed{nebula::Variable{"enemies_killed"}, 0, 0};
-static Global bosses_killed{nebula::Variable{"bosses_killed"}, 0, 0};
-static Global deaths{nebula::Variable{"deaths"}, 0, 0};
-static Global rank{nebula::Variable{"rank"}, 0, 0};
-static Global xp{nebula::Variable{"xp"}, 0, 0};
-static Global bullets_fired{nebula::Variable{"bullets_fired"}, 0, 0};
-static Global damage_taken{nebula::Variable{"damage_taken"}, 0, 0};
-static Global damage_dealt{nebula::Variable{"damage_dealt"}, 0, 0};
-static Global enemy_bullets_destroyed{nebula::Variable{"enemy_bullets_destroyed"}, 0, 0};
-static Global powerups_grabbed{nebula::Variable{"powerups_grabbed"}, 0, 0};
-static Global highscore_endless{nebula::Variable{"highscore_endless"}, 0, 0};
-static Global highscore_wave{nebula::Variable{"highscore_wave"}, 0, 0};
-static Global highscore_music{nebula::Variable{"highscore_music"}, 0, 9};
-static Global level_completed{nebula::Variable{"level_completed"}, 0, 31};
-static Global hardcore_unlocked{nebula::Variable{"hardcore_unlocked"}, 0, 0};
-static Global hardcore_completed{nebula::Variable{"hardcore_completed"}, 0, 11};
-static Global music_completed{nebula::Variable{"music_completed"}, 0, 9};
-static Global skin{nebula::Variable{"skin"}, 0, 0};
-static Global skin_unlocked{nebula::Variable{"skin_unlocked"}, 0, 0};
-static Global derived[] = {
-    {nebula::Variable{"lastrank"}, 0, 0},
-    {nebula::Variable{"xpneeded"}, 2000, 0},
-    {nebula::Variable{"lastxpneeded"}, 2000, 0},
-    {nebula::Variable{"xpneededbefore"}, 0, 0},
-    {nebula::Variable{"lastxpneededbefore"}, 0, 0},
-    {nebula::Variable{"lastxp"}, 0, 0},
-    {nebula::Variable{"lasthp"}, 100, 0},
-    {nebula::Variable{"lastatk"}, 3, 0},
-    {nebula::Variable{"lastdef"}, 3, 0},
-    {nebula::Variable{"lastrof"}, 3, 0},
-    {nebula::Variable{"player_hp"}, 100, 0},
-    {nebula::Variable{"player_atk"}, 3, 0},
-    {nebula::Variable{"player_def"}, 3, 0},
-    {nebula::Variable{"player_rof"}, 3, 0},
-};
-static Global* const saved[] = {
-    &music_vol,
-    &sound_vol,
-    &screenshake,
-    &wobble,
-    &vsync,
-    &autofire,
-    &vibration,
-    &alienfx,
-    &enemies_killed,
-    &bosses_killed,
-    &deaths,
-    &rank,
-    &xp,
-    &bullets_fired,
-    &damage_taken,
-    &damage_dealt,
-    &enemy_bullets_destroyed,
-    &powerups_grabbed,
-    &highscore_endless,
-    &highscore_wave,
-    &highscore_music,
-    &level_completed,
-    &hardcore_unlocked,
-    &hardcore_completed,
-    &music_completed,
-    &skin,
-    &skin_unlocked,
-};
-
-// The controls map's entries in their order, with their start values.
-struct Control {
-    const char* key;
-    double value;
-};
-constexpr Control kControls[] = {
-    {"control_type", 0}, {"kb_left", 37},     {"kb_right", 39},   {"kb_up", 38},
-    {"kb_down", 40},     {"kb_shoot", 90},    {"kb_pause", 27},   {"gp_move", 0},
-    {"gp_shoot", 32769}, {"gp_pause", 32778}, {"mouse_shoot", 1},
-};
+// The globals of the save file, in the order of its keys.
+static Global music_vol{nebula::Variable{"music_vol"}, 0};
+static Global sound_vol{nebula::Variable{"sound_vol"}, 0};
+static Global screenshake{nebula::Variable{"screenshake"}, 0};
+static Global wobble{nebula::Variable{"wobble"}, 0};
+static Global vsync{nebula::Variable{"vsync"}, 0};
+static Global autofire{nebula::Variable{"autofire"}, 0};
+static Global vibration{nebula::Variable{"vibration"}, 0};
+static Global alienfx{nebula::Variable{"alienfx"}, 0};
+static Global enemies_killed{nebula::Variable{"enemies_killed"}, 0};
+static Global bosses_killed{nebula::Variable{"bosses_killed"}, 0};
+static Global deaths{nebula::Variable{"deaths"}, 0};
+static Global rank{nebula::Variable{"rank"}, 0};
+static Global xp{nebula::Variable{"xp"}, 0};
+static Global bullets_fired{nebula::Variable{"bullets_fired"}, 0};
+static Global damage_taken{nebula::Variable{"damage_taken"}, 0};
+static Global damage_dealt{nebula::Variable{"damage_dealt"}, 0};
+static Global enemy_bullets_destroyed{nebula::Variable{"enemy_bullets_destroyed"}, 0};
+static Global powerups_grabbed{nebula::Variable{"powerups_grabbed"}, 0};
+static Global highscore_endless{nebula::Variable{"highscore_endless"}, 0};
+static Global highscore_wave{nebula::Variable{"highscore_wave"}, 0};
+static Global highscore_music{nebula::Variable{"highscore_music"}, 9};
+static Global level_completed{nebula::Variable{"level_completed"}, 31};
+static Global hardcore_unlocked{nebula::Variable{"hardcore_unlocked"}, 0};
+static Global hardcore_completed{nebula::Variable{"hardcore_completed"}, 11};
+static Global music_completed{nebula::Variable{"music_completed"}, 9};
+static Global skin{nebula::Variable{"skin"}, 0};
+static Global skin_unlocked{nebula::Variable{"skin_unlocked"}, 0};
 }  // namespace ref
 
 // A key of the save file and what it stands for: a global (index -1), an element of a global array, the
@@ -239,22 +178,9 @@ class SetupGame : public ::testing::Test {
         return nebula::CallValue(init_, init_, f, args);
     }
 
-    // The globals of the save and the rank as scr_init sets them at game start: the full screen, the start
-    // values, a new controls map, and no gamepad.
-    void StartValues() {
-        Run(ref::window_set_fullscreen, {true});
-        const auto start = [](const ref::Global& g) {
-            if (g.count == 0) nebula::SetGlobal(g.var, g.start);
-            for (int i = g.count - 1; i >= 0; --i) nebula::SetGlobal(g.var, i, g.start);
-        };
-        for (const ref::Global* g : ref::saved) start(*g);
-        for (const ref::Global& g : ref::derived) start(g);
-        const Value controls = Run(ref::ds_map_create);
-        for (const ref::Control& c : ref::kControls) Run(ref::ds_map_add, {controls, c.key, c.value});
-        nebula::SetGlobal(ref::controls, controls);
-        nebula::SetGlobal(ref::gamepad_id, -1);
-        nebula::SetGlobal(ref::gamepad_mode, 0);
-    }
+    // The globals as game start sets them: scr_init's start values (the full screen and a new controls map
+    // with them).
+    void StartValues() { Run(ref::scr_init); }
 
     bool FullScreen() { return Run(ref::window_get_fullscreen).IsTrue(); }
     Value Binding(const char* control) {
