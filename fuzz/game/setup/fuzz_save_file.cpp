@@ -20,8 +20,6 @@
 NEBULA_FUNCTION(scr_data_load);
 NEBULA_FUNCTION(scr_data_save);
 NEBULA_FUNCTION(scr_data_load_old);
-NEBULA_FUNCTION(ds_map_create);
-NEBULA_VARIABLE(controls);
 
 namespace {
 
@@ -30,7 +28,7 @@ struct Saved {
     nebula::Variable var;
     int count;
 };
-Saved g_Saved[] = {
+const Saved g_Saved[] = {
     {nebula::Variable{"music_vol"}, 0},
     {nebula::Variable{"sound_vol"}, 0},
     {nebula::Variable{"screenshake"}, 0},
@@ -62,8 +60,8 @@ Saved g_Saved[] = {
 nebula::Variable g_Skin{"skin"};
 nebula::Variable g_SkinUnlocked{"skin_unlocked"};
 
-// Booted once for the run, in a save area of its own, with every saved global a number (as the start
-// values make them) and the controls map in place.
+// Booted once for the run, in a save area of its own; the game start has given every global its start
+// value and made the controls map.
 bool Ready() {
     static const bool ready = [] {
         static auto* save = new support::TempSaveArea;  // removed by the exit handler below
@@ -76,12 +74,6 @@ bool Ready() {
             std::fprintf(stderr, "script error: %s\n", text);
             std::abort();
         });
-        for (Saved& s : g_Saved) {
-            if (s.count == 0) nebula::SetGlobal(s.var, 0);
-            for (int i = s.count - 1; i >= 0; --i) nebula::SetGlobal(s.var, i, 0);
-        }
-        if (!nebula::GetGlobal(var::controls).IsNumber())
-            nebula::SetGlobal(var::controls, nebula::CallValue(nullptr, nullptr, fn::ds_map_create));
         return true;
     }();
     return ready;

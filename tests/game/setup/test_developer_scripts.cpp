@@ -1,6 +1,7 @@
 // The developer's key handler scr_cheats in the booted game, as a table of key presses injected through the
 // window's messages: each key's action on the globals and instances, the screenshots that pngcheck reads,
 // and the vibration test only in gamepad mode.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "SetupTest.h"
 
 NEBULA_FUNCTION(scr_cheats);
+NEBULA_FUNCTION(scr_gamepad_vibrate_stop);
 NEBULA_VARIABLE(hp);
 NEBULA_VARIABLE(xp);
 NEBULA_VARIABLE(rank);
@@ -253,6 +255,40 @@ TEST_F(DeveloperScripts, TheRightTriggerOfTheActivePadSavesTheScreenToo) {
     game_->Frames(1);
     Run(fn::scr_cheats);
     EXPECT_FALSE(setuptest::Exists(SavePath("1.png")));
+}
+
+// V through the real vibration script: the pad that start-up made active rumbles at full strength, and
+// nothing does once the game is back in keyboard mode.
+class DeveloperVibration : public DeveloperScripts {
+  protected:
+    void BeforeStart(nebulatest::Game& game) override {
+        game.AtBoot([] { InputFake_SetPad(0, true); });
+    }
+};
+
+TEST_F(DeveloperVibration, VRumblesTheActivePadOnlyInGamepadMode) {
+    ASSERT_EQ(G(var::gamepad_mode), 1);
+    ASSERT_EQ(G(var::gamepad_id), 0);
+    // The motors' settings that the pad was sent, the strongest of them.
+    const auto strongest = [] {
+        uint16_t most = 0;
+        for (const InputFakeRumble& r : InputFake_Rumbles()) {
+            EXPECT_EQ(r.index, 0);
+            most = std::max({most, r.left, r.right});
+        }
+        return most;
+    };
+    InputFake_Rumbles().clear();
+    Press('V');
+    EXPECT_EQ(strongest(), 65535);
+    EXPECT_EQ(InputFake_Rumbles().back().left, 65535);
+    EXPECT_EQ(InputFake_Rumbles().back().right, 65535);
+    Run(fn::scr_gamepad_vibrate_stop, {0});
+    game_->Frames(1);
+    SetGlobal(var::gamepad_mode, 0);
+    InputFake_Rumbles().clear();
+    Press('V');
+    EXPECT_EQ(strongest(), 0);
 }
 
 }  // namespace
