@@ -28,7 +28,7 @@ struct Saved {
     nebula::Variable var;
     int count;
 };
-const Saved g_Saved[] = {
+Saved g_Saved[] = {
     {nebula::Variable{"music_vol"}, 0},
     {nebula::Variable{"sound_vol"}, 0},
     {nebula::Variable{"screenshake"}, 0},
