@@ -2,7 +2,12 @@
 # rank, main controller, sound, gamepad, achievements, lighting device, panel applet.
 # One file per line, in name order; the build binds every qsl_ function these files define.
 list(APPEND NEBULA_CODE
+  ${CMAKE_CURRENT_LIST_DIR}/developer_scripts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_init.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rank.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/save_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/save_migration.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/save_values.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_gamepad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_init.cpp
