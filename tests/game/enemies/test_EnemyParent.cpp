@@ -403,8 +403,9 @@ TEST_F(EnemyParent, AnEnemyNotSetUpDoesNotDieUntilAStepAfterItsSetUp) {
 
 // ---------------------------------------------------------------- the shot timer
 
-// The shots obj_enemy_8 fires (through its step) in steps 1 .. n after its set-up, by step.
-std::vector<int> FiringSteps(enemytest::World& world, CInstance* e, int n) {
+// The steps among 1 .. n after the set-up in which a standard shot was fired (by obj_enemy_8, through its
+// step).
+std::vector<int> FiringSteps(enemytest::World& world, int n) {
     std::set<double> seen;
     std::vector<int> steps;
     for (int step = 1; step <= n; ++step) {
@@ -412,7 +413,6 @@ std::vector<int> FiringSteps(enemytest::World& world, CInstance* e, int n) {
         for (CInstance* s : Game::Instances(nebula::obj_enemyweapon_1)) {
             if (seen.insert(s->id).second) steps.push_back(step);
         }
-        (void)e;
     }
     return steps;
 }
@@ -424,7 +424,7 @@ TEST_F(EnemyParent, TheTimerFiresOnceEveryRofPlusOneStepsWhileTheShipExists) {
         const std::vector<double> model = Model(std::string("timer.") + rof);
         CInstance* e = CreateEnemy(nebula::obj_enemy_8, 100, 100);
         SetUpEnemy(e, 10, 1, 1, std::strtod(rof, nullptr));
-        const std::vector<int> steps = FiringSteps(world_, e, 100);
+        const std::vector<int> steps = FiringSteps(world_, 100);
         EXPECT_EQ(std::vector<double>(steps.begin(), steps.end()), model);
         nebula::Call(e, e, fn::instance_destroy);
         nebula::With(nullptr, nullptr, nebula::obj_enemyweapon_1,
