@@ -19,31 +19,31 @@ namespace nebula::movement {
 using Handler = void (*)(CInstance* self, CInstance* other, int32_t pattern);
 
 // Swings (movement_swing.cpp).
-void CentreLineSwing(CInstance* self, CInstance* other, int32_t pattern);       // 1, 2, 137
-void UpperHalfBob(CInstance* self, CInstance* other, int32_t pattern);          // 4
-void StartColumnSwing(CInstance* self, CInstance* other, int32_t pattern);      // 138
-void CentreSwingAfterEntry(CInstance* self, CInstance* other, int32_t pattern); // 139, 143
-void MiddleSpring(CInstance* self, CInstance* other, int32_t pattern);          // 145
-void StartColumnTurns(CInstance* self, CInstance* other, int32_t pattern);      // 146
-void SineSway(CInstance* self, CInstance* other, int32_t pattern);              // 113
-void HoverAbovePlayer(CInstance* self, CInstance* other, int32_t pattern);      // 134
-void MiddleRowFacingPlayer(CInstance* self, CInstance* other, int32_t pattern); // 136
+void CentreLineSwing(CInstance* self, CInstance* other, int32_t pattern);        // 1, 2, 137
+void UpperHalfBob(CInstance* self, CInstance* other, int32_t pattern);           // 4
+void StartColumnSwing(CInstance* self, CInstance* other, int32_t pattern);       // 138
+void CentreSwingAfterEntry(CInstance* self, CInstance* other, int32_t pattern);  // 139, 143
+void MiddleSpring(CInstance* self, CInstance* other, int32_t pattern);           // 145
+void StartColumnTurns(CInstance* self, CInstance* other, int32_t pattern);       // 146
+void SineSway(CInstance* self, CInstance* other, int32_t pattern);               // 113
+void HoverAbovePlayer(CInstance* self, CInstance* other, int32_t pattern);       // 134
+void MiddleRowFacingPlayer(CInstance* self, CInstance* other, int32_t pattern);  // 136
 
 // Glides and hops (movement_glide_hop.cpp).
-void Hop(CInstance* self, CInstance* other, int32_t pattern);                   // 3, 32
-void StartColumnGlide(CInstance* self, CInstance* other, int32_t pattern);      // 103, 107
-void QuarterLineTurns(CInstance* self, CInstance* other, int32_t pattern);      // 106
-void HoldRowFollowPlayer(CInstance* self, CInstance* other, int32_t pattern);   // 151
-void FallInBands(CInstance* self, CInstance* other, int32_t pattern);           // 153
-void SettleOnMiddleRow(CInstance* self, CInstance* other, int32_t pattern);     // 156
-void PlainFall(CInstance* self, CInstance* other, int32_t pattern);             // 23, 154
+void Hop(CInstance* self, CInstance* other, int32_t pattern);                  // 3, 32
+void StartColumnGlide(CInstance* self, CInstance* other, int32_t pattern);     // 103, 107
+void QuarterLineTurns(CInstance* self, CInstance* other, int32_t pattern);     // 106
+void HoldRowFollowPlayer(CInstance* self, CInstance* other, int32_t pattern);  // 151
+void FallInBands(CInstance* self, CInstance* other, int32_t pattern);          // 153
+void SettleOnMiddleRow(CInstance* self, CInstance* other, int32_t pattern);    // 156
+void PlainFall(CInstance* self, CInstance* other, int32_t pattern);            // 23, 154
 
 // Bosses (movement_boss.cpp).
-void WallSweep(CInstance* self, CInstance* other, int32_t pattern);             // 5
-void BodyFigure(CInstance* self, CInstance* other, int32_t pattern);            // 17
-void HeadRing(CInstance* self, CInstance* other, int32_t pattern);              // 18
-void HeadToTopThenPath(CInstance* self, CInstance* other, int32_t pattern);     // 19
-void LastHeadHunts(CInstance* self, CInstance* other, int32_t pattern);         // 20
+void WallSweep(CInstance* self, CInstance* other, int32_t pattern);          // 5
+void BodyFigure(CInstance* self, CInstance* other, int32_t pattern);         // 17
+void HeadRing(CInstance* self, CInstance* other, int32_t pattern);           // 18
+void HeadToTopThenPath(CInstance* self, CInstance* other, int32_t pattern);  // 19
+void LastHeadHunts(CInstance* self, CInstance* other, int32_t pattern);      // 20
 
 // -------------------------------------------------------------- helpers
 

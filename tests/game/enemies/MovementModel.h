@@ -100,8 +100,7 @@ inline double Number(const std::string& word) { return std::strtod(word.c_str(),
 inline const Records& Model() {
     static Records r;
     if (r.ok) return r;
-    const RunResult run =
-        RunProgram(support::Python(), support::SourceDir() + "/tests/game/enemies/movement_model.py");
+    const RunResult run = RunProgram(support::Python(), support::SourceDir() + "/tests/game/enemies/movement_model.py");
     EXPECT_EQ(run.code, 0) << run.out;
     std::map<std::string, size_t> byName, sceneByName;
     std::istringstream lines(run.out);

@@ -43,9 +43,8 @@ inline double Create(double object, double x, double y) {
 // A ship without events, as the player ship object is until it is built: the sprite gives it a mask.
 inline double CreateShip(double x, double y) {
     const double id = Create(nebula::obj_player, x, y);
-    nebula::With(nullptr, nullptr, id, [](CInstance* self, CInstance*) {
-        nebula::Set(self, var::sprite_index, nebula::spr_player_normal);
-    });
+    nebula::With(nullptr, nullptr, id,
+                 [](CInstance* self, CInstance*) { nebula::Set(self, var::sprite_index, nebula::spr_player_normal); });
     return id;
 }
 

@@ -44,8 +44,7 @@ class EnemyMovement : public ::testing::Test {
         double body = -1;
         if (c.body) {
             body = movementtest::Create(nebula::obj_boss_3, c.bx, c.by);
-            nebula::With(nullptr, nullptr, body,
-                         [&](CInstance* self, CInstance*) { Set(self, var::stage, c.bstage); });
+            nebula::With(nullptr, nullptr, body, [&](CInstance* self, CInstance*) { Set(self, var::stage, c.bstage); });
         }
         const double id = movementtest::CreateEnemy(c);
         CInstance* e = nebula::FindInstance(id);
@@ -54,8 +53,9 @@ class EnemyMovement : public ::testing::Test {
         for (int32_t n = 1; n <= last; ++n) {
             ASSERT_EQ(world_.Frames(1), 1);
             if (n == c.bodyGone) {
-                nebula::With(nullptr, nullptr, body,
-                             [](CInstance* self, CInstance* other) { nebula::Call(self, other, fn::instance_destroy); });
+                nebula::With(nullptr, nullptr, body, [](CInstance* self, CInstance* other) {
+                    nebula::Call(self, other, fn::instance_destroy);
+                });
             }
             e = nebula::FindInstance(id);
             ASSERT_NE(e, nullptr) << "frame " << n;
