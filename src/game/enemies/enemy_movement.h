@@ -45,6 +45,20 @@ void HeadRing(CInstance* self, CInstance* other, int32_t pattern);           // 
 void HeadToTopThenPath(CInstance* self, CInstance* other, int32_t pattern);  // 19
 void LastHeadHunts(CInstance* self, CInstance* other, int32_t pattern);      // 20
 
+// Steering, orbits and bounces (movement_steer_orbit.cpp).
+void CircleThePlayer(CInstance* self, CInstance* other, int32_t pattern);   // 100
+void SteerToPoint(CInstance* self, CInstance* other, int32_t pattern);      // 104, 105, 157
+void DriftBouncing(CInstance* self, CInstance* other, int32_t pattern);     // 142
+void RingAboutEnemy47(CInstance* self, CInstance* other, int32_t pattern);  // 144
+void BounceInRoom(CInstance* self, CInstance* other, int32_t pattern);      // 141, 147
+void RingFormation(CInstance* self, CInstance* other, int32_t pattern);     // 160
+
+// Firing patterns (movement_firing.cpp).
+void SpiralTurret(CInstance* self, CInstance* other, int32_t pattern);          // 159
+void BombThrower(CInstance* self, CInstance* other, int32_t pattern);           // 161
+void BouncerDroppingShots(CInstance* self, CInstance* other, int32_t pattern);  // 164
+void BobbingGunner(CInstance* self, CInstance* other, int32_t pattern);         // 167
+
 // -------------------------------------------------------------- helpers
 
 inline double Real(CInstance* self, const Variable& var) { return Get(self, var).Real(); }

@@ -59,6 +59,18 @@ constexpr std::array<Handler, kPatterns> MakeTable() {
     t[153] = FallInBands;
     t[156] = SettleOnMiddleRow;
     t[23] = t[154] = PlainFall;
+    // Steering, orbits and bounces.
+    t[100] = CircleThePlayer;
+    t[104] = t[105] = t[157] = SteerToPoint;
+    t[142] = DriftBouncing;
+    t[144] = RingAboutEnemy47;
+    t[141] = t[147] = BounceInRoom;
+    t[160] = RingFormation;
+    // Firing patterns.
+    t[159] = SpiralTurret;
+    t[161] = BombThrower;
+    t[164] = BouncerDroppingShots;
+    t[167] = BobbingGunner;
     // Bosses.
     t[5] = WallSweep;
     t[17] = BodyFigure;

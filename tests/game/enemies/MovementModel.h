@@ -64,6 +64,7 @@ NEBULA_VARIABLE(x_spd);
 NEBULA_VARIABLE(x_acc);
 NEBULA_VARIABLE(start);
 NEBULA_VARIABLE(timer_bomb);
+NEBULA_VARIABLE(hue);
 
 namespace movementtest {
 
@@ -221,6 +222,7 @@ inline const nebula::Variable* Named(const std::string& name) {
         {"x_acc", &var::x_acc},
         {"start", &var::start},
         {"timer_bomb", &var::timer_bomb},
+        {"hue", &var::hue},
     };
     const auto it = kTable.find(name);
     return it == kTable.end() ? nullptr : it->second;

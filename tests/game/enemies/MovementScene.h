@@ -23,7 +23,6 @@ NEBULA_FUNCTION(scr_enemy_movement_set);
 NEBULA_VARIABLE(persistent);
 NEBULA_VARIABLE(first);
 NEBULA_VARIABLE(rainbow);
-NEBULA_VARIABLE(hue);
 NEBULA_VARIABLE(sprite_index);
 
 namespace movementtest {

@@ -24,3 +24,6 @@ quill_add_test(test_game_enemy_movement_scene LABEL game
 quill_add_gl_test(test_game_enemy_movement_scene_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyMovementScene_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+quill_add_test(test_game_enemy_movement_orbit_and_firing LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyMovementOrbitAndFiring.cpp
+  LIBS nebula_startup assetwriter)
