@@ -1,7 +1,7 @@
 // The movement patterns' steps, one handler per family of patterns, and the small helpers their files share.
 // scr_enemy_movement_step looks the truncated pattern number up in a table of these handlers; a family that
 // serves several numbers is handed the number it runs for. Each family lives in the file of its kind of
-// motion (movement_swing.cpp, movement_glide_hop.cpp, movement_boss.cpp).
+// motion (movement_path.cpp, movement_swing.cpp, movement_glide_hop.cpp, movement_boss.cpp).
 //
 // Every handler runs on the enemy (self), with other as the script was called; it returns nothing. Pattern
 // variables are instance reals; the built-in ones (x, y, hspeed, image_angle ...) keep single precision, as
@@ -17,6 +17,15 @@ namespace nebula::movement {
 
 // One family's step; pattern is the truncated number it runs for.
 using Handler = void (*)(CInstance* self, CInstance* other, int32_t pattern);
+
+// Path patterns (movement_path.cpp).
+void KeepPathSpeed(CInstance* self, CInstance* other, int32_t pattern);     // 6, 7, 9-11, 15, 16, 21, 24, 26, 30
+void DescendThenLoop(CInstance* self, CInstance* other, int32_t pattern);   // 102
+void DescendThenSweep(CInstance* self, CInstance* other, int32_t pattern);  // 110, 111
+void EnterThenLoops(CInstance* self, CInstance* other, int32_t pattern);    // 152, 155
+void EnterThenDiamond(CInstance* self, CInstance* other, int32_t pattern);  // 158
+void EnterThenSwings(CInstance* self, CInstance* other, int32_t pattern);   // 162
+void EnterThenCross(CInstance* self, CInstance* other, int32_t pattern);    // 165
 
 // Swings (movement_swing.cpp).
 void CentreLineSwing(CInstance* self, CInstance* other, int32_t pattern);        // 1, 2, 137

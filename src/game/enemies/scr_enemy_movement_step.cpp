@@ -41,6 +41,14 @@ constexpr int32_t kPatterns = 168;
 
 constexpr std::array<Handler, kPatterns> MakeTable() {
     std::array<Handler, kPatterns> t{};
+    // Paths (148 and 149 have no step: their path alone moves them).
+    t[6] = t[7] = t[9] = t[10] = t[11] = t[15] = t[16] = t[21] = t[24] = t[26] = t[30] = KeepPathSpeed;
+    t[102] = DescendThenLoop;
+    t[110] = t[111] = DescendThenSweep;
+    t[152] = t[155] = EnterThenLoops;
+    t[158] = EnterThenDiamond;
+    t[162] = EnterThenSwings;
+    t[165] = EnterThenCross;
     // Swings.
     t[1] = t[2] = t[137] = CentreLineSwing;
     t[4] = UpperHalfBob;

@@ -5,6 +5,7 @@ list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/movement_boss.cpp
   ${CMAKE_CURRENT_LIST_DIR}/movement_firing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/movement_glide_hop.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/movement_path.cpp
   ${CMAKE_CURRENT_LIST_DIR}/movement_steer_orbit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/movement_swing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_bomb.cpp
