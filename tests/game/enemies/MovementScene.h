@@ -39,6 +39,12 @@ inline double Create(double object, double x, double y) {
     return nebula::InstanceCreate(nullptr, nullptr, x, y, object);
 }
 
+// Whether the instance of that id is still in the room (not destroyed).
+inline bool Alive(double id) {
+    const CInstance* p = nebula::FindInstance(id);
+    return p != nullptr && !p->marked;
+}
+
 // A ship without events, as the player ship object is until it is built: the sprite gives it a mask.
 inline double CreateShip(double x, double y) {
     const double id = Create(nebula::obj_player, x, y);

@@ -30,3 +30,6 @@ quill_add_test(test_game_enemy_movement_orbit_and_firing LABEL game
 quill_add_test(test_game_enemy_movement_paths LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyMovementPaths.cpp
   LIBS nebula_startup assetwriter)
+quill_add_test(test_game_homing_shot LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_HomingShot.cpp
+  LIBS nebula_startup assetwriter)
