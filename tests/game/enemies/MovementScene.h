@@ -53,13 +53,14 @@ inline double CreateShip(double x, double y) {
     return id;
 }
 
-// The enemy of a start (see the top of this file).
-inline double CreateEnemy(double pattern, double x, double y, const std::vector<std::pair<std::string, double>>& pre,
-                          std::optional<double> first, const std::vector<std::pair<std::string, double>>& post) {
+// The enemy of a start (see the top of this file), of object.
+inline double CreateEnemyOf(double object, double pattern, double x, double y,
+                            const std::vector<std::pair<std::string, double>>& pre, std::optional<double> first,
+                            const std::vector<std::pair<std::string, double>>& post) {
     for (const auto& [name, value] : pre) {
         if (name == "level") nebula::SetGlobal(var::level, value);
     }
-    const double id = Create(nebula::obj_enemy_1, x, y);
+    const double id = Create(object, x, y);
     nebula::With(nullptr, nullptr, id, [&](CInstance* self, CInstance* other) {
         nebula::Set(self, var::alarm, 0, -1);
         nebula::Set(self, var::scale, 1);
@@ -75,6 +76,11 @@ inline double CreateEnemy(double pattern, double x, double y, const std::vector<
         for (const auto& [name, value] : post) Write(self, name, value);
     });
     return id;
+}
+// The same, an obj_enemy_1.
+inline double CreateEnemy(double pattern, double x, double y, const std::vector<std::pair<std::string, double>>& pre,
+                          std::optional<double> first, const std::vector<std::pair<std::string, double>>& post) {
+    return CreateEnemyOf(nebula::obj_enemy_1, pattern, x, y, pre, first, post);
 }
 inline double CreateEnemy(const Case& c) { return CreateEnemy(c.pattern, c.x, c.y, c.pre, c.first, c.post); }
 

@@ -1,8 +1,8 @@
 // The game booted for the movement tests (../NebulaTest.h) and moved to rm_level_mode, with the room cleared of
 // everything not persistent, so that each run places the ship, the body of boss 3 and the enemies it needs.
 // The return from below the room (scr_enemy_moveback, which the parent's Step calls for obj_enemy_1) does
-// nothing here, so that an enemy that falls out of the room goes on by its pattern alone, as the model has
-// it. One world at a time per process, main thread only.
+// nothing here unless asked for, so that an enemy that falls out of the room goes on by its pattern alone,
+// as the model has it. One world at a time per process, main thread only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,8 +17,9 @@ namespace movementtest {
 
 class World {
   public:
-    World() {
-        game_.Replace("scr_enemy_moveback", [](CInstance*, CInstance*, RValue&, int32_t, RValue**) {});
+    // keepReturn: the game's own return from below the room, for the tests of the return itself.
+    explicit World(bool keepReturn = false) {
+        if (!keepReturn) game_.Replace("scr_enemy_moveback", [](CInstance*, CInstance*, RValue&, int32_t, RValue**) {});
     }
     nebulatest::Game& game() { return game_; }
 

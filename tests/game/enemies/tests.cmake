@@ -33,3 +33,9 @@ quill_add_test(test_game_enemy_movement_paths LABEL game
 quill_add_test(test_game_homing_shot LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_HomingShot.cpp
   LIBS nebula_startup assetwriter)
+quill_add_test(test_game_enemy_return LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyReturn.cpp
+  LIBS nebula_startup assetwriter)
+quill_add_test(test_game_enemy_pattern_scene LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyPatternScene.cpp
+  LIBS nebula_startup assetwriter)
