@@ -324,6 +324,15 @@ bool Graphics_SetDepthSurface(uint64_t depth);
 uint64_t Graphics_GetDepthSurface();
 // The size of a colour or depth surface, 0 the back buffer; false when unknown.
 bool Graphics_GetSurfaceSize(uint64_t surface, int32_t* width, int32_t* height);
+// Copies a colour surface of the back buffer's size over the whole back
+// buffer, in place of drawing it there as one white, opaque quad covering the
+// viewport pixel for pixel, when the current states make that draw such a
+// copy: every target slot the back buffer's, no samples, the viewport the
+// whole back buffer, every colour channel written, blending, alpha test,
+// fog, stencil and depth test off, and texture stage 0 giving the texture's
+// colour and alpha. False, and nothing done, otherwise. The caller answers
+// for the quad's place, its point sampling and the transforms.
+bool Graphics_CopySurfaceAsDraw(uint64_t surface);
 // Copies the rectangle {x, y, width, height} of one colour surface into a
 // rectangle of another (0 the back buffer for either), scaled to fit with
 // linear or point filtering and resolving samples. False when a rectangle is

@@ -728,6 +728,9 @@ bool Graphics_ResolveSurface(uint64_t surface, uint64_t texture) {
         }
     return true;
 }
+// The recording device keeps the application surface's draw as a draw.
+bool Graphics_CopySurfaceAsDraw(uint64_t) { return false; }
+
 bool Graphics_StretchRect(uint64_t source, const int32_t sr[4], uint64_t dest, const int32_t dr[4], bool linear) {
     GraphicsCall c = Call(GraphicsCall::kStretchRect);
     c.texture = source;
