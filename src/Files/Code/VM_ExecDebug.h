@@ -62,8 +62,9 @@ extern uint32_t VM_InstructionCount;
 
 // The source line of frame's position pc (-1 without a line table or source).
 int32_t VM_LineAt(const VMFrame* frame, int32_t pc);
-// The step test, with pc already past the instruction word: whether the step
-// in progress ends before this instruction.
+// The step test before the instruction at pc (its start: line tables key
+// lines by instruction starts, as the error report reads them): whether the
+// step in progress ends before it.
 bool VM_StepStops(const VMFrame* frame, int32_t pc);
 // Fills the step state from the current frame (or without one: no source,
 // depth 0, line -1) and the kind.

@@ -1024,7 +1024,7 @@ void VM_RunDebug(VMFrame* frame, RValue* result, bool freeLocals) {
                 break;
             }
             uint32_t word = vm::Load<uint32_t>(frame->code + pc);
-            if ((VM_StepKind >= 0 && VM_StepStops(frame, pc + 4)) || VM_PauseRequested) {
+            if ((VM_StepKind >= 0 && VM_StepStops(frame, pc)) || VM_PauseRequested) {
                 word = STEP_WORD;
                 VM_PauseRequested = false;
                 VM_StepKind = STEP_NONE;

@@ -272,6 +272,18 @@ def program(login_file, offset):
     print("done", flush=True)
 
 
+def game_structure(login_file):
+    """A game's own block: its structure parses whole; then the held start runs and the game ends."""
+    port, token = read_login(login_file)
+    link = Link(port, token)
+    info = structure(link)
+    check(len(info["objects"]) > 10 and len(info["rooms"]) > 0, "the game's objects and rooms are listed")
+    check(all(len(b) == 0 for _, _, b in info["code"]), "compiled code sends empty blocks")
+    link.send(4)
+    check(link.closed(wait=60), "the game ends and closes the link")
+    print("done", flush=True)
+
+
 def steps(login_file, step_name, script_name, offset):
     """The in-process world records where each stop happens; here only the order of commands."""
     port, token = read_login(login_file)
@@ -279,23 +291,28 @@ def steps(login_file, step_name, script_name, offset):
     info = structure(link)
     step_handle = event_handle(info, step_name)
     check(any(s[2] == script_name for s in info["scripts"]), "the script is listed")
-    # 1: a breakpoint on the call line, then step into, over (from the script's line back), out.
+    def step(kind, what):
+        link.send(6, struct.pack("<I", kind))
+        check(link.wait_paused(1), what)
+
+    # A breakpoint on the call line; step into the script, out of it, over the caller's next line.
     link.breakpoint(step_handle + offset, True)
     check(link.wait_paused(1), "stopped at the breakpoint")
+    step(0, "step into stops")
+    step(2, "step out stops")
+    step(1, "step over stops")
+    # The next frame stops on the call again: step over it.
+    link.send(4)
+    check(link.wait_paused(1), "stopped at the breakpoint again")
+    step(1, "step over the call stops")
     link.breakpoint(step_handle + offset, False)
-    for kind in (0, 1, 2):
-        link.send(6, struct.pack("<I", kind))
-        check(link.wait_paused(1), "stopped after step kind %d" % kind)
-    # 2: from there run; pause at frame level, then a step begun without a frame.
     link.send(4)
     check(link.wait_paused(0), "running")
     link.send(3)
     check(link.wait_paused(1), "paused at frame level")
-    link.send(6, struct.pack("<I", 0))
-    check(link.wait_paused(1), "a step begun without a frame stops")
-    # 3: step over from there, then disconnect while paused in byte code.
-    link.send(6, struct.pack("<I", 1))
-    check(link.wait_paused(1), "step over stops")
+    step(0, "a step begun without a frame stops")
+    step(1, "step over stops once more")
+    # A disconnect while paused in byte code resumes the game.
     link.close()
     print("done", flush=True)
 
@@ -304,6 +321,10 @@ if __name__ == "__main__":
     try:
         if sys.argv[1] == "program":
             program(sys.argv[2], int(sys.argv[3]))
+        elif sys.argv[1] == "program-at":  # the offset first, the login file last
+            program(sys.argv[3], int(sys.argv[2]))
+        elif sys.argv[1] == "structure":
+            game_structure(sys.argv[2])
         else:
             steps(sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5]))
     except Exception as e:  # a broken exchange is a failure line, never a hang
