@@ -305,8 +305,14 @@ bool Debug_InitRemoteInterface(const DebuggerSettings& settings) {
     }
     NetworkDebuggerHooks hooks;
     hooks.processDebugPacket = ProcessDebugPacket;
-    hooks.clearBreakpoints = Debug_ClearBreakpoints;
-    hooks.setPaused = Debug_SetPaused;
+    // Only a logged-in debugger's going clears and resumes: a client that
+    // never logged in changes nothing.
+    hooks.clearBreakpoints = [] {
+        if (g_state.connected) Debug_ClearBreakpoints();
+    };
+    hooks.setPaused = [](bool paused) {
+        if (g_state.connected) Debug_SetPaused(paused);
+    };
     hooks.setConnected = Debug_SetConnected;
     hooks.destroyIPSocket = DebuggerDestroyIPSocket;
     hooks.checkLogin = Debug_CheckLogin;
@@ -352,6 +358,7 @@ bool Debug_CheckLogin(const uint8_t* data, int64_t length) {
 }
 
 void Debug_SetConnected(bool connected) {
+    if (!connected && !g_state.connected) return;
     g_state.connected = connected;
     if (connected) {
         ErrorLine("Debugger connected\n");

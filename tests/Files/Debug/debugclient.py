@@ -238,7 +238,7 @@ def program(login_file, offset):
     check(command == 19 and length == 16 and body == struct.pack("<I", 0), "batch(0) is a 16-byte reply")
     link.send(19, struct.pack("<iiiIi", 3, 42, 1, 5, 0))
     command, length, body = link.reply()
-    check(body[:8] == struct.pack("<II", 3, 42) and struct.unpack_from("<II", body, 8) == (1, 0),
+    check(body[:8] == struct.pack("<II", 3, 42) and struct.unpack_from("<III", body, 8) == (1, 1, 5),
           "an unknown sub-command lists its id alone, and the next entry follows")
     for unknown in (0, 5, 20):
         link.send(unknown)
@@ -246,13 +246,6 @@ def program(login_file, offset):
     command, length, body = link.reply()
     check(command == 15 and body == struct.pack("<I", 0xFFFFFFFF), "commands 0, 5, 20 send nothing; heartbeat -1")
 
-    # Damaged packets: each closes its link, and the game answers a new one.
-    for what, raw in (("short", struct.pack("<III", MAGIC, 44, 13) + b"x"),
-                      ("oversized", struct.pack("<IIII", MAGIC, 44, 0x7FFFFFF0, 1))):
-        link.s.sendall(raw)
-        check(link.closed(), "a %s packet closes the link" % what)
-        link = Link(port, token)
-        check(link.status(echo=9)["echo"] == 9, "the game runs on after a %s packet" % what)
     link.send(1, struct.pack("<I", 5))  # a status request that ends early
     command, length, body = link.reply()
     check(command == 1 and length == 12, "a request that ends early gets its header alone")
@@ -268,6 +261,13 @@ def program(login_file, offset):
     check(link.wait_paused(1), "pause sets status's paused word inside a long run")
     link.send(4)
     check(link.wait_paused(0), "run clears it")
+    # Damaged packets: each closes its link, and the game answers a new one.
+    for what, raw in (("short", struct.pack("<III", MAGIC, 44, 13) + b"x"),
+                      ("oversized", struct.pack("<IIII", MAGIC, 44, 0x7FFFFFF0, 1))):
+        link.s.sendall(raw)
+        check(link.closed(), "a %s packet closes the link" % what)
+        link = Link(port, token)
+        check(link.status(echo=9)["echo"] == 9, "the game runs on after a %s packet" % what)
     check(link.closed(wait=30), "the game ends and closes the link")
     print("done", flush=True)
 

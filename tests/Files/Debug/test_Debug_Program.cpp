@@ -21,12 +21,12 @@
 
 namespace {
 
-// The create event computes a deadline 4 s ahead (line 1) and spins until
+// The create event computes a deadline 8 s ahead (line 1) and spins until
 // the timer passes it (line 2): a long run inside byte code.
 constexpr char kTimer[] = R"(.line 1
 call.i get_timer 0
 bp:
-push.d 4000000
+push.d 8000000
 add.d.v
 pop.v.v global.deadline
 .line 2
@@ -54,22 +54,27 @@ class DebuggerProgram : public ::testing::Test {
         const int32_t port = nettest::FreePort();
         // The login file lies in the game's folder of the save area.
         const std::string login = "$(ls " + save_.root() + "/*/debugger.login 2>/dev/null | head -n 1)";
-        const std::string command = program + " -headless -debugger " + std::to_string(port) + " -debuggerwait " +
-                                    options + " > " + dir_ + "/program.txt 2>&1; echo $? > " + dir_ + "/code.txt";
+        // Bounded: a program left waiting for its debugger ends all the same.
+        const std::string command = "timeout 90 " + program + " -headless -debugger " + std::to_string(port) + " -debuggerwait " +
+                                    options + " -output " + dir_ + "/output.log -debugoutput " + dir_ +
+                                    "/debug.log > " + dir_ + "/program.txt 2>&1; echo $? > " + dir_ + "/code.txt";
         // The client waits for the login file before it connects.
         const std::string client = "for i in $(seq 400); do [ -n \"" + login + "\" ] && break; sleep 0.05; done; " +
                                    support::Python() + " " + support::SourceDir() +
-                                   "/tests/Files/Debug/debugclient.py " + clientArgs + " " + login;
+                                   "/tests/Files/Debug/debugclient.py " + clientArgs + " \"" + login + "\"";
         const std::string out = CaptureOutput("(" + command + ") & " + client + " 2>&1; wait");
         std::ifstream in(dir_ + "/code.txt");
         code_ = -1;
         in >> code_;
         return out;
     }
+    // What the program printed, and its two console logs.
     std::string ProgramOutput() const {
-        std::ifstream in(dir_ + "/program.txt");
         std::stringstream text;
-        text << in.rdbuf();
+        for (const char* name : {"/program.txt", "/output.log", "/debug.log"}) {
+            std::ifstream in(dir_ + name);
+            text << "---- " << name << "\n" << in.rdbuf();
+        }
         return text.str();
     }
     static std::string Failures(const std::string& out) {
@@ -96,7 +101,7 @@ TEST_F(DebuggerProgram, TheClientDrivesTheDataFileProgram) {
     w.AddObject({.name = "obj_timer", .events = {{.type = 0, .subtype = 0, .codeIndex = 0}}});
     w.AddRoom({.name = "rm_first", .speed = 60, .instances = {{.x = 10, .y = 20, .object = 0}}});
     w.AddCode({.name = "obj_timer_Create", .text = kTimer,
-               .source = "deadline = get_timer() + 4000000;\nwhile (get_timer() < deadline) {}\nexit;\n"});
+               .source = "deadline = get_timer() + 8000000;\nwhile (get_timer() < deadline) {}\nexit;\n"});
     w.WriteFile(dir_ + "/game.win");
     w.WriteDebugFile(dir_ + "/game.zzdebug");
     const auto body = assetwriter::AssembleBody(kTimer);
