@@ -194,8 +194,9 @@ bool zzSocket::ReadPackets(zzServer* owner) {
                     expectedLength = third + NET_PACKET_HEADER_SIZE;
                     if (expectedLength > NET_MAX_PACKET) return Malformed(owner, expectedLength);
                 } else if (magic == NET_DEBUG_MAGIC && second == NET_DEBUG_HEADER_WORD) {
-                    // A debugger packet holds its command word too.
-                    if (third < static_cast<int64_t>(NET_DEBUG_MIN_PACKET) || third > NET_MAX_PACKET)
+                    // On the debugger's connection a packet holds its command word too.
+                    const int64_t least = isDebugger ? NET_DEBUG_MIN_PACKET : NET_PACKET_HEADER_SIZE;
+                    if (third < least || third > NET_MAX_PACKET)
                         return Malformed(owner, third);
                     expectedLength = third;
                 } else {
