@@ -342,6 +342,7 @@ void Debug_ShutdownRemoteInterface() {
 }
 
 bool Debug_ServerExists() { return g_state.server != nullptr; }
+int32_t Debug_RequestBuffer() { return g_state.requestBuffer; }
 
 // ---------------------------------------------------------------- the socket layer's calls
 
@@ -607,6 +608,12 @@ void Debug_ReadCommand(int32_t command, IBuffer* reply, DebugReader& request) {
     switch (command) {
         case 1:
             Debug_WriteStatus(reply, request);
+            break;
+        case 13:
+            Debug_WriteDataStructures(reply, request);
+            break;
+        case 16:
+            Debug_WriteBuffers(reply, request);
             break;
         default:
             g_pDebugConsole->Output("Debug_ReadCommand: unknown command %d\n", command);

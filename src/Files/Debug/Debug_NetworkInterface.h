@@ -126,6 +126,14 @@ class DebugReader {
 // One read command's payload (status here); unknown ids log and add nothing.
 void Debug_ReadCommand(int32_t command, IBuffer* reply, DebugReader& request);
 void Debug_WriteStatus(IBuffer* reply, DebugReader& request);
+// Commands 16 and 13 (Files/Debug/Debug_ReadCommands): buffer chunks of
+// 1024 bytes, and pages of the six data-structure kinds (0 list, 1 map,
+// 2 stack, 3 queue, 4 priority, 5 grid).
+void Debug_WriteBuffers(IBuffer* reply, DebugReader& request);
+void Debug_WriteDataStructures(IBuffer* reply, DebugReader& request);
+// The buffer-table slot of the request being served (-1 none): the buffers
+// command answers it as absent.
+int32_t Debug_RequestBuffer();
 // Command 2, Files/Debug/Debug_GameData.
 void Debug_SendGameStructure(zzSocket* connection, IBuffer* reply);
 void Debug_WriteGameStructure(IBuffer* reply);

@@ -61,3 +61,7 @@ if(NOT QUILL_TSAN)
     add_dependencies(test_debug_program quillrun-data quillrun)
   endif()
 endif()
+# The paging read commands: data-structure pages and buffer chunks.
+quill_add_test(test_debug_read_commands LABEL sub19
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Debug_ReadCommands.cpp
+  LIBS assetwriter)

@@ -1,0 +1,228 @@
+// The debugger's paging read commands in a booted world, packets handed
+// straight to the dispatcher: data-structure pages of every kind with their
+// starts, grid columns, and buffer chunks (the last chunk, an empty buffer,
+// the request's own buffer, a request that ends early).
+#include "DebuggerWorld.h"
+#include "Files/Buffer/Buffer_Table.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Support/Support_DS_Containers.h"
+#include "Files/Support/Support_DS_Grid.h"
+#include "Files/Support/Support_DS_Map.h"
+#include "Files/Support/Support_DS_Tables.h"
+
+namespace {
+
+using namespace debugtest;
+
+RValue Real(double x) {
+    RValue v;
+    v.kind = KIND_REAL;
+    v.val = x;
+    return v;
+}
+
+assetwriter::AssetWriter Plain() {
+    assetwriter::AssetWriter w;
+    w.header().projectName = "DebugPages";
+    w.AddObject({.name = "obj_a"});
+    w.AddRoom({.name = "rm", .instances = {{.x = 1, .y = 1, .object = 0}}});
+    return w;
+}
+
+template <typename T>
+int32_t Make(DsIndexTable<T>& table, T* container) {
+    const int32_t index = table.NewIndex();
+    table.objects[index] = container;
+    return index;
+}
+
+// Reads a reply's DebugValues of reals.
+struct Cursor {
+    const std::vector<uint8_t>& r;
+    size_t at;
+    uint32_t U32() {
+        const uint32_t v = Get<uint32_t>(r, at);
+        at += 4;
+        return v;
+    }
+    double Real() {
+        EXPECT_EQ(U32(), static_cast<uint32_t>(KIND_REAL));
+        const double v = Get<double>(r, at);
+        at += 8;
+        return v;
+    }
+};
+
+class ReadCommands : public DebuggerWorld {};
+
+TEST_F(ReadCommands, ListPagesFollowTheirStarts) {
+    ASSERT_TRUE(Start(Plain())) << miniworld::g_Log;
+    auto* thirty = new CDS_List();
+    for (int i = 0; i < 30; ++i) thirty->Add(&static_cast<const RValue&>(Real(i)));
+    auto* sixty = new CDS_List();
+    for (int i = 0; i < 60; ++i) sixty->Add(&static_cast<const RValue&>(Real(100 + i)));
+    const int32_t a = Make(g_DsLists, thirty), b = Make(g_DsLists, sixty);
+    struct Case {
+        int32_t index, start;
+        uint32_t echo, total, count;
+        double first;
+    };
+    const Case cases[] = {{a, -1, 0, 30, 30, 0}, {b, -1, 0, 60, 0, 0}, {b, 40, 40, 60, 20, 140}, {b, 70, 70, 60, 0, 0}};
+    std::vector<uint8_t> request;
+    Put<uint32_t>(&request, 5);
+    for (const Case& c : cases) {
+        Put<uint32_t>(&request, 0);
+        Put<uint32_t>(&request, static_cast<uint32_t>(c.index));
+        Put<int32_t>(&request, c.start);
+    }
+    Put<uint32_t>(&request, 0);
+    Put<uint32_t>(&request, 999);  // no such list
+    Put<int32_t>(&request, 0);
+    const std::vector<uint8_t> r = Serve(Packet(13, request));
+    ASSERT_GE(r.size(), 16u);
+    EXPECT_EQ(Get<uint32_t>(r, 4), r.size());
+    Cursor c{r, 12};
+    EXPECT_EQ(c.U32(), 5u);
+    for (const Case& k : cases) {
+        EXPECT_EQ(c.U32(), 0u);
+        EXPECT_EQ(c.U32(), static_cast<uint32_t>(k.index));
+        EXPECT_EQ(c.U32(), k.echo);
+        EXPECT_EQ(c.U32(), k.total);
+        ASSERT_EQ(c.U32(), k.count);
+        for (uint32_t i = 0; i < k.count; ++i) EXPECT_EQ(c.Real(), k.first + i);
+    }
+    EXPECT_EQ(c.U32(), 0u);
+    EXPECT_EQ(c.U32(), 999u);
+    EXPECT_EQ(c.U32(), 0u);
+    EXPECT_EQ(c.U32(), 0xFFFFFFFFu);
+    EXPECT_EQ(c.at, r.size());
+}
+
+TEST_F(ReadCommands, StacksQueuesPrioritiesMapsAndGridsPageInTheirOrders) {
+    ASSERT_TRUE(Start(Plain())) << miniworld::g_Log;
+    auto* stack = new CDS_Stack();
+    auto* queue = new CDS_Queue();
+    auto* priority = new CDS_Priority();
+    auto* map = new CDS_Map();
+    for (int i = 0; i < 5; ++i) {
+        stack->Push(&static_cast<const RValue&>(Real(i)));
+        queue->Enqueue(&static_cast<const RValue&>(Real(10 + i)));
+        priority->Add(&static_cast<const RValue&>(Real(20 + i)), &static_cast<const RValue&>(Real(i * 0.5)));
+    }
+    queue->Dequeue();  // the head moves on: 11 .. 14 remain
+    map->Add(&static_cast<const RValue&>(Real(1)), &static_cast<const RValue&>(Real(2)));
+    auto* square = new CDS_Grid(20, 20);
+    auto* tall = new CDS_Grid(20, 21);
+    square->SetCell(3, 4, &static_cast<const RValue&>(Real(7)));
+    const int32_t s = Make(g_DsStacks, stack), q = Make(g_DsQueues, queue), p = Make(g_DsPriorities, priority);
+    const int32_t m = Make(g_DsMaps, map), g1 = Make(g_DsGrids, square), g2 = Make(g_DsGrids, tall);
+    std::vector<uint8_t> request;
+    const int32_t items[][3] = {{2, s, 1}, {3, q, 1}, {4, p, 3}, {1, m, -1}, {5, g1, -1}, {5, g2, -1}, {5, g1, 3}, {9, 0, 0}};
+    Put<uint32_t>(&request, 8);
+    for (const auto& it : items)
+        for (int32_t w : it) Put<int32_t>(&request, w);
+    const std::vector<uint8_t> r = Serve(Packet(13, request));
+    Cursor c{r, 12};
+    EXPECT_EQ(c.U32(), 8u);
+    // Stack: from one below the top, going down.
+    c.at += 12;
+    EXPECT_EQ(c.U32(), 5u);
+    ASSERT_EQ(c.U32(), 4u);
+    for (double want : {3.0, 2.0, 1.0, 0.0}) EXPECT_EQ(c.Real(), want);
+    // Queue: one after the head.
+    c.at += 12;
+    EXPECT_EQ(c.U32(), 4u);
+    ASSERT_EQ(c.U32(), 3u);
+    for (double want : {12.0, 13.0, 14.0}) EXPECT_EQ(c.Real(), want);
+    // Priority: storage order from 3, each value with its priority.
+    c.at += 12;
+    EXPECT_EQ(c.U32(), 5u);
+    ASSERT_EQ(c.U32(), 2u);
+    for (int i = 3; i < 5; ++i) {
+        c.Real();
+        EXPECT_EQ(Get<double>(r, c.at), 0.5 * i) << i;
+        c.at += 8;
+    }
+    // Map: one pair.
+    c.at += 12;
+    EXPECT_EQ(c.U32(), 1u);
+    ASSERT_EQ(c.U32(), 1u);
+    EXPECT_EQ(c.Real(), 1.0);
+    EXPECT_EQ(c.Real(), 2.0);
+    // Grids: 400 cells send all 20 columns, 420 none, a start one column.
+    c.at += 12;
+    EXPECT_EQ(c.U32(), 20u);
+    EXPECT_EQ(c.U32(), 20u);
+    ASSERT_EQ(c.U32(), 20u);
+    for (int cell = 0; cell < 400; ++cell) EXPECT_EQ(c.Real(), cell == 3 * 20 + 4 ? 7.0 : 0.0) << cell;
+    c.at += 12;
+    EXPECT_EQ(c.U32(), 20u);
+    EXPECT_EQ(c.U32(), 21u);
+    EXPECT_EQ(c.U32(), 0u);
+    c.at += 12;
+    EXPECT_EQ(c.U32(), 20u);
+    EXPECT_EQ(c.U32(), 20u);
+    ASSERT_EQ(c.U32(), 1u);
+    for (int y = 0; y < 20; ++y) EXPECT_EQ(c.Real(), y == 4 ? 7.0 : 0.0);
+    // An unknown kind: its echo alone.
+    EXPECT_EQ(c.U32(), 9u);
+    c.at += 8;
+    EXPECT_EQ(c.at, r.size());
+}
+
+TEST_F(ReadCommands, BufferChunksAndTheRequestsOwnBuffer) {
+    ASSERT_TRUE(Start(Plain())) << miniworld::g_Log;
+    const int32_t big = Buffer_Create(2500, buffer_fixed, 1);
+    const int32_t empty = Buffer_Create(0, buffer_grow, 1);
+    IBuffer* b = Buffer_Get(big);
+    ASSERT_NE(b, nullptr);
+    for (int i = 0; i < 2500; ++i) b->GetData()[i] = static_cast<uint8_t>(i * 7);
+    b->seekPos = 17;
+    // The request's own buffer takes the lowest free slot.
+    int32_t own = 0;
+    while (Buffer_Get(own) != nullptr) ++own;
+    std::vector<uint8_t> request;
+    Put<int32_t>(&request, 5);
+    for (auto [index, chunk] : {std::pair{big, 3u}, {empty, 0u}, {own, 0u}, {big, 9u}, {12345, 0u}}) {
+        Put<int32_t>(&request, index);
+        Put<uint32_t>(&request, chunk);
+    }
+    const std::vector<uint8_t> r = Serve(Packet(16, request));
+    Cursor c{r, 12};
+    EXPECT_EQ(c.U32(), 5u);
+    for (int round = 0; round < 2; ++round) {  // chunk 3, then chunk 9 read as the last one
+        if (round == 1) {
+            EXPECT_EQ(c.U32(), static_cast<uint32_t>(empty));
+            EXPECT_EQ(c.U32(), 0u);  // size
+            c.at += 8;
+            EXPECT_EQ(c.U32(), 0u);  // seek
+            EXPECT_EQ(c.U32(), 0u);  // O
+            EXPECT_EQ(c.U32(), 0u);  // L
+            EXPECT_EQ(c.U32(), static_cast<uint32_t>(own));
+            EXPECT_EQ(c.U32(), 0xFFFFFFFFu);
+        }
+        EXPECT_EQ(c.U32(), static_cast<uint32_t>(big));
+        EXPECT_EQ(c.U32(), 2500u);
+        EXPECT_EQ(c.U32(), static_cast<uint32_t>(buffer_fixed));
+        EXPECT_EQ(c.U32(), 1u);
+        EXPECT_EQ(c.U32(), 17u);
+        EXPECT_EQ(c.U32(), 2048u);
+        ASSERT_EQ(c.U32(), 452u);
+        for (int i = 0; i < 452; ++i) EXPECT_EQ(r[c.at + i], static_cast<uint8_t>((2048 + i) * 7));
+        c.at += 452;
+    }
+    EXPECT_EQ(c.U32(), 12345u);
+    EXPECT_EQ(c.U32(), 0xFFFFFFFFu);
+    EXPECT_EQ(c.at, r.size());
+    // A request that ends inside its second pair answers the first alone.
+    std::vector<uint8_t> cut;
+    Put<int32_t>(&cut, 2);
+    Put<int32_t>(&cut, 12345);
+    Put<uint32_t>(&cut, 0);
+    Put<int32_t>(&cut, big);
+    const std::vector<uint8_t> short_ = Serve(Packet(16, cut));
+    ASSERT_EQ(short_.size(), 24u);
+    EXPECT_EQ(Get<uint32_t>(short_, 12), 1u);
+}
+
+}  // namespace
