@@ -609,6 +609,9 @@ void Debug_ReadCommand(int32_t command, IBuffer* reply, DebugReader& request) {
         case 1:
             Debug_WriteStatus(reply, request);
             break;
+        case 7:
+            Debug_WriteInstances(reply, request);
+            break;
         case 13:
             Debug_WriteDataStructures(reply, request);
             break;

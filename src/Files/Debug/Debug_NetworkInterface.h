@@ -130,6 +130,15 @@ void Debug_WriteStatus(IBuffer* reply, DebugReader& request);
 // 1024 bytes, and pages of the six data-structure kinds (0 list, 1 map,
 // 2 stack, 3 queue, 4 priority, 5 grid).
 void Debug_WriteBuffers(IBuffer* reply, DebugReader& request);
+// Command 7: {u32 id, u32 1, the 316-byte record and the user variables}
+// for each live instance id, {u32 id, u32 0} for any other.
+class CInstance;
+struct RValue;
+void Debug_WriteInstances(IBuffer* reply, DebugReader& request);
+void Debug_WriteInstance(IBuffer* reply, CInstance* instance);
+// A slot list: u32 n (patched), then {s32 base + i, value} for every set
+// slot i below count; just u32 0 when not wanted.
+void Debug_WriteSlots(IBuffer* reply, bool wanted, int32_t base, const RValue* slots, int32_t count);
 void Debug_WriteDataStructures(IBuffer* reply, DebugReader& request);
 // The buffer-table slot of the request being served (-1 none): the buffers
 // command answers it as absent.

@@ -1,5 +1,6 @@
-// Read commands of the debugger that page through containers: binary
-// buffers (command 16) and data structures (command 13). Every count comes
+// Read commands of the debugger: instances (command 7), and the commands
+// that page through containers: binary buffers (16) and data structures
+// (13). Every count comes
 // from the request and is bounded by what the request holds: an item past
 // its end adds nothing more to the reply.
 #include <cstdint>
@@ -7,8 +8,13 @@
 #include "Files/Base/Console.h"
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Base/Runner_Ids.h"
+#include "Files/Code/Code_Instance.h"
 #include "Files/Code/VM_ExecDebug.h"
+#include "Files/Code/VM_Load.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_DS_Containers.h"
 #include "Files/Support/Support_DS_Grid.h"
 #include "Files/Support/Support_DS_Map.h"
@@ -185,6 +191,92 @@ void Debug_WriteDataStructures(IBuffer* reply, DebugReader& request) {
                 continue;
         }
         if (found == nullptr) Debug_WriteU32(reply, 0xFFFFFFFFu);
+    }
+    count.Finish();
+}
+
+// ---------------------------------------------------------------- instances
+
+void Debug_WriteSlots(IBuffer* reply, bool wanted, int32_t base, const RValue* slots, int32_t count) {
+    Counted listed(reply);
+    if (wanted && slots != nullptr) {
+        for (int32_t i = 0; i < count; ++i) {
+            if ((slots[i].kind & KIND_MASK) == KIND_UNSET) continue;
+            Debug_WriteS32(reply, base + i);
+            VM_WriteValue(slots[i], reply);
+            ++listed.n;
+        }
+    }
+    listed.Finish();
+}
+
+void Debug_WriteInstance(IBuffer* reply, CInstance* inst) {
+    inst->UpdateBoundingBox();
+    const auto f32 = [reply](float v) { Debug_WriteF32(reply, v); };
+    const auto u32 = [reply](int64_t v) { Debug_WriteU32(reply, static_cast<uint32_t>(v)); };
+    u32(inst->id);
+    u32(inst->objectIndex);
+    for (float v : {inst->x, inst->y, inst->direction, inst->friction, inst->gravity, inst->gravityDirection,
+                    inst->hspeed, inst->vspeed, inst->speed, inst->xprevious, inst->yprevious})
+        f32(v);
+    u32(inst->spriteIndex);
+    f32(inst->imageAlpha);
+    f32(inst->imageAngle);
+    u32(inst->imageBlend);
+    f32(inst->imageIndex);
+    u32(inst->GetImageNumber());
+    f32(inst->imageSpeed);
+    f32(inst->imageXScale);
+    f32(inst->imageYScale);
+    for (int32_t a = 0; a < 12; ++a) u32(a < INSTANCE_ALARM_COUNT ? inst->alarm[a] : -1);
+    u32(inst->pathIndex);
+    f32(inst->pathPosition);
+    f32(inst->pathPositionPrevious);
+    u32(inst->pathEndAction);
+    f32(inst->pathScale);
+    f32(inst->pathSpeed);
+    f32(inst->pathOrientation);
+    f32(inst->xstart);
+    f32(inst->ystart);
+    u32(inst->persistent ? 1 : 0);
+    f32(inst->depth);
+    u32(inst->visible ? 1 : 0);
+    u32(inst->maskIndex);
+    u32(inst->solid ? 1 : 0);
+    u32(inst->bboxTop);
+    u32(inst->bboxBottom);
+    u32(inst->bboxLeft);
+    u32(inst->bboxRight);
+    const CSprite* sprite = Sprite_Data(inst->spriteIndex);
+    f32(sprite != nullptr ? static_cast<float>(sprite->width) * inst->imageXScale : 0.0f);
+    f32(sprite != nullptr ? static_cast<float>(sprite->height) * inst->imageYScale : 0.0f);
+    f32(sprite != nullptr ? static_cast<float>(sprite->xOrigin) * inst->imageXScale : 0.0f);
+    f32(sprite != nullptr ? static_cast<float>(sprite->yOrigin) * inst->imageYScale : 0.0f);
+    // The physics block: no body is read here yet.
+    for (int32_t w = 0; w < 18; ++w) u32(0);
+    u32(inst->timelineIndex);
+    u32(inst->timelineRunning ? 1 : 0);
+    f32(inst->timelineSpeed);
+    f32(inst->timelinePosition);
+    u32(inst->timelineLoop ? 1 : 0);
+    const VMVariableCounts& counts = VM_VariableCounts();
+    int32_t count = counts.read ? counts.instances : inst->slotCount;
+    if (count > inst->slotCount) count = inst->slotCount;
+    Debug_WriteSlots(reply, true, VARIABLE_USER_BASE, inst->slots, count);
+}
+
+void Debug_WriteInstances(IBuffer* reply, DebugReader& request) {
+    uint32_t n = 0;
+    if (!request.U32(&n)) return;
+    Counted count(reply);
+    for (uint32_t i = 0; i < n; ++i) {
+        int32_t id = 0;
+        if (!request.S32(&id)) break;
+        ++count.n;
+        Debug_WriteU32(reply, static_cast<uint32_t>(id));
+        CInstance* inst = id >= 0 ? Instance_Find(id) : nullptr;
+        Debug_WriteU32(reply, inst != nullptr ? 1 : 0);
+        if (inst != nullptr) Debug_WriteInstance(reply, inst);
     }
     count.Finish();
 }

@@ -4,6 +4,9 @@
 // the request's own buffer, a request that ends early).
 #include "DebuggerWorld.h"
 #include "Files/Buffer/Buffer_Table.h"
+#include "Files/Code/Code_Instance.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Support/Support_DS_Containers.h"
 #include "Files/Support/Support_DS_Grid.h"
@@ -223,6 +226,125 @@ TEST_F(ReadCommands, BufferChunksAndTheRequestsOwnBuffer) {
     const std::vector<uint8_t> short_ = Serve(Packet(16, cut));
     ASSERT_EQ(short_.size(), 24u);
     EXPECT_EQ(Get<uint32_t>(short_, 12), 1u);
+}
+
+// The record's fields in their order and widths: each is set to a value of
+// its own first; the bounding box is recomputed when dirty.
+TEST_F(ReadCommands, TheInstanceRecordIsTheInstancesOwnFields) {
+    assetwriter::AssetWriter w = Plain();
+    w.byteCode().instances = {"hp", "mana"};
+    ASSERT_TRUE(Start(w)) << miniworld::g_Log;
+    ASSERT_NE(Room_Current(), nullptr);
+    CInstance* inst = Room_Current()->m_active.first;
+    ASSERT_NE(inst, nullptr);
+    ASSERT_EQ(Instance_Find(inst->id), inst);
+    inst->x = 11.5f;
+    inst->y = -3.25f;
+    inst->direction = 45;
+    inst->friction = 0.5f;
+    inst->gravity = 0.25f;
+    inst->gravityDirection = 180;
+    inst->hspeed = 2;
+    inst->vspeed = -1;
+    inst->speed = 3;
+    inst->xprevious = 9;
+    inst->yprevious = 8;
+    inst->imageAlpha = 0.75f;
+    inst->imageAngle = 30;
+    inst->imageBlend = 0x123456;
+    inst->imageIndex = 2.5f;
+    inst->imageSpeed = 0.5f;
+    inst->imageXScale = 2;
+    inst->imageYScale = 3;
+    for (int a = 0; a < 12; ++a) inst->alarm[a] = a == 4 ? 77 : -1;
+    inst->pathPosition = 0.125f;
+    inst->pathEndAction = 2;
+    inst->xstart = 1;
+    inst->ystart = 2;
+    inst->persistent = true;
+    inst->depth = -10;
+    inst->visible = true;
+    inst->solid = true;
+    inst->timelineIndex = 5;
+    inst->timelineRunning = true;
+    inst->timelineSpeed = 1.5f;
+    inst->timelinePosition = 6;
+    inst->timelineLoop = true;
+    inst->bboxDirty = true;
+    // A data-file game keeps instance variables by name, not in slots: the
+    // slot list is empty then.
+    ASSERT_EQ(inst->slotCount, 0);
+    std::vector<uint8_t> request;
+    Put<uint32_t>(&request, 3);
+    Put<int32_t>(&request, inst->id);
+    Put<int32_t>(&request, -1);
+    Put<int32_t>(&request, 999999);
+    const std::vector<uint8_t> r = Serve(Packet(7, request));
+    EXPECT_FALSE(inst->bboxDirty);
+    const size_t at = 12 + 4 + 8;
+    ASSERT_GE(r.size(), at + 316 + 4);
+    EXPECT_EQ(Get<uint32_t>(r, 12), 3u);
+    EXPECT_EQ(Get<uint32_t>(r, 16), static_cast<uint32_t>(inst->id));
+    EXPECT_EQ(Get<uint32_t>(r, 20), 1u);
+    const auto F = [&](size_t o) { return Get<float>(r, at + o); };
+    const auto U = [&](size_t o) { return Get<uint32_t>(r, at + o); };
+    EXPECT_EQ(U(0), static_cast<uint32_t>(inst->id));
+    EXPECT_EQ(U(4), 0u);
+    const float floats[] = {11.5f, -3.25f, 45, 0.5f, 0.25f, 180, 2, -1, 3, 9, 8};
+    for (size_t i = 0; i < 11; ++i) EXPECT_EQ(F(8 + 4 * i), floats[i]) << i;
+    EXPECT_EQ(U(52), static_cast<uint32_t>(inst->spriteIndex));
+    EXPECT_EQ(F(56), 0.75f);
+    EXPECT_EQ(F(60), 30.0f);
+    EXPECT_EQ(U(64), 0x123456u);
+    EXPECT_EQ(F(68), 2.5f);
+    EXPECT_EQ(U(72), static_cast<uint32_t>(inst->GetImageNumber()));
+    EXPECT_EQ(F(76), 0.5f);
+    EXPECT_EQ(F(80), 2.0f);
+    EXPECT_EQ(F(84), 3.0f);
+    for (size_t a = 0; a < 12; ++a) EXPECT_EQ(U(88 + 4 * a), a == 4 ? 77u : 0xFFFFFFFFu) << a;
+    EXPECT_EQ(U(136), static_cast<uint32_t>(inst->pathIndex));
+    EXPECT_EQ(F(140), 0.125f);
+    EXPECT_EQ(U(148), 2u);
+    EXPECT_EQ(F(164), 1.0f);
+    EXPECT_EQ(F(168), 2.0f);
+    EXPECT_EQ(U(172), 1u);
+    EXPECT_EQ(F(176), -10.0f);
+    EXPECT_EQ(U(180), 1u);
+    EXPECT_EQ(U(188), 1u);
+    EXPECT_EQ(static_cast<int32_t>(U(192)), inst->bboxTop);
+    EXPECT_EQ(static_cast<int32_t>(U(204)), inst->bboxRight);
+    for (size_t o = 208; o < 224; o += 4) EXPECT_EQ(F(o), 0.0f) << "no sprite: " << o;
+    for (size_t o = 224; o < 296; o += 4) EXPECT_EQ(U(o), 0u) << "no body: " << o;
+    EXPECT_EQ(U(296), 5u);
+    EXPECT_EQ(U(300), 1u);
+    EXPECT_EQ(F(304), 1.5f);
+    EXPECT_EQ(F(308), 6.0f);
+    EXPECT_EQ(U(312), 1u);
+    EXPECT_EQ(U(316), 0u);
+    const size_t after = at + 320;
+    EXPECT_EQ(Get<uint32_t>(r, after), 0xFFFFFFFFu);
+    EXPECT_EQ(Get<uint32_t>(r, after + 4), 0u);
+    EXPECT_EQ(Get<uint32_t>(r, after + 8), 999999u);
+    EXPECT_EQ(Get<uint32_t>(r, after + 12), 0u);
+    EXPECT_EQ(after + 16, r.size());
+}
+
+// A slot list names its set slots from its base; unwanted, it is u32 0.
+TEST_F(ReadCommands, ASlotListNamesItsSetSlotsFromItsBase) {
+    RValue slots[3];
+    slots[0].kind = KIND_UNSET;
+    slots[1] = Real(42);
+    slots[2].kind = KIND_UNSET | 0x20000000;
+    Buffer_Standard b(0, buffer_grow, 1);
+    Debug_WriteSlots(&b, true, 100000, slots, 3);
+    Debug_WriteSlots(&b, false, 100000, slots, 3);
+    const std::vector<uint8_t> r(b.GetData(), b.GetData() + b.seekPos);
+    ASSERT_EQ(r.size(), 4u + 4u + 12u + 4u);
+    EXPECT_EQ(Get<uint32_t>(r, 0), 1u);
+    EXPECT_EQ(Get<int32_t>(r, 4), 100001);
+    EXPECT_EQ(Get<uint32_t>(r, 8), static_cast<uint32_t>(KIND_REAL));
+    EXPECT_EQ(Get<double>(r, 12), 42.0);
+    EXPECT_EQ(Get<uint32_t>(r, 20), 0u);
 }
 
 }  // namespace
