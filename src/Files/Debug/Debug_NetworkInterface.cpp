@@ -618,6 +618,9 @@ void Debug_ReadCommand(int32_t command, IBuffer* reply, DebugReader& request) {
         case 16:
             Debug_WriteBuffers(reply, request);
             break;
+        case 17:
+            Debug_SetDSValue(reply, request);
+            break;
         default:
             g_pDebugConsole->Output("Debug_ReadCommand: unknown command %d\n", command);
             break;

@@ -140,6 +140,10 @@ void Debug_WriteInstance(IBuffer* reply, CInstance* instance);
 // slot i below count; just u32 0 when not wanted.
 void Debug_WriteSlots(IBuffer* reply, bool wanted, int32_t base, const RValue* slots, int32_t count);
 void Debug_WriteDataStructures(IBuffer* reply, DebugReader& request);
+// Command 17: {u32 kind, u32 index, u32 position, u32 grid row, u32 form,
+// then a text block (form 1) or an f64}; answers u32 1 when stored, 0 when
+// the position names no element.
+void Debug_SetDSValue(IBuffer* reply, DebugReader& request);
 // The buffer-table slot of the request being served (-1 none): the buffers
 // command answers it as absent.
 int32_t Debug_RequestBuffer();

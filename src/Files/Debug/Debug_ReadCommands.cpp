@@ -1,13 +1,16 @@
 // Read commands of the debugger: instances (command 7), and the commands
 // that page through containers: binary buffers (16) and data structures
-// (13). Every count comes
+// (13), and storing a value into a data structure (17). Every count comes
 // from the request and is bounded by what the request holds: an item past
 // its end adds nothing more to the reply.
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "Files/Base/Console.h"
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code_Value.h"
 #include "Files/Base/Runner_Ids.h"
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/VM_ExecDebug.h"
@@ -279,4 +282,75 @@ void Debug_WriteInstances(IBuffer* reply, DebugReader& request) {
         if (inst != nullptr) Debug_WriteInstance(reply, inst);
     }
     count.Finish();
+}
+
+// ---------------------------------------------------------------- storing a value
+
+namespace {
+
+// The element a set request names, or null when the position is not valid.
+RValue* Element(uint32_t kind, int32_t index, int32_t position, int32_t row) {
+    if (position < 0) return nullptr;
+    switch (kind) {
+        case 0:
+            if (CDS_List* list = g_DsLists.Get(index); list != nullptr && position < list->Size())
+                return list->GetValue(position);
+            return nullptr;
+        case 1: {
+            CDS_Map* map = g_DsMaps.Get(index);
+            if (map == nullptr || position >= map->Size()) return nullptr;
+            CDS_MapEntry* e = map->FindFirst();
+            for (int32_t i = 0; i < position && e != nullptr; ++i) e = map->FindNext(&e->key);
+            return e != nullptr ? &e->value : nullptr;
+        }
+        case 2:
+            if (CDS_Stack* stack = g_DsStacks.Get(index); stack != nullptr && position < stack->Size())
+                return stack->SlotAt(stack->Size() - 1 - position);
+            return nullptr;
+        case 3:
+            if (CDS_Queue* queue = g_DsQueues.Get(index); queue != nullptr && position < queue->Size())
+                return queue->SlotAt(queue->Start() + position);
+            return nullptr;
+        case 4:
+            if (CDS_Priority* priority = g_DsPriorities.Get(index); priority != nullptr && position < priority->Size())
+                return priority->ValueSlot(position);
+            return nullptr;
+        case 5:
+            if (CDS_Grid* grid = g_DsGrids.Get(index);
+                grid != nullptr && position < grid->Width() && row >= 0 && row < grid->Height())
+                return grid->Cell(position, row);
+            return nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+void Debug_SetDSValue(IBuffer* reply, DebugReader& request) {
+    uint32_t kind = 0, index = 0, position = 0, row = 0, form = 0;
+    if (!request.U32(&kind) || !request.U32(&index) || !request.U32(&position) || !request.U32(&row) ||
+        !request.U32(&form))
+        return;
+    RValue value;
+    if (form == 1) {
+        const uint8_t* text = nullptr;
+        uint32_t length = 0;
+        if (!request.Block(&text, &length)) return;
+        // A text without its zero runs to the block's end.
+        const std::string copy(reinterpret_cast<const char*>(text), strnlen(reinterpret_cast<const char*>(text), length));
+        ZZCreateString(&value, copy.c_str());
+    } else {
+        double real = 0;
+        if (!request.F64(&real)) return;
+        value.kind = KIND_REAL;
+        value.val = real;
+    }
+    RValue* element = Element(kind, static_cast<int32_t>(index), static_cast<int32_t>(position),
+                              static_cast<int32_t>(row));
+    // The old value is released and a copy of the new one stored, as a
+    // value copy does.
+    if (element != nullptr) *element = value;
+    Debug_WriteU32(reply, element != nullptr ? 1 : 0);
+    value.Free();
 }

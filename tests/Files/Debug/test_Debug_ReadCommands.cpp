@@ -347,4 +347,69 @@ TEST_F(ReadCommands, ASlotListNamesItsSetSlotsFromItsBase) {
     EXPECT_EQ(Get<uint32_t>(r, 20), 0u);
 }
 
+// Set value: each kind at a valid and an invalid position answers 1 or 0,
+// and the container then holds the new value (a text one with its own
+// reference); the key of a map entry and a priority stay.
+TEST_F(ReadCommands, SetValueStoresAtValidPositionsOnly) {
+    ASSERT_TRUE(Start(Plain())) << miniworld::g_Log;
+    auto* list = new CDS_List();
+    auto* map = new CDS_Map();
+    auto* stack = new CDS_Stack();
+    auto* queue = new CDS_Queue();
+    auto* priority = new CDS_Priority();
+    auto* grid = new CDS_Grid(3, 2);
+    for (int i = 0; i < 3; ++i) {
+        const RValue v = Real(i), p = Real(10 * i);
+        list->Add(&v);
+        stack->Push(&v);
+        queue->Enqueue(&v);
+        priority->Add(&v, &p);
+    }
+    const RValue key = Real(5), old = Real(6);
+    map->Add(&key, &old);
+    const int32_t indices[6] = {Make(g_DsLists, list),   Make(g_DsMaps, map),       Make(g_DsStacks, stack),
+                                Make(g_DsQueues, queue), Make(g_DsPriorities, priority), Make(g_DsGrids, grid)};
+    const auto set = [&](uint32_t kind, int32_t index, int32_t position, int32_t row, const char* text, double real) {
+        std::vector<uint8_t> request;
+        for (uint32_t w : {kind, static_cast<uint32_t>(index), static_cast<uint32_t>(position),
+                           static_cast<uint32_t>(row), text != nullptr ? 1u : 0u})
+            Put<uint32_t>(&request, w);
+        if (text != nullptr) {
+            Put<uint32_t>(&request, static_cast<uint32_t>(std::strlen(text) + 1));
+            request.insert(request.end(), text, text + std::strlen(text) + 1);
+        } else {
+            Put<double>(&request, real);
+        }
+        const std::vector<uint8_t> r = Serve(Packet(17, request));
+        EXPECT_EQ(r.size(), 16u);
+        return Get<uint32_t>(r, 12);
+    };
+    struct Case {
+        uint32_t kind;
+        int32_t good, bad, row;
+    };
+    const Case cases[] = {{0, 2, 3, 0}, {1, 0, 1, 0}, {2, 0, 3, 0}, {3, 1, -1, 0}, {4, 2, 3, 0}, {5, 2, 3, 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(set(c.kind, indices[c.kind], c.good, c.row, nullptr, 99.0), 1u) << c.kind;
+        EXPECT_EQ(set(c.kind, indices[c.kind], c.bad, c.row, nullptr, 99.0), 0u) << c.kind;
+        EXPECT_EQ(set(c.kind, 12345, 0, 0, nullptr, 99.0), 0u) << c.kind;
+    }
+    EXPECT_EQ(set(5, indices[5], 0, 2, nullptr, 1.0), 0u) << "row outside the grid";
+    EXPECT_EQ(set(7, 0, 0, 0, nullptr, 1.0), 0u) << "no such kind";
+    EXPECT_EQ(list->GetValue(2)->val, 99.0);
+    EXPECT_EQ(map->FindEntry(&key)->value.val, 99.0);
+    EXPECT_EQ(stack->Top()->val, 99.0);
+    EXPECT_EQ(queue->Slot(queue->Start() + 1)->val, 99.0);
+    EXPECT_EQ(priority->ValueAt(2)->val, 99.0);
+    EXPECT_EQ(priority->PriorityAt(2)->val, 20.0);
+    EXPECT_EQ(grid->Cell(2, 1)->val, 99.0);
+    // A text value, then a real over it: the text's reference goes with it.
+    EXPECT_EQ(set(0, indices[0], 0, 0, "hello", 0), 1u);
+    ASSERT_EQ(list->GetValue(0)->Kind(), static_cast<uint32_t>(KIND_STRING));
+    EXPECT_STREQ(list->GetValue(0)->GetString(), "hello");
+    EXPECT_EQ(list->GetValue(0)->pString->refCount, 1);
+    EXPECT_EQ(set(0, indices[0], 0, 0, nullptr, 4.0), 1u);
+    EXPECT_EQ(list->GetValue(0)->Kind(), static_cast<uint32_t>(KIND_REAL));
+}
+
 }  // namespace
