@@ -110,6 +110,8 @@
 #include "Top/Quillon_Extensions.h"
 #include "Top/Quillon_Http.h"
 #include "Top/Quillon_Installs.h"
+#include "Top/Quillon_Debugger.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Top/Quillon_Network.h"
 #include "Top/Quillon_Physics.h"
 #include "Top/Quillon_PlatformServices.h"
@@ -373,6 +375,10 @@ void RunnerStartup() {
     Log("Part Create Textures\n");
     Particle_InitShapeTextures();
     Log("Debug Init Remote Interface\n");
+    if (!Quillon_StartDebugger()) {
+        Runner_StartupFailed("Failed to start the remote debugger\n");
+        return;
+    }
     Log("VM Init\n");
     VM_Init();
     Log("Create Score Form\n");
@@ -467,6 +473,8 @@ void Runner_EndOfRun() {
 
 void ShutdownSubsystems() {
     DebugOverlay_ReportFPS();
+    // The debugger's connection and ping slot go before the socket table.
+    Debug_ShutdownRemoteInterface();
     CProfiler::Free();
     Zuzu_Functions_Quit();
     Network_FreeAll();
@@ -925,6 +933,8 @@ void Quillon_InstallRunnerHooks() {
     hooks.clearInput = IO_Clear;
     hooks.endGameAfterError = EndGameAfterError;
     hooks.pumpMessages = ProcessMessages;
+    hooks.debuggerConnected = Debug_IsConnected;
+    hooks.debuggerHoldOnError = Debug_HoldOnError;
     Error_SetHooks(hooks);
     Error_SetReportSink(Error_Report);
     Error_SetLoadReport(Runner_LoadReport);
@@ -961,4 +971,5 @@ void Quillon_InstallRunnerHooks() {
     Quillon_InstallConstantFinders();
     Quillon_InstallDebug();
     Quillon_InstallInterpreter();
+    Quillon_InstallDebugger();
 }

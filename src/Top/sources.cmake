@@ -19,6 +19,7 @@ list(APPEND QUILL_SOURCES
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_GlobalVariables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Debug.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Quillon_Debugger.cpp
 )
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Dialogs.cpp

@@ -16,6 +16,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Code/VM_ExecDebug.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Code/VM_Listing.h"
 #include "Files/Code/VM_Load.h"
@@ -553,6 +554,37 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
 
 // --------------------------------------------------------------- break
 
+// A breakpoint or a finished step: the game waits in the debugger with the
+// breakpoints lifted, then the instruction the break word stood for runs
+// (its own word, fetched again) and the breakpoints go back in.
+uint8_t* DoBreakStop(uint8_t* top, VMFrame* frame) {
+    frame->pc = frame->instrPc;
+    VM_LiftBreakpoints();
+    if (VM_Debugger().waitWhilePaused != nullptr) VM_Debugger().waitWhilePaused();
+    VM_CurrentFrame = frame;
+    const int32_t pc = frame->pc;
+    if (frame->aborted || pc + 4 > frame->codeLength) {
+        VM_InstallBreakpoints();
+        return top;
+    }
+    const uint32_t word = vm::Load<uint32_t>(frame->code + pc);
+    const uint32_t size = VM_InstructionSize(word);
+    if (VM_Opcode(word) == VM_OP_BREAK && (word & 0xFFFF) == 0) {
+        // A break word of the code itself, no breakpoint's: fetched again it
+        // would stop again without end, so it runs nothing more.
+        frame->pc = pc + 4;
+    } else if (static_cast<int64_t>(pc) + size > frame->codeLength) {
+        vm::Fault(frame, "The operand of the instruction at %d runs past the end of the code (%d bytes) of %s", pc,
+                  frame->codeLength, frame->name);
+    } else {
+        frame->pc = pc + static_cast<int32_t>(size);
+        top = g_handlers[VM_Slot(word)](word, top, frame->code + pc + 4, frame);
+        VM_CurrentFrame = frame;
+    }
+    VM_InstallBreakpoints();
+    return top;
+}
+
 uint8_t* DoBreakSlot(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
     if (VM_Opcode(word) != VM_OP_BREAK) return vm::DoPopNull(word, top, operand, frame);
     if ((word & 0xFFFF) == 0xFFFF) {
@@ -564,8 +596,9 @@ uint8_t* DoBreakSlot(uint32_t word, uint8_t* top, const uint8_t* operand, VMFram
             VM_Error(frame, "Array index must be < %d", ARRAY_ROW_STRIDE);
         }
     }
-    // Immediate 0 (a breakpoint) stops only with a debugger, which this build
-    // has not; every other immediate does nothing.
+    // Immediate 0 (a breakpoint, or the end of a step) stops only with a
+    // debugger; every other immediate does nothing.
+    if ((word & 0xFFFF) == 0 && VM_DebuggerPresent()) return DoBreakStop(top, frame);
     return top;
 }
 
@@ -962,6 +995,67 @@ void VM_Run(VMFrame* frame, RValue* result) {
     }
 }
 
+void VM_RunDebug(VMFrame* frame, RValue* result, bool freeLocals) {
+    ++VM_ExecuteCount;
+    uint8_t* top = frame->callRecord;
+    const int32_t savedCount = VM_ArgumentCount;
+    VM_CurrentFrame = frame;
+    const VMDebugger& debugger = VM_Debugger();
+    for (;;) {
+        while (frame->pc < frame->codeLength && !frame->aborted) {
+            if (VM_InstructionBudget >= 0 && VM_InstructionBudget-- == 0) {
+                vm::Fault(frame, "The instruction budget of this run is used up");
+                break;
+            }
+            VM_CurrentFrame = frame;
+            // A run that never returns to the frame loop still answers the
+            // debugger (and gets its breakpoints changed).
+            if (++VM_InstructionCount > 20000) {
+                VM_InstructionCount = 0;
+                const uint64_t last = debugger.lastPollTime != nullptr ? debugger.lastPollTime() : 0;
+                if (Timing_Time() > last + 500000 && debugger.tick != nullptr) debugger.tick();
+                if (frame->aborted) break;
+            }
+            const int32_t pc = frame->pc;
+            frame->instrPc = pc;
+            if ((pc & 3) != 0 || pc + 4 > frame->codeLength) {
+                vm::Fault(frame, "An instruction at %d runs past the end of the code (%d bytes) of %s", pc,
+                          frame->codeLength, frame->name);
+                break;
+            }
+            uint32_t word = vm::Load<uint32_t>(frame->code + pc);
+            if ((VM_StepKind >= 0 && VM_StepStops(frame, pc)) || VM_PauseRequested) {
+                word = STEP_WORD;
+                VM_PauseRequested = false;
+                VM_StepKind = STEP_NONE;
+            }
+            const uint32_t size = VM_InstructionSize(word);
+            if (static_cast<int64_t>(pc) + size > frame->codeLength) {
+                vm::Fault(frame, "The operand of the instruction at %d runs past the end of the code (%d bytes) of %s",
+                          pc, frame->codeLength, frame->name);
+                break;
+            }
+            frame->pc = pc + static_cast<int32_t>(size);
+            top = g_handlers[VM_Slot(word)](word, top, frame->code + pc + 4, frame);
+            VM_CurrentFrame = frame;
+        }
+        if (frame->depth == 0) break;
+        top = VM_PopFrame(top, frame);
+        if (frame->aborted) frame->pc = frame->codeLength;
+    }
+    VM_ArgumentCount = savedCount;
+    if (result != nullptr && top < frame->callRecord && !frame->aborted && frame->callRecord - top >= 16 &&
+        vm::IsValue(frame, top)) {
+        result->Free();
+        vm::TakeValue(frame, top, result, "VM_RunDebug");
+    }
+    if (freeLocals && frame->localsBorrowed == 0 && frame->locals != nullptr) {
+        FreeObject(frame->locals);
+        frame->locals = nullptr;
+        frame->localsBorrowed = 1;
+    }
+}
+
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZZObjectBase* locals, int32_t argc,
                 const RValue* args, int32_t flags, ZZObjectBase* argumentsObject) {
     (void)argumentsObject;
@@ -1025,7 +1119,13 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
         Variable_SetScopeChain(head);
     }
     ++g_nesting;
-    if (StartsOnInstruction(&frame)) VM_Run(&frame, result);
+    if (StartsOnInstruction(&frame)) {
+        if (VM_DebuggerPresent()) {
+            VM_RunDebug(&frame, result, false);
+        } else {
+            VM_Run(&frame, result);
+        }
+    }
     --g_nesting;
 
     CloseWiths(&frame, 0);
@@ -1047,10 +1147,13 @@ void VM_Init() {
     VM_Trace = g_CommandLineOptions.byteCodeTrace;
     ZZEnsureInstanceList();
     VM_InstructionBudget = -1;
+    VM_ForgetBreakpoints();
+    VM_InstructionCount = 0;
 }
 
 void VM_Shutdown() {
     ZZFreeWithScratch();
+    VM_ForgetBreakpoints();
     StringTable& t = Strings();
     for (RefCountedString* record : t.records) RefCountedString::Release(record);
     t.records.clear();

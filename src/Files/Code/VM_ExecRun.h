@@ -163,6 +163,11 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
                 ZZObjectBase* argumentsObject = nullptr);
 // The dispatch loop over a filled frame.
 void VM_Run(VMFrame* frame, RValue* result);
+// The same loop with the debugger's checks (Files/Code/VM_ExecDebug.h),
+// taken by every run while a debugger server exists. freeLocals: the
+// frame's own locals object is freed at the end (a frame built by the
+// debugger's watch evaluation).
+void VM_RunDebug(VMFrame* frame, RValue* result, bool freeLocals);
 // Leaves the innermost byte-code call: its locals and arguments are released
 // and real 0 lies in its deepest argument slot, the new top.
 uint8_t* VM_PopFrame(uint8_t* top, VMFrame* frame);
