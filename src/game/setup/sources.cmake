@@ -4,6 +4,7 @@
 list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/developer_scripts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_init.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_main_control.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rank.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_migration.cpp
@@ -11,4 +12,5 @@ list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/scr_controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_gamepad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_init.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sound_and_music.cpp
 )
