@@ -5,6 +5,7 @@
 // the two alarms, and the game end's save, rumble stop and screenshot file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -124,16 +125,32 @@ constexpr int32_t kMusic[] = {nebula::snd_music_menu,          nebula::snd_music
                               nebula::snd_music_hardcore_mode, nebula::snd_music_hardcore_mode_boss};
 
 bool Playing(double sound) { return CallValue(nullptr, nullptr, fn::audio_is_playing, {sound}).IsTrue(); }
-// The music sounds that sound now: their voices are active and not being stopped (a stop fades a streamed
-// voice out over the next ticks, and audio_is_playing still counts it meanwhile).
+// The music sounds that sound now: their voices are active and not being stopped (a stop silences a streamed
+// voice at once and its channel's thread ends it soon after; audio_is_playing still counts it meanwhile).
 std::set<int32_t> MusicPlaying() {
     std::set<int32_t> out;
     for (int32_t i = 0; i < Audio_VoiceCount(); ++i) {
         const CSoundVoice* v = Audio_VoiceAt(i);
-        if (v == nullptr || !v->active || v->stopping != 0) continue;
+        if (v == nullptr || !v->active || v->stopping != 0 || v->stopRequested) continue;
         if (std::find(std::begin(kMusic), std::end(kMusic), v->soundId) != std::end(kMusic)) out.insert(v->soundId);
     }
     return out;
+}
+
+// Waits until every stopped voice has ended (the streaming threads end the streamed ones in their own time),
+// running frames meanwhile; at most two seconds.
+void SettleStoppedVoices(Game& game) {
+    for (int i = 0; i < 1000; ++i) {
+        bool stopping = false;
+        for (int32_t k = 0; k < Audio_VoiceCount(); ++k) {
+            const CSoundVoice* v = Audio_VoiceAt(k);
+            stopping |= v != nullptr && v->active && (v->stopping != 0 || v->stopRequested);
+        }
+        if (!stopping) return;
+        game.Frames(1);
+        usleep(2000);
+    }
+    ADD_FAILURE() << "stopped voices still active";
 }
 
 class MainControl : public ::testing::Test {
@@ -211,6 +228,7 @@ TEST_F(MainControl, EachRoomStartsItsTrackOrKeepsTheMusicThatPlays) {
             EXPECT_EQ(p.loop, 1);
             EXPECT_EQ(p.id, GetGlobal(var::music).Real());
         }
+        SettleStoppedVoices(game_);
     }
 }
 
@@ -622,6 +640,127 @@ TEST_F(MainControlPads, SystemEventsWithoutTheirKeysOrWithANumberForTheTypeAreIg
         EXPECT_EQ(GetGlobal(var::gamepad_mode).Real(), c.mode);
         EXPECT_EQ(GetGlobal(var::gamepad_id).Real(), c.id);
     }
+}
+
+// ------------------------------------------------------------------ hints
+
+// The controller's draw_sprite and draw_text calls, through the engine's own.
+struct Drawn {
+    std::string what;  // a sprite's number, or a text
+    double x, y;
+    bool operator==(const Drawn&) const = default;
+};
+std::vector<Drawn> g_Drawn;
+BuiltinProc g_EngineSprite = nullptr, g_EngineText = nullptr;
+bool ByController(CInstance* self) { return self != nullptr && self->objectIndex == nebula::obj_main_control; }
+void RecordedSprite(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+    g_EngineSprite(result, self, other, argc, args);
+    if (ByController(self))
+        g_Drawn.push_back({std::to_string(nebula::Index(nebula::NumberOf(args[0]))), nebula::NumberOf(args[2]),
+                           nebula::NumberOf(args[3])});
+}
+void RecordedText(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+    g_EngineText(result, self, other, argc, args);
+    if (ByController(self)) {
+        const nebula::Value text = nebula::Value::Copy(args[2]);
+        g_Drawn.push_back({text.Text(), nebula::NumberOf(args[0]), nebula::NumberOf(args[1])});
+    }
+}
+BuiltinProc Swap(const char* name, BuiltinProc with) {
+    int32_t id = -1;
+    BuiltinProc engine = nullptr;
+    if (!Code_Function_Find(name, &id)) return nullptr;
+    Code_Function_Get(id, nullptr, &engine, nullptr, nullptr);
+    Code_Function_Replace(name, with);
+    return engine;
+}
+
+class MainControlHints : public MainControl {
+  protected:
+    void SetUp() override {
+        MainControl::SetUp();
+        g_EngineSprite = Swap("draw_sprite", RecordedSprite);
+        g_EngineText = Swap("draw_text", RecordedText);
+        ASSERT_NE(g_EngineSprite, nullptr);
+        ASSERT_NE(g_EngineText, nullptr);
+    }
+    void TearDown() override {
+        if (g_EngineSprite != nullptr) Code_Function_Replace("draw_sprite", g_EngineSprite);
+        if (g_EngineText != nullptr) Code_Function_Replace("draw_text", g_EngineText);
+        MainControl::TearDown();
+    }
+    // What one frame of the controller's GUI layer draws.
+    std::vector<Drawn> OneFrame() {
+        g_Drawn.clear();
+        game_.Frames(1);
+        return g_Drawn;
+    }
+};
+
+TEST_F(MainControlHints, EachScreenHasItsHintSetAndTheKeyboardTextReplacesAnySet) {
+    using namespace nebula;
+    constexpr double W = 1024, H = 768;
+    const auto sprite = [](int32_t s, double dx, double dy) { return Drawn{std::to_string(s), W - dx, H - dy}; };
+    const auto text = [](const char* t, double dy) { return Drawn{t, W - 16, H - dy}; };
+    const std::vector<Drawn> select = {sprite(spr_gamepad_stick, 127, 70), sprite(spr_gamepad_face1, 38, 66),
+                                       text("Use    and   ", 48), text("to select.", 16)};
+    const std::vector<Drawn> selectBack = {sprite(spr_gamepad_stick, 127, 110), sprite(spr_gamepad_face1, 38, 106),
+                                           sprite(spr_gamepad_face2, 182, 36),   text("Use    and   ", 88),
+                                           text("to select.", 56),               text("Use    to go back.", 16)};
+    const std::vector<Drawn> viewBack = {sprite(spr_gamepad_stick, 151, 78), sprite(spr_gamepad_face2, 182, 36),
+                                         text("Use    to view.", 56), text("Use    to go back.", 16)};
+    const std::vector<Drawn> back = {sprite(spr_gamepad_face2, 182, 36), text("Use    to go back.", 16)};
+    const std::vector<Drawn> none;
+    const std::vector<Drawn> keys = {text("Use the arrow keys#and Z to select.", 16)};
+    struct Screen {
+        const char* what;
+        int32_t room;
+        int32_t opened;  // an object made in the room, or -1
+        const std::vector<Drawn>& pad;
+    };
+    const Screen screens[] = {
+        {"main menu", rm_menu, -1, select},
+        {"mode selection", rm_mode_select, -1, selectBack},
+        {"level selection", rm_level_select, -1, selectBack},
+        {"settings", rm_settings, -1, selectBack},
+        {"statistics", rm_statistics, -1, selectBack},
+        {"extras", rm_extras, -1, selectBack},
+        {"extras with an enemy list", rm_extras, obj_enemy_list, viewBack},
+        {"leaderboards", rm_highscores, -1, viewBack},
+        {"level mode", rm_level_mode, -1, none},
+        {"level mode paused", rm_level_mode, obj_pause, select},
+        {"endless mode in the settings", rm_endless_mode, obj_settings_audio, selectBack},
+        {"wave mode in the key settings", rm_wave_mode, obj_settings_controls_keyboard, back},
+        {"wave mode in the pad settings", rm_wave_mode, obj_settings_controls_gamepad, back},
+        {"hardcore selection", rm_hardcore_select, -1, none},
+        {"track selection", rm_music_select, -1, none},
+        {"hardcore mode paused", rm_hardcore_mode, obj_pause, none},
+        {"credits", rm_credits, -1, none},
+    };
+    for (const Screen& sc : screens) {
+        SCOPED_TRACE(sc.what);
+        Enter(sc.room);
+        if (sc.opened >= 0) nebula::InstanceCreate(nullptr, nullptr, 0, 0, sc.opened);
+        SetGlobal(var::gamepad_mode, 1);
+        EXPECT_EQ(OneFrame(), sc.pad);
+        SetGlobal(var::gamepad_mode, 0);
+        EXPECT_EQ(OneFrame(), sc.pad.empty() ? none : keys);
+    }
+}
+
+TEST_F(MainControlHints, ALostPadGivesTheKeyboardTextFromTheNextFrame) {
+    using namespace nebula;
+    Enter(rm_mode_select);
+    for (int i = 0; i < 4; ++i) InputFake_SetPad(i, i == 0, InputPadState{});
+    WindowFake_PushMessage(WM_DEVICECHANGE, 0, 0);
+    game_.Frames(2);
+    ASSERT_EQ(GetGlobal(var::gamepad_id).Real(), 0);
+    EXPECT_EQ(OneFrame().size(), 6u);  // the select-and-back set
+    InputFake_SetPad(0, false, InputPadState{});
+    WindowFake_PushMessage(WM_DEVICECHANGE, 0, 0);
+    for (int frame = 0; frame < 3 && GetGlobal(var::gamepad_mode).IsTrue(); ++frame) game_.Frames(1);
+    ASSERT_EQ(GetGlobal(var::gamepad_mode).Real(), 0);
+    EXPECT_EQ(OneFrame(), (std::vector<Drawn>{{"Use the arrow keys#and Z to select.", 1008, 752}}));
 }
 
 TEST_F(MainControlPads, ARumbleOf30StepsStopsThe30thStepAfterItStarted) {

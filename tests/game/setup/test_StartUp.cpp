@@ -365,6 +365,8 @@ TEST(StartUp, ScrInitSetsItsRowsInTheirOrder) {
     };
     game.Replace("scr_controls_init", [&](CInstance*, CInstance*, RValue&, int32_t, RValue**) { look(&atControls); });
     game.Replace("scr_stats_set", [&](CInstance*, CInstance*, RValue&, int32_t, RValue**) { look(&atStats); });
+    // The game end's save reads the statistics, which the stand-in of scr_stats_set leaves unset.
+    game.Replace("scr_data_save", [](CInstance*, CInstance*, RValue& result, int32_t, RValue**) { nebula::Return(result, 1); });
     ASSERT_TRUE(game.Start()) << Game::Log();
     // An unset global reads 0.
     EXPECT_TRUE(atControls.fullScreen);
