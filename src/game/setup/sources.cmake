@@ -2,6 +2,7 @@
 # rank, main controller, sound, gamepad, achievements, lighting device, panel applet.
 # One file per line, in name order; the build binds every qsl_ function these files define.
 list(APPEND NEBULA_CODE
+  ${CMAKE_CURRENT_LIST_DIR}/achievements.cpp
   ${CMAKE_CURRENT_LIST_DIR}/developer_scripts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_init.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_main_control.cpp

@@ -39,3 +39,8 @@ add_custom_command(TARGET test_game_main_control POST_BUILD
 quill_add_gl_test(test_game_main_control_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_MainControl_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+
+# The achievement scripts and conditions on the local store service over a temporary database.
+quill_add_test(test_game_achievements LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Achievements.cpp
+  LIBS nebula_startup assetwriter)
