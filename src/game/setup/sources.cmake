@@ -5,6 +5,7 @@ list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/achievements.cpp
   ${CMAKE_CURRENT_LIST_DIR}/developer_scripts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_init.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_load_scores.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_main_control.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rank.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_file.cpp

@@ -44,3 +44,8 @@ quill_add_gl_test(test_game_main_control_gl LABEL game
 quill_add_test(test_game_achievements LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Achievements.cpp
   LIBS nebula_startup assetwriter)
+
+# The leaderboard score restore, its answers performed on it as the store's event delivers them.
+quill_add_test(test_game_load_scores LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_LoadScores.cpp
+  LIBS nebula_startup assetwriter)
