@@ -52,8 +52,9 @@ void Put(SVertexNormalTex* p, float x, float y, float z, float nx, float ny, flo
     p->u = u, p->v = v;
 }
 
-// Draws what the store holds and keeps what the primitive needs to go on.
-void FlushAndContinue() {
+}  // namespace
+
+void GR_3D_FlushAndContinue() {
     const int32_t n = g_B.count;
     const SVertexNormalTex first = g_B.store[0];
     const SVertexNormalTex a = n >= 2 ? g_B.store[n - 2] : first;
@@ -85,8 +86,10 @@ void FlushAndContinue() {
     }
 }
 
+namespace {
+
 void Add(float x, float y, float z, float nx, float ny, float nz, uint32_t colour, float u, float v) {
-    if (g_B.count >= g_B.limit) FlushAndContinue();
+    if (g_B.count >= g_B.limit) GR_3D_FlushAndContinue();
     Put(&g_B.store[g_B.count++], x, y, z, nx, ny, nz, colour, u, v);
 }
 
@@ -121,6 +124,12 @@ class ShapeScope {
     bool m_repeat;
 };
 
+// The double sine and cosine rounded to float. Out of line, as the matrix
+// builder's: inlined, g++ 12 at -O2 may merge the pair into one sincos call
+// and drop the rounding of its results.
+[[gnu::noinline]] float RoundedSin(float a) { return static_cast<float>(std::sin(static_cast<double>(a))); }
+[[gnu::noinline]] float RoundedCos(float a) { return static_cast<float>(std::cos(static_cast<double>(a))); }
+
 // The ring of the round shapes: n + 1 angles a_i = i 2 pi / n.
 struct Ring {
     int32_t n;
@@ -131,8 +140,8 @@ void MakeRing(Ring* r, float x1, float y1, float x2, float y2, int32_t steps) {
     r->n = steps < 3 ? 3 : steps > 128 ? 128 : steps;
     for (int32_t i = 0; i <= r->n; ++i) {
         const float a = static_cast<float>(static_cast<double>(i) * 2.0 * static_cast<double>(kPi) / r->n);
-        r->c[i] = static_cast<float>(std::cos(static_cast<double>(a)));
-        r->s[i] = static_cast<float>(std::sin(static_cast<double>(a)));
+        r->c[i] = RoundedCos(a);
+        r->s[i] = RoundedSin(a);
     }
     r->cx = (x1 + x2) / 2, r->cy = (y1 + y2) / 2;
     r->rx = (x2 - x1) / 2, r->ry = (y2 - y1) / 2;
@@ -297,10 +306,7 @@ void GR_3D_DrawEllipsoid(float x1, float y1, float z1, float x2, float y2, float
     for (int32_t i = 0; i < m; ++i) {
         const float p0 = static_cast<float>(static_cast<double>(i) * static_cast<double>(kPi) / m);
         const float p1 = static_cast<float>(static_cast<double>(i + 1) * static_cast<double>(kPi) / m);
-        const float s0 = static_cast<float>(std::sin(static_cast<double>(p0)));
-        const float c0 = static_cast<float>(std::cos(static_cast<double>(p0)));
-        const float s1 = static_cast<float>(std::sin(static_cast<double>(p1)));
-        const float c1 = static_cast<float>(std::cos(static_cast<double>(p1)));
+        const float s0 = RoundedSin(p0), c0 = RoundedCos(p0), s1 = RoundedSin(p1), c1 = RoundedCos(p1);
         const float v0 = Step(i, v, m), v1 = Step(i + 1, v, m);
         GR_3D_PrimitiveBegin(PR_TRIANGLESTRIP, texture);
         for (int32_t j = 0; j <= r.n; ++j) {

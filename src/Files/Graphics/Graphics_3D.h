@@ -63,6 +63,12 @@ void GR_3D_PrimitiveBegin(int32_t kind, int64_t texture);
 // fans all of them when they make at least one primitive. The count is kept,
 // so a second end draws the same vertices again.
 void GR_3D_PrimitiveEnd();
+// Draws (or records) what the store holds and keeps what the primitive needs
+// to go on: a line strip its last vertex; a triangle strip its last two, A
+// and B, as A, B (even count) or A, A, B (odd count, keeping the winding of
+// the triangles that follow); a fan vertex 0 and its last; other kinds
+// nothing. The vertex operations call it when the store is full.
+void GR_3D_FlushAndContinue();
 // The eight vertex operations. Missing parts default to normal (0, 0, 0),
 // texture coordinate (0, 0) unmapped, and the current draw colour with its
 // lowest bit cleared; a colour given takes its lowest (red) bit set and the

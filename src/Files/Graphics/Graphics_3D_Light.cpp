@@ -30,6 +30,12 @@ GraphicsLight LightOf(uint32_t type, uint32_t colour) {
     return l;
 }
 
+// The double sine and cosine rounded to float. Out of line: inlined, g++
+// 12 at -O2 merges the sine and cosine of one angle into one sincos call and
+// drops the rounding of its results.
+[[gnu::noinline]] float RoundedSin(float a) { return static_cast<float>(std::sin(static_cast<double>(a))); }
+[[gnu::noinline]] float RoundedCos(float a) { return static_cast<float>(std::cos(static_cast<double>(a))); }
+
 void StoreColour(int32_t index, uint32_t colour) {
     Rgb(colour, g_L.colour[index]);
     g_L.colour[index][3] = 1;
@@ -112,12 +118,10 @@ bool GR_Light_DefineEnable(int32_t index, bool on) {
 
 void Matrix_BuildTRS(Matrix* out, float x, float y, float z, float ax, float ay, float az, float sx, float sy,
                      float sz) {
-    const double sa = static_cast<float>(std::sin(static_cast<double>(ax)));
-    const double ca = static_cast<float>(std::cos(static_cast<double>(ax)));
-    const double sb = static_cast<float>(std::sin(static_cast<double>(ay)));
-    const double cb = static_cast<float>(std::cos(static_cast<double>(ay)));
-    const double sc = static_cast<float>(std::sin(static_cast<double>(az)));
-    const double cc = static_cast<float>(std::cos(static_cast<double>(az)));
+    // Each sine and cosine rounded to float before the double products.
+    const float fsa = RoundedSin(ax), fca = RoundedCos(ax), fsb = RoundedSin(ay), fcb = RoundedCos(ay);
+    const float fsc = RoundedSin(az), fcc = RoundedCos(az);
+    const double sa = fsa, ca = fca, sb = fsb, cb = fcb, sc = fsc, cc = fcc;
     const double sasc = static_cast<float>(sa * sc);
     const double nsacc = static_cast<float>(-sa * cc);
     float* m = out->m;
