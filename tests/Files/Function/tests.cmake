@@ -250,3 +250,11 @@ quill_add_test(test_function_d3d LABEL sub4
 if(TARGET test_function_d3d)
   target_include_directories(test_function_d3d PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()
+# The 3D family over the program's start-up: its positions and the seams
+# start-up fills.
+quill_add_test(test_function_d3d_boot LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_D3D_Boot.cpp
+  LIBS assetwriter PNG::PNG)
+if(TARGET test_function_d3d_boot)
+  target_include_directories(test_function_d3d_boot PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
