@@ -101,3 +101,8 @@ quill_add_test(test_graphics_3d LABEL sub4
 if(TARGET test_graphics_3d)
   target_include_directories(test_graphics_3d PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()
+# Lit 3D on the real gl back end under a private Xvfb, against
+# lit3d_raster_model.py.
+quill_add_gl_test(test_graphics_3d_gl LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_3D_GL.cpp
+  LIBS PNG::PNG)
