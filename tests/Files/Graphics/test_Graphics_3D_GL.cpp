@@ -60,6 +60,12 @@ struct States {
     bool lit = false, flat = false, zenable = false, zwrite = true, cull = false, textured = false, wrap = true;
 };
 
+int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+    return n;
+}
+
 class Lit3DGL : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -221,11 +227,6 @@ class Lit3DGL : public ::testing::Test {
     uint32_t bg_ = 0;
 };
 
-int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-    int n = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
-    return n;
-}
 
 TEST_F(Lit3DGL, ALitEllipsoidEqualsThePerVertexLightingModel) {
     struct Variant {
@@ -253,6 +254,32 @@ TEST_F(Lit3DGL, ALitEllipsoidEqualsThePerVertexLightingModel) {
     }
     for (size_t i = 1; i < frames.size(); ++i)
         EXPECT_GT(Differing(frames[0], frames[i]), 200) << variants[i].name << " changes the picture";
+}
+
+// A device reset keeps the lights, their enables, the material and the
+// ambient state: scripts define them once, and the lit scene drawn after a
+// reset (a window resize) is the same picture.
+TEST_F(Lit3DGL, ALitSceneIsTheSameAfterADeviceReset) {
+    auto frame = [this](const char* name, bool define) {
+        const std::vector<std::string> lights = lights_;
+        Begin();
+        if (!define) lights_ = lights;  // still defined on the device
+        if (define) {
+            Ambient(0x505050);
+            Directional(0, 0.4f, -0.6f, 1.0f, 0xFFE0C0);
+            Point(3, 20, 70, -40, 120, 0x40FF40);
+        }
+        GR_Draw_SetColour(0xC0C0C0);
+        States s;
+        s.lit = true, s.zenable = true;
+        Draw(s, [] { GR_3D_DrawEllipsoid(12, 12, -36, 84, 84, 36, -1, 1, 1, 32); });
+        return End(name);
+    };
+    const std::vector<uint32_t> before = frame("reset_before", true);
+    GR_D3D_ResetDevice();
+    ASSERT_TRUE(GR_DeviceState().lastResetOk);
+    const std::vector<uint32_t> after = frame("reset_after", false);
+    EXPECT_EQ(Differing(before, after), 0);
 }
 
 TEST_F(Lit3DGL, AFloorRecedesIntoLinearFogByEyeDepth) {
