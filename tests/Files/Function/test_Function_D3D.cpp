@@ -127,6 +127,8 @@ TEST_F(D3DBuiltins, MatrixCasesOfTheBuiltins) {
     RValue p = Call("matrix_multiply", {a, b});
     const std::vector<double> ab = Elements(p);
     p.Free();
+    a.Free();
+    b.Free();
     ASSERT_EQ(ab.size(), 16u);
     EXPECT_EQ(ab[12], 2);
     EXPECT_EQ(ab[0], 2);
@@ -134,6 +136,7 @@ TEST_F(D3DBuiltins, MatrixCasesOfTheBuiltins) {
     // matrix_set then matrix_get of the world slot.
     RValue m = Array({1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 1});
     Call("matrix_set", {Real(2), m}).Free();
+    m.Free();
     EXPECT_EQ(Matrix16("matrix_get", {2}), (std::vector<double>{1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 1}));
     EXPECT_EQ(Matrix16("d3d_transform_vertex", {1, 1, 1}), (std::vector<double>{22, 26, 30}));
 }
@@ -145,30 +148,30 @@ TEST_F(D3DBuiltins, MatrixAndFrustumChecksAreFatalReportsInTheirOrder) {
         const char* report;
     };
     std::vector<Case> cases;
-    cases.push_back({"matrix_get", {Real(3)}, "Illegal matrix type"});
-    cases.push_back({"matrix_get", {Real(-1)}, "Illegal matrix type"});
-    cases.push_back({"matrix_get", {Str("0")}, "Illegal argument type"});
+    cases.push_back({"matrix_get", fntest::Steal({Real(3)}), "Illegal matrix type"});
+    cases.push_back({"matrix_get", fntest::Steal({Real(-1)}), "Illegal matrix type"});
+    cases.push_back({"matrix_get", fntest::Steal({Str("0")}), "Illegal argument type"});
     cases.push_back({"matrix_get", {}, "Illegal argument count"});
-    cases.push_back({"matrix_set", {Real(0), Array({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})},
+    cases.push_back({"matrix_set", fntest::Steal({Real(0), Array({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})}),
                      "Illegal matrix"});
-    cases.push_back({"matrix_set", {Real(3), Array({1})}, "Illegal matrix type"});
-    cases.push_back({"matrix_set", {Real(0), Real(1)}, "Illegal argument type"});
-    cases.push_back({"matrix_set", {Real(0)}, "Illegal argument count"});
-    cases.push_back({"matrix_build", {Real(0), Real(0), Real(0)}, "Illegal argument count or type"});
+    cases.push_back({"matrix_set", fntest::Steal({Real(3), Array({1})}), "Illegal matrix type"});
+    cases.push_back({"matrix_set", fntest::Steal({Real(0), Real(1)}), "Illegal argument type"});
+    cases.push_back({"matrix_set", fntest::Steal({Real(0)}), "Illegal argument count"});
+    cases.push_back({"matrix_build", fntest::Steal({Real(0), Real(0), Real(0)}), "Illegal argument count or type"});
     {
         std::vector<RValue> nine;
         for (int i = 0; i < 8; ++i) nine.push_back(Real(0));
         nine.push_back(Str("x"));
         cases.push_back({"matrix_build", std::move(nine), "Illegal argument type"});
     }
-    cases.push_back({"matrix_multiply", {Array({1}), Array({1})}, "Illegal matrix"});
-    cases.push_back({"matrix_multiply", {Real(1), Array({1})}, "Illegal argument type"});
-    cases.push_back({"matrix_multiply", {Real(1)}, "Illegal argument count"});
-    cases.push_back({"frustum_build", {Real(1)}, "Illegal argument count or type"});
-    cases.push_back({"frustum_test_sphere", {Str("a"), Real(0), Real(0), Real(0)}, "Illegal argument type"});
-    cases.push_back({"frustum_test_sphere", {Real(0)}, "Illegal argument count"});
-    cases.push_back({"d3d_transform_vertex", {Real(0), Real(0)}, "Illegal argument count or type"});
-    cases.push_back({"d3d_transform_vertex", {Real(0), Str("1"), Real(0)}, "Illegal argument type"});
+    cases.push_back({"matrix_multiply", fntest::Steal({Array({1}), Array({1})}), "Illegal matrix"});
+    cases.push_back({"matrix_multiply", fntest::Steal({Real(1), Array({1})}), "Illegal argument type"});
+    cases.push_back({"matrix_multiply", fntest::Steal({Real(1)}), "Illegal argument count"});
+    cases.push_back({"frustum_build", fntest::Steal({Real(1)}), "Illegal argument count or type"});
+    cases.push_back({"frustum_test_sphere", fntest::Steal({Str("a"), Real(0), Real(0), Real(0)}), "Illegal argument type"});
+    cases.push_back({"frustum_test_sphere", fntest::Steal({Real(0)}), "Illegal argument count"});
+    cases.push_back({"d3d_transform_vertex", fntest::Steal({Real(0), Real(0)}), "Illegal argument count or type"});
+    cases.push_back({"d3d_transform_vertex", fntest::Steal({Real(0), Str("1"), Real(0)}), "Illegal argument type"});
     for (Case& c : cases) {
         Reports().clear();
         const size_t n = c.args.size();
@@ -202,6 +205,7 @@ TEST_F(D3DBuiltins, MatrixBuildTransformVertexAndFrustumEqualTheFloat32Model) {
             ZZArraySet(&m, &e, k);
         }
         Call("matrix_set", {Real(2), m}).Free();
+        m.Free();
         const double x = pos(rng), y = pos(rng), z = pos(rng);
         std::string l = "vertex";
         for (double d : built[i]) l += " " + HexFloat(d);
