@@ -138,9 +138,7 @@ void BM_SpritesLightingOff(benchmark::State& state) {
 
 // The builder's strips of one ellipsoid, taken through its recorder.
 std::vector<std::vector<SVertexNormalTex>> g_strips;
-void Keep(GraphicsRecorder*, int32_t, int32_t count, const SVertexNormalTex* v) {
-    g_strips.emplace_back(v, v + count);
-}
+void Keep(GraphicsRecorder*, int32_t, int32_t count, const SVertexNormalTex* v) { g_strips.emplace_back(v, v + count); }
 
 void Ellipsoids() {
     for (int32_t i = 0; i < kEllipsoids; ++i) {
@@ -254,9 +252,8 @@ void BM_EllipsoidsLit(benchmark::State& state) {
             glFinish();
         },
         [&] { raw.Frame(wvp); }, vertices);
-    state.counters["vertices/s"] =
-        benchmark::Counter(static_cast<double>(vertices) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["vertices/s"] = benchmark::Counter(
+        static_cast<double>(vertices) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     for (int32_t i = 0; i < kLightCount; ++i) GR_Light_DefineEnable(i, false);
     GR_3D_SetLighting(false);
     GR_3D_SetMode(false);

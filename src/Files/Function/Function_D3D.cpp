@@ -108,8 +108,7 @@ QUILL_GRAPHICS_BUILTIN(F_D3DVertexTexture) {
     GR_3D_VertexTexture(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
 }
 QUILL_GRAPHICS_BUILTIN(F_D3DVertexTextureColour) {
-    GR_3D_VertexTextureColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), Round(args, 5),
-                              F(args, 6));
+    GR_3D_VertexTextureColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), Round(args, 5), F(args, 6));
 }
 QUILL_GRAPHICS_BUILTIN(F_D3DVertexNormal) {
     GR_3D_VertexNormal(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5));
@@ -123,8 +122,8 @@ QUILL_GRAPHICS_BUILTIN(F_D3DVertexNormalTexture) {
                               F(args, 7));
 }
 QUILL_GRAPHICS_BUILTIN(F_D3DVertexNormalTextureColour) {
-    GR_3D_VertexNormalTextureColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
-                                    F(args, 6), F(args, 7), Round(args, 8), F(args, 9));
+    GR_3D_VertexNormalTextureColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
+                                    F(args, 7), Round(args, 8), F(args, 9));
 }
 QUILL_GRAPHICS_BUILTIN(F_D3DDrawBlock) {
     GR_3D_DrawBlock(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), Texture(args, 6),
@@ -135,16 +134,16 @@ QUILL_GRAPHICS_BUILTIN(F_D3DDrawCylinder) {
                        F(args, 7), F(args, 8), B(args, 9), Round(args, 10));
 }
 QUILL_GRAPHICS_BUILTIN(F_D3DDrawCone) {
-    GR_3D_DrawCone(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), Texture(args, 6),
-                   F(args, 7), F(args, 8), B(args, 9), Round(args, 10));
+    GR_3D_DrawCone(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), Texture(args, 6), F(args, 7),
+                   F(args, 8), B(args, 9), Round(args, 10));
 }
 QUILL_GRAPHICS_BUILTIN(F_D3DDrawEllipsoid) {
     GR_3D_DrawEllipsoid(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), Texture(args, 6),
                         F(args, 7), F(args, 8), Round(args, 9));
 }
 QUILL_GRAPHICS_BUILTIN(F_D3DDrawWall) {
-    GR_3D_DrawWall(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), Texture(args, 6),
-                   F(args, 7), F(args, 8));
+    GR_3D_DrawWall(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), Texture(args, 6), F(args, 7),
+                   F(args, 8));
 }
 QUILL_GRAPHICS_BUILTIN(F_D3DDrawFloor) {
     GR_3D_DrawFloor(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), Texture(args, 6),
@@ -154,8 +153,8 @@ QUILL_GRAPHICS_BUILTIN(F_D3DDrawFloor) {
 // ---------------------------------------------------------------- projections
 
 QUILL_GRAPHICS_BUILTIN(F_D3DSetProjection) {
-    GR_3D_SetProjection(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-                        F(args, 7), F(args, 8));
+    GR_3D_SetProjection(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7),
+                        F(args, 8));
 }
 QUILL_GRAPHICS_BUILTIN(F_D3DSetProjectionExt) {
     GR_3D_SetProjectionExt(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
@@ -204,8 +203,7 @@ QUILL_GRAPHICS_BUILTIN(F_D3DTransformVertex) {
     if (argc != 3) return Error_ReportFatal("Illegal argument count or type");
     for (int i = 0; i < 3; ++i)
         if (!IsReal(args[i])) return Error_ReportFatal("Illegal argument type");
-    float x = static_cast<float>(args[0].val), y = static_cast<float>(args[1].val),
-          z = static_cast<float>(args[2].val);
+    float x = static_cast<float>(args[0].val), y = static_cast<float>(args[1].val), z = static_cast<float>(args[2].val);
     GR_Transform_Vertex(&x, &y, &z);
     const double out[3] = {x, y, z};
     SetRealArray(result, out, 3);

@@ -190,13 +190,24 @@ void GR_3D_PrimitiveEnd() {
     const int32_t n = g_B.count;
     int32_t submit;
     switch (g_B.kind) {
-        case PR_POINTLIST: submit = n; break;
-        case PR_LINELIST: submit = n / 2 * 2; break;
-        case PR_LINESTRIP: submit = n >= 2 ? n : 0; break;
-        case PR_TRIANGLELIST: submit = n / 3 * 3; break;
+        case PR_POINTLIST:
+            submit = n;
+            break;
+        case PR_LINELIST:
+            submit = n / 2 * 2;
+            break;
+        case PR_LINESTRIP:
+            submit = n >= 2 ? n : 0;
+            break;
+        case PR_TRIANGLELIST:
+            submit = n / 3 * 3;
+            break;
         case PR_TRIANGLESTRIP:
-        case PR_TRIANGLEFAN: submit = n >= 3 ? n : 0; break;
-        default: return;
+        case PR_TRIANGLEFAN:
+            submit = n >= 3 ? n : 0;
+            break;
+        default:
+            return;
     }
     if (submit <= 0) return;
     if (g_B.record != nullptr) {
@@ -238,8 +249,7 @@ void GR_3D_VertexNormalTextureColour(float x, float y, float z, float nx, float 
     Add(x, y, z, nx, ny, nz, GivenColour(colour, alpha), u, v);
 }
 
-void GR_3D_DrawBlock(float x1, float y1, float z1, float x2, float y2, float z2, int64_t texture, float h,
-                     float v) {
+void GR_3D_DrawBlock(float x1, float y1, float z1, float x2, float y2, float z2, int64_t texture, float h, float v) {
     const ShapeScope scope;
     GR_3D_PrimitiveBegin(PR_TRIANGLELIST, texture);
     g_blockAt = 0;
@@ -247,7 +257,7 @@ void GR_3D_DrawBlock(float x1, float y1, float z1, float x2, float y2, float z2,
     struct Corner {
         float x, y, z, u, v;
     };
-    auto face = [](const Corner (&c)[4], float nx, float ny, float nz) {
+    auto face = [](const Corner(&c)[4], float nx, float ny, float nz) {
         for (int i : {0, 1, 2, 2, 3, 0}) WriteVertex(c[i].x, c[i].y, c[i].z, nx, ny, nz, c[i].u, c[i].v);
     };
     face({{x1, y1, z1, 0, 0}, {x1, y2, z1, 0, v}, {x2, y2, z1, h, v}, {x2, y1, z1, h, 0}}, 0, 0, -1);
@@ -260,8 +270,8 @@ void GR_3D_DrawBlock(float x1, float y1, float z1, float x2, float y2, float z2,
     GR_3D_PrimitiveEnd();
 }
 
-void GR_3D_DrawCylinder(float x1, float y1, float z1, float x2, float y2, float z2, int64_t texture, float h,
-                        float v, bool closed, int32_t steps) {
+void GR_3D_DrawCylinder(float x1, float y1, float z1, float x2, float y2, float z2, int64_t texture, float h, float v,
+                        bool closed, int32_t steps) {
     const ShapeScope scope;
     Ring r;
     MakeRing(&r, x1, y1, x2, y2, steps);
@@ -296,8 +306,8 @@ void GR_3D_DrawCone(float x1, float y1, float z1, float x2, float y2, float z2, 
     if (closed) BottomFan(r, z1, texture);
 }
 
-void GR_3D_DrawEllipsoid(float x1, float y1, float z1, float x2, float y2, float z2, int64_t texture, float h,
-                         float v, int32_t steps) {
+void GR_3D_DrawEllipsoid(float x1, float y1, float z1, float x2, float y2, float z2, int64_t texture, float h, float v,
+                         int32_t steps) {
     const ShapeScope scope;
     Ring r;
     MakeRing(&r, x1, y1, x2, y2, steps);
@@ -320,8 +330,7 @@ void GR_3D_DrawEllipsoid(float x1, float y1, float z1, float x2, float y2, float
     }
 }
 
-void GR_3D_DrawWall(float x1, float y1, float z1, float x2, float y2, float z2, int64_t texture, float h,
-                    float v) {
+void GR_3D_DrawWall(float x1, float y1, float z1, float x2, float y2, float z2, int64_t texture, float h, float v) {
     const float dx = x2 - x1, dy = y2 - y1;
     const float l = std::sqrt(dy * dy + dx * dx);
     if (l == 0) return;
@@ -335,8 +344,7 @@ void GR_3D_DrawWall(float x1, float y1, float z1, float x2, float y2, float z2, 
     GR_3D_PrimitiveEnd();
 }
 
-void GR_3D_DrawFloor(float x1, float y1, float z1, float x2, float y2, float z2, int64_t texture, float h,
-                     float v) {
+void GR_3D_DrawFloor(float x1, float y1, float z1, float x2, float y2, float z2, int64_t texture, float h, float v) {
     const float dx = x2 - x1, dz = z2 - z1;
     const float l = std::sqrt(dz * dz + dx * dx);
     if (l == 0) return;

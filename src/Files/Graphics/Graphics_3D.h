@@ -37,7 +37,7 @@ struct Prim3DBuilder {
     // The most vertices held before the store is drawn; 0 for kinds outside
     // 1-6 (nothing of such a primitive is drawn).
     int32_t limit = 0;
-    int32_t texture = -1;  // texture id; -1 none
+    int32_t texture = -1;    // texture id; -1 none
     bool haveEntry = false;  // texture coordinates map into entry's rectangle
     GR_PageEntryInfo entry;
     GraphicsRecorder* recorder = nullptr;

@@ -168,7 +168,8 @@ TEST_F(D3DBuiltins, MatrixAndFrustumChecksAreFatalReportsInTheirOrder) {
     cases.push_back({"matrix_multiply", fntest::Steal({Real(1), Array({1})}), "Illegal argument type"});
     cases.push_back({"matrix_multiply", fntest::Steal({Real(1)}), "Illegal argument count"});
     cases.push_back({"frustum_build", fntest::Steal({Real(1)}), "Illegal argument count or type"});
-    cases.push_back({"frustum_test_sphere", fntest::Steal({Str("a"), Real(0), Real(0), Real(0)}), "Illegal argument type"});
+    cases.push_back(
+        {"frustum_test_sphere", fntest::Steal({Str("a"), Real(0), Real(0), Real(0)}), "Illegal argument type"});
     cases.push_back({"frustum_test_sphere", fntest::Steal({Real(0)}), "Illegal argument count"});
     cases.push_back({"d3d_transform_vertex", fntest::Steal({Real(0), Real(0)}), "Illegal argument count or type"});
     cases.push_back({"d3d_transform_vertex", fntest::Steal({Real(0), Str("1"), Real(0)}), "Illegal argument type"});
@@ -189,8 +190,8 @@ TEST_F(D3DBuiltins, MatrixBuildTransformVertexAndFrustumEqualTheFloat32Model) {
     std::vector<std::string> lines;
     std::vector<std::vector<double>> built;
     for (int i = 0; i < 60; ++i) {
-        const double a[9] = {pos(rng), pos(rng), pos(rng), angle(rng), angle(rng), angle(rng),
-                             scale(rng), scale(rng), scale(rng)};
+        const double a[9] = {pos(rng),   pos(rng),   pos(rng),   angle(rng), angle(rng),
+                             angle(rng), scale(rng), scale(rng), scale(rng)};
         std::string l = "build";
         for (double d : a) l += " " + HexFloat(d);
         lines.push_back(l);

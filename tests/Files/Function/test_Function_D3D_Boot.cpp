@@ -14,8 +14,8 @@
 #include "AssetWriter.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/VM_Exec.h"
-#include "Files/Function/Function_D3D.h"
 #include "Files/Function/FunctionTestSupport.h"
+#include "Files/Function/Function_D3D.h"
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
@@ -30,6 +30,7 @@ using fntest::Real;
 
 namespace {
 
+// clang-format off
 const std::vector<std::pair<const char*, int32_t>> kFamily = {
     {"d3d_start", 0}, {"d3d_end", 0}, {"d3d_set_perspective", 1}, {"d3d_set_hidden", 1}, {"d3d_set_depth", 1},
     {"d3d_set_lighting", 1}, {"d3d_set_shading", 1}, {"d3d_set_fog", 4}, {"d3d_set_culling", 1},
@@ -63,6 +64,7 @@ const std::vector<std::pair<const char*, int32_t>> kFamily = {
     {"d3d_model_cone", 11}, {"d3d_model_ellipsoid", 10}, {"d3d_model_wall", 9}, {"d3d_model_floor", 9},
     {"Zuzu_EnableAlphaBlend", 1}, {"draw_enable_alphablend", 1}, {"draw_texture_flush", 0}, {"draw_flush", 0},
 };
+// clang-format on
 
 constexpr int kPageW = 64, kPageH = 32;
 
@@ -87,8 +89,15 @@ class D3DBoot : public ::testing::Test {
         w.AddRoom(miniworld::EmptyRoom());
         std::vector<uint8_t> rgba(kPageW * kPageH * 4, 200);
         w.AddTexture({.flags = 0, .png = support::EncodePng(rgba, kPageW, kPageH)});
-        w.AddTexturePageEntry({.x = 16, .y = 8, .width = 32, .height = 16, .cropWidth = 32, .cropHeight = 16,
-                               .fullWidth = 32, .fullHeight = 16, .page = 0});
+        w.AddTexturePageEntry({.x = 16,
+                               .y = 8,
+                               .width = 32,
+                               .height = 16,
+                               .cropWidth = 32,
+                               .cropHeight = 16,
+                               .fullWidth = 32,
+                               .fullHeight = 16,
+                               .page = 0});
         ASSERT_TRUE(world_.Start(w)) << miniworld::g_Log;
         Error_SetReportSink([](const char* text, bool) { ADD_FAILURE() << text; });
     }

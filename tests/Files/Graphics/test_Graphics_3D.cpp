@@ -166,7 +166,7 @@ TEST_F(Builder3DTest, VertexColoursMarkWhetherTheyWereGiven) {
     GR_3D_PrimitiveBegin(PR_POINTLIST, -1);
     GR_3D_VertexColour(0, 0, 0, 0xFFFFFF, 1);
     GR_3D_Vertex(0, 0, 0);
-    GR_3D_VertexColour(0, 0, 0, 0x102030, 2);         // alpha clamped to 1
+    GR_3D_VertexColour(0, 0, 0, 0x102030, 2);                    // alpha clamped to 1
     GR_3D_VertexNormalColour(0, 0, 0, 0, 0, 1, 0x102030, 0.5f);  // red's low bit set; 127
     GR_Draw_SetColour(0x0000FF);
     GR_3D_VertexTexture(0, 0, 0, 0.25f, 0.5f);
@@ -233,22 +233,17 @@ std::vector<Handed> Draw(const Shape& s) {
 
 TEST_F(Builder3DTest, ShapesDrawTheVerticesOfTheFloat32Model) {
     const Shape shapes[] = {
-        {"block", {-3.5f, 2, 0.25f, 7, 9.75f, 12}, {}},
-        {"block", {10, 20, 30, 1, 2, 3}, {}},
-        {"wall", {1.5f, -2, 0, 11, 7.25f, 30}, {}},
-        {"floor", {-4, 0, 3, 20, 15, -9.5f}, {}},
-        {"cylinder", {-10, -6, 0, 14, 18, 25}, {1, 7}},
-        {"cylinder", {0, 0, 0, 33, 21, 1}, {0, 128}},
-        {"cone", {-2, 3, -1, 9, 17, 40}, {1, 13}},
-        {"cone", {5, 5, 5, 6, 8, 9}, {0, 3}},
-        {"ellipsoid", {-20, -10, -5, 30, 15, 45}, {24}},
-        {"ellipsoid", {0, 0, 0, 1, 1, 1}, {5}},
+        {"block", {-3.5f, 2, 0.25f, 7, 9.75f, 12}, {}},  {"block", {10, 20, 30, 1, 2, 3}, {}},
+        {"wall", {1.5f, -2, 0, 11, 7.25f, 30}, {}},      {"floor", {-4, 0, 3, 20, 15, -9.5f}, {}},
+        {"cylinder", {-10, -6, 0, 14, 18, 25}, {1, 7}},  {"cylinder", {0, 0, 0, 33, 21, 1}, {0, 128}},
+        {"cone", {-2, 3, -1, 9, 17, 40}, {1, 13}},       {"cone", {5, 5, 5, 6, 8, 9}, {0, 3}},
+        {"ellipsoid", {-20, -10, -5, 30, 15, 45}, {24}}, {"ellipsoid", {0, 0, 0, 1, 1, 1}, {5}},
     };
     std::string input;
     std::vector<Handed> got;
     for (size_t i = 0; i < std::size(shapes); ++i) {
         Shape s = shapes[i];
-        s.a[6] = 1.0f + static_cast<float>(i) * 0.75f;  // hrepeat
+        s.a[6] = 1.0f + static_cast<float>(i) * 0.75f;   // hrepeat
         s.a[7] = 2.5f - static_cast<float>(i) * 0.125f;  // vrepeat
         input += s.name;
         char t[16];
@@ -262,8 +257,8 @@ TEST_F(Builder3DTest, ShapesDrawTheVerticesOfTheFloat32Model) {
         ASSERT_FALSE(d.empty()) << s.name;
         got.insert(got.end(), d.begin(), d.end());
     }
-    const RunResult run = RunProgramWithInput(
-        support::Python(), support::SourceDir() + "/tests/Files/Graphics/shape3d_model.py", input);
+    const RunResult run =
+        RunProgramWithInput(support::Python(), support::SourceDir() + "/tests/Files/Graphics/shape3d_model.py", input);
     ASSERT_EQ(run.code, 0) << run.out;
     std::vector<std::string> lines;
     size_t at = 0;
@@ -300,14 +295,14 @@ TEST_F(Builder3DTest, ShapeCountsFollowTheirSteps) {
         std::vector<int32_t> counts;
     };
     const Case cases[] = {
-        {{"cylinder", {0, 0, 0, 1, 1, 1, 1, 1}, {1, 1}}, {5, 8, 5}},      // steps 1 uses 3
+        {{"cylinder", {0, 0, 0, 1, 1, 1, 1, 1}, {1, 1}}, {5, 8, 5}},          // steps 1 uses 3
         {{"cylinder", {0, 0, 0, 1, 1, 1, 1, 1}, {1, 500}}, {130, 258, 130}},  // 500 uses 128
-        {{"cylinder", {0, 0, 0, 1, 1, 1, 1, 1}, {0, 10}}, {22}},          // open: the side strip only
+        {{"cylinder", {0, 0, 0, 1, 1, 1, 1, 1}, {0, 10}}, {22}},              // open: the side strip only
         {{"cone", {0, 0, 0, 1, 1, 1, 1, 1}, {1, 4}}, {10, 6}},
         {{"ellipsoid", {0, 0, 0, 1, 1, 1, 1, 1}, {24}}, std::vector<int32_t>(12, 50)},
         {{"block", {0, 0, 0, 1, 1, 1, 1, 1}, {}}, {36}},
-        {{"wall", {0, 0, 0, 0, 0, 1, 1, 1}, {}}, {}},                     // equal points
-        {{"floor", {2, 0, 3, 2, 5, 3, 1, 1}, {}}, {}},                    // x and z unchanged
+        {{"wall", {0, 0, 0, 0, 0, 1, 1, 1}, {}}, {}},   // equal points
+        {{"floor", {2, 0, 3, 2, 5, 3, 1, 1}, {}}, {}},  // x and z unchanged
     };
     for (const Case& c : cases) {
         Draw(c.shape);

@@ -134,9 +134,9 @@ class Lit3DGL : public ::testing::Test {
             d += "], \"world\": " + List(world.m, 16) + ", \"view\": " + List(view.m, 16) +
                  ", \"projection\": " + List(projection.m, 16);
             auto b = [](bool x) { return x ? "true" : "false"; };
-            d += std::string(", \"lit\": ") + b(s.lit) + ", \"flat\": " + b(s.flat) + ", \"zenable\": " +
-                 b(s.zenable) + ", \"zwrite\": " + b(s.zwrite) + ", \"cull\": " + b(s.cull) +
-                 ", \"textured\": " + b(s.textured) + ", \"wrap\": " + b(s.wrap) + "}";
+            d += std::string(", \"lit\": ") + b(s.lit) + ", \"flat\": " + b(s.flat) + ", \"zenable\": " + b(s.zenable) +
+                 ", \"zwrite\": " + b(s.zwrite) + ", \"cull\": " + b(s.cull) + ", \"textured\": " + b(s.textured) +
+                 ", \"wrap\": " + b(s.wrap) + "}";
             draws_.push_back(d);
         }
     }
@@ -157,15 +157,17 @@ class Lit3DGL : public ::testing::Test {
         ASSERT_TRUE(GR_Light_DefineDirection(i, x, y, z, colour));
         ASSERT_TRUE(GR_Light_DefineEnable(i, on));
         const float d[3] = {x, y, z};
-        if (on) lights_.push_back("{\"type\": \"directional\", \"direction\": " + List(d, 3) + ", \"colour\": " +
-                                  Rgb(colour) + "}");
+        if (on)
+            lights_.push_back("{\"type\": \"directional\", \"direction\": " + List(d, 3) +
+                              ", \"colour\": " + Rgb(colour) + "}");
     }
     void Point(int i, float x, float y, float z, float range, uint32_t colour, bool on = true) {
         ASSERT_TRUE(GR_Light_DefinePoint(i, x, y, z, range, colour));
         ASSERT_TRUE(GR_Light_DefineEnable(i, on));
         const float p[3] = {x, y, z};
-        if (on) lights_.push_back("{\"type\": \"point\", \"position\": " + List(p, 3) + ", \"range\": " + Num(range) +
-                                  ", \"colour\": " + Rgb(colour) + "}");
+        if (on)
+            lights_.push_back("{\"type\": \"point\", \"position\": " + List(p, 3) + ", \"range\": " + Num(range) +
+                              ", \"colour\": " + Rgb(colour) + "}");
     }
     void Fog(float start, float end, uint32_t colour) {
         GR_3D_SetFog(true, colour, start, end);
@@ -182,11 +184,11 @@ class Lit3DGL : public ::testing::Test {
         support::WriteFramePng(std::string("lit3d_") + name + ".png", px, W, H);
         std::string json = "{\"w\": " + std::to_string(W) + ", \"h\": " + std::to_string(H) + ", \"background\": [" +
                            std::to_string(bg_ & 0xFF) + ", " + std::to_string((bg_ >> 8) & 0xFF) + ", " +
-                           std::to_string((bg_ >> 16) & 0xFF) + "], \"ambient\": " +
-                           (ambient_.empty() ? "[0, 0, 0]" : ambient_) + ", \"lights\": [";
+                           std::to_string((bg_ >> 16) & 0xFF) +
+                           "], \"ambient\": " + (ambient_.empty() ? "[0, 0, 0]" : ambient_) + ", \"lights\": [";
         for (size_t i = 0; i < lights_.size(); ++i) json += (i ? ", " : "") + lights_[i];
-        json += "], \"fog\": " + (fog_.empty() ? std::string("null") : fog_) + ", \"texture\": " +
-                (texture_.empty() ? std::string("null") : texture_) + ", \"draws\": [";
+        json += "], \"fog\": " + (fog_.empty() ? std::string("null") : fog_) +
+                ", \"texture\": " + (texture_.empty() ? std::string("null") : texture_) + ", \"draws\": [";
         for (size_t i = 0; i < draws_.size(); ++i) json += (i ? ", " : "") + draws_[i];
         json += "]}";
         const RunResult run = RunProgramWithInput(
@@ -226,7 +228,6 @@ class Lit3DGL : public ::testing::Test {
     std::string ambient_, fog_, texture_;
     uint32_t bg_ = 0;
 };
-
 
 TEST_F(Lit3DGL, ALitEllipsoidEqualsThePerVertexLightingModel) {
     struct Variant {
@@ -302,9 +303,8 @@ TEST_F(Lit3DGL, DepthTestDepthWritesAndCullingDecideWhichBlockShows) {
         const char* name;
         bool hidden, nearWrites;
     };
-    const Variant variants[] = {{"blocks_hidden", true, true},
-                                {"blocks_no_hidden", false, true},
-                                {"blocks_near_no_zwrite", true, false}};
+    const Variant variants[] = {
+        {"blocks_hidden", true, true}, {"blocks_no_hidden", false, true}, {"blocks_near_no_zwrite", true, false}};
     std::vector<std::vector<uint32_t>> frames;
     for (const Variant& v : variants) {
         Begin();
@@ -354,8 +354,8 @@ TEST_F(Lit3DGL, ATexturedBlockRepeatsItsTextureAndTheSettingReturns) {
             seed = seed * 1103515245u + 12345u;
             const uint32_t r = (seed >> 24) | 0x20, g = ((seed >> 16) & 0xFF) | 0x20, b = ((seed >> 8) & 0xFF) | 0x20;
             texels[y * tw + x] = 0xFF000000u | r << 16 | g << 8 | b;
-            texture_ += (x ? ", [" : "[") + std::to_string(r) + ", " + std::to_string(g) + ", " + std::to_string(b) +
-                        "]";
+            texture_ +=
+                (x ? ", [" : "[") + std::to_string(r) + ", " + std::to_string(g) + ", " + std::to_string(b) + "]";
         }
         texture_ += "]";
     }
