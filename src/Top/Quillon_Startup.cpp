@@ -36,6 +36,7 @@
 #include "Files/Function/Function_DsMapSecure.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Graphics.h"
+#include "Files/Function/Function_D3D.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Math.h"
@@ -119,6 +120,7 @@
 #include "Top/Quillon_Vector.h"
 #include "Top/Quillon_Store.h"
 #include "Top/Quillon_IAP.h"
+#include "Top/Quillon_D3D.h"
 #include "Top/Quillon_VertexBuffers.h"
 #include "Win32/QuillonM.h"
 
@@ -211,6 +213,7 @@ void InitQSLFunctions() {
     Log("Interaction..");
     InitInteractionFunctions(g_Game.displayName.c_str());
     Log("3D..");
+    InitD3DFunctions();
     Log("Particle..");
     Function_Particle_Register();
     Log("Misc..");
@@ -963,6 +966,7 @@ void Quillon_InstallRunnerHooks() {
     Quillon_InstallVectorSprites();
     Quillon_InstallPhysics();
     Quillon_InstallVertexBuffers();
+    Quillon_InstallD3D();
     // The rooms read the background table for sizes and valid indices.
     g_RoomHooks.backgroundSize = Background_Size;
 

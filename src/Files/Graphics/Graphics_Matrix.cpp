@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/RenderStateCache.h"
 #include "Platform/Graphics/Graphics.h"
@@ -269,8 +270,8 @@ void GR_D3D_SetMatrix(int32_t slot, const Matrix& in) {
                     g_T.slots[MATRIX_PROJECTION]);
     static const uint32_t kKinds[3] = {GTS_VIEW, GTS_PROJECTION, GTS_WORLD};
     Graphics_SetTransform(kKinds[slot], m.m);
-    // The view's light hook and the shader upload belong to the lights and
-    // shaders, which this build lacks.
+    // The shader upload belongs to the shaders, which this build lacks.
+    if (slot == MATRIX_VIEW) GR_Light_OnViewChange();
     if (slot == MATRIX_PROJECTION) GR_3D_UpdateFogRange();
 }
 

@@ -249,6 +249,24 @@ void Graphics_SetRenderState(uint32_t state, uint32_t value) {
     c.b = value;
     g_calls.push_back(c);
 }
+void Graphics_SetLight(uint32_t index, const GraphicsLight& light) {
+    GraphicsCall c = Call(GraphicsCall::kSetLight);
+    c.a = index;
+    c.light = light;
+    g_calls.push_back(c);
+}
+void Graphics_LightEnable(uint32_t index, bool enable) {
+    GraphicsCall c = Call(GraphicsCall::kLightEnable);
+    c.a = index;
+    c.b = enable ? 1 : 0;
+    g_calls.push_back(c);
+}
+void Graphics_SetMaterial(const GraphicsMaterial& material) {
+    GraphicsCall c = Call(GraphicsCall::kSetMaterial);
+    c.material = material;
+    g_calls.push_back(c);
+}
+
 void Graphics_SetSamplerState(uint32_t stage, uint32_t type, uint32_t value) {
     GraphicsCall c = Call(GraphicsCall::kSamplerState);
     c.a = stage;
