@@ -430,21 +430,14 @@ TEST_F(JsCall, IntrinsicsCalledByIndexLeaveTheCallersValuesAlone) {
     EXPECT_EQ(miniworld::g_Log, "Script object layer: @@new@@ is not built yet: it does nothing\n");
 }
 
-TEST_F(JsCall, AScriptFunctionIsCallableAndItsCallWaitsForTheInterpreter) {
+TEST_F(JsCall, AScriptFunctionIsCallable) {
+    // Calls of script functions run byte code: test_Javascript_Script.
     static int script = 0;  // stands for a CScript of the game
     ZZObjectBase* f = JS_NewPlainObject();
     JS_StorePointer(f, JS_Internal::CallScript, &script, JS_ROLE_SCRIPT);
     EXPECT_TRUE(JS_Object_IsCallable(f));
     const RValue fv = Obj(f);
     EXPECT_STREQ(JS_TypeOfText(&fv), "function");
-    miniworld::g_Log.clear();
-    RValue out = Real(5);
-    EXPECT_EQ(JS_Call(nullptr, &out, f, 0, nullptr), JS_CALL_OK);
-    JS_Call(nullptr, &out, f, 0, nullptr);
-    EXPECT_EQ(out.val, 5.0) << "nothing ran";
-    EXPECT_EQ(miniworld::g_Log,
-              "Script object layer: script functions run in the byte-code interpreter, which is not built yet: "
-              "their calls run nothing\n");
 }
 
 TEST_F(JsCall, ScriptExecuteCallsAFunctionObjectWithTheArgumentsAfterIt) {

@@ -18,3 +18,8 @@ quill_add_test(test_javascript_iterator LABEL sub20
 quill_add_test(test_javascript_startup LABEL sub20
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Startup.cpp
   LIBS assetwriter)
+quill_add_test(test_javascript_number_text LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_NumberText.cpp)
+quill_add_test(test_javascript_conversion LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Conversion.cpp
+  LIBS assetwriter)
