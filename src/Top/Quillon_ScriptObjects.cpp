@@ -3,6 +3,7 @@
 // object text of the engine's string functions, the interpreter's throws and
 // script_execute's call of a function object.
 #include "Files/Code/Code_Convert.h"
+#include "Files/Code/VM_Exec.h"
 #include "Files/Code/VM_ExecRun.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Javascript/Javascript_Call.h"
@@ -13,6 +14,7 @@
 
 bool Quillon_StartScriptObjectLayer() {
     if (!JS_StartObjectLayer()) return false;
+    VM_ObjectLayer = true;
     JS_SetObjectDefaultValue(JS_Object_DefaultValue);
     RValue_SetObjectTextHandler(JS_AppendObjectText);
     VM_SetThrowHandler(JS_ThrowNamed);
@@ -22,6 +24,7 @@ bool Quillon_StartScriptObjectLayer() {
 }
 
 void Quillon_ResetScriptObjectLayer() {
+    VM_ObjectLayer = false;
     JS_SetObjectDefaultValue(nullptr);
     RValue_SetObjectTextHandler(nullptr);
     VM_SetThrowHandler(nullptr);
