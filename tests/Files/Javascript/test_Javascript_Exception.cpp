@@ -27,6 +27,9 @@ class JsException : public JsByteCodeWorld {};
 
 double RealOf(const RValue& v) { return v.Kind() == KIND_REAL ? v.val : -12345.0; }
 
+// The function object of script 0.
+RValue ScriptRef0() { return Obj(JS_NewScriptFunction(0)); }
+
 }  // namespace
 
 TEST_F(JsException, AThrownOneIsCaughtWithOneOnTheStackAndStaysPendingUntilFinishCatch) {
@@ -211,4 +214,43 @@ TEST_F(JsException, TheThrowersRaiseNamedErrorObjects) {
     EXPECT_EQ(constructor->value.pObj, made.pObj);
     EXPECT_EQ(constructor->value.flags, PROP_HIDDEN);
     g_JSLibrary.typeErrorPrototype = nullptr;
+}
+
+TEST_F(JsException, LeavingCallsOfAnOuterRunKeepsEachRunsArguments) {
+    // Script 0 throws 5. Script 1 has the catch; it calls the host, whose
+    // call of script 0 runs in a run of its own, and after the catch gives
+    // back its own argument0. Script 2 has no try: the search leaves it.
+    Start({{"scr_thrower", "push.d 5\nconv.d.v\ncall.i @@throw@@ 1\npopz.v\npush.d 0\nconv.d.v\nret.v\n"},
+           {"scr_catches", TryHook("catch", "") +
+                               "push.d 8\nconv.d.v\ncall.i string 1\npopz.v\n"
+                               "push.d 99\nconv.d.v\nret.v\n"
+                               "catch:\n"
+                               "popz.v\ncall.i @@finish_catch@@ 0\npopz.v\ncall.i @@try_unhook@@ 0\npopz.v\n"
+                               "push.b.v builtin.argument0\nret.v\n"},
+           {"scr_passes", "push.d 8\nconv.d.v\ncall.i string 1\npopz.v\npush.d 99\nconv.d.v\nret.v\n"}},
+          {{"handled_below", "push.d 3\nconv.d.v\ncall.i scr_catches 1\nret.v\n"},
+           {"handled_here", TryHook("catch", "") +
+                                "push.d 4\nconv.d.v\ncall.i scr_passes 1\npopz.v\n"
+                                "push.d 98\nconv.d.v\nret.v\n"
+                                "catch:\n"
+                                "popz.v\ncall.i @@finish_catch@@ 0\npopz.v\ncall.i @@try_unhook@@ 0\npopz.v\n"
+                                "push.b.v builtin.argument0\nret.v\n"}});
+    g_Host = [](RValue&, CInstance*, int32_t, RValue*) {
+        const RValue f = ScriptRef0();
+        RValue out;
+        RValue nine = Real(9);
+        EXPECT_EQ(JS_Call(nullptr, &out, f.pObj, 1, &nine), JS_CALL_EXCEPTION);
+    };
+    for (int32_t body : {0, 1}) {
+        SCOPED_TRACE(body);
+        CCode* code = Code_NewByteCodeObject(firstBody_ + body);
+        codes_.push_back(code);
+        RValue outerArg = Real(11);
+        RValue result;
+        VM_Execute(code, nullptr, nullptr, &result, nullptr, 1, &outerArg);
+        EXPECT_EQ(RealOf(result), body == 0 ? 3.0 : 11.0) << "the catching call's own argument0";
+        EXPECT_EQ(VM_ArgumentCount, 0);
+        EXPECT_EQ(Errors(), "");
+        outerArg.Free();
+    }
 }
