@@ -29,3 +29,5 @@ quill_add_test(test_javascript_exception LABEL sub20
 quill_add_test(test_javascript_script LABEL sub20
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Script.cpp
   LIBS assetwriter)
+quill_add_test(test_javascript_text LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Text.cpp)
