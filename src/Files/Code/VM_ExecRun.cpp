@@ -424,6 +424,10 @@ void RestoreCaller(VMFrame* frame, const VMCallRecord& record) {
     frame->other = record.other;
     frame->pc = record.returnPc;
     frame->codeObject = record.code;
+    // The caller's instruction starts: branches and handler positions in its
+    // code are checked against them, not against the callee's.
+    frame->boundaries = record.code != nullptr && record.code->byteCode == record.buffer ? BoundariesOf(record.code)
+                                                                                       : nullptr;
     frame->buffer = record.buffer;
     frame->lineTable = record.lineTable;
     frame->source = record.source;
@@ -957,10 +961,20 @@ namespace {
 // value on the stack at the handler's position; true. Any other frame: false.
 bool ResumeAtHandler(VMFrame* frame, uint8_t** top) {
     JS_ExceptionState& state = JS_PendingException;
-    if (state.handlerFrame != frame || frame->aborted) return false;
+    if (state.handlerFrame != frame) return false;
+    if (frame->aborted) {  // a run-time error ended the run: nothing resumes
+        state.unwinding = false;
+        return false;
+    }
     const int64_t back = state.handlerTopBack + 16;
     if (back > frame->stackSize - kStackMargin || back < 16) {
         vm::Fault(frame, "The handler's stack position lies outside the value stack of %s", frame->name);
+        state.unwinding = false;
+        return false;
+    }
+    // The handler's position came from byte code: it must start an instruction.
+    if (frame->pc < 0 || !StartsOnInstruction(frame)) {
+        if (frame->pc < 0) vm::Fault(frame, "The handler position %d lies outside the code of %s", frame->pc, frame->name);
         state.unwinding = false;
         return false;
     }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_Error.h"
@@ -42,7 +43,7 @@ void ReportUnhandled() {
         state.unwinding = true;
         return;
     }
-    const RValue thrown(state.value);
+    RValue thrown(state.value);  // the slot may change while it converts
     std::string text;
     g_reporting = true;
     RValue converted;
@@ -57,8 +58,7 @@ void ReportUnhandled() {
         text = std::string("[object ") + (className != nullptr ? className : "") + "]";
     }
     if (converted.Kind() != KIND_UNSET) converted.Free();
-    RValue release(thrown);
-    release.Free();
+    thrown.Free();
     ZZError("Unable to find a handler for exception %s", text.c_str());
 }
 
@@ -98,9 +98,8 @@ void F_JS_TryUnhook(RValue&, CInstance*, CInstance*, int32_t, RValue*) {
 
 void F_JS_Throw(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     JS_ExceptionState& state = JS_PendingException;
-    const RValue thrown = argc > 0 && args != nullptr ? args[0] : RValue{};  // counted before the old one goes
-    state.value.Free();
-    state.value = thrown;
+    RValue thrown = argc > 0 && args != nullptr ? args[0] : RValue{};  // counted before the old one goes
+    state.value = std::move(thrown);
     state.pending = true;
     JS_FindExceptionHandler();
 }
@@ -113,9 +112,8 @@ void F_JS_FinishCatch(RValue&, CInstance*, CInstance*, int32_t, RValue*) {
 void F_JS_FinishFinally(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     if (!JS_PendingException.pending) return;
     JS_FindExceptionHandler();
-    const RValue copy(JS_PendingException.value);
-    result.Free();
-    result = copy;
+    RValue copy(JS_PendingException.value);
+    result = std::move(copy);
 }
 
 void JS_FindExceptionHandler() {

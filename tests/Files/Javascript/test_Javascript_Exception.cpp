@@ -254,3 +254,22 @@ TEST_F(JsException, LeavingCallsOfAnOuterRunKeepsEachRunsArguments) {
         outerArg.Free();
     }
 }
+
+TEST_F(JsException, TheInterpretersReferenceErrorsAreScriptExceptions) {
+    // An assignment of an unset value: the handler throws a ReferenceError,
+    // which the body's catch part receives as an error object.
+    Start({}, {{"assigns", TryHook("catch", "") +
+                               "push.v unset.x\npop.v.v local.x\n"
+                                "push.d 99\nconv.d.v\nret.v\n"
+                                "catch:\n"
+                                "call.i @@finish_catch@@ 0\npopz.v\ncall.i @@try_unhook@@ 0\npopz.v\n"
+                                "ret.v\n"}});
+    const RValue r = Run(0);
+    EXPECT_EQ(Errors(), "");
+    ASSERT_EQ(r.Kind(), KIND_OBJECT);
+    RValue name = Read(r.pObj, "name"), message = Read(r.pObj, "message");
+    EXPECT_STREQ(name.GetString(), "ReferenceError");
+    EXPECT_STREQ(message.GetString(), "Attempting to set variable to an invalid value");
+    name.Free();
+    message.Free();
+}

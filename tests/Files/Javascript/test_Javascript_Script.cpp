@@ -174,3 +174,13 @@ TEST_F(JsScript, AScriptCalledFromANativeInsideByteCodeKeepsTheOuterArguments) {
     EXPECT_EQ(RealOf(result), 11.0);
     EXPECT_EQ(Errors(), "");
 }
+
+TEST_F(JsScript, ABranchAfterAScriptCallIsCheckedAgainstTheCallersCode) {
+    // The callee's instruction starts differ from the caller's: a push.d takes
+    // three words, so offset 16 starts an instruction only in the caller.
+    Start({{"scr_callee", "push.d 1\nconv.d.v\nret.v\n"}},
+          {{"caller", "call.i scr_callee 0\npopz.v\nb @end\npush.d 5\nconv.d.v\nret.v\nend:\npush.d 6\nconv.d.v\nret.v\n"}});
+    const RValue r = Run(0);
+    EXPECT_EQ(Errors(), "");
+    EXPECT_EQ(RealOf(r), 6.0);
+}
