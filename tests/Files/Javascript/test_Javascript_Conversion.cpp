@@ -337,10 +337,12 @@ TEST_F(JsConversion, TheLayersOwnComparisonRows) {
     EXPECT_EQ(lt.val, 1.0);
     // == writes only the payload.
     eq.kind = KIND_INT32;
-    const RValue a = Real(1), one = Str("1");
+    const RValue a = Real(1);
+    RValue one = Str("1");
     JS_AbstractEquals(&eq, &a, &one);
     EXPECT_EQ(eq.kind, static_cast<uint32_t>(KIND_INT32));
     EXPECT_EQ(eq.val, 1.0);
+    one.Free();
     // The engine's other kinds equal nothing, not even themselves.
     const RValue pair = Obj(JS_NewAccessorPair(nullptr, nullptr));
     const RValue iterator = OfKind(KIND_ITERATOR);
@@ -363,7 +365,8 @@ TEST_F(JsConversion, TheLayersOwnComparisonRows) {
 
 TEST_F(JsConversion, FailedConversionsThrowTheirTypeErrors) {
     const RValue none = Obj(WithMethods(nullptr, nullptr, true));
-    const RValue five = Real(5), text = Str("5");
+    const RValue five = Real(5);
+    RValue text = Str("5");
     struct Case {
         const RValue* x;
         const RValue* y;
@@ -389,8 +392,7 @@ TEST_F(JsConversion, FailedConversionsThrowTheirTypeErrors) {
         EXPECT_EQ(thrown, c.thrown);
     }
     EXPECT_TRUE(g_Errors.empty()) << g_Errors.front();
-    RValue t = text;
-    t.Free();
+    text.Free();
 }
 
 TEST_F(JsConversion, IsNaNAndIsFinite) {

@@ -197,7 +197,9 @@ TEST_F(JsException, TheThrowersRaiseNamedErrorObjects) {
     RValue made;
     JS_TypeError_Construct(made, nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(JS_PrototypeOf(made.pObj), proto);
-    EXPECT_EQ(Read(made.pObj, "message").GetString(), std::string(""));
+    RValue empty = Read(made.pObj, "message");
+    EXPECT_STREQ(empty.GetString(), "");
+    empty.Free();
     RValue number = Real(42);
     JS_Error_Construct(made, nullptr, nullptr, 1, &number);
     RValue message = Read(made.pObj, "message");
