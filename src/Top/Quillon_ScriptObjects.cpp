@@ -8,6 +8,7 @@
 #include "Files/Function/Function_Resource.h"
 #include "Files/Javascript/Javascript_Call.h"
 #include "Files/Javascript/Javascript_Exception.h"
+#include "Files/Javascript/Javascript_Global.h"
 #include "Files/Javascript/Javascript_Init.h"
 #include "Files/Javascript/Javascript_Number.h"
 #include "Top/Quillon_Installs.h"
@@ -20,6 +21,7 @@ bool Quillon_StartScriptObjectLayer() {
     VM_SetThrowHandler(JS_ThrowNamed);
     // The call itself checks that the layer is on.
     Function_Resource_SetObjectCall(JS_ScriptExecute_CallObject);
+    JS_Init();
     return true;
 }
 

@@ -232,3 +232,37 @@ void JS_ScriptFunction_Construct(RValue& result, CInstance* self, CInstance*, in
     result.Free();
     result = std::move(made);
 }
+
+void JS_FromPropertyDescriptor(RValue* result, const RValue* descriptor) {
+    result->Free();
+    if (descriptor->Kind() == KIND_UNSET || descriptor->Kind() == KIND_UNDEFINED) return;
+    JS_NewObject(*result, nullptr, nullptr, 0, nullptr);
+    ZZObjectBase* d = result->pObj;
+    auto define = [d](const char* name, RValue value) {
+        value.flags = PROP_ATTRIBUTES;
+        JS_DefineOwnProperty(d, name, &value, false);
+        value.Free();
+    };
+    auto boolean = [](bool b) {
+        RValue v;
+        v.val = b ? 1.0 : 0.0;
+        v.kind = KIND_BOOL;
+        return v;
+    };
+    if (JS_IsAccessorDescriptor(*descriptor)) {
+        const ZZObjectBase* pair = descriptor->pObj;
+        for (int32_t half : {JS_SLOT_GETTER, JS_SLOT_SETTER}) {
+            RValue f;
+            if (pair->slotCount > half && pair->slots[half].Kind() == KIND_ACCESSOR) {
+                f.pObj = pair->slots[half].pObj;
+                f.kind = KIND_OBJECT;
+            }
+            define(half == JS_SLOT_GETTER ? "get" : "set", f);
+        }
+    } else {
+        define("value", RValue(*descriptor));
+        define("writable", boolean((descriptor->flags & PROP_WRITABLE) != 0));
+    }
+    define("enumerable", boolean((descriptor->flags & PROP_ENUMERABLE) != 0));
+    define("configurable", boolean((descriptor->flags & PROP_CONFIGURABLE) != 0));
+}

@@ -107,3 +107,9 @@ ZZObjectBase* JS_NewScriptFunction(int32_t index);
 // exception stays pending and unwinds when control is back in the
 // interpreter).
 void JS_ScriptFunction_Construct(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+
+// result (released) := a descriptor object of a property value (its flags
+// the attributes): "get" and "set" for an accessor pair, else "value" and
+// "writable"; then "enumerable" and "configurable", all defined with flags 7.
+// Undefined for an unset or undefined value.
+void JS_FromPropertyDescriptor(RValue* result, const RValue* descriptor);

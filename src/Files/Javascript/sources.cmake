@@ -4,6 +4,8 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_Compare.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_Create.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_Exception.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Javascript_Function.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Javascript_Global.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_Init.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_Intrinsics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_Iterator.cpp

@@ -424,10 +424,10 @@ TEST_F(JsCall, IntrinsicsCalledByIndexLeaveTheCallersValuesAlone) {
 
     // An intrinsic built later names itself once and does nothing.
     miniworld::g_Log.clear();
-    r = CallByIndex("@@new@@", {&one});
-    CallByIndex("@@new@@", {&one});
+    r = CallByIndex("@@NewArray@@", {&one});
+    CallByIndex("@@NewArray@@", {&one});
     EXPECT_EQ(r.Kind(), KIND_UNDEFINED);
-    EXPECT_EQ(miniworld::g_Log, "Script object layer: @@new@@ is not built yet: it does nothing\n");
+    EXPECT_EQ(miniworld::g_Log, "Script object layer: @@NewArray@@ is not built yet: it does nothing\n");
 }
 
 TEST_F(JsCall, AScriptFunctionIsCallable) {

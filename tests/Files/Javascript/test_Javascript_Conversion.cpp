@@ -185,7 +185,7 @@ TEST_F(JsConversion, ToPrimitiveAndDefaultValueFollowNode) {
         q.Free();
     }
     const std::string prelude =
-        "const mk = (o) => Object.assign(Object.create(null), o);\n"
+        "const mk = (o) => o;  // plain objects: Object.prototype's members as in the layer\n"
         "const prim = (o, hint) => { const order = hint === 'string' ? ['toString', 'valueOf'] : ['valueOf', "
         "'toString'];\n"
         "  for (const m of order) { if (typeof o[m] === 'function') { const r = o[m](); if (r === null || (typeof r "
@@ -291,7 +291,7 @@ TEST_F(JsConversion, EqualityAndRelationalComparisonFollowNode) {
     values.push_back({"ox", Obj(WithMethods(nullptr, ReturnX))});
     values.push_back({"onone", Obj(WithMethods(nullptr, nullptr, true))});
     std::string prelude =
-        "const mk = (o) => Object.assign(Object.create(null), o);\n"
+        "const mk = (o) => o;  // plain objects: Object.prototype's members as in the layer\n"
         "const o5 = mk({valueOf() { return 5; }}), o5b = mk({valueOf() { return 5; }});\n"
         "const ox = mk({toString() { return 'x'; }}), onone = mk({valueOf: 1, toString: 1});\n"
         "const lt = (a, b) => (a < b) ? 'lt' : (a >= b) ? 'ge' : 'undefined';\n"

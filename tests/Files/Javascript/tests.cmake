@@ -31,3 +31,6 @@ quill_add_test(test_javascript_script LABEL sub20
   LIBS assetwriter)
 quill_add_test(test_javascript_text LABEL sub20
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Text.cpp)
+quill_add_test(test_javascript_library LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Library.cpp
+  LIBS assetwriter)
