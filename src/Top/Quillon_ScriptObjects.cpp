@@ -7,10 +7,12 @@
 #include "Files/Code/VM_ExecRun.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Javascript/Javascript_Call.h"
+#include "Files/Javascript/Javascript_Create.h"
 #include "Files/Javascript/Javascript_Exception.h"
 #include "Files/Javascript/Javascript_Global.h"
 #include "Files/Javascript/Javascript_Init.h"
 #include "Files/Javascript/Javascript_Number.h"
+#include "Files/Script/Script_Main.h"
 #include "Top/Quillon_Installs.h"
 
 bool Quillon_StartScriptObjectLayer() {
@@ -22,6 +24,7 @@ bool Quillon_StartScriptObjectLayer() {
     // The call itself checks that the layer is on.
     Function_Resource_SetObjectCall(JS_ScriptExecute_CallObject);
     JS_Init();
+    Script_SetPublisher(JS_PublishScript);
     return true;
 }
 
@@ -30,4 +33,5 @@ void Quillon_ResetScriptObjectLayer() {
     JS_SetObjectDefaultValue(nullptr);
     RValue_SetObjectTextHandler(nullptr);
     VM_SetThrowHandler(nullptr);
+    Script_SetPublisher(nullptr);
 }

@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_InstanceBase.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Code/VM_ExecRun.h"
 #include "Files/Javascript/Javascript_Array.h"
@@ -171,8 +172,9 @@ QUILL_ERROR_CONSTRUCTOR(JS_TypeError_Construct, "TypeError", typeErrorPrototype)
 QUILL_ERROR_CONSTRUCTOR(JS_URIError_Construct, "URIError", uriErrorPrototype)
 #undef QUILL_ERROR_CONSTRUCTOR
 
-ZZObjectBase* JS_NewScriptFunction(int32_t index) {
-    CScript* script = Script_Get(index);
+ZZObjectBase* JS_NewScriptFunction(int32_t callableId) {
+    if (callableId < CALLABLE_SCRIPT_BASE || callableId >= CALLABLE_EXTENSION_BASE) return nullptr;
+    CScript* script = Script_Get(callableId - CALLABLE_SCRIPT_BASE);
     if (script == nullptr) return nullptr;
     ZZObjectBase* f = JS_NewPlainObject();
     f->AddObject(JS_InternalName(JS_Internal::Prototype), g_JSLibrary.functionPrototype, 0);
@@ -204,9 +206,7 @@ ZZObjectBase* JS_NewScriptFunction(int32_t index) {
 
 void F_JS_ScriptRef(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (argc < 1 || args == nullptr) return;
-    const int64_t id = ZZGetInt32(args, 0);
-    if (id < CALLABLE_SCRIPT_BASE) return;
-    ZZObjectBase* f = JS_NewScriptFunction(static_cast<int32_t>(id - CALLABLE_SCRIPT_BASE));
+    ZZObjectBase* f = JS_NewScriptFunction(ZZGetInt32(args, 0));
     if (f == nullptr) return;
     result.Free();
     result.pObj = f;
@@ -265,4 +265,9 @@ void JS_FromPropertyDescriptor(RValue* result, const RValue* descriptor) {
     }
     define("enumerable", boolean((descriptor->flags & PROP_ENUMERABLE) != 0));
     define("configurable", boolean((descriptor->flags & PROP_CONFIGURABLE) != 0));
+}
+
+void JS_PublishScript(const char* name, int32_t callableId) {
+    if (g_pGlobal == nullptr || name == nullptr) return;
+    if (ZZObjectBase* f = JS_NewScriptFunction(callableId)) g_pGlobal->AddObject(name, f, PROP_ATTRIBUTES);
 }

@@ -98,9 +98,12 @@ void JS_AddCompanionObject(ZZObjectBase* owner);
 // JS_ScriptFunction_Construct and the public prototype in slot 0. An id that
 // names no script leaves result alone.
 void F_JS_ScriptRef(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-// The script function object of script index (as "@@script_ref@@" makes it);
-// null for an index that names no script.
-ZZObjectBase* JS_NewScriptFunction(int32_t index);
+// The script function object of callable id (100000 + script index), as
+// "@@script_ref@@" makes it; null for an id that names no script.
+ZZObjectBase* JS_NewScriptFunction(int32_t callableId);
+// Puts the function object of callable id on the global object under name
+// (flags 7): how a game's scripts are published by name with the layer on.
+void JS_PublishScript(const char* name, int32_t callableId);
 // new F(...): a plain object whose "[[Prototype]]" is slot 0 of self (null
 // when that holds no object), on which the script runs as this; the call's
 // result and code are dropped, so result is always the new object (an

@@ -28,7 +28,7 @@ class JsException : public JsByteCodeWorld {};
 double RealOf(const RValue& v) { return v.Kind() == KIND_REAL ? v.val : -12345.0; }
 
 // The function object of script 0.
-RValue ScriptRef0() { return Obj(JS_NewScriptFunction(0)); }
+RValue ScriptRef0() { return Obj(JS_NewScriptFunction(CALLABLE_SCRIPT_BASE)); }
 
 }  // namespace
 
@@ -71,7 +71,7 @@ TEST_F(JsException, AThrowInsideAToStringThatANativeConvertsReachesTheHandlersFr
     int after = 0;
     g_Host = [&](RValue& result, CInstance*, int32_t, RValue*) {
         ZZObjectBase* o = JS_NewPlainObject();
-        o->AddObject("toString", JS_NewScriptFunction(0), PROP_ATTRIBUTES);
+        o->AddObject("toString", JS_NewScriptFunction(CALLABLE_SCRIPT_BASE), PROP_ATTRIBUTES);
         const RValue value = Obj(o);
         RValue text;
         code = JS_ToString(&text, &value);
@@ -148,7 +148,7 @@ TEST_F(JsException, WithNoHandlerTheReportNamesTheValueAndFallsBackOnce) {
     g_Errors.clear();
     g_Host = [](RValue&, CInstance*, int32_t, RValue*) {
         ZZObjectBase* o = JS_NewPlainObject();
-        o->AddObject("toString", JS_NewScriptFunction(0), PROP_ATTRIBUTES);
+        o->AddObject("toString", JS_NewScriptFunction(CALLABLE_SCRIPT_BASE), PROP_ATTRIBUTES);
         RValue value = Obj(o);
         RValue ignored;
         F_JS_Throw(ignored, nullptr, nullptr, 1, &value);

@@ -184,3 +184,21 @@ TEST_F(JsScript, ABranchAfterAScriptCallIsCheckedAgainstTheCallersCode) {
     EXPECT_EQ(Errors(), "");
     EXPECT_EQ(RealOf(r), 6.0);
 }
+
+TEST_F(JsScript, ScriptsArePublishedOnTheGlobalObjectByName) {
+    Start({{"scr_named", "", {}, 0, true}, {"scr_bytes", "push.d 4\nconv.d.v\nret.v\n", {"arguments", "x"}, 2}}, {});
+    int calls = 0;
+    miniworld::g_Code.resize(1);
+    miniworld::g_Code[0] = [&](CInstance*, CInstance*) { ++calls; };
+    RValue f = Read(g_pGlobal, "scr_named");
+    ASSERT_EQ(f.Kind(), KIND_OBJECT);
+    RValue out;
+    EXPECT_EQ(JS_CallFunctionValue(nullptr, &out, &f, 0, nullptr), JS_CALL_OK);
+    EXPECT_EQ(calls, 1) << "its C++ entry ran";
+    RValue b = Read(g_pGlobal, "scr_bytes");
+    ASSERT_EQ(b.Kind(), KIND_OBJECT);
+    EXPECT_EQ(RealRead(b.pObj, "length"), 2.0) << "published once bound to its code object";
+    EXPECT_EQ(JS_CallFunctionValue(nullptr, &out, &b, 0, nullptr), JS_CALL_OK);
+    EXPECT_EQ(RealOf(out), 4.0);
+    EXPECT_EQ(Errors(), "");
+}
