@@ -31,3 +31,6 @@ void Quillon_InstallInterpreter();
 // loop.
 bool Quillon_StartScriptObjectLayer();
 void Quillon_ResetScriptObjectLayer();
+// The "resource" object of a game with the layer on (the chunk walk's last
+// step).
+void Quillon_CreateResourceObject();

@@ -35,3 +35,5 @@ void Quillon_ResetScriptObjectLayer() {
     VM_SetThrowHandler(nullptr);
     Script_SetPublisher(nullptr);
 }
+
+void Quillon_CreateResourceObject() { JS_CreateResourceObject(); }

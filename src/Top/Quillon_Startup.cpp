@@ -884,6 +884,7 @@ void Quillon_InstallRunnerHooks() {
     g_RunnerLoadHooks.variableLookup = VariableLookup;
     g_RunnerLoadHooks.functionFind = FunctionLookup;
     g_RunnerLoadHooks.startScriptObjectLayer = seams.startScriptObjectLayer;
+    g_RunnerLoadHooks.createResourceObject = Quillon_CreateResourceObject;
     g_RunnerLoadHooks.createTexture = seams.createTexture;
 
     // A script hides an extension function, which hides a built-in.

@@ -107,7 +107,12 @@ ZZObjectBase* Half(const RValue* accessor, int32_t slot) {
 
 // A wrapper of a primitive: a plain object of that class holding it.
 void Wrap(RValue* out, const char* className, const RValue& primitive) {
-    JS_NoteSeam("Number, Boolean and String objects are plain objects until their libraries are built");
+    if (primitive.Kind() == KIND_BOOL) {
+        RValue held(primitive);  // out may be the primitive itself
+        JS_Boolean_Construct(*out, nullptr, nullptr, 1, &held);
+        return;
+    }
+    JS_NoteSeam("Number and String objects are plain objects until their libraries are built");
     RValue held(primitive);  // out may be the primitive itself
     JS_NewObject(*out, nullptr, nullptr, 0, nullptr);
     ZZObjectBase* o = out->pObj;

@@ -271,3 +271,17 @@ void JS_PublishScript(const char* name, int32_t callableId) {
     if (g_pGlobal == nullptr || name == nullptr) return;
     if (ZZObjectBase* f = JS_NewScriptFunction(callableId)) g_pGlobal->AddObject(name, f, PROP_ATTRIBUTES);
 }
+
+void JS_Boolean_Construct(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    const bool b = argc > 0 && args != nullptr && JS_ToBoolean(&args[0]);
+    JS_NewObject(result, nullptr, nullptr, 0, nullptr);
+    ZZObjectBase* o = result.pObj;
+    o->AddObject(JS_InternalName(JS_Internal::Prototype), g_JSLibrary.booleanPrototype, 0);
+    o->AddString(JS_InternalName(JS_Internal::Class), "Boolean", 0);
+    o->AddBool(JS_InternalName(JS_Internal::Extensible), true, 0);
+    RValue primitive;
+    primitive.val = b ? 1.0 : 0.0;
+    primitive.kind = KIND_BOOL;
+    o->AddValue(JS_InternalName(JS_Internal::PrimitiveValue), primitive, 0);
+    JS_AddCompanionObject(o);
+}

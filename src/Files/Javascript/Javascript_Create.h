@@ -116,3 +116,9 @@ void JS_ScriptFunction_Construct(RValue& result, CInstance* self, CInstance* oth
 // "writable"; then "enumerable" and "configurable", all defined with flags 7.
 // Undefined for an unset or undefined value.
 void JS_FromPropertyDescriptor(RValue* result, const RValue* descriptor);
+
+// new Boolean(v): a plain object with "[[Prototype]]" Boolean.prototype,
+// "[[Class]]" "Boolean" and "[[PrimitiveValue]]" the bool (KIND_BOOL) of
+// ToBoolean of argument 0 (false without one), and a companion object in
+// slot 0; result (released first) holds it.
+void JS_Boolean_Construct(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

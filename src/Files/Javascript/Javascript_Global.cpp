@@ -22,7 +22,17 @@
 #include "Files/Javascript/Javascript_Number.h"
 #include "Files/Javascript/Javascript_Object.h"
 #include "Files/Javascript/Javascript_Property.h"
+#include "Files/Background/Background_Main.h"
+#include "Files/Font/Font_Main.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Main.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Sound_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/timeline/TimeLine_Main.h"
 
 ZZObjectBase* JS_ApiObject = nullptr;
 
@@ -37,7 +47,7 @@ RValue MakeInfinity() {
 
 void MarkLibrary(void*) {
     const JS_LibraryObjects& l = g_JSLibrary;
-    for (ZZObjectBase* o : {l.functionPrototype, l.objectPrototype, l.errorPrototype, l.evalErrorPrototype,
+    for (ZZObjectBase* o : {l.functionPrototype, l.objectPrototype, l.booleanPrototype, l.errorPrototype, l.evalErrorPrototype,
                             l.rangeErrorPrototype, l.referenceErrorPrototype, l.syntaxErrorPrototype,
                             l.typeErrorPrototype, l.uriErrorPrototype, JS_ApiObject}) {
         if (o != nullptr) Collector_MarkObject(o);
@@ -301,4 +311,36 @@ void F_JS_NewObject(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
     }
     result.Free();
     result = std::move(made);
+}
+
+void JS_CreateResourceObject() {
+    if (g_pGlobal == nullptr) return;
+    struct Table {
+        int32_t (*count)();
+        bool (*exists)(int32_t);
+        const char* (*name)(int32_t);
+    };
+    const Table tables[] = {
+        {Object_Count, Object_Exists, Object_GetName},
+        {Sprite_Number, Sprite_Exists, Sprite_Name},
+        {Sound_Count, Sound_Exists, Sound_GetName},
+        {Audio_GetSoundCount, Audio_Exists, Audio_GetSoundNameByIndex},
+        {Background_Number, Background_Exists, Background_Name},
+        {Path_Number, Path_Exists, Path_Name},
+        {Font_Number, Font_Exists, Font_Name},
+        {TimeLine_Count, TimeLine_Exists, TimeLine_GetName},
+        {Script_Count, Script_Exists, Script_GetName},
+        {Room_Count, Room_Exists, Room_GetName},
+    };
+    ZZObjectBase* resource = JS_NewPlainObject();
+    for (const Table& t : tables) {
+        const int32_t n = t.count();
+        for (int32_t i = 0; i < n; ++i) {
+            if (!t.exists(i)) continue;
+            const char* name = t.name(i);
+            if (name != nullptr) resource->AddReal(name, i, PROP_ENUMERABLE);
+        }
+    }
+    JS_NoteSeam("shaders have no table yet: the resource object names none");
+    g_pGlobal->AddObject("resource", resource, PROP_ENUMERABLE);
 }

@@ -46,3 +46,9 @@ void F_JS_InstanceOf(RValue& result, CInstance* self, CInstance* other, int32_t 
 // "@@NewObject@@"(name, value, ...): a plain object with (argc + 1) / 2
 // properties, flags 7; a missing last value is undefined.
 void F_JS_NewObject(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+
+// The "resource" object on the global object (flags 1): every asset's name
+// with its index (real, flags 1), table by table (objects, sprites, legacy
+// sounds, audio assets, backgrounds, paths, fonts, timelines, scripts, rooms;
+// shaders have no table yet); a name in two tables keeps the later index.
+void JS_CreateResourceObject();

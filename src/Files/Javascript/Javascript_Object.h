@@ -185,6 +185,7 @@ inline CInstance* JS_EngineSelf(ZZObjectBase* object) {
 struct JS_LibraryObjects {
     ZZObjectBase* functionPrototype = nullptr;
     ZZObjectBase* objectPrototype = nullptr;
+    ZZObjectBase* booleanPrototype = nullptr;
     // The prototypes of the seven error types.
     ZZObjectBase* errorPrototype = nullptr;
     ZZObjectBase* evalErrorPrototype = nullptr;

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Code_Collector.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_InstanceBase.h"
+#include "SpriteChunk.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Javascript/Javascript_Array.h"
 #include "Files/Javascript/Javascript_Call.h"
@@ -458,4 +461,112 @@ TEST_F(JsLibrary, NewInstanceOfAndObjectLiterals) {
     EXPECT_EQ(slotted.pObj->slots[2].val, 2.0);
     for (RValue* v : {&a, &b, &hp}) v->Free();
     EXPECT_TRUE(g_Errors.empty()) << g_Errors.front();
+}
+
+TEST_F(JsLibrary, BooleanObjectsAndTheirWrapping) {
+    struct Case {
+        RValue arg;
+        bool hasArg;
+        bool value;
+    };
+    std::vector<Case> cases;
+    cases.push_back({Real(0), true, false});
+    cases.push_back({RValue(), false, false});
+    cases.push_back({Str("x"), true, true});
+    cases.push_back({Str(""), true, false});
+    for (Case& c : cases) {
+        RValue b;
+        JS_Boolean_Construct(b, nullptr, nullptr, c.hasArg ? 1 : 0, c.hasArg ? &c.arg : nullptr);
+        ASSERT_EQ(b.Kind(), KIND_OBJECT);
+        EXPECT_TRUE(JS_ClassIs(b.pObj, "Boolean"));
+        const VariableListNode* p = JS_FindInternal(b.pObj, JS_Internal::PrimitiveValue);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->value.Kind(), KIND_BOOL);
+        EXPECT_EQ(p->value.val != 0.0, c.value);
+        ASSERT_EQ(b.pObj->slots[JS_SLOT_PROTOTYPE].Kind(), KIND_OBJECT) << "the companion object";
+        c.arg.Free();
+    }
+    // ToObject of a bool is such an object.
+    const RValue t = Bool(true);
+    RValue w;
+    EXPECT_EQ(F_JS_ToObject(&w, &t), JS_CONVERT_OK);
+    EXPECT_TRUE(JS_ClassIs(w.pObj, "Boolean"));
+    // A replaced prototype and a collection leave the makers working: the
+    // library references are roots.
+    ZZObjectBase* proto = JS_NewPlainObject();
+    g_JSLibrary.booleanPrototype = proto;
+    ZZCollectGarbage();
+    RValue after;
+    const RValue yes = Bool(true);
+    JS_Boolean_Construct(after, nullptr, nullptr, 1, const_cast<RValue*>(&yes));
+    EXPECT_EQ(JS_PrototypeOf(after.pObj), proto);
+    EXPECT_TRUE(JS_ClassIs(proto, "Object")) << "the prototype outlived the collection";
+}
+
+namespace {
+
+class JsResource : public ::testing::Test {
+  protected:
+    void TearDown() override { world_.Stop(); }
+    miniworld::MiniWorld world_;
+};
+
+}  // namespace
+
+TEST_F(JsResource, TheResourceObjectMapsAssetNamesToIndices) {
+    miniworld::g_Code.clear();
+    miniworld::g_Link = miniworld::Link{};
+    miniworld::g_Link.globalCount = kGlobalCount;
+    miniworld::g_Link.instanceSlotCount = kInstanceCount;
+    assetwriter::AssetWriter w = LayerGame();
+    std::vector<std::optional<assetwriter::Sprite>> sprites;
+    for (const char* name : {"spr_z", "spr_y", "spr_x", "spr_a"}) sprites.push_back(assetwriter::Sprite{.name = name});
+    assetwriter::SetSpriteChunks(w, sprites, {});
+    w.AddObject({.name = "obj_one"});
+    w.AddObject({.name = "shared"});
+    w.AddScript({.name = "shared", .codeIndex = 0});
+    ASSERT_TRUE(world_.Start(w)) << miniworld::g_Log;
+    ASSERT_TRUE(ScriptObjectLayerOn);
+    DefineInstanceNames();
+    ZZObjectBase* resource = ObjectAt(g_pGlobal, "resource");
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(FlagsOf(g_pGlobal, "resource"), static_cast<uint32_t>(PROP_ENUMERABLE));
+    EXPECT_EQ(RealRead(resource, "spr_a"), 3.0);
+    EXPECT_EQ(FlagsOf(resource, "spr_a"), static_cast<uint32_t>(PROP_ENUMERABLE)) << "enumerable, not writable";
+    EXPECT_EQ(RealRead(resource, "obj_one"), 0.0);
+    EXPECT_EQ(RealRead(resource, "shared"), 0.0) << "the script table comes after the objects'";
+    // The script is published on the global object too.
+    EXPECT_EQ(KindRead(g_pGlobal, "shared"), static_cast<uint32_t>(KIND_OBJECT));
+}
+
+TEST_F(JsResource, WithTheFlagClearOnlyTheIntrinsicsExist) {
+    miniworld::g_Code.clear();
+    miniworld::g_Link = miniworld::Link{};
+    miniworld::g_Link.globalCount = kGlobalCount;
+    miniworld::g_Link.instanceSlotCount = kInstanceCount;
+    ASSERT_TRUE(world_.Start(LayerGame(0))) << miniworld::g_Log;
+    EXPECT_FALSE(ScriptObjectLayerOn);
+    ASSERT_NE(g_pGlobal, nullptr);
+    for (const char* name : {"ql", "NaN", "Object", "resource"})
+        EXPECT_EQ(g_pGlobal->variables->FindName(name), nullptr) << name;
+    int32_t id = -1;
+    EXPECT_TRUE(Code_Function_Find("@@typeof@@", &id));
+}
+
+TEST_F(JsResource, TwoBootsGiveTheSameLibrary) {
+    std::vector<int32_t> counts;
+    for (int pass = 0; pass < 2; ++pass) {
+        miniworld::g_Code.clear();
+        miniworld::g_Link = miniworld::Link{};
+        miniworld::g_Link.globalCount = kGlobalCount;
+        miniworld::g_Link.instanceSlotCount = kInstanceCount;
+        ASSERT_TRUE(world_.Start(LayerGame())) << miniworld::g_Log;
+        ZZCollectGarbage();
+        counts.push_back(ObjectTable.count);
+        ZZObjectBase* ql = ObjectAt(g_pGlobal, "ql");
+        ASSERT_NE(ql, nullptr);
+        EXPECT_EQ(ql, JS_ApiObject);
+        world_.Stop();
+    }
+    EXPECT_EQ(counts[0], counts[1]);
 }
