@@ -293,3 +293,40 @@ TEST_F(JsStartup, TheLayersStartInstallsObjectConversionsAndTextAndARestartWitho
         world_.Stop();
     }
 }
+
+namespace {
+
+ZZLinkReference g_apiFunction{"instance_create", -1}, g_apiConstant{"c_red", -1};
+ZZLinkReference* g_apiVariables[] = {&g_apiFunction, &g_apiConstant, nullptr};
+
+}  // namespace
+
+TEST_F(JsStartup, CompiledCodeFindsBuiltinsConstantsAndGlobalVariablesOnTheEngineApiObject) {
+    miniworld::g_Link.variableRefs = g_apiVariables;
+    RValue function, constant;
+    miniworld::g_Code[0] = [&](CInstance*, CInstance*) {
+        Variable_GetScoped(g_apiFunction.id, ARRAY_INDEX_NONE, &function);
+        Variable_GetScoped(g_apiConstant.id, ARRAY_INDEX_NONE, &constant);
+    };
+    ASSERT_TRUE(world_.Start(Game(0x8000))) << miniworld::g_Log;
+    ASSERT_EQ(function.Kind(), KIND_OBJECT);
+    EXPECT_TRUE(JS_Object_IsCallable(function.pObj));
+    EXPECT_EQ(constant.Kind(), KIND_REAL);
+    EXPECT_EQ(constant.val, 255.0);
+    // A global built-in variable is an accessor on ql, read through its getter
+    // (compiled code names it by its built-in id, which the scoped access
+    // does not look up by name).
+
+    // An engine built-in called with ql as this gets no instance: nothing moves.
+    RValue motion = Read(g_pGlobal, "ql");
+    ASSERT_EQ(motion.Kind(), KIND_OBJECT);
+    ZZObjectBase* ql = motion.pObj;
+    EXPECT_EQ(KindRead(ql, "fps"), static_cast<uint32_t>(KIND_REAL));
+    RValue set = Read(ql, "motion_set");
+    ASSERT_EQ(set.Kind(), KIND_OBJECT);
+    RValue args[2] = {Real(90), Real(4)};
+    RValue out;
+    EXPECT_EQ(JS_Call(ql, &out, set.pObj, 2, args), JS_CALL_OK);
+    EXPECT_EQ(KindRead(ql, "speed"), static_cast<uint32_t>(KIND_UNSET)) << "ql is no instance";
+    out.Free();
+}
