@@ -30,7 +30,30 @@ using namespace jstest;
 
 namespace {
 
-class JsLibrary : public JsWorld {};
+// Strings for braced argument lists: the pool holds the one reference, the
+// value handed out borrows it (a list copies its values with references that
+// the callee's vector releases).
+std::vector<RValue>& Pool() {
+    static std::vector<RValue> pool;
+    return pool;
+}
+RValue Pooled(const char* text) {
+    RValue owned = Str(text);
+    RValue borrowed;
+    borrowed.v64 = owned.v64;
+    borrowed.kind = owned.kind;
+    Pool().push_back(std::move(owned));
+    return borrowed;
+}
+
+class JsLibrary : public JsWorld {
+  protected:
+    void TearDown() override {
+        for (RValue& v : Pool()) v.Free();
+        Pool().clear();
+        JsWorld::TearDown();
+    }
+};
 
 uint32_t FlagsOf(ZZObjectBase* o, const char* name) {
     JS_PropertyName n(name);
@@ -190,7 +213,7 @@ TEST_F(JsLibrary, FunctionMembers) {
 TEST_F(JsLibrary, ObjectFunctionsFollowNode) {
     if (!support::NodeAvailable()) GTEST_SKIP() << "node is not installed";
     ZZObjectBase* O = ObjectCtor();
-    auto str = [](const char* t) { return Str(t); };
+    auto str = [](const char* t) { return Pooled(t); };
     auto descriptor = [&](std::vector<std::pair<const char*, RValue>> fields) {
         ZZObjectBase* d = JS_NewPlainObject();
         for (auto& [name, value] : fields) {
@@ -296,12 +319,12 @@ TEST_F(JsLibrary, ObjectFunctionsFollowNode) {
     row("u.hasOwnProperty('x')", CallMember(op, "hasOwnProperty", u, {str("x")}));
     row("u.hasOwnProperty('y')", CallMember(op, "hasOwnProperty", u, {str("y")}));
     row("Object.getOwnPropertyDescriptor(u, 'x') === undefined ? 'undefined' : 'object'",
-        Str("undefined"));  // the layer's row below
+        Pooled("undefined"));  // the layer's row below
     RValue ud = CallMember(O, "getOwnPropertyDescriptor", nullptr, {Obj(u), str("x")});
     EXPECT_EQ(ud.Kind(), KIND_UNDEFINED) << "the layer: a property holding undefined has no descriptor";
     // Object called and constructed.
     RValue seven = CallMember(Global(), "Object", nullptr, {Real(7)});
-    row("typeof Object(7)", Str(seven.Kind() == KIND_OBJECT ? "object" : "?"));
+    row("typeof Object(7)", Pooled(seven.Kind() == KIND_OBJECT ? "object" : "?"));
     RValue same = CallMember(Global(), "Object", nullptr, {Obj(o)});
     row("Object(o) === o", Bool(same.pObj == o));
     RValue fresh = CallMember(Global(), "Object", nullptr, {Null()});
@@ -332,7 +355,7 @@ TEST_F(JsLibrary, ObjectFunctionEdges) {
     RValue r = CallMember(op, "isPrototypeOf", op, {Obj(o)});
     EXPECT_EQ(r.Kind(), KIND_REAL);
     EXPECT_EQ(r.val, 1.0);
-    r = CallMember(op, "propertyIsEnumerable", o, {Str("zz")});
+    r = CallMember(op, "propertyIsEnumerable", o, {Pooled("zz")});
     EXPECT_EQ(r.Kind(), KIND_REAL);
     EXPECT_EQ(r.val, 0.0);
     // A prototype object without "[[Extensible]]" (a companion object) is
