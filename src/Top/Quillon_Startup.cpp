@@ -63,8 +63,6 @@
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Win32/LoadSave.h"
-#include "Files/Javascript/Javascript_Call.h"
-#include "Files/Javascript/Javascript_Init.h"
 #include "Files/Javascript/Javascript_Number.h"
 #include "Files/Motion/Motion_Functions.h"
 #include "Files/Motion/Motion_Grid.h"
@@ -184,6 +182,7 @@ bool InitSubsystems() {
     // off again: the game's header and options chunk set them for this one.
     ScriptObjectLayerOn = false;
     ScriptObjectLayer_SetHooks(ScriptObjectLayerHooks{});
+    Quillon_ResetScriptObjectLayer();
     VariableList_SetUnsetReadsFail(false);
     Error_SetAllErrorsFatal(false);
     // Each pass counts its own event passes and looks for joysticks afresh.
@@ -835,14 +834,6 @@ namespace {
 bool HookRunning() { return g_Run.running; }
 void HookFrame() { Run_Frame(); }
 
-// The script object layer's start, and with it script_execute's call of a
-// function object given in place of a script index (the call itself checks
-// that the layer is on).
-bool StartScriptObjectLayer() {
-    if (!JS_StartObjectLayer()) return false;
-    Function_Resource_SetObjectCall(JS_ScriptExecute_CallObject);
-    return true;
-}
 
 void HookFree() {
     Run_Free();
@@ -884,7 +875,7 @@ void Quillon_InstallRunnerHooks() {
     if (g_StartupSeams.dsNestedTables == nullptr) g_StartupSeams.dsNestedTables = DsTables_Nested();
     if (g_StartupSeams.createTexture == nullptr) g_StartupSeams.createTexture = GR_Texture_CreatePage;
     if (g_StartupSeams.startScriptObjectLayer == nullptr)
-        g_StartupSeams.startScriptObjectLayer = StartScriptObjectLayer;
+        g_StartupSeams.startScriptObjectLayer = Quillon_StartScriptObjectLayer;
     Quillon_InstallExtensions();
     const StartupSeams& seams = g_StartupSeams;
     g_RunnerHooks.initSubsystems = HookInit;
@@ -904,6 +895,7 @@ void Quillon_InstallRunnerHooks() {
     g_RunnerLoadHooks.variableLookup = VariableLookup;
     g_RunnerLoadHooks.functionFind = FunctionLookup;
     g_RunnerLoadHooks.startScriptObjectLayer = seams.startScriptObjectLayer;
+    g_RunnerLoadHooks.createResourceObject = Quillon_CreateResourceObject;
     g_RunnerLoadHooks.createTexture = seams.createTexture;
 
     // A script hides an extension function, which hides a built-in.

@@ -29,6 +29,7 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_VertexBuffers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Vector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Interpreter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Quillon_ScriptObjects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_PlatformServices.cpp
 )
 list(APPEND QUILL_SOURCES
