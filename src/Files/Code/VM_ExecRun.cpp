@@ -1128,14 +1128,22 @@ void VM_RunDebug(VMFrame* frame, RValue* result, bool freeLocals) {
             frame->pc = pc + static_cast<int32_t>(size);
             top = g_handlers[VM_Slot(word)](word, top, frame->code + pc + 4, frame);
             VM_CurrentFrame = frame;
+            if (JS_PendingException.unwinding) [[unlikely]] {
+                if (!ResumeAtHandler(frame, &top)) break;
+            }
+        }
+        if (JS_PendingException.unwinding) {
+            // As in VM_Run: the handler is in another run; open calls go.
+            while (frame->depth > 0) top = VM_PopFrame(top, frame);
+            break;
         }
         if (frame->depth == 0) break;
         top = VM_PopFrame(top, frame);
         if (frame->aborted) frame->pc = frame->codeLength;
     }
     VM_ArgumentCount = savedCount;
-    if (result != nullptr && top < frame->callRecord && !frame->aborted && frame->callRecord - top >= 16 &&
-        vm::IsValue(frame, top)) {
+    if (result != nullptr && !JS_PendingException.unwinding && top < frame->callRecord && !frame->aborted &&
+        frame->callRecord - top >= 16 && vm::IsValue(frame, top)) {
         result->Free();
         vm::TakeValue(frame, top, result, "VM_RunDebug");
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/VM_ExecDebug.h"
 #include "Files/Javascript/Javascript_Call.h"
 #include "Files/Javascript/Javascript_Create.h"
 #include "Files/Javascript/Javascript_Exception.h"
@@ -54,6 +55,28 @@ TEST_F(JsException, AThrownOneIsCaughtWithOneOnTheStackAndStaysPendingUntilFinis
     EXPECT_FALSE(g_Probes[1].pending) << "cleared by @@finish_catch@@";
     EXPECT_EQ(JS_PendingException.handlerFrame, nullptr);
     EXPECT_EQ(VM_LiveStringHandles(), 0);
+}
+
+// With a debugger attached every run takes the debugging loop, which must
+// resume at the handler just as the plain loop does.
+TEST_F(JsException, AThrowIsCaughtInTheDebuggingLoopToo) {
+    Start({}, {{"catches", TryHook("catch", "") +
+                               "push.d 7\nconv.d.v\ncall.i @@throw@@ 1\npopz.v\n"
+                               "push.d 99\nconv.d.v\nret.v\n"
+                               "catch:\n"
+                               "call.i @@finish_catch@@ 0\npopz.v\n"
+                               "call.i @@try_unhook@@ 0\npopz.v\n"
+                               "ret.v\n"}});
+    const VMDebugger saved = VM_Debugger();
+    VMDebugger attached;
+    attached.present = [] { return true; };
+    VM_SetDebugger(attached);
+    const RValue r = Run(0);
+    VM_SetDebugger(saved);
+    EXPECT_EQ(Errors(), "");
+    EXPECT_EQ(RealOf(r), 7.0) << "the caught value is the top of the stack";
+    EXPECT_FALSE(JS_Unwinding());
+    EXPECT_EQ(JS_PendingException.handlerFrame, nullptr);
 }
 
 TEST_F(JsException, AThrowInsideAToStringThatANativeConvertsReachesTheHandlersFrame) {
