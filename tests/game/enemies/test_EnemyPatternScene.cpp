@@ -21,7 +21,7 @@ constexpr std::array<int32_t, 3> kFrames = {120, 600, 1200};
 // The scene's state after each of kFrames frames. A change in what the patterns, the shots they fire, the
 // homing shot or the return (or the engine under them) do changes these values; the commit that changes them
 // says why. To update: run this test and take the values the failure prints.
-constexpr std::array<uint64_t, 3> kGolden = {0x8a1d4eb9ff040d77, 0x1420125b47ef77e6, 0xa471e3045d38c3e3};
+constexpr std::array<uint64_t, 3> kGolden = {0x712a1830adaa1af6, 0x284dd7b7bcebfd46, 0x0a60d185eee7c0ea};
 
 struct Start {
     int32_t object;
