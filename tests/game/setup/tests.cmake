@@ -31,9 +31,11 @@ set(NEBULA_TEST_MUSIC menu credits level_mode_1 level_mode_2 level_mode_3 level_
   hardcore_mode hardcore_mode_boss)
 list(TRANSFORM NEBULA_TEST_MUSIC PREPEND ${PROJECT_BINARY_DIR}/src/snd_music_)
 list(TRANSFORM NEBULA_TEST_MUSIC APPEND .ogg)
-add_dependencies(test_game_main_control nebula_data)
-add_custom_command(TARGET test_game_main_control POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${NEBULA_TEST_MUSIC} $<TARGET_FILE_DIR:test_game_main_control> VERBATIM)
+if(TARGET test_game_main_control)
+  add_dependencies(test_game_main_control nebula_data)
+  add_custom_command(TARGET test_game_main_control POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy ${NEBULA_TEST_MUSIC} $<TARGET_FILE_DIR:test_game_main_control> VERBATIM)
+endif()
 # The controller's GUI layer drawn on the real gl back end under a private Xvfb (a program of its own, run
 # alone).
 quill_add_gl_test(test_game_main_control_gl LABEL game
