@@ -7,8 +7,9 @@ from the server's screen file and checks the start-up:
     centred at (512, 374), whose lit-pixel box equals PIL's measure of the text in fnt_big's face and size
     (DejaVu Sans Mono, 14 pixels, FreeType's layout) within 2 pixels;
   - that it lasts while the start-up waits for the store (300 steps at 60 a second: about five seconds);
-  - then the splash room's star field: the 54 persistent stars, small bluish-white points all over the
-    screen and nothing else;
+  - then the splash room's photosensitivity warning on its black cover (which hides the star field):
+    "WARNING" at scale 2 centred at (512, 208), whose lit box equals PIL's measure of the text in fnt_big's
+    face at twice its size within 2 pixels, and the rest of the warning's texts below it, all in white;
   - on both, the main controller's one-pixel frame round the GUI layer, in one colour of full saturation and
     value (its running hue); the checks above look inside it.
 
@@ -16,7 +17,7 @@ The program runs from a copy of its folder without the store library (steam_api.
 absent as on a machine without it; its save area and store data go to a temporary folder.
 
 Usage: check_loading_screen.py <screenshot.png> <program> [arguments...]
-    Writes the Loading screen to screenshot.png and the star field to screenshot_stars.png for a person to
+    Writes the Loading screen to screenshot.png and the warning to screenshot_warning.png for a person to
     look at.
 """
 import os
@@ -33,22 +34,21 @@ from PIL import Image, ImageDraw, ImageFont
 FONT = '/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf'
 TITLE = 'Nebula Raid'
 W, H = 1024, 768
-STARS = 54
 STORE_LIBRARY = 'steam_api.so'
 LIT = 64  # a grey level above which a pixel is lit
 
 
-def expected_box():
+def expected_box(text='Loading...', cy=374, scale=1):
     """The screen box of the text's lit pixels, as the draw event places it: centred on x = 512, its line
-    (ascent + descent high) centred on y = 374."""
+    (ascent + descent high) centred on y = cy, drawn at scale about that point."""
     font = ImageFont.truetype(FONT, 14, layout_engine=ImageFont.Layout.BASIC)
     ascent, descent = font.getmetrics()
-    width = font.getlength('Loading...')
+    width = font.getlength(text)
     image = Image.new('L', (int(width) + 8, ascent + descent + 8))
-    ImageDraw.Draw(image).text((0, 0), 'Loading...', fill=255, font=font)
+    ImageDraw.Draw(image).text((0, 0), text, fill=255, font=font)
     x0, y0, x1, y1 = image.point(lambda v: 255 if v > LIT else 0).getbbox()
-    left, top = 512 - width / 2, 374 - (ascent + descent) / 2
-    return left + x0, top + y0, left + x1, top + y1
+    left, top = 512 - width * scale / 2, cy - (ascent + descent) * scale / 2
+    return left + x0 * scale, top + y0 * scale, left + x1 * scale, top + y1 * scale
 
 
 def window_corner(env):
@@ -143,39 +143,25 @@ def is_loading(picture):
     return lit is not None and all(abs(got - expected) <= 2 for got, expected in zip(lit, want))
 
 
-def star_faults(picture):
-    """The lit pixels in 4-connected groups: each a star (two that touch make one group)."""
-    pixels = picture.load()
-    lit = {(x, y) for y in range(H) for x in range(W) if sum(pixels[x, y]) > 3 * LIT}
-    groups, seen = [], set()
-    for start in lit:
-        if start in seen:
-            continue
-        group, todo = [], [start]
-        seen.add(start)
-        while todo:
-            x, y = todo.pop()
-            group.append((x, y))
-            for n in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
-                if n in lit and n not in seen:
-                    seen.add(n)
-                    todo.append(n)
-        groups.append(group)
+def warning_faults(picture):
+    """The warning: "WARNING" at its place and size, more text below it, and nothing but white and grey."""
     faults = []
-    if not STARS - 8 <= len(groups) <= STARS:
-        faults.append('%d lit groups, not the %d stars' % (len(groups), STARS))
-    for group in groups:
-        xs, ys = [p[0] for p in group], [p[1] for p in group]
-        if max(xs) - min(xs) > 14 or max(ys) - min(ys) > 14:
-            faults.append('a lit group of %d x %d pixels at (%d, %d): larger than a star or two' %
-                          (max(xs) - min(xs) + 1, max(ys) - min(ys) + 1, min(xs), min(ys)))
-            break
-    if any(pixels[x, y][2] < max(pixels[x, y][0], pixels[x, y][1]) for x, y in lit):
-        faults.append('a lit pixel that is not bluish white')
-    box = lit_box(picture)
-    if box is not None and (box[2] - box[0] < W // 2 or box[3] - box[1] < H // 2):
-        faults.append('the stars lie in %r, not all over the screen' % (box,))
-    print('star field: %d lit groups in %r: %s' % (len(groups), box, '; '.join(faults) or 'as the stars'))
+    band = picture.crop((0, 180, W, 236))
+    lit = lit_box(band)
+    want = expected_box('WARNING', 208 - 180, 2)
+    if lit is None:
+        faults.append('no "WARNING"')
+    else:
+        for name, got, expected in zip(('left', 'top', 'right', 'bottom'), lit, want):
+            if abs(got - expected) > 2:
+                faults.append('"WARNING": %s edge %d, PIL says %.1f' % (name, got, expected))
+    below = lit_box(picture.crop((0, 360, W, 680)))
+    if below is None or below[3] - below[1] < 200:
+        faults.append('the warning\'s texts below the title are missing: %r' % (below,))
+    if any(r != g or g != b for r, g, b in set(picture.getdata())):
+        faults.append('a pixel that is neither black, white nor grey')
+    print('warning: "WARNING" lit box %r, PIL measure (%.1f, %.1f, %.1f, %.1f) in its band; texts below in %r: %s' %
+          ((lit,) + want + (below, '; '.join(faults) or 'as the warning')))
     return faults
 
 
@@ -206,8 +192,8 @@ def main(shot, program, args):
         subprocess.run(['xdotool', 'mousemove', str(W - 1), str(H - 1)], env=env, check=False)
         # Pictures a fifth of a second apart, each with its time since the window appeared: the Loading
         # screen from a second on, until the start-up gives the store up (300 steps, at most 60 a second)
-        # and the splash room shows, then the splash room a second later.
-        faults, loading, stars_at, stars = [], None, None, None
+        # and the splash room shows, then the splash room's warning a second later.
+        faults, loading, splash_at, splash = [], None, None, None
         while time.time() < shown + 120 and game.poll() is None:
             at = time.time() - shown
             shown_picture = grab(env, tmp)
@@ -218,10 +204,10 @@ def main(shot, program, args):
                         loading, loading_shown = picture, shown_picture
                 elif loading is None:
                     pass  # before the first frame of rm_init
-                elif stars_at is None:
-                    stars_at = at
-                elif at >= stars_at + 1.0:
-                    stars, stars_shown = picture, shown_picture
+                elif splash_at is None:
+                    splash_at = at
+                elif at >= splash_at + 1.0:
+                    splash, splash_shown = picture, shown_picture
                     break
             time.sleep(0.2)
         if loading is None:
@@ -232,17 +218,17 @@ def main(shot, program, args):
         else:
             loading_shown.save(shot)
             faults += loading_faults(loading) + frame_faults(loading_shown, 'Loading screen')
-        if stars_at is None:
+        if splash_at is None:
             faults.append('no splash room two minutes after the window appeared')
         else:
-            print('the splash room showed %.1f s after the window appeared' % stars_at)
-            if stars_at < 4.0:
-                faults.append('the splash room showed after %.1f s, before the store wait of 5 s' % stars_at)
-        if stars is None:
+            print('the splash room showed %.1f s after the window appeared' % splash_at)
+            if splash_at < 4.0:
+                faults.append('the splash room showed after %.1f s, before the store wait of 5 s' % splash_at)
+        if splash is None:
             faults.append('the window went away after the start-up')
         else:
-            stars_shown.save(os.path.splitext(shot)[0] + '_stars.png')
-            faults += star_faults(stars) + frame_faults(stars_shown, 'star field')
+            splash_shown.save(os.path.splitext(shot)[0] + '_warning.png')
+            faults += warning_faults(splash) + frame_faults(splash_shown, 'warning')
         if faults:
             print('faults: ' + '; '.join(faults))
             print('the program said:\n' + open(os.path.join(tmp, 'log'), errors='replace').read()[-3000:])

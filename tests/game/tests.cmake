@@ -1,6 +1,6 @@
 # Nebula Raid as a build product: its block read by an independent reader against the Parts' tables, its
 # sound files read by Debian's tools, its generation repeated from clean folders, its start-up screens under
-# Xvfb (the Loading screen through the store wait, then the splash room's stars), and the game world booted
+# Xvfb (the Loading screen through the store wait, then the splash room's warning), and the game world booted
 # with the game's own link record.
 set(NEBULA_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
 find_program(NEBULA_TEST_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)

@@ -2,5 +2,9 @@
 # One file per line, in name order; the build binds every qsl_ function these files define.
 list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/drawing_and_utilities.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/menu_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_menu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_mode_select.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_splash_screen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/popups.cpp
 )

@@ -11,3 +11,23 @@ quill_add_test(test_game_popups LABEL game
 quill_add_gl_test(test_game_popups_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Popups_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# The menu input scripts, with keys and pad states injected step by step.
+quill_add_test(test_game_menu_input LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_MenuInput.cpp
+  LIBS nebula_startup assetwriter)
+# The splash screen, the main menu and the mode selection, with a Python model of the selection's motion.
+quill_add_test(test_game_first_screens LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Screens.cpp
+  LIBS nebula_startup assetwriter)
+# The splash screen, the main menu and the mode selection drawn on the real gl back end under a private Xvfb,
+# their texts against PIL's measure (a program of its own, run alone).
+quill_add_gl_test(test_game_first_screens_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Screens_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
+# The real program under Xvfb, played back through the splash screen and the main menu to "Save & Quit":
+# it exits 0 and leaves its save file.
+if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN AND NOT QUILL_SANITIZE)
+  add_test(NAME game_menu_run_quillrun
+    COMMAND ${NEBULA_TEST_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_menu_run.py $<TARGET_FILE:quillrun>)
+  set_tests_properties(game_menu_run_quillrun PROPERTIES LABELS game RUN_SERIAL TRUE TIMEOUT 240)
+endif()
