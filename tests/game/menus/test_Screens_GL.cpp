@@ -105,31 +105,37 @@ std::array<int, 4> LitBox(const Frame& f, int x0, int y0, int x1, int y1) {
 }
 
 // PIL's measure (text_box.py).
-std::array<double, 4> Measure(const std::string& text, int size, double scale, double cx, double cy) {
+enum class Align { kMiddle, kTop };
+std::array<double, 4> Measure(const std::string& text, int size, double scale, double cx, double cy,
+                              Align align = Align::kMiddle) {
     const RunResult r = RunProgram(support::Python(), support::SourceDir() + "/tests/game/menus/text_box.py " +
                                                           std::to_string(size) + " " + std::to_string(scale) + " " +
                                                           std::to_string(cx) + " " + std::to_string(cy) + " '" +
-                                                          text + "'");
+                                                          text + "'" + (align == Align::kTop ? " top" : ""));
     std::array<double, 4> box{};
     EXPECT_EQ(std::sscanf(r.out.c_str(), "%lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]), 4) << r.out;
     return box;
 }
 
-// The text's lit box in the band of its line equals PIL's measure within 2 pixels, and its brightest glyph
-// pixels are the colour want.
-void ExpectText(const Frame& f, const std::string& text, int size, double scale, double cx, double cy, Rgb want) {
+// The text's lit box in the band of its line equals PIL's measure within 2 pixels, and its glyph pixels are
+// the colour want (each pixel's channels in want's proportions: the glyphs' smoothed edges are darker).
+void ExpectText(const Frame& f, const std::string& text, int size, double scale, double cx, double cy, Rgb want,
+                Align align = Align::kMiddle) {
     SCOPED_TRACE(text);
-    const std::array<double, 4> pil = Measure(text, size, scale, cx, cy);
+    const std::array<double, 4> pil = Measure(text, size, scale, cx, cy, align);
     const int half = static_cast<int>(std::ceil(size * scale * 0.75));
-    const std::array<int, 4> lit = LitBox(f, 0, static_cast<int>(cy) - half, W - 1, static_cast<int>(cy) + half);
+    const int mid = static_cast<int>(align == Align::kTop ? cy + half * 2 / 3 : cy);
+    const std::array<int, 4> lit = LitBox(f, 0, mid - half, W - 1, mid + half);
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(lit[k], pil[k], 2) << "edge " << k;
     int matching = 0, glyph = 0;
     for (int y = std::max(lit[1], 0); y < lit[3]; ++y) {
         for (int x = std::max(lit[0], 0); x < lit[2]; ++x) {
             const Rgb c = f.At(x, y);
-            if (std::max({c.r, c.g, c.b}) < 200) continue;  // the glyphs' cores, not their smoothed edges
+            const int top = std::max({c.r, c.g, c.b});
+            if (top < 128) continue;
             ++glyph;
-            matching += std::abs(c.r - want.r) <= 8 && std::abs(c.g - want.g) <= 8 && std::abs(c.b - want.b) <= 8;
+            const auto near = [&](int got, int wanted) { return std::abs(got * 255 / top - wanted) <= 24; };
+            matching += near(c.r, want.r) && near(c.g, want.g) && near(c.b, want.b);
         }
     }
     EXPECT_GT(glyph, 10);
@@ -183,7 +189,9 @@ TEST(FirstScreensGL, TheSplashTheMainMenuAndTheModeSelectionShowTheirTextsInPlac
     const std::array<double, 2> logo = Centre(studio, 300, 250, 724, 518);
     EXPECT_NEAR(logo[0], 512, 2);
     EXPECT_NEAR(logo[1], 384, 2);
-    ExpectText(studio, "A game by", kBig, 1, 512, 224, kWhite);
+    // The studio screen sets no vertical alignment: the one in effect is what the main controller's GUI pass
+    // left at the end of the frame before, the top, so "A game by" hangs from y 224.
+    ExpectText(studio, "A game by", kBig, 1, 512, 224, kWhite, Align::kTop);
     EXPECT_EQ(LitBox(studio, 0, 0, W - 1, 200), (std::array<int, 4>{-1, -1, -1, -1}));  // no warning left
 
     // The main menu, faded in, "Play" grown to 3, the view held straight for the frame read.
