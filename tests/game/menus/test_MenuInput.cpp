@@ -167,4 +167,25 @@ TEST_F(MenuInput, TheAxesKeepTheirOwnStateAndInitResetsIt) {
     EXPECT_EQ(CallValue(self_, self_, fn::scr_menu_hor).Real(), 1);
 }
 
+TEST_F(MenuInput, OnlyThePadOfGamepadIdCounts) {
+    using namespace menutest;
+    player_.Release();
+    CallValue(self_, self_, fn::scr_menu_control_init);
+    // Pad 0 pressed while pad 1 is the active one: nothing.
+    nebula::SetGlobal(var::gamepad_id, 1);
+    player_.Apply(Pad(kPadRight | kPadDown | kFace1 | kFace2, 1, -1));
+    EXPECT_EQ(CallValue(self_, self_, fn::scr_menu_hor).Real(), 0);
+    EXPECT_EQ(CallValue(self_, self_, fn::scr_menu_ver).Real(), 0);
+    EXPECT_EQ(CallValue(self_, self_, fn::scr_menu_select).Real(), 0);
+    EXPECT_EQ(CallValue(self_, self_, fn::scr_menu_back).Real(), 0);
+    // Pad 0 active again: the same press counts.
+    player_.Release();
+    nebula::SetGlobal(var::gamepad_id, 0);
+    player_.Apply(Pad(kPadRight | kPadDown | kFace1 | kFace2, 1, -1));
+    EXPECT_EQ(CallValue(self_, self_, fn::scr_menu_hor).Real(), 1);
+    EXPECT_EQ(CallValue(self_, self_, fn::scr_menu_ver).Real(), 1);
+    EXPECT_EQ(CallValue(self_, self_, fn::scr_menu_select).Real(), 1);
+    EXPECT_EQ(CallValue(self_, self_, fn::scr_menu_back).Real(), 1);
+}
+
 }  // namespace
