@@ -126,7 +126,8 @@ void qsl_Script_scr_menu_control_init(CInstance* self, CInstance*, RValue&, int3
 void qsl_Script_scr_menu_hor(CInstance* self, CInstance* other, RValue& result, int32_t, RValue**) {
     using namespace nebula;
     StackTraceFrame frame(__func__);
-    const Axis axis{vk_left, vk_right, gp_padl, gp_padr, fn::scr_gamepad_axis_hor, gp_axislh, var::timer_h, var::stage_h};
+    const Axis axis{vk_left,   vk_right,     gp_padl,     gp_padr, fn::scr_gamepad_axis_hor,
+                    gp_axislh, var::timer_h, var::stage_h};
     Return(result, Move(self, other, axis, frame));
 }
 

@@ -36,12 +36,12 @@ NEBULA_VARIABLE(timer);
 
 namespace {
 
-constexpr double kContinueKey = 90;     // "Z"
-constexpr double kContinueSound = 2;    // scr_sound_play's snd_explosion_3
-constexpr double kCoverFade = 0.0625;   // of the cover's opacity, a step
-constexpr double kHoldSteps = 96;       // the studio screen at full opacity
-constexpr double kLastStep = 160;       // the fade's end; the room changes in the step after
-constexpr double kFade = 0.015625;      // of the studio screen's opacity, a step, after the hold
+constexpr double kContinueKey = 90;    // "Z"
+constexpr double kContinueSound = 2;   // scr_sound_play's snd_explosion_3
+constexpr double kCoverFade = 0.0625;  // of the cover's opacity, a step
+constexpr double kHoldSteps = 96;      // the studio screen at full opacity
+constexpr double kLastStep = 160;      // the fade's end; the room changes in the step after
+constexpr double kFade = 0.015625;     // of the studio screen's opacity, a step, after the hold
 
 constexpr const char* kAuthors = "Ilse Varga & Tomas Brandt";
 

@@ -19,8 +19,8 @@ constexpr uint16_t kPadUp = 0x0001, kPadDown = 0x0002, kPadLeft = 0x0004, kPadRi
 constexpr uint16_t kFace1 = 0x1000, kFace2 = 0x2000;
 
 struct Input {
-    std::set<int32_t> keys;   // held keys (virtual-key codes)
-    uint16_t buttons = 0;     // pad 0's buttons
+    std::set<int32_t> keys;         // held keys (virtual-key codes)
+    uint16_t buttons = 0;           // pad 0's buttons
     double stickX = 0, stickY = 0;  // pad 0's left stick, -1..1 (y positive up, as the pad reports it)
 };
 

@@ -6,10 +6,10 @@
 
 Each step: the view first moves a sixteenth of the way toward 32 x the cursor the step began with; then the
 input moves the cursor; then each item's scale moves a quarter of the way toward 2 (the highlighted one) or 1
-(snapping to it once there or past it, within the game's 1e-10). Drawing: items below a grown item move down by the running offsets
-o1 = (size1 - 1) * 32 while the cursor is at most 2, o2 = o1 + (size2 - 1) * 32 while at most 3, o3 = o2 +
-(size3 - 1) * 32 while at most 4; a description shows while its item's scale is above 1.1, at that scale
-less 1.1.
+(snapping to it once there or past it, within the game's 1e-10). Drawing: items below a grown item move down
+by the running offsets o1 = (size1 - 1) * 32 while the cursor is at most 2, o2 = o1 + (size2 - 1) * 32 while
+at most 3, o3 = o2 + (size3 - 1) * 32 while at most 4; a description shows while its item's scale is above
+1.1, at that scale less 1.1.
 
 Usage: mode_select_model.py <cursor after step 1> <after step 2> ...
 """
@@ -39,7 +39,8 @@ def main(cursors):
             out += ['%.17g' % (ITEM_Y[i] + offsets[i]), '%.17g' % size[i]]
         for k in range(1, 5):
             shown = size[k] > 1.1
-            out += ['%.17g' % (DESCRIPTION_Y[k] + offsets[k] if shown else 0), '%.17g' % (size[k] - 1.1 if shown else 0)]
+            out += ['%.17g' % (DESCRIPTION_Y[k] + offsets[k] if shown else 0),
+                    '%.17g' % (size[k] - 1.1 if shown else 0)]
         print(' '.join(out))
         before = cursor
 

@@ -87,13 +87,19 @@ Input Pad(uint16_t buttons, double stickX = 0, double stickY = 0) { return Input
 TEST_F(MenuInput, DirectionsRepeatAndDecideAsTheTableSays) {
     using namespace menutest;
     const std::vector<Case> cases = {
-        {"right held over steps 0-40", false, fn::scr_menu_hor, {{41, Keys({kRight})}},
+        {"right held over steps 0-40",
+         false,
+         fn::scr_menu_hor,
+         {{41, Keys({kRight})}},
          {{0, 1}, {30, 1}, {35, 1}, {40, 1}}},
         {"right held over steps 0-29", false, fn::scr_menu_hor, {{30, Keys({kRight})}}, {{0, 1}}},
         {"right held over steps 0-30", false, fn::scr_menu_hor, {{31, Keys({kRight})}}, {{0, 1}, {30, 1}}},
         {"down held for one step", false, fn::scr_menu_ver, {{1, Keys({kDown})}, {5, Keys({})}}, {{0, 1}}},
-        {"released for one step, then pressed", false, fn::scr_menu_hor,
-         {{3, Keys({kLeft})}, {1, Keys({})}, {2, Keys({kLeft})}}, {{0, -1}, {4, -1}}},
+        {"released for one step, then pressed",
+         false,
+         fn::scr_menu_hor,
+         {{3, Keys({kLeft})}, {1, Keys({})}, {2, Keys({kLeft})}},
+         {{0, -1}, {4, -1}}},
         {"left with right", false, fn::scr_menu_hor, {{1, Keys({kLeft, kRight})}}, {{0, -1}}},
         {"up with down", false, fn::scr_menu_ver, {{1, Keys({kUp, kDown})}}, {{0, -1}}},
         {"the right arrow against a left stick", true, fn::scr_menu_hor, {{1, Input{{kRight}, 0, -1, 0}}}, {{0, 1}}},
@@ -106,9 +112,15 @@ TEST_F(MenuInput, DirectionsRepeatAndDecideAsTheTableSays) {
         {"keyboard mode: the stick and the d-pad", false, fn::scr_menu_hor, {{40, Pad(kPadRight, 1)}}, {}},
         {"keyboard mode: the d-pad's up", false, fn::scr_menu_ver, {{40, Pad(kPadUp)}}, {}},
         // The first move the other way waits the stage's delay: 5 steps in stage 2, 30 in stage 1.
-        {"a reversal in stage 2", false, fn::scr_menu_hor, {{31, Keys({kRight})}, {6, Keys({kLeft})}},
+        {"a reversal in stage 2",
+         false,
+         fn::scr_menu_hor,
+         {{31, Keys({kRight})}, {6, Keys({kLeft})}},
          {{0, 1}, {30, 1}, {35, -1}}},
-        {"a reversal in stage 1", false, fn::scr_menu_hor, {{1, Keys({kRight})}, {30, Keys({kLeft})}},
+        {"a reversal in stage 1",
+         false,
+         fn::scr_menu_hor,
+         {{1, Keys({kRight})}, {30, Keys({kLeft})}},
          {{0, 1}, {30, -1}}},
     };
     for (const Case& c : cases) {

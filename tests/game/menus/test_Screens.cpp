@@ -255,7 +255,7 @@ TEST_F(Splash, ZDismissesTheWarningWithABangAndTheMenuComesAtStep161) {
     }
     EXPECT_EQ(Real(splash_, var::alpha), 0);
     EXPECT_TRUE(g_Sounds.empty());  // no second bang
-    Frames(1);  // the step of timer 161 asks for the menu
+    Frames(1);                      // the step of timer 161 asks for the menu
     EXPECT_EQ(Game::Room(), nebula::rm_menu);
 }
 
@@ -394,9 +394,9 @@ TEST(MainMenuGameEnd, YesSavesEveryKey) {
         player.Apply(Input{{kZ}, 0, 0, 0}, 0);
         EXPECT_EQ(game.Frames(5), 1);
     }  // the game's end: its game end event runs
-    const RunResult decoded = RunProgram(support::Python(), support::SourceDir() +
-                                                                "/tests/game/setup/save_text.py decode '" + data +
-                                                                "/Nebula Raid/nebularaid.dat'");
+    const RunResult decoded =
+        RunProgram(support::Python(), support::SourceDir() + "/tests/game/setup/save_text.py decode '" + data +
+                                          "/Nebula Raid/nebularaid.dat'");
     EXPECT_EQ(decoded.code, 0) << decoded.out;
     EXPECT_EQ(std::count(decoded.out.begin(), decoded.out.end(), '\n'), 95) << decoded.out;
     EXPECT_EQ(std::system(("rm -rf '" + data + "'").c_str()), 0);
@@ -597,10 +597,9 @@ TEST_F(ModeSelect, TheViewAndTheItemsMoveAsTheModel) {
     // Down, down, down, down, up, up, each held for a step then let go for some, frame by frame; the game's
     // rows are read after each frame and the cursor series goes to the model.
     const char* const items[] = {"Back", "Level Mode", "Hardcore Mode", "Endless Mode", "Wave Mode"};
-    const char* const descriptions[] = {"Complete levels, fight bosses and rank up!",
-                                        "Beat 10 ultra-hard levels with only one life!",
-                                        "Fight endless hordes of enemies and get the highest score!",
-                                        "Survive never-ending waves of invaders!"};
+    const char* const descriptions[] = {
+        "Complete levels, fight bosses and rank up!", "Beat 10 ultra-hard levels with only one life!",
+        "Fight endless hordes of enemies and get the highest score!", "Survive never-ending waves of invaders!"};
     const int32_t presses[] = {kDown, kDown, kDown, kDown, kUp, kUp};
     std::vector<int> cursors;
     std::vector<std::vector<double>> rows;
@@ -699,8 +698,8 @@ constexpr uint64_t kMenuRunGolden = 0x1b848e1c9f342dd3;
 
 TEST(MenuRun, TheRecordedRunEndsOnYesWithTheGoldenStateTwice) {
     const std::string recording = testing::TempDir() + "nebula_menu_run.rec";
-    const RunResult w = RunProgram(support::Python(), support::SourceDir() +
-                                                          "/tests/game/menus/write_menu_playback.py " + recording);
+    const RunResult w =
+        RunProgram(support::Python(), support::SourceDir() + "/tests/game/menus/write_menu_playback.py " + recording);
     ASSERT_EQ(w.code, 0) << w.out;
     const Played first = PlayMenuRun(recording);
     const Played second = PlayMenuRun(recording);

@@ -110,8 +110,8 @@ std::array<double, 4> Measure(const std::string& text, int size, double scale, d
                               Align align = Align::kMiddle) {
     const RunResult r = RunProgram(support::Python(), support::SourceDir() + "/tests/game/menus/text_box.py " +
                                                           std::to_string(size) + " " + std::to_string(scale) + " " +
-                                                          std::to_string(cx) + " " + std::to_string(cy) + " '" +
-                                                          text + "'" + (align == Align::kTop ? " top" : ""));
+                                                          std::to_string(cx) + " " + std::to_string(cy) + " '" + text +
+                                                          "'" + (align == Align::kTop ? " top" : ""));
     std::array<double, 4> box{};
     EXPECT_EQ(std::sscanf(r.out.c_str(), "%lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]), 4) << r.out;
     return box;
