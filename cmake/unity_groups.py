@@ -10,7 +10,10 @@ an anonymous namespace, a constant, a type or a macro of the .cpp) would meet:
 at best a compile error, at worst a call that silently picks the other file's
 overload. Universal Ctags lists what each file defines at namespace scope; two
 files conflict when one file-local name of one is defined, or (for a macro)
-used, by the other, and conflicting files never share a group. Files with a
+used, by the other, and conflicting files never share a group. A function
+declared with external linkage in one place also clashes with a file-local
+one of the same name elsewhere, even in another namespace: argument-dependent
+lookup can bring both into one call. Files with a
 using-directive at namespace scope, and the files given after the source root,
 are compiled on their own. Files keep the order they are listed in, so a group
 holds neighbours, which mostly include the same headers.
@@ -26,12 +29,12 @@ WORD = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 
 
 def scan(paths):
-    """Returns {path: (local names, macros, has using-directive)}."""
+    """Returns {path: (local names, external function names, macros, has using-directive)}."""
     out = subprocess.run(
-        ["ctags-universal", "--output-format=json", "--fields=+KZSsaE", "--kinds-C++=+U",
+        ["ctags-universal", "--output-format=json", "--fields=+KZSsaE", "--kinds-C++=+Up",
          "--language-force=C++", "-f", "-"] + paths,
         check=True, capture_output=True, text=True).stdout
-    found = {p: (set(), set(), [False]) for p in paths}
+    found = {p: (set(), set(), set(), [False]) for p in paths}
     for line in out.splitlines():
         try:
             tag = json.loads(line)
@@ -39,7 +42,7 @@ def scan(paths):
             continue
         if tag.get("_type") != "tag" or tag.get("path") not in found:
             continue
-        local, macros, using = found[tag["path"]]
+        local, external, macros, using = found[tag["path"]]
         kind, name = tag.get("kind"), tag.get("name", "")
         scope_kind = tag.get("scopeKind", "")
         scope = tag.get("scope", "")
@@ -58,12 +61,17 @@ def scan(paths):
         if kind == "enumerator" or kind in TYPE_KINDS or kind == "namespace":
             local.add(name)
             continue
+        if kind == "prototype":
+            external.add(name)
+            continue
         if kind in ("function", "variable"):
             anonymous = scope.startswith("__anon") or "::__anon" in scope
             internal = anonymous or re.search(r"\b(static|const|constexpr|inline)\b", pattern)
             if internal:
                 local.add(name)
-    return {p: (l, m, u[0]) for p, (l, m, u) in found.items()}
+            elif kind == "function":
+                external.add(name)
+    return {p: (l, e, m, u[0]) for p, (l, e, m, u) in found.items()}
 
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
@@ -112,29 +120,31 @@ def main():
     tags = scan(candidates + headers)
     info = {}
     for s in candidates:
-        local, macros, using = tags[s]
+        local, external, macros, using = tags[s]
         if using:
             continue
-        # (name, where defined): one header included by two files is one
-        # definition, not a clash.
-        loc = set((n, s) for n in local)
-        mac = set((n, s) for n in macros)
+        # (name, where defined, file-local): one header included by two files
+        # is one definition, not a clash.
+        loc = set((n, s, True) for n in local) | set((n, s, False) for n in external)
+        mac = set((n, s, True) for n in macros)
         for h in includes[s]:
-            hl, hm, _ = tags[h]
-            loc |= set((n, h) for n in hl)
-            mac |= set((n, h) for n in hm)
+            hl, he, hm, _ = tags[h]
+            loc |= set((n, h, True) for n in hl) | set((n, h, False) for n in he)
+            mac |= set((n, h, True) for n in hm)
         with open(s, errors="replace") as f:
             words = set(WORD.findall(f.read()))
         info[s] = (loc, mac, words)
 
     def clash(a, b):
-        # Some name defined in both, in two different places.
+        # Some name defined in both, in two different places, file-local in at
+        # least one (two external declarations of a name are one function).
         names = {}
-        for n, where in a:
-            names.setdefault(n, set()).add(where)
-        for n, where in b:
-            if n in names and names[n] != {where}:
-                return True
+        for n, where, internal in a:
+            names.setdefault(n, set()).add((where, internal))
+        for n, where, internal in b:
+            for other, other_internal in names.get(n, ()):
+                if other != where and (internal or other_internal):
+                    return True
         return False
 
     def layer(path):
@@ -152,8 +162,8 @@ def main():
         if clash(la | ma, lb | mb):
             return True
         # A macro of one .cpp reaches every later file of its group.
-        own_a = set(n for n, w in ma if w == a)
-        own_b = set(n for n, w in mb if w == b)
+        own_a = set(n for n, w, _ in ma if w == a)
+        own_b = set(n for n, w, _ in mb if w == b)
         return bool(own_a & wb or own_b & wa)
 
     groups = []

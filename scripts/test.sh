@@ -27,16 +27,20 @@ echo "== plain build"
 bash "$here/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_TEST_PCH=ON -DQUILL_BENCH_IN_ALL=OFF "${lean_debug[@]}"
 (cd "$here/build" && ctest -j "$jobs" --output-on-failure --timeout 600)
 
+# The sanitizer stages compile the engine as unity groups (QUILL_UNITY): an
+# instrumented engine file spends most of its time on the headers it shares
+# with its neighbours. The plain stage keeps compiling it file by file, so each
+# file is still seen to stand on its own.
 echo "== ThreadSanitizer build"
 bash "$here/scripts/build.sh" build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DQUILL_TSAN=ON -DQUILL_BENCH=OFF -DQUILL_REAL_PLATFORM=OFF -DQUILL_TEST_PCH=ON
+  -DQUILL_TSAN=ON -DQUILL_BENCH=OFF -DQUILL_REAL_PLATFORM=OFF -DQUILL_TEST_PCH=ON -DQUILL_UNITY=ON
 (cd "$here/build-tsan" && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" --output-on-failure --timeout 600)
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 bash "$here/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DQUILL_SANITIZE=ON -DQUILL_FUZZ=ON -DQUILL_BENCH=OFF -DQUILL_REAL_PLATFORM=OFF -DQUILL_TEST_PCH=ON
+  -DQUILL_SANITIZE=ON -DQUILL_FUZZ=ON -DQUILL_BENCH=OFF -DQUILL_REAL_PLATFORM=OFF -DQUILL_TEST_PCH=ON -DQUILL_UNITY=ON
 cd "$here/build-asan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest -j "$jobs" --output-on-failure --timeout 600
