@@ -106,3 +106,11 @@ endif()
 quill_add_gl_test(test_graphics_3d_gl LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_3D_GL.cpp
   LIBS PNG::PNG)
+
+# 3D models and the graphics recorder on the recording device: the lists
+# against recorder_model.py fed the builder's output.
+quill_add_test(test_graphics_3d_model LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_3D_Model.cpp)
+if(TARGET test_graphics_3d_model)
+  target_include_directories(test_graphics_3d_model PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
