@@ -18,6 +18,7 @@ engine, for its tests.
                                out), each as <dir>/<name>.txt; prints the names.
 """
 import json
+import math
 import os
 import re
 import struct
@@ -27,7 +28,11 @@ INTEGER_SLOTS = {3: {3}, 5: {5}, 7: {6}, 9: {8}, 11: {8, 9}, 12: {8, 9}, 13: {8}
 
 
 def f32(x):
-    return struct.unpack('<f', struct.pack('<f', x))[0]
+    """x rounded to float32, as strtof rounds (beyond the range: infinity)."""
+    try:
+        return struct.unpack('<f', struct.pack('<f', x))[0]
+    except OverflowError:
+        return math.copysign(math.inf, x)
 
 
 def trunc_int(x):

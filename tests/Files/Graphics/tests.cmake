@@ -114,3 +114,9 @@ quill_add_test(test_graphics_3d_model LABEL sub4
 if(TARGET test_graphics_3d_model)
   target_include_directories(test_graphics_3d_model PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()
+# The model text file against model3d_file.py (writer and reader).
+quill_add_test(test_graphics_3d_model_file LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_3D_ModelFile.cpp)
+if(TARGET test_graphics_3d_model_file)
+  target_include_directories(test_graphics_3d_model_file PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
