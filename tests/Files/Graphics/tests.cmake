@@ -120,3 +120,11 @@ quill_add_test(test_graphics_3d_model_file LABEL sub4
 if(TARGET test_graphics_3d_model_file)
   target_include_directories(test_graphics_3d_model_file PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()
+# Models after the program's start-up: byte code builds, saves, reloads and
+# draws one; the file in the save area.
+quill_add_test(test_graphics_3d_model_boot LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_3D_Model_Boot.cpp
+  LIBS assetwriter PNG::PNG)
+if(TARGET test_graphics_3d_model_boot)
+  target_include_directories(test_graphics_3d_model_boot PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
