@@ -128,3 +128,8 @@ quill_add_test(test_graphics_3d_model_boot LABEL sub4
 if(TARGET test_graphics_3d_model_boot)
   target_include_directories(test_graphics_3d_model_boot PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()
+# Models on the real gl back end under a private Xvfb: the same pixels as
+# their commands drawn through the builder.
+quill_add_gl_test(test_graphics_3d_model_gl LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_3D_Model_GL.cpp
+  LIBS PNG::PNG)
