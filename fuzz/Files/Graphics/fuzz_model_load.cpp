@@ -12,12 +12,20 @@
 
 namespace {
 
+// A folder of the run's own, removed at exit.
+std::string g_dir;
+void RemoveFolder() {
+    std::remove((g_dir + "/model.txt").c_str());
+    rmdir(g_dir.c_str());
+}
 const std::string& Path() {
     static const std::string path = [] {
         char dir[] = "/tmp/quill_fuzz_model_XXXXXX";
         const char* made = mkdtemp(dir);
         if (made == nullptr) std::abort();
-        return std::string(made) + "/model.txt";
+        g_dir = made;
+        std::atexit(RemoveFolder);
+        return g_dir + "/model.txt";
     }();
     return path;
 }
