@@ -14,6 +14,7 @@
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_3D_Model.h"
 #include "Files/Graphics/Graphics_Primitive.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/GraphicsRecorder.h"
 #include "GraphicsFixture.h"
 #include "ModelCommands.h"
@@ -357,6 +358,27 @@ TEST_F(ModelTest, ABufferTheDeviceRefusesIsMadeAtTheNextDraw) {
     m->Draw(0, 0, 0, -1);
     ASSERT_EQ(Calls(GraphicsCall::kDraw).size(), 1u);
     EXPECT_EQ(Calls(GraphicsCall::kDraw)[0].vertices, 3u);
+}
+
+// The texture a recorder binds is looked up at each draw: a texture freed
+// after the first draw is never bound again (its record is gone).
+TEST_F(ModelTest, ATextureFreedBetweenDrawsIsNotBound) {
+    std::vector<uint32_t> texels(4 * 4, 0xFF808080u);
+    const int32_t id = GR_Texture_CreateFromData(4, 4, texels.data(), 4 * 4 * 4);
+    ASSERT_GE(id, 0);
+    C3DModel* m = Make(Numbered(PR_TRIANGLELIST, 3));
+    auto boundAtDraw = [&] {
+        Graphics_ClearRecording();
+        m->Draw(0, 0, 0, id);
+        const std::vector<GraphicsCall> draws = Calls(GraphicsCall::kDraw);
+        EXPECT_EQ(draws.size(), 1u);
+        return draws.empty() ? uint64_t{0} : draws[0].texture;
+    };
+    EXPECT_NE(boundAtDraw(), 0u);
+    GR_Texture_Free(id);
+    EXPECT_EQ(boundAtDraw(), 0u);
+    EXPECT_EQ(m->RecorderCount(), 1) << "the key stays the value as given";
+    GR_Texture_FreeAll();
 }
 
 }  // namespace
