@@ -47,6 +47,7 @@
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Platform_Services.h"
 #include "Files/Function/Zuzu_Functions.h"
+#include "Files/Graphics/Graphics_3D_Model.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -508,6 +509,8 @@ void ShutdownSubsystems() {
     Sprite_Shutdown();
     Font_Shutdown();
     File_RemoveTempDirectory();
+    // Models hold static device buffers.
+    Model3D_FreeAll();
     // Buffers hold the formats they use: they go first.
     VertexBuffer_FreeAll();
     VertexFormat_FreeAll();

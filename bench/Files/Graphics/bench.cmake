@@ -62,3 +62,13 @@ if(QUILL_REAL_PLATFORM)
   add_dependencies(bench bench_graphics_3d_gl)
   set_property(GLOBAL APPEND PROPERTY QUILL_BENCH_PROGRAMS bench_graphics_3d_gl)
 endif()
+
+# A recorded 3D model of 10,002 vertices drawn from its static buffer, beside
+# replaying its commands through the builder and beside raw OpenGL.
+if(QUILL_REAL_PLATFORM)
+  add_executable(bench_graphics_3d_model_gl ${CMAKE_CURRENT_LIST_DIR}/bench_Graphics_3D_Model_GL.cpp)
+  target_link_libraries(bench_graphics_3d_model_gl PRIVATE quill platform_window_real platform_graphics_real ${_layers}
+                        SDL2::SDL2 OpenGL::GL benchmark::benchmark)
+  add_dependencies(bench bench_graphics_3d_model_gl)
+  set_property(GLOBAL APPEND PROPERTY QUILL_BENCH_PROGRAMS bench_graphics_3d_model_gl)
+endif()

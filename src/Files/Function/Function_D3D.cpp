@@ -6,6 +6,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Function/Function_D3D_Model.h"
 #include "Files/Function/Function_Graphics_Internal.h"
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -14,12 +15,6 @@
 
 using graphicsfn::SetReal;
 using graphicsfn::SetRealArray;
-
-void F_D3DModelNotYetAvailable(RValue&, CInstance*, CInstance*, int32_t, RValue*) {
-    const char* name = ZZCurrentFunctionName();
-    if (g_pDebugConsole != nullptr)
-        g_pDebugConsole->Output("%s: not yet available\n", name != nullptr ? name : "3D model built-in");
-}
 
 namespace {
 
@@ -323,7 +318,6 @@ struct D3DRecord {
     BuiltinProc function;
     int32_t argCount;
 };
-constexpr BuiltinProc kModel = F_D3DModelNotYetAvailable;
 
 // clang-format off
 const D3DRecord kD3DFunctions[] = {
@@ -399,32 +393,32 @@ const D3DRecord kD3DFunctions[] = {
     {"d3d_light_define_point", F_D3DLightDefinePoint, 6},
     {"d3d_light_enable", F_D3DLightEnable, 2},
     // 66-91: models
-    {"d3d_model_create", kModel, 0},
-    {"d3d_model_destroy", kModel, 1},
-    {"d3d_model_clear", kModel, 1},
-    {"d3d_model_load", kModel, 2},
-    {"d3d_model_save", kModel, 2},
-    {"d3d_model_draw", kModel, 5},
-    {"d3d_model_primitive_begin", kModel, 2},
-    {"d3d_model_primitive_end", kModel, 1},
-    {"d3d_model_vertex", kModel, 4},
-    {"d3d_model_vertex_color", kModel, 6},
-    {"d3d_model_vertex_colour", kModel, 6},
-    {"d3d_model_vertex_texture", kModel, 6},
-    {"d3d_model_vertex_texture_color", kModel, 8},
-    {"d3d_model_vertex_texture_colour", kModel, 8},
-    {"d3d_model_vertex_normal", kModel, 7},
-    {"d3d_model_vertex_normal_color", kModel, 9},
-    {"d3d_model_vertex_normal_colour", kModel, 9},
-    {"d3d_model_vertex_normal_texture", kModel, 9},
-    {"d3d_model_vertex_normal_texture_color", kModel, 11},
-    {"d3d_model_vertex_normal_texture_colour", kModel, 11},
-    {"d3d_model_block", kModel, 9},
-    {"d3d_model_cylinder", kModel, 11},
-    {"d3d_model_cone", kModel, 11},
-    {"d3d_model_ellipsoid", kModel, 10},
-    {"d3d_model_wall", kModel, 9},
-    {"d3d_model_floor", kModel, 9},
+    {"d3d_model_create", F_D3DModelCreate, 0},
+    {"d3d_model_destroy", F_D3DModelDestroy, 1},
+    {"d3d_model_clear", F_D3DModelClear, 1},
+    {"d3d_model_load", F_D3DModelLoad, 2},
+    {"d3d_model_save", F_D3DModelSave, 2},
+    {"d3d_model_draw", F_D3DModelDraw, 5},
+    {"d3d_model_primitive_begin", F_D3DModelPrimitiveBegin, 2},
+    {"d3d_model_primitive_end", F_D3DModelPrimitiveEnd, 1},
+    {"d3d_model_vertex", F_D3DModelVertex, 4},
+    {"d3d_model_vertex_color", F_D3DModelVertexColour, 6},
+    {"d3d_model_vertex_colour", F_D3DModelVertexColour, 6},
+    {"d3d_model_vertex_texture", F_D3DModelVertexTexture, 6},
+    {"d3d_model_vertex_texture_color", F_D3DModelVertexTextureColour, 8},
+    {"d3d_model_vertex_texture_colour", F_D3DModelVertexTextureColour, 8},
+    {"d3d_model_vertex_normal", F_D3DModelVertexNormal, 7},
+    {"d3d_model_vertex_normal_color", F_D3DModelVertexNormalColour, 9},
+    {"d3d_model_vertex_normal_colour", F_D3DModelVertexNormalColour, 9},
+    {"d3d_model_vertex_normal_texture", F_D3DModelVertexNormalTexture, 9},
+    {"d3d_model_vertex_normal_texture_color", F_D3DModelVertexNormalTextureColour, 11},
+    {"d3d_model_vertex_normal_texture_colour", F_D3DModelVertexNormalTextureColour, 11},
+    {"d3d_model_block", F_D3DModelBlock, 9},
+    {"d3d_model_cylinder", F_D3DModelCylinder, 11},
+    {"d3d_model_cone", F_D3DModelCone, 11},
+    {"d3d_model_ellipsoid", F_D3DModelEllipsoid, 10},
+    {"d3d_model_wall", F_D3DModelWall, 9},
+    {"d3d_model_floor", F_D3DModelFloor, 9},
     // 92-95: alpha blending and the flushes
     {"Zuzu_EnableAlphaBlend", F_DrawEnableAlphaBlend, 1},
     {"draw_enable_alphablend", F_DrawEnableAlphaBlend, 1},

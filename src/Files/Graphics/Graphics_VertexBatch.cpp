@@ -457,6 +457,13 @@ void GR_DeleteStaticVertexBuffer(VertexBatchBuffer* buffer) {
     delete buffer;
 }
 
+void GR_Batch_StreamChanged() {
+    if (g_VertexBatch.kind != -1)
+        GraphicsFlush();  // never drops vertices written
+    else
+        CloseBatch();
+}
+
 void GR_FreeVertexBuffers() {
     CloseBatch();
     while (g_B.head) {

@@ -155,6 +155,10 @@ void GR_FreeVertexBuffers();
 // creation report when the device makes none.
 VertexBatchBuffer* GR_CreateStaticVertexBuffer(uint32_t format, int32_t count);
 void GR_DeleteStaticVertexBuffer(VertexBatchBuffer* buffer);
+// Stream 0 and the vertex format were set outside the batcher (a recorded
+// model's draw): an open batch is drawn and closed, so the next draw sets
+// both again.
+void GR_Batch_StreamChanged();
 
 // ---- method, counters and settings
 // Start-up: "-novb" sets the system-memory flag, "-multivb" clears the

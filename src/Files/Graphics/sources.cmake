@@ -18,6 +18,7 @@ list(APPEND QUILL_SOURCES
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Graphics_3D.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Graphics_3D_Light.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Graphics_3D_Model.cpp
 )
 
 # The built-in texture pack is drawn by a script at build time (under a

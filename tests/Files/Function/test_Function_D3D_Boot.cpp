@@ -1,7 +1,7 @@
 // The 3D family after the program's own start-up (support/MiniWorld.h) on
 // the recording device: its 95 records at consecutive positions right after
 // the interaction family and before the particles (the "3D.." step), the
-// model records holding their stand-in, and the seams start-up fills, used
+// model records holding the models' built-ins, and the seams start-up fills, used
 // by index as compiled code calls built-ins: the 3D builder's texture values
 // resolved through the texture table (a page entry of the block's page maps
 // coordinates and binds the page), and lights reaching the device.
@@ -16,6 +16,7 @@
 #include "Files/Code/VM_Exec.h"
 #include "Files/Function/FunctionTestSupport.h"
 #include "Files/Function/Function_D3D.h"
+#include "Files/Function/Function_D3D_Model.h"
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
@@ -115,24 +116,31 @@ TEST_F(D3DBoot, TheNinetyFiveRecordsStandAtTheThreeDStep) {
     const int32_t first = IdOf("d3d_start");
     EXPECT_EQ(first, IdOf("browser_input_capture") + 1) << "right after the interaction family";
     EXPECT_EQ(first + D3D_FUNCTION_COUNT, IdOf("part_type_create")) << "right before the particles";
+    // The model records hold the models' built-ins, named as the family's
+    // list of model names says.
+    const BuiltinProc models[D3D_MODEL_FUNCTION_COUNT] = {
+        F_D3DModelCreate, F_D3DModelDestroy, F_D3DModelClear, F_D3DModelLoad, F_D3DModelSave, F_D3DModelDraw,
+        F_D3DModelPrimitiveBegin, F_D3DModelPrimitiveEnd, F_D3DModelVertex, F_D3DModelVertexColour,
+        F_D3DModelVertexColour, F_D3DModelVertexTexture, F_D3DModelVertexTextureColour,
+        F_D3DModelVertexTextureColour, F_D3DModelVertexNormal, F_D3DModelVertexNormalColour,
+        F_D3DModelVertexNormalColour, F_D3DModelVertexNormalTexture, F_D3DModelVertexNormalTextureColour,
+        F_D3DModelVertexNormalTextureColour, F_D3DModelBlock, F_D3DModelCylinder, F_D3DModelCone,
+        F_D3DModelEllipsoid, F_D3DModelWall, F_D3DModelFloor};
     for (int32_t i = 0; i < D3D_FUNCTION_COUNT; ++i) {
         const char* name = nullptr;
         BuiltinProc f = nullptr;
         Code_Function_Get(first + i, &name, &f, nullptr, nullptr);
+        EXPECT_NE(f, nullptr) << name;
         const bool model = i >= D3D_FIRST_MODEL_FUNCTION && i < D3D_FIRST_MODEL_FUNCTION + D3D_MODEL_FUNCTION_COUNT;
         if (model) {
             EXPECT_STREQ(name, kD3DModelFunctionNames[i - D3D_FIRST_MODEL_FUNCTION]);
-            EXPECT_EQ(f, F_D3DModelNotYetAvailable) << name;
-        } else {
-            EXPECT_NE(f, F_D3DModelNotYetAvailable) << name;
-            EXPECT_NE(f, nullptr) << name;
+            EXPECT_EQ(f, models[i - D3D_FIRST_MODEL_FUNCTION]) << name;
         }
     }
-    // A stand-in says so on the debug console and sets no result.
-    miniworld::g_Log.clear();
+    // A compiled call of d3d_model_create makes model 0 of the fresh table.
     RValue r = ByIndex(IdOf("d3d_model_create"), {});
-    EXPECT_EQ(r.kind, uint32_t(KIND_UNDEFINED));
-    EXPECT_NE(miniworld::g_Log.find("d3d_model_create: not yet available"), std::string::npos) << miniworld::g_Log;
+    EXPECT_EQ(r.kind, uint32_t(KIND_REAL));
+    EXPECT_EQ(r.val, 0);
 }
 
 TEST_F(D3DBoot, CompiledCallsDrawThroughTheTextureTableAndLightTheDevice) {

@@ -106,3 +106,30 @@ endif()
 quill_add_gl_test(test_graphics_3d_gl LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_3D_GL.cpp
   LIBS PNG::PNG)
+
+# 3D models and the graphics recorder on the recording device: the lists
+# against recorder_model.py fed the builder's output.
+quill_add_test(test_graphics_3d_model LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_3D_Model.cpp)
+if(TARGET test_graphics_3d_model)
+  target_include_directories(test_graphics_3d_model PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
+# The model text file against model3d_file.py (writer and reader).
+quill_add_test(test_graphics_3d_model_file LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_3D_ModelFile.cpp)
+if(TARGET test_graphics_3d_model_file)
+  target_include_directories(test_graphics_3d_model_file PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
+# Models after the program's start-up: byte code builds, saves, reloads and
+# draws one; the file in the save area.
+quill_add_test(test_graphics_3d_model_boot LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_3D_Model_Boot.cpp
+  LIBS assetwriter PNG::PNG)
+if(TARGET test_graphics_3d_model_boot)
+  target_include_directories(test_graphics_3d_model_boot PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
+# Models on the real gl back end under a private Xvfb: the same pixels as
+# their commands drawn through the builder.
+quill_add_gl_test(test_graphics_3d_model_gl LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_3D_Model_GL.cpp
+  LIBS PNG::PNG)
