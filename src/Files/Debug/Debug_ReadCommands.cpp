@@ -28,22 +28,7 @@ namespace {
 constexpr int32_t kChunk = 1024;
 constexpr int32_t kGridCells = 400;
 
-// A count written as 0 and patched with the items that were written.
-class Counted {
-  public:
-    explicit Counted(IBuffer* b) : buffer_(b), at_(b->seekPos) { Debug_WriteU32(b, 0); }
-    void Finish() {
-        const int32_t end = buffer_->seekPos;
-        buffer_->Seek(buffer_seek_start, at_);
-        Debug_WriteU32(buffer_, n);
-        buffer_->Seek(buffer_seek_start, end);
-    }
-    uint32_t n = 0;
-
-  private:
-    IBuffer* buffer_;
-    int32_t at_;
-};
+using Counted = DebugCountedList;
 
 double PriorityNumber(const RValue* p) {
     switch (p->Kind()) {
