@@ -3,9 +3,11 @@
 
     debugclient.py program <login file> <breakpoint offset>
     debugclient.py steps <login file> <step code name> <script name> <breakpoint offset>
+    debugclient.py state <login file> <spec json>     (watches, the debug state inside a nested call)
 
 Prints one line per check ("ok ..." or "FAIL ...") and "done" at the end; the C++ test reads them.
 """
+import json
 import socket
 import struct
 import sys
@@ -317,12 +319,203 @@ def steps(login_file, step_name, script_name, offset):
     print("done", flush=True)
 
 
+# ---------------------------------------------------------------- read commands over the running state
+
+UNABLE = "Unable to evaluate"
+KIND_REAL, KIND_STRING, KIND_ARRAY, KIND_PTR, KIND_UNDEFINED, KIND_OBJECT, KIND_INT32, KIND_INT64, KIND_BOOL = (
+    0, 1, 2, 3, 5, 6, 7, 10, 13)
+
+
+def value(r):
+    """A DebugValue: (kind, payload)."""
+    kind = r.take("I") & 0x0FFFFFFF
+    if kind in (KIND_REAL, KIND_BOOL):
+        return kind, r.take("d")
+    if kind == KIND_STRING:
+        return kind, r.string()
+    if kind in (KIND_ARRAY, KIND_PTR, KIND_OBJECT):
+        return kind, r.take("Q")
+    if kind == KIND_INT32:
+        return kind, r.take("i")
+    if kind == KIND_INT64:
+        return kind, r.take("q")
+    return kind, None
+
+
+def slots(r):
+    return {r.take("i"): value(r) for _ in range(r.take("I"))}
+
+
+INSTANCE_FIELDS = ("<II11fIffIfIfff12IIffIfffffIfIiIiiiiffff"  # 0 .. 220
+                   "IIffffffffIffIIffI"                           # 224 .. 292: the physics block
+                   "IIffI")                                       # 296 .. 312
+
+
+def instance_record(r):
+    fields = struct.unpack_from(INSTANCE_FIELDS, r.d, r.at)
+    if struct.calcsize(INSTANCE_FIELDS) != 316:
+        raise ValueError("record layout is %d bytes" % struct.calcsize(INSTANCE_FIELDS))
+    r.at += 316
+    return {"id": fields[0], "object": fields[1], "x": fields[2], "y": fields[3],
+            "physics": r.d[r.at - 316 + 224:r.at - 316 + 296], "slots": slots(r)}
+
+
+def encode_block(data):
+    return struct.pack("<I", len(data)) + data
+
+
+def encode_watch(w):
+    out = struct.pack("<I", w["id"]) + encode_block(w["text"].encode() + b"\0")
+    code = bytes.fromhex(w["code"])
+    out += struct.pack("<I", len(code)) + code
+    for key in ("variables", "functions"):
+        out += struct.pack("<I", len(w[key]))
+        for name, offsets in w[key]:
+            out += encode_block(name.encode() + b"\0") + struct.pack("<I", len(offsets))
+            out += b"".join(struct.pack("<I", o) for o in offsets)
+    out += struct.pack("<I", len(w["strings"])) + b"".join(encode_block(t.encode() + b"\0") for t in w["strings"])
+    out += struct.pack("<I", len(w["stringRefs"])) + b"".join(struct.pack("<I", o) for o in w["stringRefs"])
+    return out
+
+
+def watches(link, ws):
+    link.send(10, struct.pack("<I", len(ws)) + b"".join(encode_watch(w) for w in ws))
+    command, length, body = link.reply()
+    r = Reader(body)
+    out = {}
+    for _ in range(r.take("I")):
+        wid = r.take("I")
+        out[wid] = value(r)
+    check(r.at == len(body), "the watch reply ends after its values")
+    return out
+
+
+def debug_state(link, flags):
+    link.send(11, struct.pack("<i", flags))
+    command, length, body = link.reply()
+    check(command == 11 and length == 12 + len(body), "the debug-state reply's header")
+    r = Reader(body)
+    st = {"paused": r.take("I")}
+    if not st["paused"]:
+        st["globals"] = slots(r)
+        st["counts"] = r.take("6I")
+        st["instances"] = [r.take("II") for _ in range(r.take("I"))]
+        st["end"] = r.at == len(body)
+        return st
+    st["memory"], st["reserved"] = r.take("I"), r.take("Q")
+    st["code"] = r.take("Q")
+    if st["code"] != 0xFFFFFFFFFFFFFFFF:
+        st["pc"], st["self"], st["other"] = r.take("III")
+        st["locals"] = slots(r)
+        st["record"] = instance_record(r) if r.take("I") == 1 else None
+        argc = r.take("I")
+        if argc != 0xFFFFFFFF:
+            st["args"] = [value(r) for _ in range(argc)]
+            callers = []
+            for _ in range(r.take("I")):
+                c = {"code": r.take("Q"), "return": r.take("I"), "self": r.take("I"), "other": r.take("I")}
+                c["args"] = [value(r) for _ in range(r.take("I"))]
+                c["locals"] = slots(r)
+                callers.append(c)
+            st["callers"] = callers
+    st["globals"] = slots(r)
+    st["console"] = r.string()
+    st["counts"] = r.take("6I")
+    st["instances"] = [r.take("II") for _ in range(r.take("I"))]
+    words = r.take("I")
+    st["graphics"] = [r.take("I") for _ in range(words)]
+    textures = r.take("i")
+    st["surfaces"] = None
+    if flags & 4 and textures > 0:
+        st["application"] = r.take("i")
+        st["surfaces"] = [r.take("i") for _ in range(r.take("I"))]
+    st["error"] = r.string()
+    st["end"] = r.at == len(body)
+    return st
+
+
+def state(login_file, spec_file):
+    """A world paused on an error, then inside a nested byte-code call, then at frame level."""
+    spec = json.load(open(spec_file))
+    port, token = read_login(login_file)
+    link = Link(port, token)
+    # The world holds on an error first: the text comes once.
+    check(link.wait_paused(1), "the error report holds the game")
+    first, second = debug_state(link, 0), debug_state(link, 0)
+    check(first["code"] == 0xFFFFFFFFFFFFFFFF and first["end"], "held outside byte code: u64 -1, and the reply parses")
+    check(first["error"] == spec["error"] and second["error"] == "", "the pending error is sent once")
+    link.send(4)
+    check(link.wait_paused(0), "run ends the hold")
+
+    info = structure(link)
+    step = event_handle(info, spec["step"])
+    script = [h for _, h, name in info["scripts"] if name == spec["script"]]
+    check(script == [spec["scriptHandle"]], "the script's handle is listed")
+    link.breakpoint(spec["scriptHandle"] + spec["bp"], True)
+    check(link.wait_paused(1), "stopped inside the script")
+    st = debug_state(link, 0x7F)
+    check(st["end"], "the paused-state reply parses to its end")
+    check(st["code"] == spec["scriptHandle"], "the frame's code is the script's")
+    check(st["pc"] == spec["bp"], "the frame's pc is at the breakpoint (%d)" % st["pc"])
+    check(st["self"] == spec["self"] and st["other"] == spec["self"], "self and other ids")
+    rec = st["record"]
+    check(rec is not None and rec["id"] == spec["self"] and rec["x"] == spec["x"] and rec["y"] == spec["y"],
+          "self's record")
+    check(rec is not None and rec["physics"] == bytes(72), "no body: 18 zero words at 224")
+    check(st["args"] == [(KIND_REAL, 7.0)], "the running call's argument")
+    callers = st["callers"]
+    check(len(callers) == 1, "one caller")
+    if callers:
+        c = callers[0]
+        check(c["code"] == step, "the caller's code is the step event's")
+        check(c["return"] == spec["returnPc"], "the caller's return pc (%d)" % c["return"])
+        check(c["self"] == spec["self"] and c["other"] == spec["self"], "the caller's self and other")
+        check(c["args"] == [], "the event's own call has no arguments")
+        check(c["locals"] == st["locals"], "each entry repeats the running frame's locals")
+    check(st["globals"].get(spec["globalSlot"]) == (KIND_REAL, spec["globalValue"]), "the globals list")
+    check(len(st["graphics"]) == 35, "the 35-word graphics state")
+    check(sorted(st["instances"]) == sorted(tuple(i) for i in spec["instances"]), "the room's instances")
+    check(st["error"] == "", "no pending error now")
+    # No flags: empty lists, 0xFFFFFFFF for the call stack.
+    bare = debug_state(link, 0)
+    check(bare["end"] and bare["record"] is None and "args" not in bare and bare["globals"] == {}
+          and bare["graphics"] == [] and bare["instances"] == [], "flags clear send the empty forms")
+
+    answers = watches(link, spec["watches"])
+    for wid, want in spec["pausedWant"].items():
+        check(answers.get(int(wid)) == tuple(want), "paused watch %s answers %r (%r)" % (wid, want, answers.get(int(wid))))
+    one, two = link.status(echo=0xAAAA), link.status(echo=0xBBBB)
+    check(one["echo"] == 0xAAAA and two["echo"] == 0xBBBB and one["paused"] == 1 and two["paused"] == 1,
+          "status twice while paused echoes each time")
+    check(two["text"] == "", "the console text is sent once")
+
+    link.breakpoint(spec["scriptHandle"] + spec["bp"], False)
+    link.send(4)
+    check(link.wait_paused(0), "running again")
+    running = debug_state(link, 0x7F)
+    check(running["paused"] == 0 and running["end"], "the running-state reply parses to its end")
+    check(running["globals"].get(spec["globalSlot"]) == (KIND_REAL, spec["globalValue"]), "running: the globals")
+    check(sorted(running["instances"]) == sorted(tuple(i) for i in spec["instances"]), "running: the instances")
+    link.send(3)
+    check(link.wait_paused(1), "paused at frame level")
+    answers = watches(link, spec["watches"])
+    for wid, want in spec["scratchWant"].items():
+        check(answers.get(int(wid)) == tuple(want), "scratch watch %s answers %r (%r)" % (wid, want, answers.get(int(wid))))
+    check(link.status(echo=3)["echo"] == 3, "the game answers after the watches")
+    link.send(4)
+    check(link.wait_paused(0), "running at the end")
+    link.close()
+    print("done", flush=True)
+
+
 if __name__ == "__main__":
     try:
         if sys.argv[1] == "program":
             program(sys.argv[2], int(sys.argv[3]))
         elif sys.argv[1] == "program-at":  # the offset first, the login file last
             program(sys.argv[3], int(sys.argv[2]))
+        elif sys.argv[1] == "state":
+            state(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "structure":
             game_structure(sys.argv[2])
         else:

@@ -16,6 +16,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Support/Support_DS_Tables.h"
+#include "Files/Code/VM_Load.h"
 #include "WatchEntry.h"
 
 namespace {
@@ -346,6 +347,106 @@ TEST_F(StateCommands, SurfaceAndTexturePixelsReadBackAndMissingIdsAnswerMinusOne
     EXPECT_EQ(c.Take<int32_t>(), -1);
     EXPECT_EQ(c.Take<int32_t>(), -1);
     EXPECT_EQ(c.at, r.size());
+}
+
+// ---------------------------------------------------------------- over 127.0.0.1
+
+// obj_a's step event calls scr_a with one argument; the breakpoint is in the
+// script, so the game stops inside a nested byte-code call.
+constexpr char kStep[] = R"(.line 1
+push.d 1
+pop.v.d self.a
+.line 2
+push.d 7
+conv.d.v
+call:
+call.i scr_a 1
+popz.v
+.line 3
+exit.i)";
+constexpr char kScript[] = R"(.line 1
+push.d 3
+bp:
+pop.v.d self.c
+.line 2
+exit.i)";
+
+assetwriter::AssetWriter NestedGame() {
+    assetwriter::AssetWriter w;
+    w.header().projectName = "DebugNested";
+    w.byteCode().globals = {"score", "lives"};
+    w.byteCode().instances = {"a", "c"};
+    w.AddScript({.name = "scr_a", .codeIndex = 0});
+    w.AddObject({.name = "obj_a", .events = {{.type = 0, .subtype = 0, .codeIndex = 2}, {.type = 3, .subtype = 0, .codeIndex = 1}}});
+    w.AddObject({.name = "obj_b"});
+    w.AddRoom({.name = "rm", .speed = 60, .instances = {{.x = 5, .y = 6, .object = 0}, {.x = 3, .y = 4, .object = 1}}});
+    w.AddCode({.name = "scr_a", .text = kScript, .source = "c = 3;\n"});
+    w.AddCode({.name = "obj_a_Step", .text = kStep, .source = "a = 1;\nscr_a(7);\n"});
+    w.AddCode({.name = "obj_a_Create", .text = "push.d 2\npop.v.d global.lives\nexit.i"});
+    return w;
+}
+
+std::string Reals(const std::vector<std::pair<uint32_t, std::string>>& answers) {
+    std::string out = "{";
+    for (size_t i = 0; i < answers.size(); ++i)
+        out += (i ? ", \"" : "\"") + std::to_string(answers[i].first) + "\": " + answers[i].second;
+    return out + "}";
+}
+
+// The Python client reads the held error once, the state inside the script
+// (frame, locals, self's record, the call stack), watches on the paused self
+// and on the scratch instance, and status twice while paused.
+TEST_F(StateCommands, TheClientReadsAGamePausedInsideANestedCall) {
+    ASSERT_TRUE(Start(NestedGame())) << miniworld::g_Log;
+    CInstance* self = Room_Current()->m_active.first;
+    ASSERT_NE(self, nullptr);
+    ASSERT_EQ(self->objectIndex, 0);
+    int32_t globalSlot = -1;
+    for (int32_t i = 0; g_pGlobal != nullptr && i < g_pGlobal->slotCount; ++i)
+        if (g_pGlobal->slots[i].Kind() == KIND_REAL && g_pGlobal->slots[i].val == 2.0) globalSlot = i;
+    ASSERT_GE(globalSlot, 0);
+    std::string instances = "[";
+    for (CInstance* i = Room_Current()->m_active.first; i != nullptr; i = i->next)
+        instances += (instances.size() > 1 ? ", [" : "[") + std::to_string(i->id) + ", " + std::to_string(i->objectIndex) + "]";
+    instances += "]";
+    const auto script = assetwriter::AssembleBody(kScript);
+    const auto step = assetwriter::AssembleBody(kStep);
+    const VMCodeEntry* entry = VM_GetCodeEntry(0);
+    ASSERT_NE(entry, nullptr);
+    using watchtest::FromText;
+    const std::vector<watchtest::Watch> watches = {FromText(1, "push.v self.x\npush.d 1\nadd.d.v"),
+                                                   FromText(2, "call.i no_such_function 0"),
+                                                   FromText(3, "loop:\nb @loop")};
+    std::string list = "[";
+    for (const auto& w : watches) list += (list.size() > 1 ? ", " : "") + watchtest::Json(w);
+    list += "]";
+    const std::string unable = "[1, \"Unable to evaluate\"]";
+    const std::string spec = "{\"error\": \"boom: a test error\", \"step\": \"obj_a_Step\", \"script\": \"scr_a\", "
+                             "\"scriptHandle\": " + std::to_string(Debug_BodyHandle(entry->body)) +
+                             ", \"bp\": " + std::to_string(script.labels.at("bp")) +
+                             ", \"returnPc\": " + std::to_string(step.labels.at("call") + 8) +
+                             ", \"self\": " + std::to_string(self->id) + ", \"x\": 5, \"y\": 6" +
+                             ", \"globalSlot\": " + std::to_string(globalSlot) + ", \"globalValue\": 2.0" +
+                             ", \"instances\": " + instances + ", \"watches\": " + list +
+                             ", \"pausedWant\": " + Reals({{1, "[0, 6.0]"}, {2, unable}, {3, unable}}) +
+                             ", \"scratchWant\": " + Reals({{1, "[0, 1.0]"}, {2, unable}, {3, unable}}) + "}";
+    {
+        std::ofstream out(dir_ + "/spec.json");
+        out << spec;
+    }
+    StartClient({"state", LoginFile(), dir_ + "/spec.json"});
+    bool held = false;
+    const std::string out = FinishClient([&] {
+        if (!held && Debug_View().connected) {
+            held = true;
+            // What the error report does while a debugger is connected.
+            Debug_HoldOnError("boom: a test error");
+        }
+        world_.Frames(1);
+    });
+    EXPECT_EQ(Failures(out), "") << out;
+    EXPECT_NE(out.find("done"), std::string::npos) << out;
+    EXPECT_TRUE(held);
 }
 
 }  // namespace
