@@ -508,12 +508,52 @@ def state(login_file, spec_file):
     print("done", flush=True)
 
 
+def program_state(spec_file, login_file):
+    """The real program paused inside a script its create event called: the frame, the call stack, a watch on the
+    paused self, self's record through the instances command; then the game runs to its end."""
+    spec = json.load(open(spec_file))
+    port, token = read_login(login_file)
+    link = Link(port, token)
+    info = structure(link)
+    script = [h for _, h, name in info["scripts"] if name == spec["script"]]
+    check(len(script) == 1, "the script is listed with a handle")
+    create = event_handle(info, spec["event"])
+    link.breakpoint(script[0] + spec["bp"], True)
+    link.send(4)
+    check(link.wait_paused(1), "stopped inside the script")
+    st = debug_state(link, 0x7F)
+    check(st["end"] and st["code"] == script[0] and st["pc"] == spec["bp"], "the frame: the script's code at the breakpoint")
+    check(st["args"] == [(KIND_REAL, 7.0)], "the script's argument")
+    callers = st["callers"]
+    check(len(callers) == 1 and callers[0]["code"] == create and callers[0]["return"] == spec["returnPc"],
+          "the caller: the create event, returning after its call")
+    rec = st["record"]
+    check(rec is not None and rec["x"] == spec["x"] and rec["y"] == spec["y"] and rec["physics"] == bytes(72),
+          "self's record in the state reply")
+    link.send(7, struct.pack("<Ii", 1, st["self"]))
+    command, length, body = link.reply()
+    r = Reader(body)
+    check(r.take("I") == 1 and r.take("I") == st["self"] and r.take("I") == 1, "the instances command finds self")
+    again = instance_record(r)
+    check(again["id"] == st["self"] and again["x"] == spec["x"] and r.at == len(body), "the same record")
+    answers = watches(link, spec["watches"])
+    for wid, want in spec["pausedWant"].items():
+        check(answers.get(int(wid)) == tuple(want), "watch %s answers %r (%r)" % (wid, want, answers.get(int(wid))))
+    link.breakpoint(script[0] + spec["bp"], False)
+    link.send(4)
+    check(link.wait_paused(0), "running again")
+    check(link.closed(wait=60), "the game ends and closes the link")
+    print("done", flush=True)
+
+
 if __name__ == "__main__":
     try:
         if sys.argv[1] == "program":
             program(sys.argv[2], int(sys.argv[3]))
         elif sys.argv[1] == "program-at":  # the offset first, the login file last
             program(sys.argv[3], int(sys.argv[2]))
+        elif sys.argv[1] == "program-state":  # the login file last
+            program_state(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "state":
             state(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "structure":
