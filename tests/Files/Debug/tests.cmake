@@ -68,6 +68,10 @@ quill_add_test(test_debug_read_commands LABEL sub19
 # The read commands over the running state: arrays, objects, watches, the
 # debug state and pixels, packets handed straight to the dispatcher; and the
 # Python client reading a game paused inside nested byte-code calls.
-quill_add_test(test_debug_state_commands LABEL sub19
+quill_add_test(test_debug_state_commands LABEL sub19 TSAN
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Debug_StateCommands.cpp
+  LIBS assetwriter)
+# The instance record's physics block against the Box2D body.
+quill_add_test(test_debug_instance_physics LABEL sub19
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Debug_InstancePhysics.cpp
   LIBS assetwriter)
