@@ -546,6 +546,54 @@ def program_state(spec_file, login_file):
     print("done", flush=True)
 
 
+def pixels(link, items):
+    """Command 18: per item (texture, surface, width, height, words) or None for -1."""
+    link.send(18, struct.pack("<i", len(items)) + b"".join(struct.pack("<II", i, w) for i, w in items))
+    command, length, body = link.reply()
+    r = Reader(body)
+    out = []
+    for _ in range(r.take("I")):
+        texture = r.take("i")
+        if texture == -1:
+            out.append(None)
+            continue
+        surface, w, h, n = r.take("i"), r.take("I"), r.take("I"), r.take("I")
+        words = struct.unpack_from("<%dI" % (n // 4), r.d, r.at)
+        r.at += n
+        out.append((texture, surface, w, h, words))
+    check(r.at == len(body), "the pixel reply ends after its items")
+    return out
+
+
+def surface_pixels(login_file, global_slot, want):
+    """A game that cleared a 16x16 surface: its pixels come back as the colour; a missing id gives -1."""
+    port, token = read_login(login_file)
+    link = Link(port, token)
+    surface = None
+    end = time.time() + 60
+    while surface is None and time.time() < end:
+        st = debug_state(link, 8)
+        v = st["globals"].get(global_slot)
+        if v is not None and v[0] == KIND_REAL:
+            surface = int(v[1])
+        else:
+            time.sleep(0.1)
+    check(surface is not None, "the game's global names its surface")
+    link.send(3)
+    check(link.wait_paused(1), "paused")
+    st = debug_state(link, 4)
+    check(st["surfaces"] is not None and surface in st["surfaces"], "the surface list names it")
+    got = pixels(link, [(surface, 0), (123456, 0), (123456, 1)])
+    check(got[0] is not None and got[0][1] == surface and got[0][2:4] == (16, 16), "the surface's size")
+    if got[0] is not None:
+        words = set(got[0][4])
+        check(words == {want}, "every pixel is the cleared colour (%s)" % sorted("%08x" % w for w in words)[:4])
+    check(got[1:] == [None, None], "a missing surface and texture give -1")
+    link.send(4)
+    link.close()
+    print("done", flush=True)
+
+
 if __name__ == "__main__":
     try:
         if sys.argv[1] == "program":
@@ -554,6 +602,8 @@ if __name__ == "__main__":
             program(sys.argv[3], int(sys.argv[2]))
         elif sys.argv[1] == "program-state":  # the login file last
             program_state(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "pixels":
+            surface_pixels(sys.argv[2], int(sys.argv[3]), int(sys.argv[4], 16))
         elif sys.argv[1] == "state":
             state(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "structure":

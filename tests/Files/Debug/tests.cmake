@@ -75,3 +75,15 @@ quill_add_test(test_debug_state_commands LABEL sub19 TSAN
 quill_add_test(test_debug_instance_physics LABEL sub19
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Debug_InstancePhysics.cpp
   LIBS assetwriter)
+# Surface pixels of the real program under Xvfb with llvmpipe, read by the
+# Python client.
+if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
+  quill_add_test(test_debug_pixels_gl LABEL sub19
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Debug_Pixels_GL.cpp
+    LIBS assetwriter)
+  if(TARGET test_debug_pixels_gl)
+    target_include_directories(test_debug_pixels_gl PRIVATE ${PROJECT_SOURCE_DIR}/tests/Platform)
+    target_compile_definitions(test_debug_pixels_gl PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>")
+    add_dependencies(test_debug_pixels_gl quillrun-data)
+  endif()
+endif()
