@@ -34,13 +34,15 @@ namespace {
 constexpr int32_t kArrayRows = 10;
 constexpr int32_t kLocalsBase = 200000;
 
-// The live object a handle names, or null.
+// The live object a handle names, or null. A handle is forgotten when its
+// object leaves the object table or is deleted, so what it names exists;
+// the table entry confirms it is still registered.
 ZZObjectBase* LiveObject(uint64_t handle) {
     const auto* thing = static_cast<const ZZObjectBase*>(VM_DebugThing(KIND_OBJECT, handle));
     if (thing == nullptr) return nullptr;
-    for (int32_t i = 0; i < ObjectTable.capacity; ++i)
-        if (ObjectTable.items[i] == thing) return ObjectTable.items[i];
-    return nullptr;
+    const int32_t at = thing->tableIndex;
+    if (at < 0 || at >= ObjectTable.capacity || ObjectTable.items[at] != thing) return nullptr;
+    return ObjectTable.items[at];
 }
 
 // Every own property, internal ones included, in the iterator's order; the

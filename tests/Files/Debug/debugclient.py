@@ -12,6 +12,7 @@ import socket
 import struct
 import sys
 import time
+import zlib
 
 MAGIC = 0xBE11C0DE
 GREETING = b"Quillrun Sockets1\0"
@@ -425,6 +426,7 @@ def debug_state(link, flags):
     words = r.take("I")
     st["graphics"] = [r.take("I") for _ in range(words)]
     textures = r.take("i")
+    st["textures"] = textures
     st["surfaces"] = None
     if flags & 4 and textures > 0:
         st["application"] = r.take("i")
@@ -565,8 +567,43 @@ def pixels(link, items):
     return out
 
 
-def surface_pixels(login_file, global_slot, want):
-    """A game that cleared a 16x16 surface: its pixels come back as the colour; a missing id gives -1."""
+def png_words(path):
+    """An 8-bit RGBA PNG's pixels as 0xAARRGGBB words, rows top to bottom (zlib and the PNG filters)."""
+    data = open(path, "rb").read()
+    at, idat, w, h = 8, b"", 0, 0
+    while at < len(data):
+        n, kind = struct.unpack_from(">I4s", data, at)
+        body = data[at + 8:at + 8 + n]
+        if kind == b"IHDR":
+            w, h, depth, colour = struct.unpack_from(">IIBB", body)
+            if (depth, colour) != (8, 6):
+                raise ValueError("not 8-bit RGBA")
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + n
+    raw, stride, rows, prev = zlib.decompress(idat), 4 * w, [], bytearray(4 * w)
+    for y in range(h):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a, b, c = line[i - 4] if i >= 4 else 0, prev[i], prev[i - 4] if i >= 4 else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        prev = line
+    return w, h, [(l[4 * x + 3] << 24) | (l[4 * x] << 16) | (l[4 * x + 1] << 8) | l[4 * x + 2] for l in rows for x in range(w)]
+
+
+def surface_pixels(login_file, global_slot, want, png=None):
+    """A game that cleared a 16x16 surface: its pixels come back as the colour; a texture page as its PNG's
+    pixels; a missing id gives -1."""
     port, token = read_login(login_file)
     link = Link(port, token)
     surface = None
@@ -589,6 +626,13 @@ def surface_pixels(login_file, global_slot, want):
         words = set(got[0][4])
         check(words == {want}, "every pixel is the cleared colour (%s)" % sorted("%08x" % w for w in words)[:4])
     check(got[1:] == [None, None], "a missing surface and texture give -1")
+    if png is not None:
+        # The game's page is the texture of the PNG's size (the engine makes textures of its own too).
+        w, h, words = png_words(png)
+        textures = debug_state(link, 4)["textures"]
+        pages = [p for p in pixels(link, [(i, 1) for i in range(textures)]) if p is not None and p[2:4] == (w, h)]
+        check(len(pages) == 1 and pages[0][1] == -1, "one texture of the page's size, sent with surface -1")
+        check(len(pages) == 1 and list(pages[0][4]) == words, "the texture page reads back as its PNG's pixels")
     link.send(4)
     link.close()
     print("done", flush=True)
@@ -603,7 +647,7 @@ if __name__ == "__main__":
         elif sys.argv[1] == "program-state":  # the login file last
             program_state(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "pixels":
-            surface_pixels(sys.argv[2], int(sys.argv[3]), int(sys.argv[4], 16))
+            surface_pixels(sys.argv[2], int(sys.argv[3]), int(sys.argv[4], 16), *sys.argv[5:6])
         elif sys.argv[1] == "state":
             state(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "structure":

@@ -2,7 +2,7 @@
 // data-file program under Xvfb with Mesa's llvmpipe, its create event
 // clearing a 16x16 surface to red; the Python client finds the surface
 // through the globals and the surface list and reads it back over
-// 127.0.0.1.
+// 127.0.0.1; the game's texture page reads back as the pixels of its PNG.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,6 +19,7 @@
 #include "Window/Xvfb.h"
 #include "support/RunProgram.h"
 #include "support/SourceTree.h"
+#include "support/Png.h"
 #include "support/TempSaveArea.h"
 
 namespace {
@@ -43,7 +44,7 @@ call.i surface_reset_target 0
 popz.v
 exit.i)";
 
-TEST(DebuggerPixelsGL, ASurfaceClearedRedReadsBackAsRed) {
+TEST(DebuggerPixelsGL, ASurfaceClearedRedAndTheTexturePageReadBackAsTheirPixels) {
     support::TempSaveArea save;
     char pattern[] = "/tmp/quill-debug-pixels-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -55,6 +56,13 @@ TEST(DebuggerPixelsGL, ASurfaceClearedRedReadsBackAsRed) {
     w.AddObject({.name = "obj_painter", .events = {{.type = 0, .subtype = 0, .codeIndex = 0}}});
     w.AddRoom({.name = "rm_first", .width = 320, .height = 240, .speed = 30, .instances = {{.x = 0, .y = 0, .object = 0}}});
     w.AddCode({.name = "obj_painter_Create", .text = kCreate});
+    // A texture page of known pixels: a gradient with alpha.
+    std::vector<uint8_t> rgba(8 * 4 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 7 + 3);
+    const std::vector<uint8_t> png = support::EncodePng(rgba, 8, 4);
+    w.AddTexture({.flags = 0, .png = png});
+    std::ofstream(dir + "/page.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                             static_cast<std::streamsize>(png.size()));
     const std::string game = dir + "/pixels.win";
     w.WriteFile(game);
     // Away from the build's data.win, which would name the game first.
@@ -74,7 +82,8 @@ TEST(DebuggerPixelsGL, ASurfaceClearedRedReadsBackAsRed) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // The global's slot: the game's only global.
     const std::string out = CaptureOutput(support::Python() + " " + support::SourceDir() +
-                                          "/tests/Files/Debug/debugclient.py pixels " + login + " 0 ffff0000 2>&1");
+                                          "/tests/Files/Debug/debugclient.py pixels " + login + " 0 ffff0000 " + dir +
+                                          "/page.png 2>&1");
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     std::ifstream logFile(dir + "/log.txt");

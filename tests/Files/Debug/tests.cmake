@@ -75,7 +75,7 @@ quill_add_test(test_debug_state_commands LABEL sub19 TSAN
 quill_add_test(test_debug_instance_physics LABEL sub19
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Debug_InstancePhysics.cpp
   LIBS assetwriter)
-# Surface pixels of the real program under Xvfb with llvmpipe, read by the
+# Surface and texture pixels of the real program under Xvfb with llvmpipe, read by the
 # Python client.
 if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
   quill_add_test(test_debug_pixels_gl LABEL sub19
