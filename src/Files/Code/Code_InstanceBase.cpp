@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Files/Code/Code_Variable.h"
+#include "Files/Code/VM_ExecDebug.h"
 #include "Platform/MemoryManager.h"
 
 ObjectTableState ObjectTable = {nullptr, 0, 0, 0};
@@ -63,6 +64,7 @@ ZZObjectBase::~ZZObjectBase() {
     }
     delete variables;
     variables = nullptr;
+    VM_ForgetDebugThing(this);
 }
 
 RValue* ZZObjectBase::PlaceFor(const char* name) {
@@ -170,6 +172,7 @@ void ObjectTable_Unregister(ZZObjectBase* object) {
         t.rover = index;
     }
     object->tableIndex = -1;
+    VM_ForgetDebugThing(object);
 }
 
 // ------------------------------------------------------------ the pool

@@ -6,6 +6,7 @@
 
 #include "Files/Base/Digest.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/VM_ExecDebug.h"
 #include "Platform/MemoryManager.h"
 
 ArrayAccessErrorRecord ArrayAccessError = {false, false, 0, 0, 0, 0};
@@ -283,6 +284,8 @@ void RefCountedArray::Destroy(RefCountedArray* array) {
         MEM_FREE(row.values);
     }
     MEM_FREE(array->rows);
+    // A debugger handle of the array names nothing from here on.
+    VM_ForgetDebugThing(array);
     MEM_FREE(array);
 }
 

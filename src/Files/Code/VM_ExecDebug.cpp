@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/VM_ExecInternal.h"
 #include "Files/Code/VM_ExecRun.h"
 #include "Files/Code/VM_SourceLine.h"
 
@@ -153,9 +155,62 @@ const void* VM_DebugThing(uint32_t kind, uint64_t handle) {
     return r.things[n - 1];
 }
 
+void VM_ForgetDebugThing(const void* thing) {
+    HandleRegistry& r = Handles();
+    if (r.index.empty()) return;
+    const auto it = r.index.find(thing);
+    if (it == r.index.end()) return;
+    r.things[it->second] = nullptr;
+    r.index.erase(it);
+}
+
 void VM_ResetDebugHandles() {
     HandleRegistry& r = Handles();
     r.things.clear();
     r.index.clear();
 }
 
+
+// ---------------------------------------------------------------- paused runs
+
+namespace {
+bool InsideBlock(const VMFrame* frame, const uint8_t* at, int64_t bytes) {
+    return frame->stackBlock != nullptr && at >= frame->stackBlock &&
+           at + bytes <= frame->stackBlock + frame->stackSize &&
+           ((at - frame->stackBlock) & 3) == 0;
+}
+}  // namespace
+
+void VM_Callers(const VMFrame* frame, std::vector<VMCallerView>* out) {
+    out->clear();
+    if (frame == nullptr) return;
+    const uint8_t* at = frame->callRecord;
+    const uint8_t* end = frame->stackBlock + frame->stackSize;
+    for (int32_t n = 0; n < frame->depth && at != nullptr; ++n) {
+        if (!InsideBlock(frame, at, sizeof(VMCallRecord))) break;
+        const auto record = vm::Load<VMCallRecord>(at);
+        if (record.buffer == nullptr || record.buffer->data == nullptr) break;
+        VMCallerView v{};
+        v.code = record.buffer->data;
+        v.returnPc = record.returnPc;
+        v.self = record.self;
+        v.other = record.other;
+        v.argCount = record.argCount < 0 ? 0 : record.argCount;
+        v.args = record.argBaseOffset < 0 ? nullptr : reinterpret_cast<const RValue*>(end - record.argBaseOffset);
+        if (v.args == nullptr) v.argCount = 0;
+        out->push_back(v);
+        if (record.prevRecordOffset < 0) break;
+        at = end - record.prevRecordOffset;
+    }
+}
+
+RValue VM_FrameValue(const VMFrame* frame, const RValue* at) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(at);
+    if (frame == nullptr || !InsideBlock(frame, bytes, sizeof(RValue)) || !vm::IsValue(frame, bytes)) {
+        RValue none;
+        none.kind = KIND_UNDEFINED;
+        return none;
+    }
+    // A bitwise view: the block keeps the reference.
+    return vm::LoadValue(bytes);
+}

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Files/Code/Code_Value.h"
 
@@ -108,6 +109,28 @@ constexpr int32_t PAGE_LIMIT = 50;
 uint64_t VM_DebugHandle(uint32_t kind, const void* thing);
 const void* VM_DebugThing(uint32_t kind, uint64_t handle);
 void VM_ResetDebugHandles();
+// A thing is going (an array's last reference, an object leaving the object
+// table): its handle names nothing from now on, and a new thing at the same
+// address gets a new handle.
+void VM_ForgetDebugThing(const void* thing);
+
+// ---- what the debugger reads of a paused run
+class CInstance;
+// One caller of the running byte-code call, from its call record.
+struct VMCallerView {
+    const uint8_t* code;  // the caller's byte code
+    int32_t returnPc;
+    CInstance* self;
+    CInstance* other;
+    int32_t argCount;     // arguments of the caller's own call
+    const RValue* args;   // inside the frame's block; null when none
+};
+// The callers outward from frame's innermost record: at most frame's depth,
+// stopping at a record without code.
+void VM_Callers(const VMFrame* frame, std::vector<VMCallerView>* out);
+// The value at at in frame's block, or undefined where the block holds no
+// value the engine put there (never reads outside the block).
+RValue VM_FrameValue(const VMFrame* frame, const RValue* at);
 
 // Typed writes into a reply buffer (little-endian, alignment 1).
 void Debug_WriteU8(IBuffer* buffer, uint8_t value);

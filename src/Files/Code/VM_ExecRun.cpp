@@ -1240,6 +1240,66 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     MEM_FREE(frame.stackTags);
 }
 
+bool VM_RunWatch(const uint8_t* code, int32_t length, CInstance* self, CInstance* other, ZZObjectBase* locals,
+                 RValue* result) {
+    if (code == nullptr || length < 4 || (length & 3) != 0) return false;
+    // The body checks: instructions start at 0 and the last one ends at the
+    // code's end, not past it.
+    std::vector<uint64_t> bits;
+    VM_FindBoundaries(code, static_cast<uint32_t>(length), &bits);
+    if (!VM_IsBoundary(bits.data(), static_cast<uint32_t>(length))) return false;
+    if (g_nesting >= kVMMaxNesting) return false;
+
+    VMBuffer buffer;
+    buffer.data = code;
+    buffer.length = length;
+    VMFrame frame{};
+    frame.stackBlock = static_cast<uint8_t*>(MEM_ALLOC_ZERO(kStackBlockSize));
+    frame.stackTags = static_cast<uint8_t*>(MEM_ALLOC_ZERO(kStackBlockSize / 4));
+    frame.stackSize = kStackBlockSize;
+    frame.buffer = &buffer;
+    frame.code = code;
+    frame.codeLength = length;
+    frame.boundaries = bits.data();
+    frame.name = "watch";
+    uint8_t* end = BlockEnd(&frame);
+    vm::StoreUndefined(end - 16);
+    VMCallRecord bottom{};
+    bottom.prevRecordOffset = -1;
+    bottom.argBaseOffset = -1;
+    frame.callRecord = end - 16 - kRecordSize;
+    vm::Store(frame.callRecord, bottom);
+    frame.self = self;
+    frame.other = other;
+    frame.outerArgumentCount = VM_ArgumentCount;
+    frame.outerArguments = VM_Arguments;
+    VM_ArgumentCount = 0;
+    VM_Arguments = reinterpret_cast<RValue*>(end - 16);
+    if (locals != nullptr) {
+        frame.locals = locals;
+        frame.localsBorrowed = 1;
+    } else {
+        const VMVariableCounts& counts = VM_VariableCounts();
+        frame.locals = ZZNewScopeObject(counts.read ? counts.locals : 0);
+        frame.localsBorrowed = 0;
+    }
+    VMFrame* const saved = VM_CurrentFrame;
+    ++g_nesting;
+    VM_RunDebug(&frame, result, true);
+    --g_nesting;
+    const bool ran = !frame.aborted;
+    CloseWiths(&frame, 0);
+    if (frame.callRecord != nullptr) VM_FreeTryChain(vm::Load<VMCallRecord>(frame.callRecord).tryChain);
+    vm::ReleaseBlock(&frame);
+    VM_CurrentFrame = saved;
+    VM_ArgumentCount = frame.outerArgumentCount;
+    VM_Arguments = frame.outerArguments;
+    if (frame.localsBorrowed == 0 && frame.locals != nullptr) FreeObject(frame.locals);
+    MEM_FREE(frame.stackBlock);
+    MEM_FREE(frame.stackTags);
+    return ran;
+}
+
 // ---------------------------------------------------------- start and end
 
 void VM_Init() {

@@ -206,6 +206,16 @@ void VM_Run(VMFrame* frame, RValue* result);
 // frame's own locals object is freed at the end (a frame built by the
 // debugger's watch evaluation).
 void VM_RunDebug(VMFrame* frame, RValue* result, bool freeLocals);
+// The debugger's watch run: code (length bytes, borrowed, at least one
+// instruction, 4-aligned) runs as its own frame named "watch" on a fresh
+// zero-filled 16384-byte stack through the debugging loop, with self and
+// other, and locals (null: a new locals object of the game's local count,
+// freed afterwards; else borrowed); result receives the value left on top.
+// The current frame and the argument state are the same afterwards as
+// before. False when the code does not hold whole instructions or the run
+// ended in a run-time error.
+bool VM_RunWatch(const uint8_t* code, int32_t length, CInstance* self, CInstance* other, ZZObjectBase* locals,
+                 RValue* result);
 // Leaves the innermost byte-code call: its locals and arguments are released
 // and real 0 lies in its deepest argument slot, the new top.
 uint8_t* VM_PopFrame(uint8_t* top, VMFrame* frame);

@@ -7,6 +7,7 @@
 #include "Files/Code/Code_InstanceBase.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_ExecInternal.h"
+#include "Files/Code/VM_Listing.h"
 #include "Files/Code/VM_Load.h"
 
 namespace vm {
@@ -314,9 +315,12 @@ uint8_t* DoPush(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* fr
             PutString(frame, room, text != nullptr ? VM_StringHandle(new RefCountedString(text)) : 0);
             break;
         }
-        case OPTYPE_DEBUGSTRING:
-            PutString(frame, room, 0);  // no debugger, no debugger strings
+        case OPTYPE_DEBUGSTRING: {
+            // The debugger's string table of the watch being evaluated.
+            const char* text = VM_DebugStringText(Load<int32_t>(operand));
+            PutString(frame, room, text != nullptr ? VM_StringHandle(new RefCountedString(text)) : 0);
             break;
+        }
         case OPTYPE_SPECIAL:
             PutRaw<int32_t>(frame, room, VM_Immediate(word));
             break;

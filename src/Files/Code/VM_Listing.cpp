@@ -190,6 +190,7 @@ const char* VM_TypeSuffix(uint32_t type) {
 }
 
 void VM_SetDebugStringTable(VMDebugStringFn table) { g_debugStrings = table; }
+const char* VM_DebugStringText(int32_t index) { return g_debugStrings != nullptr ? g_debugStrings(index) : nullptr; }
 
 uint32_t VM_ListInstruction(const char* codeName, const uint8_t* code, uint32_t length, uint32_t offset,
                             tagIConsole* console) {

@@ -20,6 +20,8 @@ const char* VM_TypeSuffix(uint32_t type);
 // operand lists as missing).
 using VMDebugStringFn = const char* (*)(int32_t index);
 void VM_SetDebugStringTable(VMDebugStringFn table);
+// The table's text at index; null without a table or such an entry.
+const char* VM_DebugStringText(int32_t index);
 
 // Writes the instruction at offset of code (length bytes) as one line to
 // console and returns the offset of the next instruction. codeName names the

@@ -18,6 +18,7 @@
 #include "Files/Base/RunSettings.h"
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code_Instance.h"
 #include "Files/Code/VM_ExecDebug.h"
 #include "Files/Code/VM_ExecRun.h"
 #include "Files/Code/VM_Load.h"
@@ -67,6 +68,8 @@ struct DebuggerState {
     // temporary buffer (its slot in the buffer table, -1 none).
     zzSocket* serving = nullptr;
     int32_t requestBuffer = -1;
+    CInstance* watchInstance = nullptr;  // owned
+    bool evaluating = false;
 };
 DebuggerState g_state;
 DebuggerSources g_sources;
@@ -337,6 +340,7 @@ void Debug_ShutdownRemoteInterface() {
     // The hooks are gone: closing the connection calls nothing back.
     delete g_state.server;
     MEM_FREE(g_state.captureText);
+    delete g_state.watchInstance;
     g_state = DebuggerState{};
     VM_ResetDebugHandles();
 }
@@ -457,7 +461,7 @@ void ProcessDebugPacket(zzSocket* connection, IBuffer* reply, const uint8_t* pac
 // ---------------------------------------------------------------- frame loop and pause
 
 void TickDebugger() {
-    if (g_state.server == nullptr) return;
+    if (g_state.server == nullptr || g_state.evaluating) return;
     g_state.lastPollTime = Timing_Time();
     VM_LiftBreakpoints();
     PollServer();
@@ -604,6 +608,19 @@ void Debug_SendBytes(zzSocket* connection, const uint8_t* bytes, int32_t length)
 
 uint64_t Debug_GetHeapUsed() { return mallinfo2().uordblks; }
 
+uint32_t Debug_MemoryInUse(IBuffer* reply) {
+    int64_t ours = reply->size + g_state.captureCapacity;
+    if (g_state.serving != nullptr) ours += g_state.serving->receiveCapacity;
+    return static_cast<uint32_t>(static_cast<int64_t>(Debug_GetHeapUsed()) - ours);
+}
+
+CInstance* Debug_WatchInstance() {
+    if (g_state.watchInstance == nullptr) g_state.watchInstance = new CInstance(0, 0, 0, 0, false);
+    return g_state.watchInstance;
+}
+
+void Debug_SetEvaluating(bool evaluating) { g_state.evaluating = evaluating; }
+
 void Debug_ReadCommand(int32_t command, IBuffer* reply, DebugReader& request) {
     switch (command) {
         case 1:
@@ -611,6 +628,18 @@ void Debug_ReadCommand(int32_t command, IBuffer* reply, DebugReader& request) {
             break;
         case 7:
             Debug_WriteInstances(reply, request);
+            break;
+        case 8:
+            Debug_WriteObjects(reply, request);
+            break;
+        case 10:
+            Debug_WriteWatches(reply, request);
+            break;
+        case 11:
+            Debug_WriteDebugState(reply, request);
+            break;
+        case 12:
+            Debug_WriteArrays(reply, request);
             break;
         case 13:
             Debug_WriteDataStructures(reply, request);
@@ -620,6 +649,9 @@ void Debug_ReadCommand(int32_t command, IBuffer* reply, DebugReader& request) {
             break;
         case 17:
             Debug_SetDSValue(reply, request);
+            break;
+        case 18:
+            Debug_WriteSurfacePixels(reply, request);
             break;
         default:
             g_pDebugConsole->Output("Debug_ReadCommand: unknown command %d\n", command);
@@ -638,10 +670,7 @@ void Debug_WriteStatus(IBuffer* reply, DebugReader& request) {
     g_state.fpsSum = 0;
     g_state.fpsSamples = 0;
     Debug_WriteS32(reply, average);
-    int64_t ours = reply->size + g_state.captureCapacity;
-    if (g_state.serving != nullptr) ours += g_state.serving->receiveCapacity;
-    const int64_t used = static_cast<int64_t>(Debug_GetHeapUsed()) - ours;
-    Debug_WriteU32(reply, static_cast<uint32_t>(used));
+    Debug_WriteU32(reply, Debug_MemoryInUse(reply));
     Debug_WriteU64(reply, 0);
     Debug_WriteConsoleText(reply);
     CProfiler::SetEnabled((flags & 1) != 0);

@@ -22,8 +22,10 @@
 #include <cstdint>
 #include <string>
 
+class CInstance;
 class IBuffer;
 class zzSocket;
+struct RValue;
 
 constexpr uint32_t DEBUG_MAGIC = 0xBE11C0DE;
 constexpr uint64_t kDebugBodyHandleBase = 0x10000000;
@@ -123,6 +125,19 @@ class DebugReader {
     bool failed_ = false;
 };
 
+// A count written as u32 0 where the list starts and patched by Finish with
+// the items that were written.
+class DebugCountedList {
+  public:
+    explicit DebugCountedList(IBuffer* buffer);
+    void Finish();
+    uint32_t n = 0;
+
+  private:
+    IBuffer* buffer_;
+    int32_t at_;
+};
+
 // One read command's payload (status here); unknown ids log and add nothing.
 void Debug_ReadCommand(int32_t command, IBuffer* reply, DebugReader& request);
 void Debug_WriteStatus(IBuffer* reply, DebugReader& request);
@@ -144,6 +159,34 @@ void Debug_WriteDataStructures(IBuffer* reply, DebugReader& request);
 // then a text block (form 1) or an f64}; answers u32 1 when stored, 0 when
 // the position names no element.
 void Debug_SetDSValue(IBuffer* reply, DebugReader& request);
+// Command 8: {u64 handle as received, then u32 1 and the property list
+// {u32 k, k x {name, value}} of a live object, else u32 0}.
+void Debug_WriteObjects(IBuffer* reply, DebugReader& request);
+// Command 10 (Files/Debug/Debug_Watches): each watch's byte code gets its
+// fix-ups (every offset checked against the code first), runs muted under an
+// instruction budget, and answers {u32 id, value}; a watch that cannot run
+// or errs answers the string "Unable to evaluate".
+void Debug_WriteWatches(IBuffer* reply, DebugReader& request);
+// One watch's code (fixed up) with its string table: the value it leaves,
+// or "Unable to evaluate".
+void Debug_EvaluateWatch(const uint8_t* code, int32_t length, RValue* result);
+// Command 11: the running- or paused-state block by the request's flags.
+void Debug_WriteDebugState(IBuffer* reply, DebugReader& request);
+// Command 12: {u64 handle, u32 rows R, u32 start S, u32 sent K, K rows of
+// {u32 length, values}} for each {u64 handle, s32 start}; at most 10 rows.
+void Debug_WriteArrays(IBuffer* reply, DebugReader& request);
+// Command 18: {s32 texture, s32 surface, u32 W, u32 H, u32 W*H*4, pixels}
+// for each {u32 id, u32 0 surface / other texture}, or s32 -1.
+void Debug_WriteSurfacePixels(IBuffer* reply, DebugReader& request);
+// The memory figure of the replies: heap in use minus the debugger's own
+// buffers (the connection's receive buffer, reply, capture block).
+uint32_t Debug_MemoryInUse(IBuffer* reply);
+// The scratch instance watches run on when no byte code is paused: made on
+// first use, at (0, 0), id 0, object 0, in no list; freed at shutdown.
+CInstance* Debug_WatchInstance();
+// While set, the debugger's poll does nothing (a watch run must not serve
+// packets from inside a packet).
+void Debug_SetEvaluating(bool evaluating);
 // The buffer-table slot of the request being served (-1 none): the buffers
 // command answers it as absent.
 int32_t Debug_RequestBuffer();

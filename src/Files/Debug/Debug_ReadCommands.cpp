@@ -16,6 +16,9 @@
 #include "Files/Code/VM_ExecDebug.h"
 #include "Files/Code/VM_Load.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
+#include "Files/Variable/Variable_Access.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_DS_Containers.h"
@@ -28,22 +31,7 @@ namespace {
 constexpr int32_t kChunk = 1024;
 constexpr int32_t kGridCells = 400;
 
-// A count written as 0 and patched with the items that were written.
-class Counted {
-  public:
-    explicit Counted(IBuffer* b) : buffer_(b), at_(b->seekPos) { Debug_WriteU32(b, 0); }
-    void Finish() {
-        const int32_t end = buffer_->seekPos;
-        buffer_->Seek(buffer_seek_start, at_);
-        Debug_WriteU32(buffer_, n);
-        buffer_->Seek(buffer_seek_start, end);
-    }
-    uint32_t n = 0;
-
-  private:
-    IBuffer* buffer_;
-    int32_t at_;
-};
+using Counted = DebugCountedList;
 
 double PriorityNumber(const RValue* p) {
     switch (p->Kind()) {
@@ -213,6 +201,44 @@ void Debug_WriteSlots(IBuffer* reply, bool wanted, int32_t base, const RValue* s
     listed.Finish();
 }
 
+namespace {
+
+// The physics block (offsets 224-292) in its order: each value is what the
+// matching built-in variable reads of the body, as an integer flag (I) or a
+// real (F); 0 where the getter has no value (no world in the room). All zero
+// without a body.
+struct PhysicsField {
+    const char* name;
+    bool flag;
+};
+constexpr PhysicsField kPhysicsFields[18] = {
+    {"phy_active", true},         {"phy_fixed_rotation", true},    {"phy_angular_velocity", false},
+    {"phy_linear_velocity_x", false}, {"phy_linear_velocity_y", false}, {"phy_speed_x", false},
+    {"phy_speed_y", false},       {"phy_position_x", false},       {"phy_position_y", false},
+    {"phy_rotation", false},      {"phy_bullet", true},            {"phy_com_x", false},
+    {"phy_com_y", false},         {"phy_dynamic", true},           {"phy_kinematic", true},
+    {"phy_inertia", false},       {"phy_mass", false},             {"phy_sleeping", true},
+};
+
+void WritePhysicsBlock(IBuffer* reply, CInstance* inst) {
+    const bool body = inst->physicsBody != nullptr && inst->physicsBody->body != nullptr;
+    const BuiltinVariableNames& names = Code_Variable_BuiltinNames();
+    for (const PhysicsField& f : kPhysicsFields) {
+        double v = 0;
+        const int32_t index = body ? names.find(f.name) : -1;
+        RValue out;
+        if (index >= 0 && Variable_GetValue(inst, index, ARRAY_INDEX_NONE, &out)) v = out.Kind() == KIND_REAL || out.Kind() == KIND_BOOL ? out.val : 0;
+        out.Free();
+        if (f.flag) {
+            Debug_WriteU32(reply, v != 0 ? 1 : 0);
+        } else {
+            Debug_WriteF32(reply, static_cast<float>(v));
+        }
+    }
+}
+
+}  // namespace
+
 void Debug_WriteInstance(IBuffer* reply, CInstance* inst) {
     inst->UpdateBoundingBox();
     const auto f32 = [reply](float v) { Debug_WriteF32(reply, v); };
@@ -255,8 +281,7 @@ void Debug_WriteInstance(IBuffer* reply, CInstance* inst) {
     f32(sprite != nullptr ? static_cast<float>(sprite->height) * inst->imageYScale : 0.0f);
     f32(sprite != nullptr ? static_cast<float>(sprite->xOrigin) * inst->imageXScale : 0.0f);
     f32(sprite != nullptr ? static_cast<float>(sprite->yOrigin) * inst->imageYScale : 0.0f);
-    // The physics block: no body is read here yet.
-    for (int32_t w = 0; w < 18; ++w) u32(0);
+    WritePhysicsBlock(reply, inst);
     u32(inst->timelineIndex);
     u32(inst->timelineRunning ? 1 : 0);
     f32(inst->timelineSpeed);

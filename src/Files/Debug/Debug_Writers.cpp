@@ -6,6 +6,7 @@
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/VM_ExecDebug.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 
 // ---------------------------------------------------------------- writers
 
@@ -70,4 +71,13 @@ int32_t VM_WritePageCount(IBuffer* buffer, int32_t total, int32_t* start) {
     Debug_WriteU32(buffer, static_cast<uint32_t>(total));
     Debug_WriteU32(buffer, static_cast<uint32_t>(n));
     return n;
+}
+
+DebugCountedList::DebugCountedList(IBuffer* buffer) : buffer_(buffer), at_(buffer->seekPos) { Debug_WriteU32(buffer, 0); }
+
+void DebugCountedList::Finish() {
+    const int32_t end = buffer_->seekPos;
+    buffer_->Seek(buffer_seek_start, at_);
+    Debug_WriteU32(buffer_, n);
+    buffer_->Seek(buffer_seek_start, end);
 }

@@ -15,5 +15,7 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Debug_NetworkInterface.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Debug_GameData.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Debug_ReadCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Debug_StateCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Debug_Watches.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Debug_Writers.cpp
 )

@@ -18,6 +18,7 @@
 #include "support/RunProgram.h"
 #include "support/SourceTree.h"
 #include "support/TempSaveArea.h"
+#include "WatchEntry.h"
 
 namespace {
 
@@ -114,6 +115,60 @@ TEST_F(DebuggerProgram, TheClientDrivesTheDataFileProgram) {
     const std::string login = save_.root() + "/" + game_ + "/debugger.login";
     EXPECT_EQ(std::filesystem::status(login).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// The create event calls a script that spins for 8 s; the client stops in
+// the spin, reads the frame, the call stack and self, asks a watch, and
+// lets the game run to its end.
+constexpr char kSpinScript[] = R"(.line 1
+call.i get_timer 0
+push.d 8000000
+add.d.v
+pop.v.v global.deadline
+.line 2
+bp:
+call.i get_timer 0
+push.g.v global.deadline
+set.v.v 1
+bt @bp
+.line 3
+exit.i)";
+constexpr char kSpinCreate[] = R"(.line 1
+push.d 7
+conv.d.v
+call:
+call.i scr_spin 1
+popz.v
+.line 2
+exit.i)";
+
+TEST_F(DebuggerProgram, TheClientReadsTheProgramPausedInsideAScript) {
+    game_ = "DebugSpin";
+    assetwriter::AssetWriter w;
+    w.header().projectName = game_;
+    w.byteCode().globals = {"deadline"};
+    w.AddScript({.name = "scr_spin", .codeIndex = 0});
+    w.AddObject({.name = "obj_spin", .events = {{.type = 0, .subtype = 0, .codeIndex = 1}}});
+    w.AddRoom({.name = "rm_first", .speed = 60, .instances = {{.x = 10, .y = 20, .object = 0}}});
+    w.AddCode({.name = "scr_spin", .text = kSpinScript,
+               .source = "deadline = get_timer() + 8000000;\nwhile (get_timer() < deadline) {}\nexit;\n"});
+    w.AddCode({.name = "obj_spin_Create", .text = kSpinCreate, .source = "scr_spin(7);\nexit;\n"});
+    w.WriteFile(dir_ + "/game.win");
+    w.WriteDebugFile(dir_ + "/game.zzdebug");
+    const auto script = assetwriter::AssembleBody(kSpinScript);
+    const auto create = assetwriter::AssembleBody(kSpinCreate);
+    const watchtest::Watch x = watchtest::FromText(1, "push.v self.x\npush.d 1\nadd.d.v");
+    const watchtest::Watch unknown = watchtest::FromText(2, "call.i no_such_function 0");
+    {
+        std::ofstream spec(dir_ + "/spec.json");
+        spec << "{\"script\": \"scr_spin\", \"event\": \"obj_spin_Create\", \"bp\": " << script.labels.at("bp")
+             << ", \"returnPc\": " << create.labels.at("call") + 8 << ", \"x\": 10, \"y\": 20, \"watches\": ["
+             << watchtest::Json(x) << ", " << watchtest::Json(unknown)
+             << "], \"pausedWant\": {\"1\": [0, 11.0], \"2\": [1, \"Unable to evaluate\"]}}";
+    }
+    const std::string out = Drive(QUILLRUN_DATA, "-game " + dir_ + "/game.win", "program-state " + dir_ + "/spec.json");
+    EXPECT_EQ(Failures(out), "") << out << ProgramOutput();
+    EXPECT_EQ(code_, 0) << ProgramOutput();
 }
 
 // The game's own block answers the structure request; run then starts the

@@ -65,3 +65,25 @@ endif()
 quill_add_test(test_debug_read_commands LABEL sub19
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Debug_ReadCommands.cpp
   LIBS assetwriter)
+# The read commands over the running state: arrays, objects, watches, the
+# debug state and pixels, packets handed straight to the dispatcher; and the
+# Python client reading a game paused inside nested byte-code calls.
+quill_add_test(test_debug_state_commands LABEL sub19 TSAN
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Debug_StateCommands.cpp
+  LIBS assetwriter)
+# The instance record's physics block against the Box2D body.
+quill_add_test(test_debug_instance_physics LABEL sub19
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Debug_InstancePhysics.cpp
+  LIBS assetwriter)
+# Surface and texture pixels of the real program under Xvfb with llvmpipe, read by the
+# Python client.
+if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
+  quill_add_test(test_debug_pixels_gl LABEL sub19
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Debug_Pixels_GL.cpp
+    LIBS assetwriter)
+  if(TARGET test_debug_pixels_gl)
+    target_include_directories(test_debug_pixels_gl PRIVATE ${PROJECT_SOURCE_DIR}/tests/Platform)
+    target_compile_definitions(test_debug_pixels_gl PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>")
+    add_dependencies(test_debug_pixels_gl quillrun-data)
+  endif()
+endif()

@@ -234,6 +234,11 @@ void GR_Surface_ClearMap() {
 
 int32_t GR_Surface_Count() { return static_cast<int32_t>(g_S.map.size()); }
 
+void GR_Surface_ListIds(std::vector<int32_t>* out) {
+    out->clear();
+    for (const auto& entry : g_S.map) out->push_back(entry.first);
+}
+
 // ---------------------------------------------------------------- targets
 
 bool GR_Surface_SetTarget(int32_t slot, int32_t id) {

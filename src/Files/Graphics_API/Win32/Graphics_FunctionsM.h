@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct DeviceTexture;
 class TBitmap;
@@ -130,6 +131,8 @@ void GR_Surface_FreeAll();
 void GR_Surface_ClearMap();
 // Live records (tests).
 int32_t GR_Surface_Count();
+// The ids of the live records in the map's order (the debugger's surface list).
+void GR_Surface_ListIds(std::vector<int32_t>* out);
 
 // ---- drawing targets
 // slot 0-3. Slot 0 pushes the view state and the device's targets; slots 1-3
