@@ -26,7 +26,6 @@ struct AudioState {
     // in order; the list grows into it.
     std::vector<CSoundVoice*> voices;
     std::unique_ptr<CSoundVoice[]> voiceStore;
-    size_t voiceStoreSize = 0;
     // Beside voiceStore, by store index: what choosing a voice reads of each
     // voice, kept by Audio_NoteVoice whenever a field it follows is set.
     // voiceReuse: kReuseForSound / kReuseForStream when the reuse rules of
@@ -37,6 +36,7 @@ struct AudioState {
     // the priority a streaming sound steals at.
     std::vector<uint8_t> voiceReuse;
     std::vector<float> voiceStealKey, voicePriority;
+    std::vector<uint64_t> voiceChanged;  // g_voiceNotes.changed
     // Where to look first for a voice instance id: the list position of the
     // voice last given an id, by id modulo the table's size (a power of two).
     // Only a hint: Audio_FindVoice checks the voice it names.

@@ -99,11 +99,23 @@ class CSoundAsset {
     bool isQueue = false;
 };
 
-// Told that a field of the voice whose cache line holds `field` was set:
-// the pool keeps a compact summary of what choosing a voice reads of each
+// The pool keeps a compact summary of what choosing a voice reads of each
 // voice (Audio_Voice.cpp), so that a play reads a few lines, not one a voice.
-// Nothing for a voice outside the pool.
-void Audio_NoteVoice(const void* field);
+// A voice's summary is brought up to date before the next choice once one of
+// the fields it comes from was set; these are the pool's voice block and the
+// bits that say which voices changed.
+struct VoiceNotes {
+    uintptr_t base = 0;            // the block's first voice
+    size_t count = 0;              // voices in the block
+    uint64_t* changed = nullptr;   // a bit per voice of the block
+};
+extern VoiceNotes g_voiceNotes;
+// Told that a field of the voice whose 64-byte line holds `field` was set;
+// nothing for a voice outside the pool.
+inline void Audio_NoteVoice(const void* field) {
+    const size_t i = (reinterpret_cast<uintptr_t>(field) - g_voiceNotes.base) / 64;
+    if (i < g_voiceNotes.count) g_voiceNotes.changed[i / 64] |= uint64_t{1} << (i % 64);
+}
 
 // A field of a voice that the pool's summary follows: read as a T, and each
 // assignment tells Audio_NoteVoice. Voices are 64-byte aligned and one line

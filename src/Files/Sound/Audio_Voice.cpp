@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -205,34 +206,28 @@ void ForVoicesOf(int32_t soundId, F f) {
 
 }  // namespace
 
+VoiceNotes g_voiceNotes;
+
 void Audio_MakeVoiceStore(int32_t count) {
     AudioState& st = Audio_State();
     const size_t n = size_t(std::max(0, count));
     st.voiceStore = std::make_unique<CSoundVoice[]>(n);
-    st.voiceStoreSize = n;
     st.voiceReuse.assign(n, 0);
     st.voicePriority.assign(n, 0.0f);
     st.voiceStealKey.assign(n, 0.0f);
+    st.voiceChanged.assign((n + 63) / 64, 0);
     for (size_t i = 0; i < n; ++i) Summarise(st, &st.voiceStore[i], i);
+    g_voiceNotes = {reinterpret_cast<uintptr_t>(st.voiceStore.get()), n, st.voiceChanged.data()};
 }
 
 void Audio_DropVoiceStore() {
     AudioState& st = Audio_State();
+    g_voiceNotes = {};
     st.voiceStore.reset();
-    st.voiceStoreSize = 0;
     st.voiceReuse.clear();
     st.voicePriority.clear();
     st.voiceStealKey.clear();
-}
-
-void Audio_NoteVoice(const void* field) {
-    AudioState& st = Audio_State();
-    const auto line = reinterpret_cast<uintptr_t>(field) & ~uintptr_t(alignof(CSoundVoice) - 1);
-    const auto base = reinterpret_cast<uintptr_t>(st.voiceStore.get());
-    if (line < base) return;
-    const size_t i = (line - base) / sizeof(CSoundVoice);
-    if (i >= st.voiceStoreSize) return;
-    Summarise(st, &st.voiceStore[i], i);
+    st.voiceChanged.clear();
 }
 
 int32_t Audio_QuerySourceState(const CSoundVoice* v) {
@@ -278,6 +273,13 @@ CSoundVoice* Audio_AllocVoice(int32_t soundId, float priority) {
     const bool streaming = record != nullptr && record->IsStreaming();
     if (record != nullptr && record->isQueue) {
         if (CSoundVoice* v = Audio_FindSoundVoice(soundId)) return v;
+    }
+    // The summaries of the voices changed since the last choice.
+    for (size_t w = 0; w < st.voiceChanged.size(); ++w) {
+        for (uint64_t bits = std::exchange(st.voiceChanged[w], 0); bits != 0; bits &= bits - 1) {
+            const size_t i = w * 64 + size_t(std::countr_zero(bits));
+            Summarise(st, &st.voiceStore[i], i);
+        }
     }
     // The first voice in list order the reuse rules give: the summary skips
     // the voices whose state rules them out, and the rules decide on each it
