@@ -26,6 +26,17 @@ struct AudioState {
     // in order; the list grows into it.
     std::vector<CSoundVoice*> voices;
     std::unique_ptr<CSoundVoice[]> voiceStore;
+    // Beside voiceStore, by store index: what choosing a voice reads of each
+    // voice, kept by Audio_NoteVoice whenever a field it follows is set.
+    // voiceReuse: kReuseForSound / kReuseForStream when the reuse rules of
+    // the voice's state give it to such a sound (a queue's voice is then
+    // still asked whether its source holds buffers). voiceStealKey: the
+    // priority a sound that does not stream may steal the voice at (+inf for
+    // a streamed voice, which only a streaming sound steals); voicePriority:
+    // the priority a streaming sound steals at.
+    std::vector<uint8_t> voiceReuse;
+    std::vector<float> voiceStealKey, voicePriority;
+    std::vector<uint64_t> voiceChanged;  // g_voiceNotes.changed
     // Where to look first for a voice instance id: the list position of the
     // voice last given an id, by id modulo the table's size (a power of two).
     // Only a hint: Audio_FindVoice checks the voice it names.
@@ -53,6 +64,11 @@ inline uint32_t Audio_VoiceSource(const CSoundVoice* v) {
     if (v == nullptr || v->sourceIndex < 0 || v->sourceIndex >= static_cast<int32_t>(st.sources.size())) return 0;
     return st.sources[size_t(v->sourceIndex)];
 }
+constexpr uint8_t kReuseForSound = 1, kReuseForStream = 2;
+// A new block of count voices as made, with their summary.
+void Audio_MakeVoiceStore(int32_t count);
+// No voices: the block and its summary freed.
+void Audio_DropVoiceStore();
 // Gives the voice the next voice instance id.
 void Audio_GiveVoiceId(CSoundVoice* voice);
 // Readies a voice chosen for a play of soundId: whatever the sound before it

@@ -416,7 +416,7 @@ bool Audio_CreateSources(int32_t n) {
     const int32_t made = static_cast<int32_t>(st.sources.size());
     st.voices.clear();
     st.voices.reserve(size_t(made));
-    st.voiceStore = std::make_unique<CSoundVoice[]>(size_t(made));
+    Audio_MakeVoiceStore(made);
     st.idHints.assign(std::bit_ceil(size_t(std::max(1, made)) * 4), -1);
     Audio_ResetSourceRecords();
     Audio_Ogg().Init(made, 4);
@@ -512,7 +512,7 @@ void Audio_SetChannelCount(int32_t n) {
     DropPool();
     DeleteSources();
     st.voices.clear();
-    st.voiceStore.reset();
+    Audio_DropVoiceStore();
     st.idHints.clear();
     for (auto& e : st.emitters)
         if (e) e->voices.clear();
@@ -548,7 +548,7 @@ void Audio_Quit() {
         if (a) a->Free();
     st.assets.clear();
     st.voices.clear();
-    st.voiceStore.reset();
+    Audio_DropVoiceStore();
     st.idHints.clear();
     st.names.clear();
     st.bufferSounds.clear();

@@ -99,19 +99,58 @@ class CSoundAsset {
     bool isQueue = false;
 };
 
-// One cache line each: choosing a voice walks every voice of the pool.
+// The pool keeps a compact summary of what choosing a voice reads of each
+// voice (Audio_Voice.cpp), so that a play reads a few lines, not one a voice.
+// A voice's summary is brought up to date before the next choice once one of
+// the fields it comes from was set; these are the pool's voice block and the
+// bits that say which voices changed.
+struct VoiceNotes {
+    uintptr_t base = 0;            // the block's first voice
+    size_t count = 0;              // voices in the block
+    uint64_t* changed = nullptr;   // a bit per voice of the block
+};
+extern VoiceNotes g_voiceNotes;
+// Told that a field of the voice whose 64-byte line holds `field` was set;
+// nothing for a voice outside the pool.
+inline void Audio_NoteVoice(const void* field) {
+    const size_t i = (reinterpret_cast<uintptr_t>(field) - g_voiceNotes.base) / 64;
+    if (i < g_voiceNotes.count) g_voiceNotes.changed[i / 64] |= uint64_t{1} << (i % 64);
+}
+
+// A field of a voice that the pool's summary follows: read as a T, and each
+// assignment tells Audio_NoteVoice. Voices are 64-byte aligned and one line
+// long, so the line of the field is the voice.
+template <typename T>
+class VoiceField {
+  public:
+    constexpr VoiceField(T value) : value_(value) {}
+    VoiceField(const VoiceField&) = default;
+    VoiceField& operator=(const VoiceField& other) { return *this = other.value_; }
+    VoiceField& operator=(T value) {
+        value_ = value;
+        Audio_NoteVoice(this);
+        return *this;
+    }
+    VoiceField& operator++() { return *this = T(value_ + 1); }
+    operator T() const { return value_; }
+
+  private:
+    T value_;
+};
+
+// One cache line each.
 class alignas(64) CSoundVoice {
   public:
     virtual ~CSoundVoice() = default;
     bool loop = false;
-    bool active = false;
-    bool streamed = false;
-    bool stopRequested = false;
-    int32_t stopping = 0;  // 0 none, 1 soft stop requested, 2 hard stop issued
+    VoiceField<bool> active = false;
+    VoiceField<bool> streamed = false;
+    VoiceField<bool> stopRequested = false;
+    VoiceField<int32_t> stopping = 0;  // 0 none, 1 soft stop requested, 2 hard stop issued
     int32_t sourceIndex = -1;
     int32_t instanceId = 0;
     int32_t soundId = 0;
-    float priority = 1.0f;
+    VoiceField<float> priority = 1.0f;
     float pitch = 1.0f;
     float gain = 1.0f;
     float gainStep = 0.0f;
@@ -122,10 +161,10 @@ class alignas(64) CSoundVoice {
     // the engine's own starts, stops and pauses, so that choosing a voice
     // asks the library nothing. A source that ends by itself between two
     // ticks is seen at the next one.
-    mutable int32_t sourceState = QAL_INITIAL;
+    mutable VoiceField<int32_t> sourceState = QAL_INITIAL;
     CAudioEmitter* emitter = nullptr;
 };
-static_assert(sizeof(CSoundVoice) == 64, "a voice fills one cache line");
+static_assert(sizeof(CSoundVoice) == 64 && alignof(CSoundVoice) == 64, "a voice fills one cache line");
 
 class CAudioEmitter {
   public:

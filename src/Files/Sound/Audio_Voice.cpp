@@ -3,7 +3,14 @@
 // fades, track positions and the queries on voices. Voice i always uses
 // source i of the pool; voices live until the pool is rebuilt or shut down.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Room/Room_Class.h"
@@ -108,16 +115,77 @@ Reuse ReuseOf(const CSoundVoice* v, bool streaming) {
     return r;
 }
 
-// The voice a full pool steals for a sound: the lowest priority strictly
-// below the new sound's, streamed voices only for a streaming sound; ties keep
-// the earliest voice (the walk goes in list order and takes only a lower one).
-struct Victim {
-    float priority;
-    CSoundVoice* voice = nullptr;
-};
-// Out of line, so that the rare new lowest is a branch: a select would chain
-// every voice's comparison to the one before it.
-__attribute__((noinline)) void Lower(Victim* victim, CSoundVoice* v) { *victim = {v->priority, v}; }
+// The summary bits of ReuseOf for a voice's state, the queue test aside.
+uint8_t ReuseBits(const CSoundVoice* v) {
+    if (!v->active) return kReuseForSound | kReuseForStream;
+    if (!v->streamed) {
+        const int32_t state = v->sourceState;
+        return state == QAL_STOPPED || state == QAL_INITIAL ? kReuseForSound | kReuseForStream : 0;
+    }
+    return v->stopRequested && v->stopping == 0 ? kReuseForStream : 0;
+}
+
+void Summarise(AudioState& st, const CSoundVoice* v, size_t i) {
+    st.voiceReuse[i] = ReuseBits(v);
+    st.voicePriority[i] = v->priority;
+    st.voiceStealKey[i] = v->streamed ? std::numeric_limits<float>::infinity() : float(v->priority);
+}
+
+// The first index in [from, n) whose reuse byte has a bit of mask; n when none.
+size_t FirstReusable(const uint8_t* reuse, size_t from, size_t n, uint8_t mask) {
+    const uint64_t spread = 0x0101010101010101ull * mask;
+    size_t i = from;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, reuse + i, 8);
+        if (const uint64_t hit = word & spread; hit != 0) {
+            if constexpr (std::endian::native == std::endian::little) return i + size_t(std::countr_zero(hit)) / 8;
+            return i + size_t(std::countl_zero(hit)) / 8;
+        }
+    }
+    for (; i < n; ++i)
+        if ((reuse[i] & mask) != 0) return i;
+    return n;
+}
+
+// The voice a full pool steals for a sound: the lowest key strictly below
+// the new sound's priority; ties keep the earliest voice. n when none (a NaN
+// key is never taken, and nothing is below a NaN priority).
+size_t Lowest(const float* key, size_t n, float priority) {
+    float low = priority;
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Four lanes of four: _mm_min_ps(k, low) keeps low when k is not below
+    // it, a NaN key included.
+    __m128 m0 = _mm_set1_ps(priority), m1 = m0, m2 = m0, m3 = m0;
+    for (; i + 16 <= n; i += 16) {
+        m0 = _mm_min_ps(_mm_loadu_ps(key + i), m0);
+        m1 = _mm_min_ps(_mm_loadu_ps(key + i + 4), m1);
+        m2 = _mm_min_ps(_mm_loadu_ps(key + i + 8), m2);
+        m3 = _mm_min_ps(_mm_loadu_ps(key + i + 12), m3);
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, _mm_min_ps(_mm_min_ps(m0, m1), _mm_min_ps(m2, m3)));
+    for (float lane : lanes)
+        if (lane < low) low = lane;
+#endif
+    for (; i < n; ++i)
+        if (key[i] < low) low = key[i];
+    if (!(low < priority)) return n;
+    // The earliest voice at the lowest key (0 and -0 are one key, as for <).
+    i = 0;
+#if defined(__SSE2__)
+    const __m128 target = _mm_set1_ps(low);
+    for (; i + 8 <= n; i += 8) {
+        const int hit = _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(key + i), target)) |
+                        _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(key + i + 4), target)) << 4;
+        if (hit != 0) return i + size_t(std::countr_zero(unsigned(hit)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (key[i] == low) return i;
+    return n;
+}
 
 // Starts the prepared voice; its new instance id, or -1 (the voice stays free).
 int32_t Start(CSoundAsset* record, CSoundVoice* v) {
@@ -137,6 +205,30 @@ void ForVoicesOf(int32_t soundId, F f) {
 }
 
 }  // namespace
+
+VoiceNotes g_voiceNotes;
+
+void Audio_MakeVoiceStore(int32_t count) {
+    AudioState& st = Audio_State();
+    const size_t n = size_t(std::max(0, count));
+    st.voiceStore = std::make_unique<CSoundVoice[]>(n);
+    st.voiceReuse.assign(n, 0);
+    st.voicePriority.assign(n, 0.0f);
+    st.voiceStealKey.assign(n, 0.0f);
+    st.voiceChanged.assign((n + 63) / 64, 0);
+    for (size_t i = 0; i < n; ++i) Summarise(st, &st.voiceStore[i], i);
+    g_voiceNotes = {reinterpret_cast<uintptr_t>(st.voiceStore.get()), n, st.voiceChanged.data()};
+}
+
+void Audio_DropVoiceStore() {
+    AudioState& st = Audio_State();
+    g_voiceNotes = {};
+    st.voiceStore.reset();
+    st.voiceReuse.clear();
+    st.voicePriority.clear();
+    st.voiceStealKey.clear();
+    st.voiceChanged.clear();
+}
 
 int32_t Audio_QuerySourceState(const CSoundVoice* v) {
     int32_t state = QAL_INITIAL;
@@ -182,15 +274,23 @@ CSoundVoice* Audio_AllocVoice(int32_t soundId, float priority) {
     if (record != nullptr && record->isQueue) {
         if (CSoundVoice* v = Audio_FindSoundVoice(soundId)) return v;
     }
-    // One walk of the list in order: the first voice the reuse rules give
-    // and, for a full pool without one, the voice to steal.
-    Victim victim{priority};
+    // The summaries of the voices changed since the last choice.
+    for (size_t w = 0; w < st.voiceChanged.size(); ++w) {
+        for (uint64_t bits = std::exchange(st.voiceChanged[w], 0); bits != 0; bits &= bits - 1) {
+            const size_t i = w * 64 + size_t(std::countr_zero(bits));
+            Summarise(st, &st.voiceStore[i], i);
+        }
+    }
+    // The first voice in list order the reuse rules give: the summary skips
+    // the voices whose state rules them out, and the rules decide on each it
+    // does not (a queue's voice may still hold buffers). The list's voices
+    // are the block's first, in order.
     CSoundVoice* const* voices = st.voices.data();
     const size_t n = st.voices.size();
-    for (size_t i = 0; i < n; ++i) {
+    const uint8_t mask = streaming ? kReuseForStream : kReuseForSound;
+    for (size_t i = FirstReusable(st.voiceReuse.data(), 0, n, mask); i < n;
+         i = FirstReusable(st.voiceReuse.data(), i + 1, n, mask)) {
         CSoundVoice* v = voices[i];
-        if (v->priority < victim.priority && (streaming || !v->streamed)) [[unlikely]]
-            Lower(&victim, v);
         switch (ReuseOf(v, streaming)) {
             case Reuse::kNo:
                 continue;
@@ -212,8 +312,11 @@ CSoundVoice* Audio_AllocVoice(int32_t soundId, float priority) {
         st.voices.push_back(v);
         return v;
     }
-    CSoundVoice* stolen = victim.voice;
-    if (stolen == nullptr) return nullptr;
+    // A full pool steals the lowest priority strictly below the new sound's,
+    // streamed voices only for a streaming sound; ties keep the earliest.
+    const size_t low = Lowest(streaming ? st.voicePriority.data() : st.voiceStealKey.data(), n, priority);
+    if (low == n) return nullptr;
+    CSoundVoice* stolen = voices[low];
     HardStop(stolen, false);
     g_errorJustRead = !stolen->streamed && !IsQueueId(stolen->soundId);
     // A streamed victim stays active until its channel has ended; it no

@@ -1,5 +1,7 @@
 // The voice pool: ids, reuse, stealing by priority, soft and hard stops,
 // pitch clamping, track positions and the play results for missing sounds.
+#include <limits>
+
 #include "SoundFixture.h"
 
 using namespace soundtest;
@@ -191,4 +193,78 @@ TEST_F(AudioTest, APlayOnAReusedVoiceResetsWhatItsFormSets) {
         Audio_StopSound(id);
         Tick(2);
     }
+}
+
+namespace {
+
+// The choice of Audio_AllocVoice for a full pool, read off every voice's
+// fields in list order: the first voice the reuse rules give, else the
+// lowest priority strictly below the new sound's (a streamed voice only for
+// a streaming sound), the earliest of equals.
+CSoundVoice* ExpectedChoice(bool streaming, float priority, bool* reused) {
+    *reused = true;
+    const int32_t n = Audio_VoiceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        CSoundVoice* v = Audio_VoiceAt(i);
+        if (!v->active) return v;
+        if (!v->streamed) {
+            if (v->sourceState == QAL_STOPPED || v->sourceState == QAL_INITIAL) return v;
+        } else if (streaming && v->stopRequested && v->stopping == 0) {
+            return v;
+        }
+    }
+    *reused = false;
+    CSoundVoice* victim = nullptr;
+    float low = priority;
+    for (int32_t i = 0; i < n; ++i) {
+        CSoundVoice* v = Audio_VoiceAt(i);
+        if ((streaming || !v->streamed) && v->priority < low) low = v->priority, victim = v;
+    }
+    return victim;
+}
+
+}  // namespace
+
+// Voice states set straight on the voices, as any code may set them, between
+// choices: the choice follows them every time, for sounds that stream and
+// sounds that do not, with ties, signed zeros, NaN and the soft-stop priority.
+TEST_F(AudioTest, AFullPoolChoosesByTheVoicesStatesWhereverTheyWereSet) {
+    ASSERT_TRUE(Boot(Pool()));
+    for (int i = 0; i < 128; ++i) ASSERT_GT(Audio_PlaySimpleSound(0, 5, 1), 0);
+    ASSERT_EQ(Audio_VoiceCount(), 128);
+    const float priorities[] = {5, 5, 5, 2, 7, 0.0f, -0.0f, -1.0e9f, std::numeric_limits<float>::quiet_NaN(),
+                                std::numeric_limits<float>::infinity()};
+    const int32_t states[] = {QAL_PLAYING, QAL_PLAYING, QAL_PAUSED, QAL_STOPPED, QAL_INITIAL};
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    int32_t reused = 0, stolen = 0, none = 0;
+    for (int round = 0; round < 3000; ++round) {
+        // Mostly busy voices, so that most choices steal.
+        for (int32_t i = 0; i < 128; ++i) {
+            CSoundVoice* v = Audio_VoiceAt(i);
+            const bool rare = next(400) == 0;
+            v->active = !rare || next(2) == 0;
+            v->streamed = next(8) == 0;
+            v->stopRequested = v->streamed && next(3) == 0;
+            v->stopping = int32_t(next(4) == 0);
+            v->sourceState = rare ? states[next(5)] : states[next(3)];
+            v->priority = priorities[next(10)];
+        }
+        const bool streaming = next(2) == 0;
+        const float priority = priorities[next(10)];
+        bool reuse = false;
+        CSoundVoice* const expected = ExpectedChoice(streaming, priority, &reuse);
+        ASSERT_EQ(Audio_AllocVoice(streaming ? 1 : 0, priority), expected)
+            << "round " << round << (streaming ? ", streaming" : "") << ", priority " << priority;
+        if (expected == nullptr)
+            ++none;
+        else
+            ++(reuse ? reused : stolen);
+    }
+    EXPECT_GT(none, 100);
+    EXPECT_GT(stolen, 100);
+    EXPECT_GT(reused, 100);
 }
