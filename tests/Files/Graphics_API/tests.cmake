@@ -22,3 +22,8 @@ quill_add_gl_test(test_graphics_surface_gl LABEL sub4
 # Vertex formats on the recording device, the byte swap against struct.
 quill_add_test(test_vertex_format LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Win32/test_VertexFormat.cpp)
+
+# Shaders on the recording device: lookups, setters, apply, failures and the
+# built-ins' messages; the packing against shader_model.py (numpy).
+quill_add_test(test_shader LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/Win32/test_ShaderM.cpp)
