@@ -42,44 +42,46 @@ bool TextAt(const AssetBlock& b, uint32_t offset, const char** out) {
     return true;
 }
 
-// Word k of the entry at offset e.
-bool Word(const AssetBlock& b, uint32_t e, uint64_t k, uint32_t* out) {
+// Word k of the entry at block offset e; the entry's words lie inside its
+// chunk.
+bool Word(const AssetChunk& chunk, uint32_t e, uint64_t k, uint32_t* out) {
     const uint64_t at = uint64_t{e} + 4 * k;
-    if (at > UINT32_MAX) return false;
-    return b.U32(static_cast<uint32_t>(at), out);
+    if (at < chunk.start || at + 4 > uint64_t{chunk.start} + chunk.length) return false;
+    return chunk.block->U32(static_cast<uint32_t>(at), out);
 }
 
 // Reads one entry into fields; false for any reference outside the block.
-bool ReadEntry(const AssetBlock& b, uint32_t e, Shader* fields) {
+bool ReadEntry(const AssetChunk& chunk, uint32_t e, Shader* fields) {
+    const AssetBlock& b = *chunk.block;
     uint32_t nameAt = 0, kindWord = 0;
-    if (!Word(b, e, 0, &nameAt) || !Word(b, e, 1, &kindWord)) return false;
+    if (!Word(chunk, e, 0, &nameAt) || !Word(chunk, e, 1, &kindWord)) return false;
     const char* name = nullptr;
     if (!TextAt(b, nameAt, &name)) return false;
     fields->name = name != nullptr ? name : "";
     fields->kind = static_cast<int32_t>(kindWord & 0x7FFFFFFFu);
     for (uint32_t i = 0; i < 8; ++i) {
         uint32_t at = 0;
-        if (!Word(b, e, 2 + i, &at) || !TextAt(b, at, &fields->sources[i])) return false;
+        if (!Word(chunk, e, 2 + i, &at) || !TextAt(b, at, &fields->sources[i])) return false;
     }
     uint32_t n = 0;
-    if (!Word(b, e, 10, &n)) return false;
-    // The whole name list must lie inside the block before it is walked.
-    if (!b.Has(e, (uint64_t{11} + n) * 4)) return false;
+    if (!Word(chunk, e, 10, &n)) return false;
+    // The whole name list must lie inside the chunk before it is walked.
+    if (uint64_t{e} + (uint64_t{11} + n) * 4 > uint64_t{chunk.start} + chunk.length) return false;
     fields->attributeNames.assign(n, "");
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t at = 0;
         const char* text = nullptr;
-        if (!Word(b, e, 11 + uint64_t{i}, &at) || !TextAt(b, at, &text)) return false;
+        if (!Word(chunk, e, 11 + uint64_t{i}, &at) || !TextAt(b, at, &text)) return false;
         if (text != nullptr) fields->attributeNames[i] = text;
     }
     if ((kindWord & 0x80000000u) == 0) return true;
     const uint64_t x = 11 + uint64_t{n};
     uint32_t version = 0;
-    if (!Word(b, e, x, &version)) return false;
+    if (!Word(chunk, e, x, &version)) return false;
     if (version >= 1) {
         for (uint32_t i = 0; i < 4; ++i) {
             uint32_t at = 0, size = 0;
-            if (!Word(b, e, x + 1 + 2 * i, &at) || !Word(b, e, x + 2 + 2 * i, &size)) return false;
+            if (!Word(chunk, e, x + 1 + 2 * i, &at) || !Word(chunk, e, x + 2 + 2 * i, &size)) return false;
             if (at != 0 && (at >= b.size || !b.Has(at, size))) return false;
             fields->blobs[i] = at != 0 ? b.base + at : nullptr;
             fields->blobSizes[i] = at != 0 ? size : 0;
@@ -87,7 +89,7 @@ bool ReadEntry(const AssetBlock& b, uint32_t e, Shader* fields) {
     }
     if (version >= 2) {
         uint32_t e1 = 0, f1 = 0;
-        if (!Word(b, e, x + 9, &e1) || !Word(b, e, x + 11, &f1)) return false;
+        if (!Word(chunk, e, x + 9, &e1) || !Word(chunk, e, x + 11, &f1)) return false;
         if ((e1 != 0 && e1 >= b.size) || (f1 != 0 && f1 >= b.size)) return false;
         fields->blobE = e1 != 0 ? b.base + e1 : nullptr;
         fields->blobF = f1 != 0 ? b.base + f1 : nullptr;
@@ -279,7 +281,6 @@ bool Shader_Load(const AssetChunk& chunk) {
     Shader_FreeAll();
     uint32_t count = 0;
     if (!chunk.OffsetList(&count)) return false;
-    const AssetBlock& b = *chunk.block;
     // Every entry is read before any is compiled, so a damaged chunk makes
     // no device shader.
     std::vector<Shader> entries;
@@ -288,7 +289,7 @@ bool Shader_Load(const AssetChunk& chunk) {
         chunk.U32(4 + 4 * i, &e);
         if (e == 0) continue;
         Shader fields;
-        if (!ReadEntry(b, e, &fields)) return false;
+        if (!ReadEntry(chunk, e, &fields)) return false;
         entries.push_back(std::move(fields));
     }
     for (const Shader& fields : entries) {

@@ -68,7 +68,8 @@ def apply(case):
         colour = [f32(((a >> (8 * k)) & 0xFF)) / f32(255) for k in range(4)]
         registers(out, stage, regset, first, pack(rows, cols, 1, kind == 1, colour, f32))
     lights = case["lights"]
-    lit = np.asarray(lights["colour"], dtype=f32) * np.asarray(lights["enabled"], dtype=f32)[:, None]
+    enabled = np.asarray(lights["enabled"], dtype=f32)[:, None]
+    lit = np.asarray(lights["colour"], dtype=f32).reshape(8, 4) * enabled
     for name, values in (("ql_Lights_Direction", lights["direction"]), ("ql_Lights_PosRange", lights["posRange"]),
                          ("ql_Lights_Colour", lit)):
         if name in layout:
