@@ -152,6 +152,8 @@ void GraphicsFake_SetShaderSource(const std::string& text, const GraphicsFakeSha
 // Shaders made and not released; the shader the stage draws with (0 none).
 int32_t GraphicsFake_LiveShaders();
 uint64_t GraphicsFake_BoundShader(uint32_t stage);
+// When off, constant writes are not recorded (the benchmarks' setter path).
+void GraphicsFake_RecordShaderConstants(bool record);
 // The record's end, for the back end's own files.
 void GraphicsFake_Append(const GraphicsCall& call);
 void GraphicsFake_ResetShaders();

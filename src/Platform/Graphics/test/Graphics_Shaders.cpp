@@ -10,6 +10,7 @@ std::map<std::string, GraphicsFakeShaderSource> g_sources;
 std::map<uint64_t, uint32_t> g_shaders;  // live shader -> stage
 uint64_t g_nextShader = 0x200000;        // apart from buffers and textures
 uint64_t g_bound[2] = {};
+bool g_recordConstants = true;
 
 GraphicsCall Make(GraphicsCall::Kind kind, uint32_t stage) {
     GraphicsCall c{};
@@ -21,6 +22,7 @@ GraphicsCall Make(GraphicsCall::Kind kind, uint32_t stage) {
 template <typename T>
 void RecordConstants(GraphicsCall::Kind kind, uint32_t stage, uint32_t first, const T* values, uint32_t count,
                      std::vector<T> GraphicsCall::*into) {
+    if (!g_recordConstants) return;
     GraphicsCall c = Make(kind, stage);
     c.b = first;
     c.c = count;
@@ -34,7 +36,9 @@ void GraphicsFake_ResetShaders() {
     g_shaders.clear();
     g_nextShader = 0x200000;
     g_bound[0] = g_bound[1] = 0;
+    g_recordConstants = true;
 }
+void GraphicsFake_RecordShaderConstants(bool record) { g_recordConstants = record; }
 void GraphicsFake_SetShaderSource(const std::string& text, const GraphicsFakeShaderSource& answer) {
     g_sources[text] = answer;
 }
