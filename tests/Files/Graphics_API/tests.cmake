@@ -36,3 +36,6 @@ quill_add_test(test_shader_boot LABEL sub4
 if(TARGET test_shader_boot)
   target_include_directories(test_shader_boot PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()
+# The gl back end's shader seam under a private Xvfb.
+quill_add_gl_test(test_shader_gl LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/Win32/test_ShaderM_GL.cpp)

@@ -214,12 +214,18 @@ TEST_F(ShaderBootTest, TheWritersEntriesReadBackAsRecords) {
         for (int b = 0; b < 4; ++b) {
             EXPECT_EQ(s->blobSizes[b], x.blobs[b].size());
             EXPECT_EQ(s->blobs[b] != nullptr, !x.blobs[b].empty());
-            if (!x.blobs[b].empty()) EXPECT_EQ(std::memcmp(s->blobs[b], x.blobs[b].data(), x.blobs[b].size()), 0);
+            if (!x.blobs[b].empty()) {
+                EXPECT_EQ(std::memcmp(s->blobs[b], x.blobs[b].data(), x.blobs[b].size()), 0);
+            }
         }
         EXPECT_EQ(s->blobE != nullptr, !x.e.empty());
-        if (!x.e.empty()) EXPECT_EQ(std::memcmp(s->blobE, x.e.data(), x.e.size()), 0);
+        if (!x.e.empty()) {
+            EXPECT_EQ(std::memcmp(s->blobE, x.e.data(), x.e.size()), 0);
+        }
         EXPECT_EQ(s->blobF != nullptr, !x.f.empty());
-        if (!x.f.empty()) EXPECT_EQ(std::memcmp(s->blobF, x.f.data(), x.f.size()), 0);
+        if (!x.f.empty()) {
+            EXPECT_EQ(std::memcmp(s->blobF, x.f.data(), x.f.size()), 0);
+        }
         EXPECT_EQ(CallReal("shader_is_compiled", {Real(i)}), x.compiled ? 1 : 0);
         EXPECT_EQ(Shader_Find(x.name), i);
         // Names resolve as constants and through asset_get_index.
