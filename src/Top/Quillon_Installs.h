@@ -9,7 +9,7 @@ struct GlobalVariableSources;
 // The asset look-ups of Code_Constant_Resolve (asset_get_index), in their
 // order: objects, sprites, legacy sounds, audio assets, backgrounds, paths,
 // fonts, timelines, scripts, rooms, shaders. Shaders come from
-// g_StartupSeams until their table exists.
+// g_StartupSeams (Shader_Find unless a provider gave its own).
 void Quillon_InstallConstantFinders();
 
 // Where the global built-in variables find the run state, the game header,

@@ -58,6 +58,7 @@
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/Win32/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/Win32/ShaderM.h"
 #include "Files/Graphics_API/Win32/TexturesM.h"
 #include "Files/Graphics_API/Win32/VertexFormat.h"
 #include "Files/IO/Function/Gamepad_Functions.h"
@@ -120,6 +121,7 @@
 #include "Top/Quillon_Store.h"
 #include "Top/Quillon_IAP.h"
 #include "Top/Quillon_D3D.h"
+#include "Top/Quillon_Shaders.h"
 #include "Top/Quillon_VertexBuffers.h"
 #include "Win32/QuillonM.h"
 
@@ -233,6 +235,7 @@ void InitQSLFunctions() {
     Log("Networking..");
     Function_Network_Register();
     Log("Shaders..");
+    Shader_InitFunctions();
     InitVertexFormatFunctions();
     Function_Steam_Register();
     InitPushFunctions();
@@ -514,6 +517,8 @@ void ShutdownSubsystems() {
     // Buffers hold the formats they use: they go first.
     VertexBuffer_FreeAll();
     VertexFormat_FreeAll();
+    // Shader records point into the asset block of this pass.
+    Shader_FreeAll();
     // The default font names a texture slot: it goes before the table.
     GR_Text_Shutdown();
     GR_Texture_Shutdown();
@@ -880,6 +885,7 @@ void Quillon_InstallRunnerHooks() {
     if (g_StartupSeams.startScriptObjectLayer == nullptr)
         g_StartupSeams.startScriptObjectLayer = Quillon_StartScriptObjectLayer;
     Quillon_InstallExtensions();
+    Quillon_InstallShaders();
     const StartupSeams& seams = g_StartupSeams;
     g_RunnerHooks.initSubsystems = HookInit;
     g_RunnerHooks.runnerStartup = RunnerStartup;

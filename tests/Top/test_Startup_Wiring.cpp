@@ -15,11 +15,13 @@
 
 #include "Files/Base/GraphicsOptions.h"
 #include "Files/Code/Code_Collector.h"
+#include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_InstanceBase.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_VertexBatch.h"
+#include "Files/Graphics_API/Win32/ShaderM.h"
 #include "Files/Run/RunFixture.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Support/Support_DS_Tables.h"
@@ -268,10 +270,11 @@ class FakeTables final : public IDsNestedTables {
     void DestroyList(int32_t) override {}
 };
 
-TEST_F(WiringTest, AnEmptySeamIsNamedOnceAtStartUpAndAFilledOneIsInstalled) {
+TEST_F(WiringTest, EverySeamIsFilledAtStartUpAndAProvidersOwnIsInstalled) {
     Start(Game());
-    EXPECT_EQ(runtest::Count(g_Log, "Start-up: no shader lookup"), 1u) << g_Log;
-    EXPECT_LT(g_Log.find("Start-up: no"), g_Log.find("RunnerLoadGame"));
+    // The shader table fills the shader lookup: no seam is left to name.
+    EXPECT_EQ(g_Log.find("Start-up: no"), std::string::npos) << g_Log;
+    EXPECT_EQ(g_StartupSeams.shaderFind, Shader_Find);
     // The script object layer fills its seam unless a provider does.
     EXPECT_EQ(g_Log.find("Start-up: no script object layer"), std::string::npos) << g_Log;
     // The extension module fills its seams unless a provider does.
@@ -285,8 +288,12 @@ TEST_F(WiringTest, AnEmptySeamIsNamedOnceAtStartUpAndAFilledOneIsInstalled) {
     static FakeTables tables;
     g_StartupSeams.dsNestedTables = &tables;
     g_StartupSeams.extensionFunctionFind = [](const char* name) { return std::string(name) == "ext_fn" ? 4 : -1; };
+    g_StartupSeams.shaderFind = [](const char* name) { return std::string(name) == "shd_provided" ? 7 : -1; };
     g_Log.clear();
     Start(Game());
+    RValue shader;
+    EXPECT_TRUE(Code_Constant_Resolve("shd_provided", &shader));
+    EXPECT_EQ(shader.val, 7);
     EXPECT_EQ(g_Log.find("Start-up: no ds index tables"), std::string::npos) << g_Log;
     EXPECT_EQ(g_Log.find("Start-up: no extension function lookup"), std::string::npos);
     EXPECT_EQ(DsNested_Tables(), &tables);

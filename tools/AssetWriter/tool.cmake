@@ -21,6 +21,7 @@ add_library(assetwriter STATIC
   ${ASSETWRITER_DIR}/FontChunk.cpp
   ${ASSETWRITER_DIR}/ExtensionChunk.cpp
   ${ASSETWRITER_DIR}/PathChunk.cpp
+  ${ASSETWRITER_DIR}/ShaderChunk.cpp
   ${ASSETWRITER_DIR}/GraphicChunks.cpp
   ${ASSETWRITER_DIR}/PngPixels.cpp
   ${ASSETWRITER_DIR}/ByteCodeAssembler.cpp

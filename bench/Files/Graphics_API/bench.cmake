@@ -21,3 +21,7 @@ if(QUILL_REAL_PLATFORM)
   add_dependencies(bench bench_surface_readback_gl)
   set_property(GLOBAL APPEND PROPERTY QUILL_BENCH_PROGRAMS bench_surface_readback_gl)
 endif()
+
+# shader_set_uniform_f by index beside Shader_SetUniformF and a plain store,
+# on the recording device.
+quill_add_bench(bench_shader_uniform SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_Shader_Uniform.cpp LIBS quill assetwriter)

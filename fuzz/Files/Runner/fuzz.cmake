@@ -6,7 +6,7 @@ quill_add_fuzz_target(fuzz_runner_form SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_Ru
 # The seeds of every sound kind and page format reach their loaders and
 # decoders through the chunk walk.
 foreach(reach "Audio_PrepareSound;sounds" "CSound::LoadFromChunk;sounds_legacy" "ReadPNG_Decode;page_png"
-              "JPEG_Decode;page_jpeg" "DDS_Parse;page_dds")
+              "JPEG_Decode;page_jpeg" "DDS_Parse;page_dds" "Shader_Compile;shaders")
   list(GET reach 0 symbol)
   list(GET reach 1 seed)
   quill_fuzz_reaches(fuzz_runner_form ${symbol} SEED ${CMAKE_CURRENT_LIST_DIR}/loader_corpus/${seed}.win)

@@ -15,6 +15,7 @@
 #include "Files/Graphics/Graphics_VertexBatch.h"
 #include "Files/Graphics/RenderStateCache.h"
 #include "Files/Graphics_API/Win32/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/Win32/ShaderM.h"
 #include "Platform/Graphics/Graphics.h"
 #include "Platform/MemoryManager.h"
 
@@ -47,6 +48,10 @@ void ManualClear(uint32_t deviceColour, float depth, uint32_t flags) {
     Matrix saved[3];
     for (int i = 0; i < 3; ++i) GR_D3D_GetMatrix(i, &saved[i]);
     g_RenderStateCache.SaveStates();
+    // The quad is drawn without a shader; the shader comes back after it.
+    Shader* const shader = Shader_Applied();
+    Shader_SetPending(nullptr);
+    if (Shader_Dirty()) Shader_Apply();
     g_RenderStateCache.SetRenderState(RS_ZENABLE, 1);
     g_RenderStateCache.SetRenderState(RS_ZFUNC, 8);
     g_RenderStateCache.SetRenderState(RS_ALPHABLENDENABLE, 0);
@@ -91,6 +96,8 @@ void ManualClear(uint32_t deviceColour, float depth, uint32_t flags) {
     // Restored while the offset is still off: the saved projection already
     // carries its half-pixel shift.
     for (int i = 0; i < 3; ++i) GR_D3D_SetMatrix(i, saved[i]);
+    Shader_SetPending(shader);
+    if (Shader_Dirty()) Shader_Apply();
     GR_SetHalfPixelOffset(true);
 }
 
@@ -446,8 +453,9 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
 }
 
 bool GR_D3D_ShadersSupported() {
-    // HLSL cannot be compiled here: shaders are never supported.
-    return false;
+    GraphicsCaps caps;
+    Graphics_GetCaps(&caps);
+    return (caps.vertexShaderVersion & 0xFFFF) >= 0x0200 && (caps.pixelShaderVersion & 0xFFFF) >= 0x0200;
 }
 
 bool GR_GrabScreenRect(int32_t x, int32_t y, int32_t w, int32_t h, GR_Grab* out) {

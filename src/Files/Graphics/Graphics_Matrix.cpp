@@ -7,6 +7,7 @@
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/RenderStateCache.h"
+#include "Files/Graphics_API/Win32/ShaderM.h"
 #include "Platform/Graphics/Graphics.h"
 
 namespace {
@@ -270,7 +271,9 @@ void GR_D3D_SetMatrix(int32_t slot, const Matrix& in) {
                     g_T.slots[MATRIX_PROJECTION]);
     static const uint32_t kKinds[3] = {GTS_VIEW, GTS_PROJECTION, GTS_WORLD};
     Graphics_SetTransform(kKinds[slot], m.m);
-    // The shader upload belongs to the shaders, which this build lacks.
+    // The applied shader gets the five matrices at once.
+    if (const Shader* shader = Shader_Applied(); shader != nullptr)
+        Shader_SetUniformMatrices(shader->matricesUniform, 5, g_T.slots[0].m);
     if (slot == MATRIX_VIEW) GR_Light_OnViewChange();
     if (slot == MATRIX_PROJECTION) GR_3D_UpdateFogRange();
 }

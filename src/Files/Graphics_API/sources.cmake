@@ -11,6 +11,8 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Win32/Graphics_FunctionsM.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Win32/Graphics_FunctionsM_ReadBack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Win32/VertexFormat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Win32/ShaderM.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Win32/ShaderM_Functions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GraphicsRecorder.cpp
 )
 list(APPEND QUILL_LIBRARIES PNG::PNG JPEG::JPEG GIF::GIF)

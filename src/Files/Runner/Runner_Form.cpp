@@ -16,6 +16,7 @@
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Win32/ShaderM.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
@@ -208,7 +209,7 @@ struct ChunkEntry {
 const ChunkEntry kChunkLoaders[] = {
     {Tag("GEN8"), GEN8_Load}, {Tag("GEN7"), GEN7_Load},     {Tag("GENL"), GEN7_Load},   {Tag("OPTN"), OPTN_Load},
     {Tag("EXTN"), Extension_Load}, {Tag("SOND"), Sound_Load},      {Tag("AGRP"), AGRP_Load},    {Tag("SPRT"), Sprite_Load},
-    {Tag("BGND"), Background_Load}, {Tag("PATH"), Path_Load}, {Tag("SCPT"), Script_Load}, {Tag("SHDR"), nullptr},
+    {Tag("BGND"), Background_Load}, {Tag("PATH"), Path_Load}, {Tag("SCPT"), Script_Load}, {Tag("SHDR"), Shader_Load},
     {Tag("FONT"), Font_Load},       {Tag("TMLN"), TimeLine_Load}, {Tag("OBJT"), Object_Load}, {Tag("ROOM"), RoomCount_Load},
     {Tag("TPAG"), TPAG_Load}, {Tag("TXTR"), TXTR_Pages},     {Tag("AUDO"), Wave_Load},    {Tag("CODE"), VM_PatchCodeChunk},
     {Tag("FUNC"), FUNC_Load}, {Tag("VARI"), Skip_Load},     {Tag("STRG"), Skip_Load},   {Tag("DAFL"), Skip_Load},

@@ -388,3 +388,44 @@ enum : uint32_t { GTSS_COLOROP = 1, GTSS_COLORARG1 = 2, GTSS_COLORARG2 = 3, GTSS
                   GTSS_ALPHAARG2 = 6 };
 enum : uint32_t { GTOP_SELECTARG1 = 2, GTOP_MODULATE = 4, GTA_DIFFUSE = 0, GTA_TEXTURE = 2 };
 void Graphics_SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value);
+
+// ---- programmable shaders
+// A vertex and a pixel shader compiled from HLSL text with the device's
+// profiles, and their constants set by register as D3D9 sets them. Every
+// register holds four components in each of the three register sets (bool,
+// int, float), so a value of up to four components is one register.
+// A caps' shader version below 2.0 (or 0) means this device compiles none.
+enum : uint32_t { GSHADER_VERTEX = 0, GSHADER_PIXEL = 1 };
+// Register sets, parameter classes and types of a constant, D3DX's numbers.
+enum : uint32_t { GREGSET_BOOL = 0, GREGSET_INT4 = 1, GREGSET_FLOAT4 = 2, GREGSET_SAMPLER = 3 };
+enum : uint32_t { GPC_SCALAR = 0, GPC_VECTOR, GPC_MATRIX_ROWS, GPC_MATRIX_COLUMNS, GPC_OBJECT, GPC_STRUCT };
+enum : uint32_t { GPTYPE_VOID = 0, GPTYPE_BOOL = 1, GPTYPE_INT = 2, GPTYPE_FLOAT = 3, GPTYPE_SAMPLER2D = 12 };
+// One top-level constant of a compiled shader's constant table.
+struct GraphicsShaderConstant {
+    std::string name;
+    uint32_t registerSet = GREGSET_FLOAT4;
+    uint32_t registerIndex = 0, registerCount = 0;
+    uint32_t parameterClass = GPC_VECTOR, parameterType = GPTYPE_FLOAT;
+    uint32_t rows = 1, columns = 4, elements = 1, bytes = 16;
+};
+// What a compile gives: the code the device makes the shader from, the
+// constant table in its own order, and the compiler's messages (warnings
+// included; empty when it had none).
+struct GraphicsShaderCode {
+    std::vector<uint8_t> code;
+    std::vector<GraphicsShaderConstant> constants;
+    std::string messages;
+};
+// Compiles length bytes of HLSL text for the stage, entry point "main".
+// False when it fails (the reason in out->messages).
+bool Graphics_CompileShader(uint32_t stage, const char* text, uint32_t length, GraphicsShaderCode* out);
+// Handles: 0 is none. 0 when the device cannot make the shader.
+uint64_t Graphics_CreateShader(uint32_t stage, const GraphicsShaderCode& code);
+void Graphics_ReleaseShader(uint64_t shader);
+// The stage's shader for the following draws; 0 draws that stage with the
+// device's fixed-function states.
+void Graphics_SetShader(uint32_t stage, uint64_t shader);
+// count registers (4 values each) from first of the stage's shader.
+void Graphics_SetShaderConstantF(uint32_t stage, uint32_t first, const float* values, uint32_t count);
+void Graphics_SetShaderConstantI(uint32_t stage, uint32_t first, const int32_t* values, uint32_t count);
+void Graphics_SetShaderConstantB(uint32_t stage, uint32_t first, const int32_t* values, uint32_t count);

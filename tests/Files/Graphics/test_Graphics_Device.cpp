@@ -245,9 +245,26 @@ TEST_F(DeviceTest, ALostDeviceIsResetAtTheNextSceneAndTheFrameCallsPairUp) {
                                                       GraphicsCall::kPresent, GraphicsCall::kPresent}));
 }
 
-TEST_F(DeviceTest, ShadersAreNotSupported) {
+// Both shader versions of the caps must be 2.0 or higher.
+TEST_F(DeviceTest, ShadersAreSupportedFromVersionTwoOfBothStages) {
     Boot();
-    EXPECT_FALSE(GR_D3D_ShadersSupported());
+    EXPECT_TRUE(GR_D3D_ShadersSupported()) << "the recording device offers 3.0";
+    const struct {
+        uint32_t vs, ps;
+        bool supported;
+    } cases[] = {{0, 0, false},
+                 {0xFFFE0200u, 0xFFFF0200u, true},
+                 {0xFFFE0200u, 0xFFFF0104u, false},
+                 {0xFFFE0104u, 0xFFFF0300u, false},
+                 {0xFFFE0300u, 0xFFFF0200u, true}};
+    for (const auto& c : cases) {
+        GraphicsCaps caps;
+        Graphics_GetCaps(&caps);
+        caps.vertexShaderVersion = c.vs;
+        caps.pixelShaderVersion = c.ps;
+        GraphicsFake_SetCaps(caps);
+        EXPECT_EQ(GR_D3D_ShadersSupported(), c.supported) << std::hex << c.vs << " " << c.ps;
+    }
 }
 
 }  // namespace

@@ -22,3 +22,20 @@ quill_add_gl_test(test_graphics_surface_gl LABEL sub4
 # Vertex formats on the recording device, the byte swap against struct.
 quill_add_test(test_vertex_format LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Win32/test_VertexFormat.cpp)
+
+# Shaders on the recording device: lookups, setters, apply, failures and the
+# built-ins' messages; the packing against shader_model.py (numpy).
+quill_add_test(test_shader LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/Win32/test_ShaderM.cpp)
+# Shaders through the program's start-up: the built-ins' places, SHDR chunks
+# from the writer, damaged chunks, the apply against shader_model.py, the
+# manual clear, texel sizes and the fuzz target's SHDR seeds.
+quill_add_test(test_shader_boot LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/Win32/test_ShaderM_Boot.cpp
+  LIBS assetwriter)
+if(TARGET test_shader_boot)
+  target_include_directories(test_shader_boot PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
+# The gl back end's shader seam under a private Xvfb.
+quill_add_gl_test(test_shader_gl LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/Win32/test_ShaderM_GL.cpp)

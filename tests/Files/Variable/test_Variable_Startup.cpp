@@ -13,6 +13,7 @@
 #include "Files/Variable/Variable_Access.h"
 #include "FontChunk.h"
 #include "PathChunk.h"
+#include "ShaderChunk.h"
 #include "SpriteChunk.h"
 #include "support/MiniWorld.h"
 
@@ -110,6 +111,9 @@ AssetWriter EveryKind(bool newAudio) {
     w.AddScript({.name = "scr_first", .codeIndex = 0});
     w.AddScript({.name = "scr_target", .codeIndex = 1});
     for (const char* name : {"rm_first", "rm_target", "rm_more", "both_kinds"}) w.AddRoom({.name = name});
+    // Shaders without sources load as records marked invalid; their names resolve all the same.
+    assetwriter::SetShaderChunk(w, {assetwriter::Shader{.name = "shd_first"}, assetwriter::Shader{.name = "shd_target"},
+                                    assetwriter::Shader{.name = "both_kinds"}});
     return w;
 }
 
@@ -125,6 +129,7 @@ TEST(VariableStartup, AssetNamesResolveKindByKindInTheirOrder) {
         {false, "obj_target", 1}, {false, "spr_target", 1},    {false, "snd_target", 1}, {true, "snd_target", 1},
         {false, "bg_target", 1},  {false, "pth_target", 1},    {false, "fnt_target", 1}, {false, "tl_target", 1},
         {false, "scr_target", 1}, {false, "rm_target", 1},     {false, "both_kinds", 2},  // the sprite before the room
+        {false, "shd_target", 1},
         {false, "c_red", 255},    {false, "no_such_name", -1},
     };
     MiniWorld world;
@@ -141,10 +146,10 @@ TEST(VariableStartup, AssetNamesResolveKindByKindInTheirOrder) {
         }
         world.Stop();
     }
-    // Shaders have no table yet: start-up names their empty seam.
+    // Every kind has its table: start-up names no empty look-up.
     ASSERT_TRUE(world.Start(EveryKind(false)));
     EXPECT_EQ(miniworld::g_Log.find("Start-up: no path lookup"), std::string::npos) << miniworld::g_Log;
-    EXPECT_NE(miniworld::g_Log.find("Start-up: no shader lookup"), std::string::npos);
+    EXPECT_EQ(miniworld::g_Log.find("Start-up: no shader lookup"), std::string::npos) << miniworld::g_Log;
 }
 
 TEST(VariableStartup, ASecondBootGivesTheSameTables) {

@@ -132,7 +132,9 @@ void GraphicsFake_Reset() {
     ResetVertexState();
     g_maxTexture = 8192;
     g_s3tc = true;
+    GraphicsFake_ResetShaders();
 }
+void GraphicsFake_Append(const GraphicsCall& call) { g_calls.push_back(call); }
 void GraphicsFake_FailInterface(bool fail) { g_failInterface = fail; }
 void GraphicsFake_FailCreate(int32_t n) { g_failCreate = n; }
 void GraphicsFake_FailReset(int32_t n) { g_failReset = n; }

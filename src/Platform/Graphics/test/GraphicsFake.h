@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Platform/Graphics/Graphics.h"
@@ -45,6 +46,13 @@ struct GraphicsCall {
         kSetLight,         // a = index; light
         kLightEnable,      // a = index, b = 1 on, 0 off
         kSetMaterial,      // material
+        kCompileShader,    // a = stage; bytes = the source text
+        kCreateShader,     // a = stage; texture = shader
+        kReleaseShader,    // texture = shader
+        kSetShader,        // a = stage; texture = shader (0 none)
+        kShaderConstantF,  // a = stage, b = first register, c = registers; floats = 4 a register
+        kShaderConstantI,  // the same with ints
+        kShaderConstantB,  // the same with bools (ints)
     };
     Kind kind;
     int32_t sprite = -1;  // kDrawSprite
@@ -70,6 +78,8 @@ struct GraphicsCall {
     std::vector<uint8_t> bytes;
     GraphicsLight light;        // kSetLight
     GraphicsMaterial material;  // kSetMaterial
+    std::vector<float> floats;  // kShaderConstantF
+    std::vector<int32_t> ints;  // kShaderConstantI, kShaderConstantB
 };
 const std::vector<GraphicsCall>& Graphics_Recording();
 void Graphics_ClearRecording();
@@ -128,5 +138,25 @@ void GraphicsFake_FillSurface(uint64_t surface, uint32_t colour);
 // 0xAARRGGBB; null for an unknown or depth surface. Clears, copies and writes
 // change them; a test may write them as drawing would.
 std::vector<uint32_t>* GraphicsFake_SurfacePixels(uint64_t surface);
+// Shaders: the compiler answers from a table of source texts. A text in the
+// table compiles to its constants (code: the text's bytes) with its messages
+// (a warning is a message too); a text marked failing, or any text not in
+// the table, fails with its messages (else "unknown source"). Reset empties
+// the table.
+struct GraphicsFakeShaderSource {
+    std::vector<GraphicsShaderConstant> constants;
+    std::string messages;
+    bool fails = false;
+};
+void GraphicsFake_SetShaderSource(const std::string& text, const GraphicsFakeShaderSource& answer);
+// Shaders made and not released; the shader the stage draws with (0 none).
+int32_t GraphicsFake_LiveShaders();
+uint64_t GraphicsFake_BoundShader(uint32_t stage);
+// When off, constant writes are not recorded (the benchmarks' setter path).
+void GraphicsFake_RecordShaderConstants(bool record);
+// The record's end, for the back end's own files.
+void GraphicsFake_Append(const GraphicsCall& call);
+void GraphicsFake_ResetShaders();
+
 // The present parameters of the last creation or reset.
 const GraphicsPresentParams& GraphicsFake_Params();

@@ -1,1 +1,1 @@
-list(APPEND LAYER_SOURCES ${base}/test/Graphics.cpp)
+list(APPEND LAYER_SOURCES ${base}/test/Graphics.cpp ${base}/test/Graphics_Shaders.cpp)
