@@ -217,7 +217,10 @@ void CallbackWalk(Walk which, const char* member, RValue& result, CInstance* sel
     const RValue function = args[0];
     for (int32_t i = 0; i < count; ++i) {
         RValue element = ElementAt(self, i);
-        if (element.Kind() == KIND_UNSET) continue;  // a hole, or past a shrunk count
+        if (element.Kind() == KIND_UNSET) {  // a hole, or past a shrunk count
+            if (which == Walk::Map) JS_Array_PutNamed(a, &element, IndexName(static_cast<uint32_t>(i)).text);
+            continue;
+        }
         RValue call[3] = {element, JS_RealValue(i), o != nullptr ? JS_ObjectValue(o) : RValue{}};
         RValue answer;
         const int code = JS_CallFunctionValue(thisArg, &answer, &function, 3, call);
