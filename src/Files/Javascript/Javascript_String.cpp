@@ -124,7 +124,11 @@ void MapCase(RValue& result, CInstance* self, bool upper) {
     UTF8Reader reader(Chars(s));
     for (uint32_t c = reader.Next(); c != 0; c = reader.Next()) {
         const auto cp = static_cast<utf8proc_int32_t>(c);
-        const utf8proc_int32_t mapped = c <= 0x10FFFF ? (upper ? utf8proc_toupper(cp) : utf8proc_tolower(cp)) : cp;
+        utf8proc_int32_t mapped = c <= 0x10FFFF ? (upper ? utf8proc_toupper(cp) : utf8proc_tolower(cp)) : cp;
+        // Unicode gives the sharp s no simple upper-case mapping (its upper
+        // case is the two letters SS); the library's table maps it to the
+        // capital sharp s, which one-to-one mapping leaves alone.
+        if (upper && c == 0xDF) mapped = cp;
         PutCodePoint(out, static_cast<uint32_t>(mapped >= 0 ? mapped : cp));
     }
     s.Free();
