@@ -23,6 +23,7 @@
 #include "Files/Javascript/Javascript_Create.h"
 #include "Files/Javascript/Javascript_Number.h"
 #include "Files/Javascript/Javascript_Object.h"
+#include "Files/Javascript/Javascript_Property.h"
 #include "Files/Javascript/Javascript_String.h"
 #include "support/MiniWorld.h"
 
