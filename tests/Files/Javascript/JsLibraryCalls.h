@@ -33,8 +33,9 @@ inline void ReleaseStringPool() {
     StringPool().clear();
 }
 
-// Calls holder's member name with self and the arguments (borrowed); the
-// result belongs to the caller.
+// Calls holder's member name with self and the arguments (the vector's own
+// counted copies, released after the call); the result belongs to the
+// caller.
 inline RValue CallMember(ZZObjectBase* holder, const char* name, ZZObjectBase* self, std::vector<RValue> args) {
     RValue f = Read(holder, name);
     RValue out;
@@ -42,6 +43,7 @@ inline RValue CallMember(ZZObjectBase* holder, const char* name, ZZObjectBase* s
     if (f.Kind() == KIND_OBJECT)
         JS_Call(self, &out, f.pObj, static_cast<int32_t>(args.size()), args.empty() ? nullptr : args.data());
     f.Free();
+    for (RValue& a : args) a.Free();
     return out;
 }
 

@@ -124,6 +124,7 @@ std::string Logged(ZZObjectBase* (*make)(), const char* member, std::vector<RVal
     g_Walked = a;
     std::vector<RValue> args{Obj(JS_CreateCppFunction(Callback, 1, false))};
     for (RValue& e : extra) args.push_back(e);
+    for (RValue& e : extra) e.Free();
     RValue r = CallMember(Proto(), member, a, std::move(args));
     std::string text = Out(a, r) + "#" + g_Log;
     r.Free();
@@ -242,7 +243,7 @@ TEST_F(JsArrayLibrary, MembersFollowNode) {
     row("show(Array()) + ' no 0'", construct({}));
     RValue viaCall = CallMember(g_pGlobal, "Array", nullptr, {Real(2)});
     row("show(Array(2))", Show(viaCall.pObj));
-    auto isArray = [&](RValue v) { return TextOfValue(CallMember(ctor, "isArray", nullptr, {v})); };
+    auto isArray = [&](RValue v) { return TextOfValue(CallMember(ctor, "isArray", nullptr, {std::move(v)})); };
     row("String(Array.isArray([1]))", isArray(Obj(Dense())));
     row("String(Array.isArray({length: 0}))", isArray(Obj(JS_NewPlainObject())));
     row("String(Array.isArray('abc'))", isArray(Text("abc")));
@@ -342,7 +343,7 @@ TEST_F(JsArrayLibrary, EdgesOfTheMembers) {
     // unshift keeps the values it moves and the flags of the values given.
     ZZObjectBase* ab = Literal({Text("a"), Text("b")});
     RValue x = WithFlags(Text("x"), PROP_ENUMERABLE);
-    RValue count = CallMember(Proto(), "unshift", ab, {x});
+    RValue count = CallMember(Proto(), "unshift", ab, {std::move(x)});
     EXPECT_EQ(count.val, 3);
     EXPECT_EQ(Show(ab), "3:x,a,b");
     EXPECT_EQ(JS_ElementsOf(ab)->slots[0].flags, static_cast<uint32_t>(PROP_ENUMERABLE));
