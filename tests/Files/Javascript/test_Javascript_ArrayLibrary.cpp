@@ -215,6 +215,8 @@ TEST_F(JsArrayLibrary, MembersFollowNode) {
     row("run(dense, a => a.join())", RunMember(Dense, "join", {}));
     row("run(dense, a => a.join('-'))", RunMember(Dense, "join", {Text("-")}));
     row("run(dense, a => a.toString())", RunMember(Dense, "toString", {}));
+    row("run(() => ['a', 'b', null, undefined, 'c'], a => a.toLocaleString())",
+        RunMember([] { return Literal({Text("a"), Text("b"), Null(), RValue{}, Text("c")}); }, "toLocaleString", {}));
     row("run(dense, a => a.concat([5, 6], 7))", RunMember(Dense, "concat", {Obj(Literal({Real(5), Real(6)})), Real(7)}));
     row("run(() => [1, undefined, 3], a => a.join())", RunMember([] { return Literal({Real(1), RValue{}, Real(3)}); }, "join", {}));
     row("run(() => [10, 9, 1], a => a.sort())",
@@ -248,6 +250,8 @@ TEST_F(JsArrayLibrary, MembersFollowNode) {
     row("String(Array.isArray({length: 0}))", isArray(Obj(JS_NewPlainObject())));
     row("String(Array.isArray('abc'))", isArray(Text("abc")));
     row("String(Array.isArray())", TextOfValue(CallMember(ctor, "isArray", nullptr, {})));
+    ZZObjectBase* classless = AllocObject(2, KIND_UNSET);
+    row("String(Array.isArray(Object.create(null)))", isArray(Obj(classless)));
     RValue sliced = CallMember(Proto(), "slice", Dense(), {Real(1)});
     row("String(Array.isArray([1, 2].slice(1)))", isArray(sliced));
 
