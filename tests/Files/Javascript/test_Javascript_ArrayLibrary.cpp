@@ -593,22 +593,6 @@ TEST_F(JsArrayLibrary, ComparatorAnswers) {
     EXPECT_TRUE(g_Errors.empty()) << g_Errors.front();
 }
 
-TEST_F(JsArrayLibrary, LargeSortedAndReversedInputsSort) {
-    constexpr int kCount = 100000;
-    for (bool reversed : {false, true}) {
-        std::vector<double> values;
-        for (int i = 0; i < kCount; ++i) values.push_back(reversed ? kCount - i : i);
-        ZZObjectBase* a = NumberArray(values);
-        CallMember(Proto(), "sort", a, {}).Free();
-        const ZZObjectBase* e = JS_ElementsOf(a);
-        ASSERT_EQ(e->slotCount, kCount);
-        // Text order: each element's text is not above the next one's.
-        for (int32_t i = 0; i + 1 < kCount; ++i) {
-            ASSERT_LE(TextOfValue(e->slots[i]), TextOfValue(e->slots[i + 1])) << i;
-        }
-    }
-}
-
 namespace {
 
 int CountingCompare(void* context, const RValue* x, const RValue* y) {
@@ -616,35 +600,70 @@ int CountingCompare(void* context, const RValue* x, const RValue* y) {
     return x->val < y->val ? -1 : (x->val > y->val ? 1 : 0);
 }
 
-struct EqualSort {
+// A sort of count values made by value(i) on a thread whose native stack is
+// 64 KB: the nesting of the ranges must not live on it.
+struct SmallStackSort {
     int32_t count;
+    double (*value)(int32_t i, int32_t count);
     int64_t comparisons = 0;
     int status = -1;
+    bool ordered = false;
 };
 
-void* SortEqual(void* p) {
-    auto* job = static_cast<EqualSort*>(p);
-    std::vector<RValue> values(static_cast<size_t>(job->count), Real(7));
+void* RunSort(void* p) {
+    auto* job = static_cast<SmallStackSort*>(p);
+    std::vector<RValue> values;
+    for (int32_t i = 0; i < job->count; ++i) values.push_back(Real(job->value(i, job->count)));
     job->status = JS_QuickSortValues(values.data(), 0, job->count - 1, CountingCompare, &job->comparisons);
+    job->ordered = std::is_sorted(values.begin(), values.end(),
+                                  [](const RValue& a, const RValue& b) { return a.val < b.val; });
     return nullptr;
+}
+
+void OnSmallStack(SmallStackSort* job) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attr, RunSort, job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
 }
 
 }  // namespace
 
-// Equal values nest one pending range per value: on a 256 KB native stack,
-// where 30000 nested calls could not fit, the sort still ends. (The
-// partition compares n (n - 1) / 2 times on equal values, so 10^5 of them
-// take seconds; 3 * 10^4 keep the test short and still need the room of
-// over a megabyte of nested calls.)
+TEST_F(JsArrayLibrary, LargeSortedAndReversedInputsSort) {
+    // 10^5 values through the sort itself, on a small native stack.
+    for (auto value : {+[](int32_t i, int32_t) { return static_cast<double>(i); },
+                       +[](int32_t i, int32_t n) { return static_cast<double>(n - i); }}) {
+        SmallStackSort job{100000, value};
+        OnSmallStack(&job);
+        EXPECT_EQ(job.status, JS_SORT_DONE);
+        EXPECT_TRUE(job.ordered);
+        EXPECT_LT(job.comparisons, int64_t{100000} * 40);
+    }
+    // The member with the default comparison on 10^4 of them: text order.
+    constexpr int kCount = 10000;
+    for (bool reversed : {false, true}) {
+        std::vector<double> values;
+        for (int i = 0; i < kCount; ++i) values.push_back(reversed ? kCount - i : i);
+        ZZObjectBase* a = NumberArray(values);
+        CallMember(Proto(), "sort", a, {}).Free();
+        const ZZObjectBase* e = JS_ElementsOf(a);
+        ASSERT_EQ(e->slotCount, kCount);
+        for (int32_t i = 0; i + 1 < kCount; ++i) {
+            ASSERT_LE(TextOfValue(e->slots[i]), TextOfValue(e->slots[i + 1])) << i;
+        }
+    }
+}
+
+// Equal values nest one pending range per value, as deep as there are
+// values: on a 64 KB native stack, where 5000 nested calls could not fit,
+// the sort still ends. (The partition compares n (n - 1) / 2 times on equal
+// values, so 10^5 of them would take 5 * 10^9 comparisons.)
 TEST_F(JsArrayLibrary, EqualValuesDoNotGrowTheNativeStack) {
-    EqualSort job{30000};
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 256 * 1024);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, &attr, SortEqual, &job), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
+    SmallStackSort job{5000, [](int32_t, int32_t) { return 7.0; }};
+    OnSmallStack(&job);
     EXPECT_EQ(job.status, JS_SORT_DONE);
     // Every range compares all its values with its pivot: n (n - 1) / 2.
     EXPECT_EQ(job.comparisons, int64_t{job.count} * (job.count - 1) / 2);
