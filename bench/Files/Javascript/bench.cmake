@@ -2,3 +2,5 @@ quill_add_bench(bench_javascript_property SOURCES ${CMAKE_CURRENT_LIST_DIR}/benc
   LIBS quill assetwriter)
 quill_add_bench(bench_javascript_number_text SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_Javascript_NumberText.cpp
   LIBS quill)
+quill_add_bench(bench_javascript_array_string SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_Javascript_ArrayString.cpp
+  LIBS quill assetwriter)

@@ -18,6 +18,7 @@
 #include "Files/Javascript/Javascript_Exception.h"
 #include "Files/Javascript/Javascript_Object.h"
 #include "Files/Javascript/Javascript_Property.h"
+#include "Files/Javascript/Javascript_String.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 
 namespace {
@@ -112,7 +113,13 @@ void Wrap(RValue* out, const char* className, const RValue& primitive) {
         JS_Boolean_Construct(*out, nullptr, nullptr, 1, &held);
         return;
     }
-    JS_NoteSeam("Number and String objects are plain objects until their libraries are built");
+    if (primitive.Kind() == KIND_STRING) {
+        RValue held(primitive);  // out may be the primitive itself
+        JS_String_Construct(*out, nullptr, nullptr, 1, &held);
+        held.Free();
+        return;
+    }
+    JS_NoteSeam("Number objects are plain objects until their library is built");
     RValue held(primitive);  // out may be the primitive itself
     JS_NewObject(*out, nullptr, nullptr, 0, nullptr);
     ZZObjectBase* o = out->pObj;

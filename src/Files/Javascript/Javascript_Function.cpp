@@ -10,6 +10,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Javascript/Javascript_Array.h"
+#include "Files/Javascript/Javascript_ArrayLibrary.h"
 #include "Files/Javascript/Javascript_Call.h"
 #include "Files/Javascript/Javascript_Create.h"
 #include "Files/Javascript/Javascript_Exception.h"
@@ -113,23 +114,14 @@ std::vector<RValue> OwnNames(ZZObjectBase* object, uint32_t mask) {
 
 // An array of the names, each element a string with flags 7.
 void ArrayOfNames(RValue& result, std::vector<RValue>& names) {
-    JS_NoteSeam("arrays of names are made as the Array library's arrays until that library is built");
     RValue made;
-    JS_NewObject(made, nullptr, nullptr, 0, nullptr);
-    ZZObjectBase* a = made.pObj;
-    a->AddString(JS_InternalName(JS_Internal::Class), "Array", 0);
-    JS_StorePointer(a, JS_Internal::GetOwnProperty, JS_FnKey(&JS_Array_GetOwnProperty), JS_ROLE_GET_OWN_PROPERTY);
-    JS_StorePointer(a, JS_Internal::DefineOwnProperty, JS_FnKey(&JS_Array_DefineOwnProperty),
-                    JS_ROLE_DEFINE_OWN_PROPERTY);
-    ZZObjectBase* elements = JS_NewElementObject(static_cast<int32_t>(names.size()), KIND_UNSET);
+    JS_CreateArray(made, nullptr, nullptr, static_cast<int32_t>(names.size()), nullptr);
+    if (made.Kind() != KIND_OBJECT) return;
+    ZZObjectBase* elements = JS_ElementsOf(made.pObj);
     for (size_t i = 0; i < names.size(); ++i) {
         elements->slots[i] = std::move(names[i]);
         elements->slots[i].flags = PROP_ATTRIBUTES;
     }
-    JS_EnsureReservedSlots(a);
-    a->slots[JS_SLOT_ELEMENTS].Free();
-    a->slots[JS_SLOT_ELEMENTS].pObj = elements;
-    a->slots[JS_SLOT_ELEMENTS].kind = KIND_OBJECT;
     result.Free();
     result = std::move(made);
 }

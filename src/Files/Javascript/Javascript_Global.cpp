@@ -14,6 +14,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/Code_VariableList.h"
 #include "Files/Code/VM_ExecRun.h"
+#include "Files/Javascript/Javascript_ArrayLibrary.h"
 #include "Files/Javascript/Javascript_Call.h"
 #include "Files/Javascript/Javascript_Create.h"
 #include "Files/Javascript/Javascript_Exception.h"
@@ -22,6 +23,7 @@
 #include "Files/Javascript/Javascript_Number.h"
 #include "Files/Javascript/Javascript_Object.h"
 #include "Files/Javascript/Javascript_Property.h"
+#include "Files/Javascript/Javascript_String.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Object/Object_Main.h"
@@ -142,8 +144,8 @@ void JS_Init() {
     JS_InitFunction();
     JS_InitGlobalObject();
     JS_InitObject();
-    JS_NoteSeam("the Array library is not built yet: there is no Array on the global object");
-    JS_NoteSeam("the String library is not built yet: there is no String on the global object");
+    JS_InitArray();
+    JS_InitString();
     JS_NoteSeam("the Math library is not built yet: there is no Math on the global object");
     JS_NoteSeam("the Boolean library is not built yet: there is no Boolean on the global object");
     JS_NoteSeam("the error types are not built yet: error objects have no prototype");

@@ -14,7 +14,7 @@ class CInstance;
 class ZZObjectBase;
 
 // Builds the library on the global object, in its order: Function, the
-// global object, Object; the libraries built later (Array, String, Math,
+// global object, Object, Array, String; the libraries built later (Math,
 // Boolean, the errors, Number, Date, RegExp, JSON) name themselves once as
 // seams. Every library reference is overwritten, and they are collector
 // roots (with the pending exception value), so no maker builds on a freed

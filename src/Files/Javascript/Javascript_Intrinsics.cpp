@@ -6,6 +6,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Javascript/Javascript_ArrayLibrary.h"
 #include "Files/Javascript/Javascript_Call.h"
 #include "Files/Javascript/Javascript_Create.h"
 #include "Files/Javascript/Javascript_Exception.h"
@@ -23,15 +24,6 @@ void SetObject(RValue& result, ZZObjectBase* object) {
 
 ZZObjectBase* ObjectArgument(int32_t argc, RValue* args, int32_t n) {
     return argc > n && args[n].Kind() == KIND_OBJECT ? args[n].pObj : nullptr;
-}
-
-// An intrinsic of a part of the layer built later: it names itself once and
-// leaves the result undefined.
-template <int32_t N>
-void NotBuiltYet(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    static const std::string text = std::string(JS_Intrinsics[N].name) + " is not built yet: it does nothing";
-    JS_NoteSeam(text.c_str());
-    result.Free();
 }
 
 }  // namespace
@@ -52,7 +44,7 @@ const JS_IntrinsicRecord JS_Intrinsics[JS_INTRINSIC_COUNT] = {
     {"@@instanceof@@", 2, F_JS_InstanceOf},
     {"@@This@@", 0, F_JS_This},
     {"@@GlobalScope@@", 0, F_JS_GlobalScope},
-    {"@@NewArray@@", 0, NotBuiltYet<15>},
+    {"@@NewArray@@", 0, F_JS_NewArray},
     {"@@NewObject@@", 0, F_JS_NewObject},
     {"@@NewProperty@@", 0, F_JS_NewProperty},
     {"@@ForInIterator@@", 0, F_JS_ForInIterator},

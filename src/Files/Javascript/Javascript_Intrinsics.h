@@ -5,10 +5,7 @@
 //
 // Natives have the built-in form; self is the this object (any script
 // object). The exception intrinsics are in Javascript_Exception, "@@script_ref@@"
-// in Javascript_Create. The intrinsics of parts of the layer built later
-// (object and array literals, new and instanceof)
-// are registered in their places and do nothing yet, naming themselves once
-// on the debug console when first called.
+// in Javascript_Create, "@@NewArray@@" in Javascript_ArrayLibrary.
 //
 // Thread: main thread only.
 #pragma once

@@ -194,6 +194,9 @@ struct JS_LibraryObjects {
     ZZObjectBase* syntaxErrorPrototype = nullptr;
     ZZObjectBase* typeErrorPrototype = nullptr;
     ZZObjectBase* uriErrorPrototype = nullptr;
+    // Array.prototype and String.prototype (collector roots of their library).
+    ZZObjectBase* arrayPrototype = nullptr;
+    ZZObjectBase* stringPrototype = nullptr;
 };
 extern JS_LibraryObjects g_JSLibrary;
 

@@ -1,5 +1,6 @@
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_Array.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Javascript_ArrayLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_Call.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_Compare.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_Create.cpp
@@ -13,6 +14,7 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_NumberText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_Object.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_Property.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Javascript_String.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_Text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_UTF16.cpp
 )

@@ -422,12 +422,15 @@ TEST_F(JsCall, IntrinsicsCalledByIndexLeaveTheCallersValuesAlone) {
     text.Free();
     s.Free();
 
-    // An intrinsic built later names itself once and does nothing.
-    miniworld::g_Log.clear();
-    r = CallByIndex("@@NewArray@@", {&one});
-    CallByIndex("@@NewArray@@", {&one});
-    EXPECT_EQ(r.Kind(), KIND_UNDEFINED);
-    EXPECT_EQ(miniworld::g_Log, "Script object layer: @@NewArray@@ is not built yet: it does nothing\n");
+    // The array literal copies the values it is given; the caller's stay.
+    RValue item = Str("item");
+    r = CallByIndex("@@NewArray@@", {&one, &item});
+    ASSERT_EQ(r.Kind(), KIND_OBJECT);
+    EXPECT_EQ(JS_ElementsOf(r.pObj)->slotCount, 2);
+    EXPECT_EQ(item.pString->refCount, 2) << "the array holds its own reference";
+    EXPECT_STREQ(item.GetString(), "item");
+    EXPECT_EQ(one.Kind(), KIND_REAL);
+    item.Free();
 }
 
 TEST_F(JsCall, AScriptFunctionIsCallable) {

@@ -34,3 +34,9 @@ quill_add_test(test_javascript_text LABEL sub20
 quill_add_test(test_javascript_library LABEL sub20
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Library.cpp
   LIBS assetwriter)
+quill_add_test(test_javascript_array_library LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_ArrayLibrary.cpp
+  LIBS assetwriter)
+quill_add_test(test_javascript_string LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_String.cpp
+  LIBS assetwriter)
