@@ -1,10 +1,11 @@
 // obj_player, the player's ship: its set-up, the fly-in from below the room, banking and steering, the hit
 // flash's timer and the after-images, the room bounds, which control fires, and the clone ghost drawn beside
-// it. Damage, death, the won level's completion and fly-off, and the co-op controls are not here yet: the
-// ship steers and fires as in the one-player rooms, and dies of nothing.
+// it. Its damage, death, completion and fly-off are in ship_fate.cpp. The co-op controls are not here yet:
+// the ship steers and fires as in the one-player rooms.
 #include <cmath>
 
 #include "game/NebulaCode.h"
+#include "game/player_and_modes/ship_fate.h"
 
 NEBULA_FUNCTION(scr_controls_get);
 NEBULA_FUNCTION(scr_player_movement);
@@ -85,12 +86,12 @@ bool FliesOff(CInstance* self) {
     return false;
 }
 
-// Whether the top bound holds: not while the level controller's win is set (or, with no level controller,
-// the hardcore controller's), when the won level is recorded instead.
-bool TopBoundHolds(CInstance* self, CInstance* other) {
-    if (Exists(self, other, obj_level_control)) return !GetTarget(obj_level_control, var::win).IsTrue();
-    if (Exists(self, other, obj_hardcore_control)) return !GetTarget(obj_hardcore_control, var::win).IsTrue();
-    return true;
+// The controller whose win decides between the top bound and the won level's completion: the level
+// controller if one exists, else the hardcore controller, else none (-1).
+double WinController(CInstance* self, CInstance* other) {
+    if (Exists(self, other, obj_level_control)) return obj_level_control;
+    if (Exists(self, other, obj_hardcore_control)) return obj_hardcore_control;
+    return -1;
 }
 
 // Fire held: the pad's fire button in gamepad mode, else the fire key, auto-fire either way; never while the
@@ -166,10 +167,18 @@ void qsl_Object_obj_player_Step_0(CInstance* self, CInstance* other, RValue&, in
         }
         Set(self, var::start_move, 0);
     }
+    frame.line = 8;
+    // Damage never kills at once: the Step after the hit finds hp at 0 or below. The rest of this Step
+    // still runs on the destroyed ship.
+    if (LessOrEqual(Real(self, var::hp), 0)) nebula::player::Die(self, other);
     frame.line = 9;
     Set(self, var::image_angle, Real(self, var::hspeed) * -2);  // banking against the motion
     frame.line = 10;
-    if (!FliesOff(self)) Call(self, other, fn::scr_player_movement);
+    if (FliesOff(self)) {
+        nebula::player::FlyOff(self, other);
+    } else {
+        Call(self, other, fn::scr_player_movement);
+    }
     frame.line = 12;
     if (Equal(Real(self, var::hit), 1)) {
         Set(self, var::image_alpha, 0.5);
@@ -212,13 +221,18 @@ void qsl_Object_obj_player_Step_2(CInstance* self, CInstance* other, RValue&, in
         Set(self, var::y, bottom);
     }
     frame.line = 16;
-    if (TopBoundHolds(self, other)) {
+    const double controller = WinController(self, other);
+    if (controller >= 0 && GetTarget(controller, var::win).IsTrue()) {
+        nebula::player::Complete(self, other, controller);
+    } else {
         const double top = std::floor(Real(self, var::sprite_height) * 0.5);
         if (Less(Real(self, var::y), top)) {
             Set(self, var::vspeed, 0);
             Set(self, var::y, top);
         }
     }
+    frame.line = 28;
+    nebula::player::LaserCheck(self, other);
     frame.line = 30;
     if (FireHeld(self, other)) Call(self, other, fn::scr_player_check_powerup);
 }

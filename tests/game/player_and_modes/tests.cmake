@@ -13,3 +13,6 @@ quill_add_test(test_game_ship_scene LABEL game
 quill_add_gl_test(test_game_ship_scene_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ShipScene_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+quill_add_test(test_game_particles LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Particles.cpp
+  LIBS nebula_startup assetwriter)
