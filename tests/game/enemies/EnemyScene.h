@@ -28,6 +28,7 @@ NEBULA_VARIABLE(hue);
 NEBULA_VARIABLE(sprite_index);
 NEBULA_VARIABLE(direction);
 NEBULA_VARIABLE(speed);
+NEBULA_VARIABLE(def);
 NEBULA_VARIABLE(hspeed);
 NEBULA_VARIABLE(object_index);
 NEBULA_VARIABLE(start_move);
@@ -85,14 +86,15 @@ inline void TakeSkin() {
     SetGlobal(var::player_colour, CallValue(nullptr, nullptr, fn::scr_skin_get_colour, {skin}));
 }
 
-// The ship at (x, y), flown in already (its Create starts it below the room), with no input to steer it: its
-// id.
+// The ship at (x, y), flown in already (its Create starts it below the room), with no input to steer it, and
+// a defence no shot or body gets through (what they cost the ship is the ship tests' own): its id.
 inline double CreateShip(double x, double y) {
     TakeSkin();
     const double id = nebula::InstanceCreate(nullptr, nullptr, x, y, nebula::obj_player);
     nebula::With(nullptr, nullptr, id, [&](CInstance* self, CInstance*) {
         self->SetPosition(static_cast<float>(x), static_cast<float>(y));
         nebula::Set(self, var::start_move, 0);
+        nebula::Set(self, var::def, 1e9);
     });
     return id;
 }

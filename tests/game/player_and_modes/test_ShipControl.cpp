@@ -293,10 +293,11 @@ TEST(ShipAfterImages, OnePerStepOutsideTheHitFlashWithTheShipsLook) {
         EXPECT_EQ(Real(ship, var::image_alpha), 0.5) << step;
         EXPECT_EQ(Real(ship, var::hit), step <= 3 ? 1 : 0) << step;
     }
-    EXPECT_EQ(shiptest::Count(nebula::obj_player_effect), 5u);
+    // Each after-image lasts 8 steps: of the five, those of the first step went at the eighth step after it.
+    EXPECT_EQ(shiptest::Count(nebula::obj_player_effect), 4u);
     world.Frames(1);
     EXPECT_EQ(Real(ship, var::image_alpha), 1);
-    EXPECT_EQ(shiptest::Count(nebula::obj_player_effect), 6u);
+    EXPECT_EQ(shiptest::Count(nebula::obj_player_effect), 4u);  // one new, the second step's gone
 }
 
 // ---------------------------------------------------------------- drawing

@@ -19,7 +19,7 @@ constexpr std::array<int32_t, 3> kFrames = {60, 600, 3600};
 // The scene's state after each of kFrames frames from the boot. A change in what the ship and its bullets
 // (or the engine under them) do changes these values; the commit that changes them says why. To update: run
 // this test and take the values the failure prints.
-constexpr std::array<uint64_t, 3> kGolden = {0x4a0460c7b1cdb590, 0xcd761fb929929a60, 0x99ec639ee03eef43};
+constexpr std::array<uint64_t, 3> kGolden = {0x394617d87c032cd8, 0xb271a58809becb0e, 0xc8b796154dc1704b};
 
 struct SceneRun {
     std::array<uint64_t, 3> hashes{};

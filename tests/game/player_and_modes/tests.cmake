@@ -16,3 +16,6 @@ quill_add_gl_test(test_game_ship_scene_gl LABEL game
 quill_add_test(test_game_particles LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Particles.cpp
   LIBS nebula_startup assetwriter)
+quill_add_test(test_game_ship_damage LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ShipDamage.cpp
+  LIBS nebula_startup assetwriter)

@@ -25,22 +25,6 @@ int32_t g_coop = GRAPHICS_OK;
 GraphicsPresentParams g_params;
 std::vector<uint32_t> g_colour;
 std::vector<float> g_depth;
-// A clear of the back buffer is kept here and written into its pixels only when something reads or writes
-// them (Colour(), Depth()): most frames are cleared and drawn but never read, and filling the whole buffer
-// every frame cost most of a long recorded run.
-bool g_colourPending = false, g_depthPending = false;
-uint32_t g_pendingColour = 0;
-float g_pendingDepth = 1.0f;
-std::vector<uint32_t>& Colour() {
-    if (g_colourPending) std::fill(g_colour.begin(), g_colour.end(), g_pendingColour);
-    g_colourPending = false;
-    return g_colour;
-}
-std::vector<float>& Depth() {
-    if (g_depthPending) std::fill(g_depth.begin(), g_depth.end(), g_pendingDepth);
-    g_depthPending = false;
-    return g_depth;
-}
 
 struct FakeBuffer {
     std::vector<uint8_t> data;
@@ -129,7 +113,6 @@ void SizeBuffers() {
     const size_t n = static_cast<size_t>(std::max(g_params.width, 0)) * static_cast<size_t>(std::max(g_params.height, 0));
     g_colour.assign(n, 0);
     g_depth.assign(n, 1.0f);
-    g_colourPending = g_depthPending = false;
 }
 }  // namespace
 
@@ -146,7 +129,6 @@ void GraphicsFake_Reset() {
     g_params = GraphicsPresentParams{};
     g_colour.clear();
     g_depth.clear();
-    g_colourPending = g_depthPending = false;
     ResetVertexState();
     g_maxTexture = 8192;
     g_s3tc = true;
@@ -231,7 +213,6 @@ void Graphics_ReleaseDevice() {
     g_device = false;
     g_colour.clear();
     g_depth.clear();
-    g_colourPending = g_depthPending = false;
     ResetVertexState();
 }
 int32_t Graphics_TestCooperativeLevel() { return g_device ? g_coop : GRAPHICS_ERR_INVALIDCALL; }
@@ -256,16 +237,11 @@ void Graphics_Clear(uint32_t flags, uint32_t colour, float z, uint32_t) {
             auto it = g_surfaces.find(g_slots[i]);
             if (g_slots[i] != 0 && it != g_surfaces.end())
                 std::fill(it->second.pixels.begin(), it->second.pixels.end(), colour);
-            else if (i == 0) {
-                g_colourPending = true;
-                g_pendingColour = colour;
-            }
+            else if (i == 0)
+                std::fill(g_colour.begin(), g_colour.end(), colour);
         }
     }
-    if ((flags & GCLEAR_ZBUFFER) && g_depthTarget == 0) {
-        g_depthPending = true;
-        g_pendingDepth = z;
-    }
+    if ((flags & GCLEAR_ZBUFFER) && g_depthTarget == 0) std::fill(g_depth.begin(), g_depth.end(), z);
 }
 void Graphics_SetRenderState(uint32_t state, uint32_t value) {
     GraphicsCall c = Call(GraphicsCall::kRenderState);
@@ -443,13 +419,13 @@ bool Graphics_ReadBackBuffer(int32_t x, int32_t y, int32_t* width, int32_t* heig
     pixels->resize(static_cast<size_t>(*width) * static_cast<size_t>(*height));
     for (int32_t r = 0; r < *height; ++r)
         std::memcpy(&(*pixels)[static_cast<size_t>(r) * static_cast<size_t>(*width)],
-                    &Colour()[static_cast<size_t>(y + r) * static_cast<size_t>(w) + static_cast<size_t>(x)],
+                    &g_colour[static_cast<size_t>(y + r) * static_cast<size_t>(w) + static_cast<size_t>(x)],
                     static_cast<size_t>(*width) * 4);
     return true;
 }
 bool Graphics_ReadDepth(int32_t x, int32_t y, float* depth) {
     if (!g_device || x < 0 || y < 0 || x >= g_params.width || y >= g_params.height) return false;
-    *depth = Depth()[static_cast<size_t>(y) * static_cast<size_t>(g_params.width) + static_cast<size_t>(x)];
+    *depth = g_depth[static_cast<size_t>(y) * static_cast<size_t>(g_params.width) + static_cast<size_t>(x)];
     return true;
 }
 
@@ -503,7 +479,7 @@ void GraphicsFake_FillSurface(uint64_t surface, uint32_t colour) {
     if (it != g_surfaces.end()) std::fill(it->second.pixels.begin(), it->second.pixels.end(), colour);
 }
 std::vector<uint32_t>* GraphicsFake_SurfacePixels(uint64_t surface) {
-    if (surface == 0) return &Colour();
+    if (surface == 0) return &g_colour;
     auto it = g_surfaces.find(surface);
     return it == g_surfaces.end() || it->second.depth ? nullptr : &it->second.pixels;
 }
@@ -678,7 +654,7 @@ uint32_t SlotLimit() { return std::min<uint32_t>(std::max<uint32_t>(g_caps.numSi
 bool PixelsOf(uint64_t s, std::vector<uint32_t>** px, int32_t* w, int32_t* h) {
     if (!g_device) return false;
     if (s == 0) {
-        *px = &Colour(), *w = g_params.width, *h = g_params.height;
+        *px = &g_colour, *w = g_params.width, *h = g_params.height;
         return true;
     }
     auto it = g_surfaces.find(s);
