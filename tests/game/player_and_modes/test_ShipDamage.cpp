@@ -4,6 +4,7 @@
 // the shake pulse's lifetimes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -173,5 +174,37 @@ TEST_F(ShipDamage, ThePulseLastsFiftyStepsAndAddsFiveTimesItsTimerAndIntensityWh
     }
 }
 
+
+// In rm_level_mode with the level controller's win set by hand: the completion once, in the first End Step;
+// the ship stops, then climbs 0.1 pixels per step faster up to 12, and closes a sixteenth of its distance to
+// the room's centre a step.
+TEST(ShipWin, TheWonLevelIsRecordedOnceAndTheShipFliesOffUpwardsToTheCentre) {
+    World world;
+    int calls = 0;
+    world.game().Replace("scr_level_completed", [&](CInstance*, CInstance*, RValue&, int32_t, RValue**) { ++calls; });
+    ASSERT_TRUE(world.Start("", nebula::rm_level_mode));
+    world.Frames(27);
+    CInstance* ship = world.ship();
+    ASSERT_NE(ship, nullptr);
+    CInstance* level = nebula::FindInstance(nebula::InstanceCreate(nullptr, nullptr, 0, 0, nebula::obj_level_control));
+    ASSERT_NE(level, nullptr);
+    nebula::Set(ship, var::x, 200);
+    nebula::Set(level, var::win, 1);
+    double x = 200, vspeed = 0;
+    for (int step = 1; step <= 130; ++step) {
+        world.Frames(1);
+        if (step == 1) {
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(Real(ship, var::completed), 1);
+        }
+        vspeed = std::max(vspeed - 0.1, -12.0);
+        x += (512 - x) * 0.0625;
+        ASSERT_NEAR(Real(ship, var::vspeed), vspeed, 1e-4) << step;  // the engine keeps it as a float
+        ASSERT_NEAR(Real(ship, var::x), x, 1e-3) << step;
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_NEAR(Real(ship, var::vspeed), -12, 1e-4);
+    EXPECT_NEAR(Real(ship, var::x), 512, 0.1);
+}
 
 }  // namespace
