@@ -7,8 +7,8 @@ from the server's screen file and checks the start-up:
     centred at (512, 374), whose lit-pixel box equals PIL's measure of the text in fnt_big's face and size
     (DejaVu Sans Mono, 14 pixels, FreeType's layout) within 2 pixels;
   - that it lasts while the start-up waits for the store (300 steps at 60 a second: about five seconds);
-  - then the splash room's star field: the 54 persistent stars, small bluish-white points all over the
-    screen and nothing else.
+  - then the splash room's star field: the 54 persistent stars, small points each in its own hue all over
+    the screen and nothing else.
 
 The program runs from a copy of its folder without the store library (steam_api.so), so the store is
 absent as on a machine without it; its save area and store data go to a temporary folder.
@@ -123,7 +123,8 @@ def is_loading(picture):
 def star_faults(picture):
     """The lit pixels in 4-connected groups: each a star (two that touch make one group)."""
     pixels = picture.load()
-    lit = {(x, y) for y in range(H) for x in range(W) if sum(pixels[x, y]) > 3 * LIT}
+    # A star is tinted to a full hue, so one strong channel lights it.
+    lit = {(x, y) for y in range(H) for x in range(W) if max(pixels[x, y][:3]) > LIT}
     groups, seen = [], set()
     for start in lit:
         if start in seen:
@@ -147,8 +148,6 @@ def star_faults(picture):
             faults.append('a lit group of %d x %d pixels at (%d, %d): larger than a star or two' %
                           (max(xs) - min(xs) + 1, max(ys) - min(ys) + 1, min(xs), min(ys)))
             break
-    if any(pixels[x, y][2] < max(pixels[x, y][0], pixels[x, y][1]) for x, y in lit):
-        faults.append('a lit pixel that is not bluish white')
     box = lit_box(picture)
     if box is not None and (box[2] - box[0] < W // 2 or box[3] - box[1] < H // 2):
         faults.append('the stars lie in %r, not all over the screen' % (box,))
