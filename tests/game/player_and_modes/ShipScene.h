@@ -60,8 +60,7 @@ inline double CreateShip(double x = kShipX, double y = kShipY) {
 }
 
 // The scene in the play room just entered: emptied, the random generator seeded, the skin taken, no
-// power-ups, the ship. The after-images have no events yet and would stay where they were made: they are
-// counted, not shown.
+// power-ups, the ship. The after-images are counted, not shown (the frame under Xvfb shows the ship alone).
 inline double Build() {
     ClearRoom();
     nebula::Call(nullptr, nullptr, fn::random_set_seed, {97});

@@ -56,8 +56,7 @@ SceneRun RunScene(const std::string& recording, int32_t frames) {
 
 TEST(ShipScene, StateHashesAtFrames60600And3600AreGoldenAndTheSameWhenBootedTwice) {
     const std::string recording = shiptest::SceneRecording(kRecorded);
-    // Each boot as far as the last golden frame: the after-images, which have no events yet, pile up one a
-    // step, and every frame visits them all.
+    // Each boot as far as the last golden frame.
     const SceneRun first = RunScene(recording, kFrames.back());
     const SceneRun second = RunScene(recording, kFrames.back());
     EXPECT_EQ(first.frames, kFrames.back());
