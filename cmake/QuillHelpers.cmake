@@ -12,11 +12,30 @@ set(QUILL_TEST_CODE_OPTIONS -O0)
 # and a listing that times out stops the whole run.
 set(QUILL_TEST_DISCOVERY_TIMEOUT 120)
 
+# quill_test_compiler(NAME): with QUILL_TEST_CXX, target NAME's own C++ code is
+# compiled by that clang++ (through the compiler cache when there is one) in
+# place of the build's compiler; what it links, and the link, stay the
+# build's. gcc takes about three times as long as clang over a test file at
+# -O0, and the test programs are most of the plain build, whose engine stays
+# gcc's.
+function(quill_test_compiler name)
+  if(NOT QUILL_TEST_CXX)
+    return()
+  endif()
+  set(cache -)
+  if(CCACHE_PROGRAM)
+    set(cache ${CCACHE_PROGRAM})
+  endif()
+  set_target_properties(${name} PROPERTIES
+    CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/test_cxx.sh;${QUILL_TEST_CXX};${cache}")
+endfunction()
+
 # quill_reuse_test_pch(NAME): a test program takes the test-code options and
 # compiles against the shared precompiled header when QUILL_TEST_PCH is on
 # (tests/CMakeLists.txt).
 function(quill_reuse_test_pch name)
   target_compile_options(${name} PRIVATE ${QUILL_TEST_CODE_OPTIONS})
+  quill_test_compiler(${name})
   if(QUILL_TEST_PCH)
     target_precompile_headers(${name} REUSE_FROM quill_test_pch)
   endif()

@@ -137,7 +137,16 @@ def main():
                 return True
         return False
 
+    def layer(path):
+        # The link-layer check (tools/checks/check_link_layers.py) looks for
+        # references from Files/ and Platform/ up to Win32/ and Top/: inside
+        # one object it could not see them, so the two never share a group.
+        rel = os.path.normpath(path)[len(root):].replace(os.sep, "/")
+        return rel.startswith(("Files/", "Platform/"))
+
     def conflict(a, b):
+        if layer(a) != layer(b):
+            return True
         la, ma, wa = info[a]
         lb, mb, wb = info[b]
         if clash(la | ma, lb | mb):

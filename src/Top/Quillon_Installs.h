@@ -23,3 +23,14 @@ void Quillon_InstallDebug();
 // The byte-code interpreter's variables, scripts, object names and message
 // box (Files/Code/VM_ExecRun.h).
 void Quillon_InstallInterpreter();
+
+// The script object layer's start (StartupSeams::startScriptObjectLayer's
+// default): its hooks, the conversions of objects, the object text of the
+// engine's string functions and the interpreter's throws. The reset takes
+// the conversions and throws away again before each pass of the restart
+// loop.
+bool Quillon_StartScriptObjectLayer();
+void Quillon_ResetScriptObjectLayer();
+// The "resource" object of a game with the layer on (the chunk walk's last
+// step).
+void Quillon_CreateResourceObject();

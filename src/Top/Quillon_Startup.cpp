@@ -36,6 +36,7 @@
 #include "Files/Function/Function_DsMapSecure.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Graphics.h"
+#include "Files/Function/Function_D3D.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Math.h"
@@ -62,8 +63,6 @@
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Win32/LoadSave.h"
-#include "Files/Javascript/Javascript_Call.h"
-#include "Files/Javascript/Javascript_Init.h"
 #include "Files/Javascript/Javascript_Number.h"
 #include "Files/Motion/Motion_Functions.h"
 #include "Files/Motion/Motion_Grid.h"
@@ -110,6 +109,8 @@
 #include "Top/Quillon_Extensions.h"
 #include "Top/Quillon_Http.h"
 #include "Top/Quillon_Installs.h"
+#include "Top/Quillon_Debugger.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Top/Quillon_Network.h"
 #include "Top/Quillon_Physics.h"
 #include "Top/Quillon_PlatformServices.h"
@@ -117,6 +118,7 @@
 #include "Top/Quillon_Vector.h"
 #include "Top/Quillon_Store.h"
 #include "Top/Quillon_IAP.h"
+#include "Top/Quillon_D3D.h"
 #include "Top/Quillon_VertexBuffers.h"
 #include "Win32/QuillonM.h"
 
@@ -180,6 +182,7 @@ bool InitSubsystems() {
     // off again: the game's header and options chunk set them for this one.
     ScriptObjectLayerOn = false;
     ScriptObjectLayer_SetHooks(ScriptObjectLayerHooks{});
+    Quillon_ResetScriptObjectLayer();
     VariableList_SetUnsetReadsFail(false);
     Error_SetAllErrorsFatal(false);
     // Each pass counts its own event passes and looks for joysticks afresh.
@@ -209,6 +212,7 @@ void InitQSLFunctions() {
     Log("Interaction..");
     InitInteractionFunctions(g_Game.displayName.c_str());
     Log("3D..");
+    InitD3DFunctions();
     Log("Particle..");
     Function_Particle_Register();
     Log("Misc..");
@@ -373,6 +377,10 @@ void RunnerStartup() {
     Log("Part Create Textures\n");
     Particle_InitShapeTextures();
     Log("Debug Init Remote Interface\n");
+    if (!Quillon_StartDebugger()) {
+        Runner_StartupFailed("Failed to start the remote debugger\n");
+        return;
+    }
     Log("VM Init\n");
     VM_Init();
     Log("Create Score Form\n");
@@ -467,6 +475,8 @@ void Runner_EndOfRun() {
 
 void ShutdownSubsystems() {
     DebugOverlay_ReportFPS();
+    // The debugger's connection and ping slot go before the socket table.
+    Debug_ShutdownRemoteInterface();
     CProfiler::Free();
     Zuzu_Functions_Quit();
     Network_FreeAll();
@@ -824,14 +834,6 @@ namespace {
 bool HookRunning() { return g_Run.running; }
 void HookFrame() { Run_Frame(); }
 
-// The script object layer's start, and with it script_execute's call of a
-// function object given in place of a script index (the call itself checks
-// that the layer is on).
-bool StartScriptObjectLayer() {
-    if (!JS_StartObjectLayer()) return false;
-    Function_Resource_SetObjectCall(JS_ScriptExecute_CallObject);
-    return true;
-}
 
 void HookFree() {
     Run_Free();
@@ -873,7 +875,7 @@ void Quillon_InstallRunnerHooks() {
     if (g_StartupSeams.dsNestedTables == nullptr) g_StartupSeams.dsNestedTables = DsTables_Nested();
     if (g_StartupSeams.createTexture == nullptr) g_StartupSeams.createTexture = GR_Texture_CreatePage;
     if (g_StartupSeams.startScriptObjectLayer == nullptr)
-        g_StartupSeams.startScriptObjectLayer = StartScriptObjectLayer;
+        g_StartupSeams.startScriptObjectLayer = Quillon_StartScriptObjectLayer;
     Quillon_InstallExtensions();
     const StartupSeams& seams = g_StartupSeams;
     g_RunnerHooks.initSubsystems = HookInit;
@@ -893,6 +895,7 @@ void Quillon_InstallRunnerHooks() {
     g_RunnerLoadHooks.variableLookup = VariableLookup;
     g_RunnerLoadHooks.functionFind = FunctionLookup;
     g_RunnerLoadHooks.startScriptObjectLayer = seams.startScriptObjectLayer;
+    g_RunnerLoadHooks.createResourceObject = Quillon_CreateResourceObject;
     g_RunnerLoadHooks.createTexture = seams.createTexture;
 
     // A script hides an extension function, which hides a built-in.
@@ -925,6 +928,8 @@ void Quillon_InstallRunnerHooks() {
     hooks.clearInput = IO_Clear;
     hooks.endGameAfterError = EndGameAfterError;
     hooks.pumpMessages = ProcessMessages;
+    hooks.debuggerConnected = Debug_IsConnected;
+    hooks.debuggerHoldOnError = Debug_HoldOnError;
     Error_SetHooks(hooks);
     Error_SetReportSink(Error_Report);
     Error_SetLoadReport(Runner_LoadReport);
@@ -953,6 +958,7 @@ void Quillon_InstallRunnerHooks() {
     Quillon_InstallVectorSprites();
     Quillon_InstallPhysics();
     Quillon_InstallVertexBuffers();
+    Quillon_InstallD3D();
     // The rooms read the background table for sizes and valid indices.
     g_RoomHooks.backgroundSize = Background_Size;
 
@@ -961,4 +967,5 @@ void Quillon_InstallRunnerHooks() {
     Quillon_InstallConstantFinders();
     Quillon_InstallDebug();
     Quillon_InstallInterpreter();
+    Quillon_InstallDebugger();
 }

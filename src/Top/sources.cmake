@@ -19,6 +19,7 @@ list(APPEND QUILL_SOURCES
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_GlobalVariables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Debug.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Quillon_Debugger.cpp
 )
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Dialogs.cpp
@@ -28,8 +29,12 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_VertexBuffers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Vector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_Interpreter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Quillon_ScriptObjects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_PlatformServices.cpp
 )
 list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Quillon_IAP.cpp
+)
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Quillon_D3D.cpp
 )

@@ -147,6 +147,14 @@ void ApplyOption(const std::string& token, const std::function<std::string()>& n
     } else if (token == "-novb") {
         o.vertexBufferMethodGiven = true;
         o.noVertexBuffers = true;
+    } else if (token == "-debugger") {
+        o.debuggerPort = std::atoi(next().c_str());
+    } else if (token == "-debuggerwait") {
+        o.debuggerWait = true;
+    } else if (token == "-debuggerping") {
+        o.debuggerPingPort = std::atoi(next().c_str());
+    } else if (token == "-debuggeraddress") {
+        o.debuggerAddress = next();
     } else if (token == "-compresstextures") {
         o.compressTextures = true;
     } else if (token == "-manualvsync") {

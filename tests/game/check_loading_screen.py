@@ -8,7 +8,9 @@ from the server's screen file and checks the start-up:
     (DejaVu Sans Mono, 14 pixels, FreeType's layout) within 2 pixels;
   - that it lasts while the start-up waits for the store (300 steps at 60 a second: about five seconds);
   - then the splash room's star field: the 54 persistent stars, small points each in its own hue all over
-    the screen and nothing else.
+    the screen and nothing else;
+  - on both, the main controller's one-pixel frame round the GUI layer, in one colour of full saturation and
+    value (its running hue); the checks above look inside it.
 
 The program runs from a copy of its folder without the store library (steam_api.so), so the store is
 absent as on a machine without it; its save area and store data go to a temporary folder.
@@ -87,6 +89,27 @@ def grab(env, tmp):
     screen = Image.frombuffer('RGB', (width, height), data[start:start + stride * height], 'raw',
                               'BGRX' if order == 0 else 'XRGB', stride, 1)
     return screen.crop((x, y, x + W, y + H))
+
+
+def frame_faults(picture, name):
+    """The GUI frame: the middle of each edge in a colour of full saturation and value, all four within two
+    steps of the hue (a picture read while the window is updated can hold the next frame's bottom rows)."""
+    pixels = picture.load()
+    colours = [pixels[W // 2, 0], pixels[0, H // 2], pixels[W - 1, H // 2], pixels[W // 2, H - 1]]
+    faults = []
+    if any(max(c) < 250 or min(c) > 5 for c in colours):
+        faults.append('%s: a frame pixel of no full hue among %r' % (name, colours))
+    elif any(max(abs(a - b) for a, b in zip(c, colours[0])) > 12 for c in colours):
+        faults.append('%s: the frame is not one colour: %r' % (name, colours))
+    print('%s frame: %r' % (name, colours[0]))
+    return faults
+
+
+def without_frame(picture):
+    """The picture with the GUI frame's one-pixel border blacked out."""
+    inner = picture.copy()
+    ImageDraw.Draw(inner).rectangle([0, 0, W - 1, H - 1], outline=(0, 0, 0))
+    return inner
 
 
 def lit_box(picture):
@@ -186,17 +209,18 @@ def main(shot, program, args):
         faults, loading, stars_at, stars = [], None, None, None
         while time.time() < shown + 120 and game.poll() is None:
             at = time.time() - shown
-            picture = grab(env, tmp)
+            shown_picture = grab(env, tmp)
+            picture = without_frame(shown_picture) if shown_picture is not None else None
             if picture is not None and at >= 1.0:
                 if is_loading(picture):
                     if loading is None:
-                        loading = picture
+                        loading, loading_shown = picture, shown_picture
                 elif loading is None:
                     pass  # before the first frame of rm_init
                 elif stars_at is None:
                     stars_at = at
                 elif at >= stars_at + 1.0:
-                    stars = picture
+                    stars, stars_shown = picture, shown_picture
                     break
             time.sleep(0.2)
         if loading is None:
@@ -205,8 +229,8 @@ def main(shot, program, args):
                 picture.save(shot)
                 loading_faults(picture)
         else:
-            loading.save(shot)
-            faults += loading_faults(loading)
+            loading_shown.save(shot)
+            faults += loading_faults(loading) + frame_faults(loading_shown, 'Loading screen')
         if stars_at is None:
             faults.append('no splash room two minutes after the window appeared')
         else:
@@ -216,8 +240,8 @@ def main(shot, program, args):
         if stars is None:
             faults.append('the window went away after the start-up')
         else:
-            stars.save(os.path.splitext(shot)[0] + '_stars.png')
-            faults += star_faults(stars)
+            stars_shown.save(os.path.splitext(shot)[0] + '_stars.png')
+            faults += star_faults(stars) + frame_faults(stars_shown, 'star field')
         if faults:
             print('faults: ' + '; '.join(faults))
             print('the program said:\n' + open(os.path.join(tmp, 'log'), errors='replace').read()[-3000:])

@@ -10,11 +10,13 @@ libraries and are allowed.
 Usage:
   check_link_layers.py <nm> <objects list file>
       The list file holds one object path per line, as CMake builds them
-      (".../quill.dir/<source path relative to src>.o").
+      (".../quill.dir/<source path relative to src>.o", or a unity group's
+      ".../quill.dir/Unity/<name>.cxx.o", which stands for the files it includes).
   check_link_layers.py --self-test <nm> <c++ compiler>
       Builds a tiny tree with one upward reference and one system reference
       and checks that exactly the upward one is reported."""
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -24,13 +26,41 @@ UPPER = ('Win32/', 'Top/')
 MARK = '.dir/'
 
 
-def source_of(obj):
-    """The source path relative to src/ that CMake built obj from."""
+UNITY = re.compile(r'^#include "([^"]+)"', re.M)
+
+
+def sources_of(obj):
+    """The source paths relative to src/ that CMake built obj from: one, or the
+    members of a unity group (".../quill.dir/Unity/<name>.cxx.o", whose
+    generated source beside it includes each member by its full path)."""
     path = obj.replace(os.sep, '/')
     at = path.find(MARK)
     rel = path[at + len(MARK):] if at >= 0 else os.path.basename(path)
     rel = os.path.normpath(rel).replace(os.sep, '/')  # CMake may write ".../quill.dir/./Files/..."
-    return rel[:-2] if rel.endswith('.o') else rel
+    rel = rel[:-2] if rel.endswith('.o') else rel
+    if rel.startswith('Unity/') and os.path.isfile(obj[:-2]):
+        with open(obj[:-2], encoding='utf-8') as f:
+            members = []
+            for inc in UNITY.findall(f.read()):
+                inc = inc.replace(os.sep, '/')
+                cuts = [inc.find('/src/' + top) for top in LOWER + UPPER]
+                cuts = [c for c in cuts if c >= 0]
+                members.append(inc[min(cuts) + len('/src/'):] if cuts else inc)
+        if members:
+            return members
+    return [rel]
+
+
+def source_of(obj):
+    """What obj was built from, as one line that starts with its first source."""
+    return ', '.join(sources_of(obj))
+
+
+def mixed(obj):
+    """A unity group of lower and upper files: a reference between them is
+    resolved inside the object, where this check cannot see it."""
+    srcs = sources_of(obj)
+    return any(s.startswith(LOWER) for s in srcs) and not all(s.startswith(LOWER) for s in srcs)
 
 
 def symbols(nm, objects):
@@ -103,6 +133,11 @@ def main_check(nm, list_file):
     missing = [o for o in objects if not os.path.exists(o)]
     if missing:
         print(f'{len(missing)} objects are not built (first: {missing[0]}); build the engine library first')
+        return 1
+    joined = [o for o in objects if mixed(o)]
+    if joined:
+        print(f'{source_of(joined[0])}: one unity group holds files of Files/ or Platform/ and others;'
+              ' cmake/unity_groups.py must keep them apart')
         return 1
     found = check(nm, objects)
     report(found)

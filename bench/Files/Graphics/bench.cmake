@@ -52,3 +52,13 @@ if(QUILL_REAL_PLATFORM)
   add_dependencies(bench bench_room_gl)
   set_property(GLOBAL APPEND PROPERTY QUILL_BENCH_PROGRAMS bench_room_gl)
 endif()
+
+# The device shader's lighting path: 2D sprites with lighting off and lit
+# ellipsoids through the 3D builder, each beside raw OpenGL.
+if(QUILL_REAL_PLATFORM)
+  add_executable(bench_graphics_3d_gl ${CMAKE_CURRENT_LIST_DIR}/bench_Graphics_3D_GL.cpp)
+  target_link_libraries(bench_graphics_3d_gl PRIVATE quill platform_window_real platform_graphics_real ${_layers}
+                        SDL2::SDL2 OpenGL::GL benchmark::benchmark)
+  add_dependencies(bench bench_graphics_3d_gl)
+  set_property(GLOBAL APPEND PROPERTY QUILL_BENCH_PROGRAMS bench_graphics_3d_gl)
+endif()

@@ -1,7 +1,11 @@
 // Saved value records and number texts from outside: Deserialise must fail
 // cleanly on any damage, and whatever it accepts must serialise back and
-// convert to text.
+// convert to text. The script object layer's number text runs both ways: any
+// 8 bytes as a double come back bit for bit through ToString and ToNumber
+// (NaN and negative zero aside).
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +14,7 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Javascript/Javascript_Number.h"
+#include "Files/Javascript/Javascript_NumberText.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -66,5 +71,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     volatile double d = JS_TextToNumber(text.c_str());
     (void)d;
     (void)UTF8_Length(text.c_str());
+
+    if (size >= 8) {
+        double x;
+        std::memcpy(&x, data, 8);
+        RValue number;
+        number.kind = KIND_REAL;
+        number.val = x;
+        RValue shown;
+        JS_ToString(&shown, &number);
+        const double back = JS_TextToNumber(shown.GetString());
+        shown.Free();
+        if (!std::isnan(x) && !(x == 0 && std::signbit(x)) && std::memcmp(&back, &x, 8) != 0) std::abort();
+        char radix[NUMBER_TEXT_RADIX_BYTES];
+        const double m = std::fabs(x);
+        if (std::isfinite(m)) {
+            NumberText_RadixInteger(std::floor(m), 2 + data[0] % 35, radix);
+            NumberText_RadixFraction(m - std::floor(m), 2 + data[0] % 35, radix, m);
+        }
+    }
     return 0;
 }

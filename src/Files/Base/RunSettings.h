@@ -45,6 +45,13 @@ struct CommandLineOptions {
     std::string profileDumpFile;  // -profiledump
     int profileDumpInterval = 0;  // seconds between dumps; 0: only at exit
     std::string dir;  // -dir: kept, nothing reads it
+    // The remote debugger: -debugger <port> makes its server, -debuggerwait
+    // holds the first room until it resumes the game, -debuggerping <port>
+    // sends the discovery ping, -debuggeraddress <ip> replaces 127.0.0.1.
+    int debuggerPort = 0;
+    bool debuggerWait = false;
+    int debuggerPingPort = 0;
+    std::string debuggerAddress = "127.0.0.1";
 };
 
 extern CommandLineOptions g_CommandLineOptions;

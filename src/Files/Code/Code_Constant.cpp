@@ -533,6 +533,9 @@ const RValue* Code_Constant_FindNoCase(const char* name) {
     return i >= 0 ? &g_values[i] : nullptr;
 }
 
+const char* Code_Constant_NameAt(int32_t i) { return i >= 0 && i < g_count ? g_names[i] : nullptr; }
+const RValue* Code_Constant_ValueAt(int32_t i) { return i >= 0 && i < g_count ? &g_values[i] : nullptr; }
+
 const RValue* Code_Constant_Find(const char* name) {
     const int32_t i = Find(name, false);
     return i >= 0 ? &g_values[i] : nullptr;

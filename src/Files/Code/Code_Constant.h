@@ -44,6 +44,11 @@ bool Code_Constant_Prepare(const std::vector<std::pair<std::string, std::string>
 const RValue* Code_Constant_FindNoCase(const char* name);
 // The last entry whose name equals name exactly; null when none.
 const RValue* Code_Constant_Find(const char* name);
+// The entries in table order (the engine-API object of the script object
+// layer copies them all): entry i's name and value (null outside the table;
+// Code_Constant_Count below). Valid until the table next changes.
+const char* Code_Constant_NameAt(int32_t i);
+const RValue* Code_Constant_ValueAt(int32_t i);
 // The form the input module's key-name lookup takes (IO_SetConstantLookup):
 // a real constant found ignoring case.
 bool Code_Constant_LookupReal(const char* name, double* value);

@@ -1,4 +1,5 @@
 #include <array>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Code/VM_ExecDebug.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Code/VM_Listing.h"
 #include "Files/Code/VM_Load.h"
@@ -36,6 +38,7 @@ bool VM_ObjectLayer = false;
 int64_t VM_InstructionBudget = -1;
 int64_t VM_StringByteLimit = -1;
 int32_t VM_MaxStackBytes = kVMMaxStackBytes;
+JS_ExceptionState JS_PendingException;
 
 namespace {
 
@@ -46,6 +49,7 @@ constexpr uint32_t kRecordSize = sizeof(VMCallRecord);
 
 VMServices g_services{};
 int32_t g_nesting = 0;
+VMThrowFn g_throw = nullptr;
 
 // Open with-blocks of every run, innermost last. The stack holds only a
 // checked reference to its entry, so byte code cannot hand popenv a list
@@ -330,6 +334,12 @@ uint8_t* CallBuiltin(VMFrame* frame, uint8_t* top, int32_t id, int32_t n) {
     }
     VM_CurrentFrame = frame;
     if (profiled) CProfiler::Pop();
+    // An exception left the built-in: the loop unwinds; the arguments stay
+    // (the stack's tags release them).
+    if (JS_PendingException.unwinding) {
+        result.Free();
+        return top;
+    }
     return ReplaceArguments(frame, top, n, result);
 }
 
@@ -406,6 +416,8 @@ uint8_t* DoCall(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* fr
 // ---------------------------------------------------------------- returns
 
 void RestoreCaller(VMFrame* frame, const VMCallRecord& record) {
+    VM_FreeTryChain(record.tryChain);
+    vm::Store<JS_TryRecord*>(frame->callRecord + offsetof(VMCallRecord, tryChain), nullptr);
     CloseWiths(frame, frame->depth);
     --frame->depth;
     if (record.profiled) CProfiler::Pop();
@@ -413,6 +425,10 @@ void RestoreCaller(VMFrame* frame, const VMCallRecord& record) {
     frame->other = record.other;
     frame->pc = record.returnPc;
     frame->codeObject = record.code;
+    // The caller's instruction starts: branches and handler positions in its
+    // code are checked against them, not against the callee's.
+    frame->boundaries = record.code != nullptr && record.code->byteCode == record.buffer ? BoundariesOf(record.code)
+                                                                                       : nullptr;
     frame->buffer = record.buffer;
     frame->lineTable = record.lineTable;
     frame->source = record.source;
@@ -553,6 +569,37 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
 
 // --------------------------------------------------------------- break
 
+// A breakpoint or a finished step: the game waits in the debugger with the
+// breakpoints lifted, then the instruction the break word stood for runs
+// (its own word, fetched again) and the breakpoints go back in.
+uint8_t* DoBreakStop(uint8_t* top, VMFrame* frame) {
+    frame->pc = frame->instrPc;
+    VM_LiftBreakpoints();
+    if (VM_Debugger().waitWhilePaused != nullptr) VM_Debugger().waitWhilePaused();
+    VM_CurrentFrame = frame;
+    const int32_t pc = frame->pc;
+    if (frame->aborted || pc + 4 > frame->codeLength) {
+        VM_InstallBreakpoints();
+        return top;
+    }
+    const uint32_t word = vm::Load<uint32_t>(frame->code + pc);
+    const uint32_t size = VM_InstructionSize(word);
+    if (VM_Opcode(word) == VM_OP_BREAK && (word & 0xFFFF) == 0) {
+        // A break word of the code itself, no breakpoint's: fetched again it
+        // would stop again without end, so it runs nothing more.
+        frame->pc = pc + 4;
+    } else if (static_cast<int64_t>(pc) + size > frame->codeLength) {
+        vm::Fault(frame, "The operand of the instruction at %d runs past the end of the code (%d bytes) of %s", pc,
+                  frame->codeLength, frame->name);
+    } else {
+        frame->pc = pc + static_cast<int32_t>(size);
+        top = g_handlers[VM_Slot(word)](word, top, frame->code + pc + 4, frame);
+        VM_CurrentFrame = frame;
+    }
+    VM_InstallBreakpoints();
+    return top;
+}
+
 uint8_t* DoBreakSlot(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
     if (VM_Opcode(word) != VM_OP_BREAK) return vm::DoPopNull(word, top, operand, frame);
     if ((word & 0xFFFF) == 0xFFFF) {
@@ -564,8 +611,9 @@ uint8_t* DoBreakSlot(uint32_t word, uint8_t* top, const uint8_t* operand, VMFram
             VM_Error(frame, "Array index must be < %d", ARRAY_ROW_STRIDE);
         }
     }
-    // Immediate 0 (a breakpoint) stops only with a debugger, which this build
-    // has not; every other immediate does nothing.
+    // Immediate 0 (a breakpoint, or the end of a step) stops only with a
+    // debugger; every other immediate does nothing.
+    if ((word & 0xFFFF) == 0 && VM_DebuggerPresent()) return DoBreakStop(top, frame);
     return top;
 }
 
@@ -601,7 +649,10 @@ uint8_t* ReserveGrowing(VMFrame* frame, uint8_t* top, uint32_t bytes) {
 }
 
 void Throw(VMFrame* frame, const char* kind, const char* text) {
-    (void)kind;
+    if (g_throw != nullptr) {
+        g_throw(kind, text);
+        return;
+    }
     VM_Error(frame, "%s", text);
 }
 
@@ -855,6 +906,21 @@ uint8_t* vm::GrowBlock(uint8_t* top, VMFrame* frame) {
 
 // ------------------------------------------------------------------- calls
 
+namespace {
+
+// With the script-object layer on, a call's locals hold its Arguments object
+// (null when none) in slot 0, flags 5.
+void PutArgumentsObject(ZZObjectBase* locals, ZZObjectBase* argumentsObject) {
+    if (!VM_ObjectLayer || locals == nullptr || locals->slots == nullptr || locals->slotCount < 1) return;
+    RValue& slot = locals->slots[0];
+    slot.Free();
+    slot.pObj = argumentsObject;
+    slot.flags = 5;
+    slot.kind = KIND_OBJECT;
+}
+
+}  // namespace
+
 uint8_t* VM_PopFrame(uint8_t* top, VMFrame* frame) {
     ++VM_ReturnCount;
     (void)top;
@@ -913,12 +979,59 @@ uint8_t* VM_CallScript(CCode* script, int32_t argc, uint8_t* args, VMFrame* fram
         frame->locals = ZZNewScopeObject(script->localCount);
         frame->localsBorrowed = 0;
     }
+    PutArgumentsObject(frame->locals, argumentsObject);
     ++frame->depth;
     if (record.profiled) CProfiler::Push(PROFILE_CODE, script->index);
     return at;
 }
 
 // ------------------------------------------------------------------ running
+
+namespace {
+
+// After an instruction that left the unwinding flag set: in the handler's
+// frame the run goes on at the handler (the search set pc) with the thrown
+// value on the stack at the handler's position; true. Any other frame: false.
+bool ResumeAtHandler(VMFrame* frame, uint8_t** top) {
+    JS_ExceptionState& state = JS_PendingException;
+    if (state.handlerFrame != frame) return false;
+    if (frame->aborted) {  // a run-time error ended the run: nothing resumes
+        state.unwinding = false;
+        return false;
+    }
+    const int64_t back = state.handlerTopBack + 16;
+    if (back > frame->stackSize - kStackMargin || back < 16) {
+        vm::Fault(frame, "The handler's stack position lies outside the value stack of %s", frame->name);
+        state.unwinding = false;
+        return false;
+    }
+    // The handler's position came from byte code: it must start an instruction.
+    if (frame->pc < 0 || !StartsOnInstruction(frame)) {
+        if (frame->pc < 0) vm::Fault(frame, "The handler position %d lies outside the code of %s", frame->pc, frame->name);
+        state.unwinding = false;
+        return false;
+    }
+    uint8_t* at = BlockEnd(frame) - back;
+    RValue copy(state.value);  // the exception slot keeps its own reference
+    vm::PutValue(frame, at, copy);
+    copy.v64 = 0;
+    copy.kind = KIND_UNDEFINED;
+    state.unwinding = false;
+    *top = at;
+    return true;
+}
+
+}  // namespace
+
+void VM_FreeTryChain(JS_TryRecord* chain) {
+    while (chain != nullptr) {
+        JS_TryRecord* previous = chain->previous;
+        MEM_FREE(chain);
+        chain = previous;
+    }
+}
+
+void VM_SetThrowHandler(VMThrowFn fn) { g_throw = fn; }
 
 void VM_Run(VMFrame* frame, RValue* result) {
     ++VM_ExecuteCount;
@@ -947,6 +1060,15 @@ void VM_Run(VMFrame* frame, RValue* result) {
             }
             frame->pc = pc + static_cast<int32_t>(size);
             top = g_handlers[VM_Slot(word)](word, top, frame->code + pc + 4, frame);
+            if (JS_PendingException.unwinding) [[unlikely]] {
+                if (!ResumeAtHandler(frame, &top)) break;
+            }
+        }
+        if (JS_PendingException.unwinding) {
+            // Another run holds the handler: this one's calls were left by the
+            // handler search; any still open go without running more code.
+            while (frame->depth > 0) top = VM_PopFrame(top, frame);
+            break;
         }
         if (frame->depth == 0) break;
         // Running off a called script's end is an exit; after an error the
@@ -955,16 +1077,85 @@ void VM_Run(VMFrame* frame, RValue* result) {
         if (frame->aborted) frame->pc = frame->codeLength;
     }
     VM_ArgumentCount = savedCount;
-    if (result != nullptr && top < frame->callRecord && !frame->aborted && frame->callRecord - top >= 16 &&
+    if (result != nullptr && !JS_PendingException.unwinding && top < frame->callRecord && !frame->aborted &&
+        frame->callRecord - top >= 16 &&
         vm::IsValue(frame, top)) {
         result->Free();
         vm::TakeValue(frame, top, result, "VM_Run");
     }
 }
 
+void VM_RunDebug(VMFrame* frame, RValue* result, bool freeLocals) {
+    ++VM_ExecuteCount;
+    uint8_t* top = frame->callRecord;
+    const int32_t savedCount = VM_ArgumentCount;
+    VM_CurrentFrame = frame;
+    const VMDebugger& debugger = VM_Debugger();
+    for (;;) {
+        while (frame->pc < frame->codeLength && !frame->aborted) {
+            if (VM_InstructionBudget >= 0 && VM_InstructionBudget-- == 0) {
+                vm::Fault(frame, "The instruction budget of this run is used up");
+                break;
+            }
+            VM_CurrentFrame = frame;
+            // A run that never returns to the frame loop still answers the
+            // debugger (and gets its breakpoints changed).
+            if (++VM_InstructionCount > 20000) {
+                VM_InstructionCount = 0;
+                const uint64_t last = debugger.lastPollTime != nullptr ? debugger.lastPollTime() : 0;
+                if (Timing_Time() > last + 500000 && debugger.tick != nullptr) debugger.tick();
+                if (frame->aborted) break;
+            }
+            const int32_t pc = frame->pc;
+            frame->instrPc = pc;
+            if ((pc & 3) != 0 || pc + 4 > frame->codeLength) {
+                vm::Fault(frame, "An instruction at %d runs past the end of the code (%d bytes) of %s", pc,
+                          frame->codeLength, frame->name);
+                break;
+            }
+            uint32_t word = vm::Load<uint32_t>(frame->code + pc);
+            if ((VM_StepKind >= 0 && VM_StepStops(frame, pc)) || VM_PauseRequested) {
+                word = STEP_WORD;
+                VM_PauseRequested = false;
+                VM_StepKind = STEP_NONE;
+            }
+            const uint32_t size = VM_InstructionSize(word);
+            if (static_cast<int64_t>(pc) + size > frame->codeLength) {
+                vm::Fault(frame, "The operand of the instruction at %d runs past the end of the code (%d bytes) of %s",
+                          pc, frame->codeLength, frame->name);
+                break;
+            }
+            frame->pc = pc + static_cast<int32_t>(size);
+            top = g_handlers[VM_Slot(word)](word, top, frame->code + pc + 4, frame);
+            VM_CurrentFrame = frame;
+            if (JS_PendingException.unwinding) [[unlikely]] {
+                if (!ResumeAtHandler(frame, &top)) break;
+            }
+        }
+        if (JS_PendingException.unwinding) {
+            // As in VM_Run: the handler is in another run; open calls go.
+            while (frame->depth > 0) top = VM_PopFrame(top, frame);
+            break;
+        }
+        if (frame->depth == 0) break;
+        top = VM_PopFrame(top, frame);
+        if (frame->aborted) frame->pc = frame->codeLength;
+    }
+    VM_ArgumentCount = savedCount;
+    if (result != nullptr && !JS_PendingException.unwinding && top < frame->callRecord && !frame->aborted &&
+        frame->callRecord - top >= 16 && vm::IsValue(frame, top)) {
+        result->Free();
+        vm::TakeValue(frame, top, result, "VM_RunDebug");
+    }
+    if (freeLocals && frame->localsBorrowed == 0 && frame->locals != nullptr) {
+        FreeObject(frame->locals);
+        frame->locals = nullptr;
+        frame->localsBorrowed = 1;
+    }
+}
+
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZZObjectBase* locals, int32_t argc,
                 const RValue* args, int32_t flags, ZZObjectBase* argumentsObject) {
-    (void)argumentsObject;
     if (code == nullptr || code->byteCode == nullptr || code->byteCode->data == nullptr) return;
     if (VM_Trace) g_pDebugConsole->Output("script = %s\n", code->name != nullptr ? code->name : "");
     if (VM_ListingFlag)
@@ -994,8 +1185,8 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
         copy.kind = KIND_UNDEFINED;
     }
     vm::StoreUndefined(end - 16);
-    const int32_t savedCount = VM_ArgumentCount;
-    RValue* savedArgs = VM_Arguments;
+    frame.outerArgumentCount = VM_ArgumentCount;
+    frame.outerArguments = VM_Arguments;
     VM_ArgumentCount = argc;
     VM_Arguments = reinterpret_cast<RValue*>(argBase);
     VMCallRecord bottom{};
@@ -1018,6 +1209,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
         frame.locals = ZZNewScopeObject(counts.read ? counts.locals : code->localCount);
         frame.localsBorrowed = 0;
     }
+    PutArgumentsObject(frame.locals, argumentsObject);
     ZZObjectBase* savedChain = Variable_ScopeChain();
     if ((flags & 1) != 0 && self != nullptr) {
         ZZObjectBase* head = static_cast<ZZObjectBase*>(self);
@@ -1025,16 +1217,23 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
         Variable_SetScopeChain(head);
     }
     ++g_nesting;
-    if (StartsOnInstruction(&frame)) VM_Run(&frame, result);
+    if (StartsOnInstruction(&frame)) {
+        if (VM_DebuggerPresent()) {
+            VM_RunDebug(&frame, result, false);
+        } else {
+            VM_Run(&frame, result);
+        }
+    }
     --g_nesting;
 
     CloseWiths(&frame, 0);
+    if (frame.callRecord != nullptr) VM_FreeTryChain(vm::Load<VMCallRecord>(frame.callRecord).tryChain);
     // The arguments and whatever else the run left in its block.
     vm::ReleaseBlock(&frame);
     if (outer != nullptr) outer->inner = nullptr;
     VM_CurrentFrame = outer;
-    VM_ArgumentCount = savedCount;
-    VM_Arguments = savedArgs;
+    VM_ArgumentCount = frame.outerArgumentCount;
+    VM_Arguments = frame.outerArguments;
     Variable_SetScopeChain(savedChain);
     if (frame.localsBorrowed == 0) FreeObject(frame.locals);
     MEM_FREE(frame.stackBlock);
@@ -1047,10 +1246,13 @@ void VM_Init() {
     VM_Trace = g_CommandLineOptions.byteCodeTrace;
     ZZEnsureInstanceList();
     VM_InstructionBudget = -1;
+    VM_ForgetBreakpoints();
+    VM_InstructionCount = 0;
 }
 
 void VM_Shutdown() {
     ZZFreeWithScratch();
+    VM_ForgetBreakpoints();
     StringTable& t = Strings();
     for (RefCountedString* record : t.records) RefCountedString::Release(record);
     t.records.clear();
@@ -1058,6 +1260,8 @@ void VM_Shutdown() {
     t.live = 0;
     VM_CurrentFrame = nullptr;
     g_nesting = 0;
+    JS_PendingException.value.Free();
+    JS_PendingException = JS_ExceptionState{};
     VM_ExecuteCount = VM_BranchCount = VM_ReturnCount = VM_PumpCount = 0;
 }
 

@@ -51,7 +51,7 @@ struct VMCallRecord {
     const VMBuffer* lineTable;
     const char* source;
     const char* name;
-    void* tryChain;  // the script-object layer's try entries; none here
+    struct JS_TryRecord* tryChain;  // the script-object layer's try entries, newest first; owned
     int32_t localsBorrowed;
     int32_t profiled;  // the call opened a profiler scope, which its return closes
     ZZObjectBase* locals;
@@ -84,6 +84,11 @@ struct VMFrame {
     int32_t instrPc;
     const uint64_t* boundaries;  // the running code's instruction starts, one bit per 4-byte word
     bool aborted;                // a run-time error ended the run: the nested calls are left without running more code
+    // The argument state of the outer run (VM_ArgumentCount, VM_Arguments)
+    // while this one runs, restored when it ends; the handler search moves it
+    // when it leaves calls of the outer run.
+    int32_t outerArgumentCount;
+    RValue* outerArguments;
 };
 
 // ----------------------------------------------------------- VM-wide state
@@ -150,6 +155,39 @@ struct VMServices {
 void VM_SetServices(const VMServices& services);
 const VMServices& VM_Services();
 
+// ------------------------------------------------ script-object exceptions
+
+// One try statement of a byte-code call, chained from its record's tryChain
+// (newest first). Positions are byte offsets of the running code; -1 none.
+// Made by the layer's "@@try_hook@@" (MEM_ALLOC), freed by "@@try_unhook@@"
+// or by the interpreter when the call's record goes.
+struct JS_TryRecord {
+    JS_TryRecord* previous;
+    int32_t catchPc;
+    int32_t finallyPc;
+};
+// Frees a chain of try records.
+void VM_FreeTryChain(JS_TryRecord* chain);
+
+// The exception hand-off between the script-object layer (which throws and
+// searches for the handler) and the dispatch loops (which unwind to it).
+// Process-wide, main thread only.
+struct JS_ExceptionState {
+    RValue value;                      // the last thrown value; owns its content
+    bool pending = false;              // set by a throw, cleared by "@@finish_catch@@"
+    bool unwinding = false;            // calls and loops return until the handler frame's loop resumes
+    VMFrame* handlerFrame = nullptr;   // the run whose code holds the handler; null none
+    int64_t handlerTopBack = 0;        // where the value goes: bytes back from that frame's block end
+};
+extern JS_ExceptionState JS_PendingException;
+
+// The throws of the instructions (ReferenceErrors and TypeErrors of the
+// variable instructions and callv): the layer installs its throwers when it
+// starts; without them the text is a run-time error. errorName is
+// "ReferenceError" or "TypeError".
+using VMThrowFn = void (*)(const char* errorName, const char* message);
+void VM_SetThrowHandler(VMThrowFn fn);
+
 // --------------------------------------------------------------- running
 
 // Runs code's byte code from its start offset with self and other. result
@@ -163,6 +201,11 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
                 ZZObjectBase* argumentsObject = nullptr);
 // The dispatch loop over a filled frame.
 void VM_Run(VMFrame* frame, RValue* result);
+// The same loop with the debugger's checks (Files/Code/VM_ExecDebug.h),
+// taken by every run while a debugger server exists. freeLocals: the
+// frame's own locals object is freed at the end (a frame built by the
+// debugger's watch evaluation).
+void VM_RunDebug(VMFrame* frame, RValue* result, bool freeLocals);
 // Leaves the innermost byte-code call: its locals and arguments are released
 // and real 0 lies in its deepest argument slot, the new top.
 uint8_t* VM_PopFrame(uint8_t* top, VMFrame* frame);

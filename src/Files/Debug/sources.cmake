@@ -10,3 +10,10 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Profiler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DebugOverlay.cpp
 )
+# The remote debugger: its transport and commands, and the game-structure reply.
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Debug_NetworkInterface.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Debug_GameData.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Debug_ReadCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Debug_Writers.cpp
+)

@@ -34,6 +34,8 @@ list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics_Tile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics_Surface.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Function_Graphics_Skeleton.cpp)
+# The 3D family.
+list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_D3D.cpp)
 # Secure map files (ds_map_secure_save, ds_map_secure_load).
 list(APPEND QUILL_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Function_DsMapSecure.cpp)
 # The miscellaneous built-ins and the dates.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/RenderStateCache.h"
 #include "Platform/Graphics/Graphics.h"
@@ -269,9 +270,26 @@ void GR_D3D_SetMatrix(int32_t slot, const Matrix& in) {
                     g_T.slots[MATRIX_PROJECTION]);
     static const uint32_t kKinds[3] = {GTS_VIEW, GTS_PROJECTION, GTS_WORLD};
     Graphics_SetTransform(kKinds[slot], m.m);
-    // The view's light hook and the shader upload belong to the lights and
-    // shaders, which this build lacks.
+    // The shader upload belongs to the shaders, which this build lacks.
+    if (slot == MATRIX_VIEW) GR_Light_OnViewChange();
     if (slot == MATRIX_PROJECTION) GR_3D_UpdateFogRange();
+}
+
+bool GR_IsPlainView(int32_t w, int32_t h) {
+    if (g_T.mode3D || w <= 0 || h <= 0) return false;
+    if (g_T.viewport[0] != 0 || g_T.viewport[1] != 0 || g_T.viewport[2] != w || g_T.viewport[3] != h) return false;
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    Matrix world, view, proj;
+    Matrix_Identity(&world);
+    RectView(&view, 0, 0, fw, fh, 0, -16000.0f);
+    Matrix_Ortho(&proj, fw, -fh, 1.0f, 32000.0f);
+    if (g_T.halfPixel) {
+        proj.m[12] -= 1.0f / fw;
+        proj.m[13] += 1.0f / fh;
+    }
+    return std::memcmp(&g_T.slots[MATRIX_WORLD], &world, sizeof world) == 0 &&
+           std::memcmp(&g_T.slots[MATRIX_VIEW], &view, sizeof view) == 0 &&
+           std::memcmp(&g_T.slots[MATRIX_PROJECTION], &proj, sizeof proj) == 0;
 }
 
 void GR_SetHalfPixelOffset(bool on) { g_T.halfPixel = on; }

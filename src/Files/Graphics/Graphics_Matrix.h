@@ -49,6 +49,12 @@ void GR_D3D_GetMatrix(int32_t slot, Matrix* out);
 // half-pixel shift (_41 -= 1/viewport width, _42 += 1/viewport height) while
 // the offset is on.
 void GR_D3D_SetMatrix(int32_t slot, const Matrix& m);
+// True when the transforms and the viewport are the plain 2D ones of a w x h
+// target (GR_SetViewArea(0, 0, w, h, 0) over the whole w x h viewport,
+// identity world, outside 3D mode): a point (x, y) lands on target pixel
+// (x, y), a quad on whole coordinates covers whole pixels and samples its
+// texels' centres.
+bool GR_IsPlainView(int32_t w, int32_t h);
 void GR_SetHalfPixelOffset(bool on);
 bool GR_GetHalfPixelOffset();
 

@@ -212,6 +212,29 @@ void GR_SetScreenSizeFromViews() {
 
 // ---------------------------------------------------------------- the copy
 
+namespace {
+
+// The application surface drawn at scale 1 over the whole back buffer is a
+// copy of its pixels when the transforms are the back buffer's plain 2D ones,
+// the quad lies within the depth range, it is point sampled and the device's
+// states change no texel: the device then copies it (one blit, no resolve of
+// the surface's texture and no draw). Otherwise it is drawn.
+bool CopiesAsDraw(int32_t surface, float x, float y, float w, float h, bool resetStates) {
+    const DeviceState& d = GR_DeviceState();
+    if (!resetStates || x != 0 || y != 0 || w != static_cast<float>(d.backWidth) ||
+        h != static_cast<float>(d.backHeight))
+        return false;
+    if (GR_Surface_GetWidth(surface) != d.backWidth || GR_Surface_GetHeight(surface) != d.backHeight) return false;
+    if (GR_GetTextureInterpolation() || std::fabs(GR_3D_GetDepth()) >= 15000.0f ||
+        !GR_IsPlainView(d.backWidth, d.backHeight))
+        return false;
+    // The device's states are the ones the draw would be made with (the
+    // batch and the cached states were flushed before the reset).
+    return GR_Surface_CopyAsDraw(surface);
+}
+
+}  // namespace
+
 void GR_DrawAppSurface(int32_t surface, float x, float y, float w, float h, bool keepAspect, bool, bool resetStates) {
     GraphicsFlush();
     if (GR_Surface_GetTexture(surface) < 0) return;
@@ -238,7 +261,7 @@ void GR_DrawAppSurface(int32_t surface, float x, float y, float w, float h, bool
             w = fullHeightWidth;
         }
     }
-    GR_Surface_DrawStretched(surface, x, y, w, h, 0xFFFFFF, 1.0f);
+    if (!CopiesAsDraw(surface, x, y, w, h, resetStates)) GR_Surface_DrawStretched(surface, x, y, w, h, 0xFFFFFF, 1.0f);
     GraphicsFlush();
     if (resetStates) g_RenderStateCache.ForceAll();
 }

@@ -14,6 +14,11 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Graphics_Texture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Graphics_Text.cpp
 )
+# The legacy 3D builder and shapes, lights, matrices and the frustum.
+list(APPEND QUILL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Graphics_3D.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Graphics_3D_Light.cpp
+)
 
 # The built-in texture pack is drawn by a script at build time (under a
 # second) and linked in as a byte array; the .bin beside it is for tests.

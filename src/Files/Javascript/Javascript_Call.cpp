@@ -2,10 +2,17 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/Common.h"
 #include "Files/Code/Code_InstanceBase.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Code/VM_ExecRun.h"
+#include "Files/Code/VM_Load.h"
+#include "Files/Script/Script_Class.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Javascript/Javascript_Array.h"
 #include "Files/Javascript/Javascript_Create.h"
 #include "Files/Javascript/Javascript_Exception.h"
@@ -40,8 +47,38 @@ class CallLevel {
 
 int CallResult() { return JS_Unwinding() ? JS_CALL_EXCEPTION : JS_CALL_OK; }
 
-void RunScriptSeam() {
-    JS_NoteSeam("script functions run in the byte-code interpreter, which is not built yet: their calls run nothing");
+// Runs the script of function (its "[[Call_Script]]") with thisObject as self
+// and other: byte code in the interpreter, on a fresh locals object whose
+// outer scope is the function's "[[Scope]]" and with the call's Arguments
+// object; a compiled script through its entry.
+void RunScript(const void* stored, ZZObjectBase* function, ZZObjectBase* thisObject, RValue* out, int32_t argc,
+               RValue* args) {
+    const auto* script = static_cast<const CScript*>(stored);
+    if (argc < 0 || args == nullptr) argc = 0;
+    CInstance* self = JS_AsSelf(thisObject);
+    CCode* code = script->GetCode();
+    if (code == nullptr || code->byteCode == nullptr) {
+        // Compiled: the entry runs as Code_Execute would run it.
+        if (script->m_pEntry == nullptr || script->m_pEntry->function == nullptr) return;
+        RValue* savedArgs = VM_Arguments;
+        const int32_t savedCount = VM_ArgumentCount;
+        VM_Arguments = args;
+        VM_ArgumentCount = argc;
+        std::vector<RValue*> pointers(static_cast<size_t>(argc));
+        for (int32_t i = 0; i < argc; ++i) pointers[i] = &args[i];
+        script->m_pEntry->function(self, self, *out, argc, pointers.data());
+        VM_Arguments = savedArgs;
+        VM_ArgumentCount = savedCount;
+        return;
+    }
+    const VMVariableCounts& counts = VM_VariableCounts();
+    ZZObjectBase* locals = ZZNewScopeObject(counts.read ? counts.locals : code->localCount);
+    VariableListNode* scope = JS_FindInternal(function, JS_Internal::Scope);
+    if (scope != nullptr && scope->value.Kind() == KIND_OBJECT) locals->outerScope = scope->value.pObj;
+    RValue arguments;
+    JS_CreateArgumentsObject(&arguments, function, argc, args, false);
+    const ProfilerSite profiled(PROFILE_CODE, code->index);
+    VM_Execute(code, self, self, out, locals, argc, args, 0, arguments.pObj);
 }
 
 // Calls a native stored as "[[Call_Cpp]]" with the roles it was stored in.
@@ -70,7 +107,12 @@ ZZObjectBase* Half(const RValue* accessor, int32_t slot) {
 
 // A wrapper of a primitive: a plain object of that class holding it.
 void Wrap(RValue* out, const char* className, const RValue& primitive) {
-    JS_NoteSeam("Number, Boolean and String objects are plain objects until their libraries are built");
+    if (primitive.Kind() == KIND_BOOL) {
+        RValue held(primitive);  // out may be the primitive itself
+        JS_Boolean_Construct(*out, nullptr, nullptr, 1, &held);
+        return;
+    }
+    JS_NoteSeam("Number and String objects are plain objects until their libraries are built");
     RValue held(primitive);  // out may be the primitive itself
     JS_NewObject(*out, nullptr, nullptr, 0, nullptr);
     ZZObjectBase* o = out->pObj;
@@ -103,8 +145,8 @@ int JS_Call(ZZObjectBase* thisObject, RValue* out, ZZObjectBase* function, int32
     const CallLevel level;
     if (!level.entered()) return JS_CALL_EXCEPTION;
     uint32_t roles = 0;
-    if (JS_StoredPointer(function, JS_Internal::CallScript, JS_ROLE_SCRIPT) != nullptr) {
-        RunScriptSeam();
+    if (const void* script = JS_StoredPointer(function, JS_Internal::CallScript, JS_ROLE_SCRIPT)) {
+        RunScript(script, function, thisObject, out, argc, args);
     } else if (const void* native =
                    JS_StoredPointer(function, JS_Internal::CallCpp, JS_ROLE_NATIVE | JS_ROLE_ENGINE_BUILTIN, &roles)) {
         CallNative(native, roles, thisObject, out, argc, args);
@@ -125,8 +167,8 @@ void JS_CallGetter(ZZObjectBase* thisObject, RValue* out, const RValue* accessor
     const CallLevel level;
     if (!level.entered()) return;
     uint32_t roles = 0;
-    if (JS_StoredPointer(getter, JS_Internal::CallScript, JS_ROLE_SCRIPT) != nullptr) {
-        RunScriptSeam();
+    if (const void* script = JS_StoredPointer(getter, JS_Internal::CallScript, JS_ROLE_SCRIPT)) {
+        RunScript(script, getter, thisObject, out, 0, nullptr);
     } else if (const void* native =
                    JS_StoredPointer(getter, JS_Internal::CallCpp, JS_ROLE_NATIVE | JS_ROLE_ENGINE_BUILTIN, &roles)) {
         CallNative(native, roles, thisObject, out, 0, nullptr);
@@ -146,8 +188,10 @@ void JS_CallSetter(ZZObjectBase* thisObject, const RValue* value, RValue* access
     if (!level.entered()) return;
     uint32_t roles = 0;
     RValue argument(*value);
-    if (JS_StoredPointer(setter, JS_Internal::CallScript, JS_ROLE_SCRIPT) != nullptr) {
-        RunScriptSeam();
+    if (const void* script = JS_StoredPointer(setter, JS_Internal::CallScript, JS_ROLE_SCRIPT)) {
+        RValue scratch;
+        RunScript(script, setter, thisObject, &scratch, 1, &argument);
+        scratch.Free();
     } else if (const void* native =
                    JS_StoredPointer(setter, JS_Internal::CallCpp, JS_ROLE_NATIVE | JS_ROLE_ENGINE_BUILTIN, &roles)) {
         RValue scratch;

@@ -13,9 +13,10 @@
 // Calls nest at most JS_CALL_DEPTH_LIMIT deep: one more throws RangeError
 // "NoMessage" and calls nothing.
 //
-// Script functions run in the byte-code interpreter, which is not built yet:
-// until it is, such a call runs nothing and leaves its out value as it was
-// (naming the missing interpreter once on the debug console).
+// Script functions run in the byte-code interpreter on a fresh locals object
+// (its outer scope the function's "[[Scope]]") with the call's Arguments
+// object in slot 0; a script that runs compiled runs its entry, with the this
+// object as self and other.
 //
 // Thread: main thread only; calls nest on the native stack.
 #pragma once

@@ -8,6 +8,8 @@
 #include "Files/Code/VM_Exec.h"
 #include "Files/Javascript/Javascript_Call.h"
 #include "Files/Javascript/Javascript_Create.h"
+#include "Files/Javascript/Javascript_Exception.h"
+#include "Files/Javascript/Javascript_Global.h"
 #include "Files/Javascript/Javascript_Iterator.h"
 #include "Files/Javascript/Javascript_Object.h"
 
@@ -39,19 +41,19 @@ const JS_IntrinsicRecord JS_Intrinsics[JS_INTRINSIC_COUNT] = {
     {"ERROR", 1, F_JS_Error},
     {"testFailed", 1, F_JS_Error},
     {"@@typeof@@", 1, F_JS_TypeOf},
-    {"@@new@@", 1, NotBuiltYet<4>},
+    {"@@new@@", 1, F_JS_New},
     {"@@delete@@", 1, F_JS_Delete},
-    {"@@try_hook@@", 2, NotBuiltYet<6>},
-    {"@@try_unhook@@", 0, NotBuiltYet<7>},
-    {"@@throw@@", 1, NotBuiltYet<8>},
-    {"@@finish_catch@@", 0, NotBuiltYet<9>},
-    {"@@finish_finally@@", 0, NotBuiltYet<10>},
-    {"@@script_ref@@", 0, NotBuiltYet<11>},
-    {"@@instanceof@@", 2, NotBuiltYet<12>},
+    {"@@try_hook@@", 2, F_JS_TryHook},
+    {"@@try_unhook@@", 0, F_JS_TryUnhook},
+    {"@@throw@@", 1, F_JS_Throw},
+    {"@@finish_catch@@", 0, F_JS_FinishCatch},
+    {"@@finish_finally@@", 0, F_JS_FinishFinally},
+    {"@@script_ref@@", 0, F_JS_ScriptRef},
+    {"@@instanceof@@", 2, F_JS_InstanceOf},
     {"@@This@@", 0, F_JS_This},
     {"@@GlobalScope@@", 0, F_JS_GlobalScope},
     {"@@NewArray@@", 0, NotBuiltYet<15>},
-    {"@@NewObject@@", 0, NotBuiltYet<16>},
+    {"@@NewObject@@", 0, F_JS_NewObject},
     {"@@NewProperty@@", 0, F_JS_NewProperty},
     {"@@ForInIterator@@", 0, F_JS_ForInIterator},
     {"@@ForInIteratorGetNext@@", 0, F_JS_ForInIteratorGetNext},

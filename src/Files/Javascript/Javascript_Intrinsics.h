@@ -4,8 +4,9 @@
 // layer is on or off.
 //
 // Natives have the built-in form; self is the this object (any script
-// object). The intrinsics of parts of the layer built later (exceptions,
-// object and array literals, script function objects, new and instanceof)
+// object). The exception intrinsics are in Javascript_Exception, "@@script_ref@@"
+// in Javascript_Create. The intrinsics of parts of the layer built later
+// (object and array literals, new and instanceof)
 // are registered in their places and do nothing yet, naming themselves once
 // on the debug console when first called.
 //

@@ -185,6 +185,15 @@ inline CInstance* JS_EngineSelf(ZZObjectBase* object) {
 struct JS_LibraryObjects {
     ZZObjectBase* functionPrototype = nullptr;
     ZZObjectBase* objectPrototype = nullptr;
+    ZZObjectBase* booleanPrototype = nullptr;
+    // The prototypes of the seven error types.
+    ZZObjectBase* errorPrototype = nullptr;
+    ZZObjectBase* evalErrorPrototype = nullptr;
+    ZZObjectBase* rangeErrorPrototype = nullptr;
+    ZZObjectBase* referenceErrorPrototype = nullptr;
+    ZZObjectBase* syntaxErrorPrototype = nullptr;
+    ZZObjectBase* typeErrorPrototype = nullptr;
+    ZZObjectBase* uriErrorPrototype = nullptr;
 };
 extern JS_LibraryObjects g_JSLibrary;
 

@@ -71,3 +71,81 @@ C_UTF16String::C_UTF16String(const char* utf8) : units_(nullptr), count_(0) {
 }
 
 C_UTF16String::~C_UTF16String() { MEM_FREE(units_); }
+
+namespace {
+
+char* PutUTF8(char* p, uint32_t c) {
+    if (c < 0x80) {
+        *p++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *p++ = static_cast<char>(0xC0 | (c >> 6));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *p++ = static_cast<char>(0xE0 | (c >> 12));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *p++ = static_cast<char>(0xF0 | (c >> 18));
+        *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return p;
+}
+
+bool IsHigh(uint16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLow(uint16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+}  // namespace
+
+void C_UTF16String::ToUTF8(RValue* out, int32_t start, int32_t count) const {
+    if (start < 0) start = 0;
+    if (start > count_) start = count_;
+    if (count < 0) count = 0;
+    if (count > count_ - start) count = count_ - start;
+    // Three bytes per unit at most: a pair's four bytes stand for two units.
+    char* text = static_cast<char*>(MEM_ALLOC_ZERO(3 * int64_t{count} + 1));
+    char* p = text;
+    const int32_t end = start + count;
+    for (int32_t i = start; i < end; ++i) {
+        const uint16_t u = units_[i];
+        if (IsHigh(u) && i + 1 < end && IsLow(units_[i + 1])) {
+            p = PutUTF8(p, 0x10000 + ((uint32_t{u} - 0xD800) << 10) + (uint32_t{units_[i + 1]} - 0xDC00));
+            ++i;
+        } else {
+            p = PutUTF8(p, u);
+        }
+    }
+    *p = '\0';
+    out->Free();
+    ZZSetString(out, text);
+    MEM_FREE(text);
+}
+
+int32_t C_UTF16String::IndexOf(const C_UTF16String& needle, int32_t start) const {
+    if (start < 0) start = 0;
+    if (needle.count_ == 0) return start < count_ ? start : count_;
+    if (start >= count_) return -1;
+    for (int32_t p = start; p + needle.count_ <= count_; ++p) {
+        if (std::memcmp(units_ + p, needle.units_, sizeof(uint16_t) * static_cast<size_t>(needle.count_)) == 0)
+            return p;
+    }
+    return -1;
+}
+
+uint16_t JS_CodeUnitAt(const RValue* value, int32_t index) {
+    if (index < 0 || value == nullptr || value->Kind() != KIND_STRING) return 0;
+    UTF8Reader reader(value->GetString());
+    int32_t at = 0;
+    for (uint32_t c = reader.Next(); c != 0; c = reader.Next()) {
+        if (c > 0xFFFF) {
+            if (at == index) return static_cast<uint16_t>(0xD800 | ((c - 0x10000) >> 10 & 0x3FF));
+            if (at + 1 == index) return static_cast<uint16_t>(0xDC00 | (c & 0x3FF));
+            at += 2;
+        } else {
+            if (at == index) return static_cast<uint16_t>(c);
+            ++at;
+        }
+    }
+    return 0;
+}

@@ -48,7 +48,21 @@ class C_UTF16String final : public COwnedObject {
     const uint16_t* units() const { return units_; }
     int32_t count() const { return count_; }
 
+    // out (released first) := a new string of the UTF-8 form of count units
+    // from start (the range is cut to the string). A surrogate pair gives its
+    // code point; a surrogate without its partner keeps its own three-byte
+    // form, so no unit is lost.
+    void ToUTF8(RValue* out, int32_t start, int32_t count) const;
+    // The first position at or after start where needle's units occur; -1
+    // none. An empty needle gives the smaller of start and the unit count.
+    int32_t IndexOf(const C_UTF16String& needle, int32_t start) const;
+
   private:
     uint16_t* units_;
     int32_t count_;
 };
+
+// The UTF-16 unit at index of a string value's text (a code point above
+// U+FFFF counts as its two surrogates); 0 beyond the end, for a negative
+// index and for a value that holds no string.
+uint16_t JS_CodeUnitAt(const RValue* value, int32_t index);

@@ -67,6 +67,9 @@ struct NetworkDebuggerHooks {
     void (*setConnected)(bool connected) = nullptr;
     // DebuggerDestroyIPSocket: closes the debugger's discovery socket.
     void (*destroyIPSocket)() = nullptr;
+    // The login a debugger client answers the greeting with (whatever one
+    // poll read of it); null: the sockets' own login words.
+    bool (*checkLogin)(const uint8_t* data, int64_t length) = nullptr;
 };
 void Network_SetDebuggerHooks(const NetworkDebuggerHooks& hooks);
 const NetworkDebuggerHooks& Network_DebuggerHooks();

@@ -21,6 +21,8 @@ static_assert(sizeof(NetPacketHeader) == 12, "the packet header is three words")
 // ---- the debugger's packets: {magic, 44, total length with the header}
 constexpr uint32_t NET_DEBUG_MAGIC = 0xBE11C0DE;
 constexpr uint32_t NET_DEBUG_HEADER_WORD = 44;
+// The shortest debugger packet: the header's three words and the command.
+constexpr uint32_t NET_DEBUG_MIN_PACKET = 16;
 
 // The largest packet a peer may announce (header included), and the largest
 // piece raw bytes are handed on in: a header beyond it ends the connection

@@ -88,7 +88,7 @@ int32_t zzServer::Start(int32_t serverType, int32_t port, int32_t maximumClients
     }
     NetSockAddrIn address;
     // The debugger's server is reached from this machine only.
-    address.address = debugger ? Sock_InetAddr("127.0.0.1") : NET_INADDR_ANY;
+    address.address = debugger ? Sock_InetAddr(bindAddress.empty() ? "127.0.0.1" : bindAddress.c_str()) : NET_INADDR_ANY;
     address.port = static_cast<uint16_t>(((port & 0xFF) << 8) | ((port >> 8) & 0xFF));
     int32_t r = listening->Bind(address);
     if (r != 0) {
@@ -270,7 +270,11 @@ bool zzServer::ClientGone(zzSocket* client) {
 
 void zzServer::OnPacket(zzSocket* client, const uint8_t* data, int64_t length) {
     if (client->serverState == NET_SERVER_GREETED) {
-        const bool login = length >= 12 && Net_StartsWith(data, NET_REPLY_WORD1, NET_REPLY_WORD2, NET_REPLY_SIZE);
+        // A debugger client logs in with the debugger's own words.
+        const NetworkDebuggerHooks& hooks = Network_DebuggerHooks();
+        const bool login = client->isDebugger && hooks.checkLogin != nullptr
+                               ? hooks.checkLogin(data, length)
+                               : length >= 12 && Net_StartsWith(data, NET_REPLY_WORD1, NET_REPLY_WORD2, NET_REPLY_SIZE);
         if (!login) {
             g_pDebugConsole->Output("ERROR: login failed\n");
             RemoveClient(client);

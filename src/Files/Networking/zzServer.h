@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Platform/Sockets/Sockets.h"
 
@@ -67,6 +68,8 @@ class zzServer {
     uint8_t* udpBuffer = nullptr;   // MemoryManager block, owned
     int64_t udpCapacity = 0;
     int32_t debuggerBufferSize = 131072;
+    // The address a debugger server binds to (dotted text); empty: 127.0.0.1.
+    std::string bindAddress;
     int32_t id = -1;
     bool raw = false;
     int32_t type = 0;

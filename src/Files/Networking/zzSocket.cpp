@@ -135,6 +135,9 @@ int32_t zzSocket::SendTo(const char* host, int32_t toPort, const void* data, int
 bool zzSocket::Malformed(zzServer* owner, int64_t announced) {
     g_pDebugConsole->Output("Packet header from %s:%d announces %lld bytes (at most %lld): connection dropped\n",
                             ipText, port, static_cast<long long>(announced), static_cast<long long>(NET_MAX_PACKET));
+    if (isDebugger)
+        g_pOutputConsole->Output("Debugger packet announcing %lld bytes (16 to %lld): connection closed\n",
+                                 static_cast<long long>(announced), static_cast<long long>(NET_MAX_PACKET));
     expectedLength = heldBytes = 0;
     dropped = true;
     // A server's client is dropped by its server, which tells the script.
@@ -191,7 +194,9 @@ bool zzSocket::ReadPackets(zzServer* owner) {
                     expectedLength = third + NET_PACKET_HEADER_SIZE;
                     if (expectedLength > NET_MAX_PACKET) return Malformed(owner, expectedLength);
                 } else if (magic == NET_DEBUG_MAGIC && second == NET_DEBUG_HEADER_WORD) {
-                    if (third < static_cast<int64_t>(NET_PACKET_HEADER_SIZE) || third > NET_MAX_PACKET)
+                    // On the debugger's connection a packet holds its command word too.
+                    const int64_t least = isDebugger ? NET_DEBUG_MIN_PACKET : NET_PACKET_HEADER_SIZE;
+                    if (third < least || third > NET_MAX_PACKET)
                         return Malformed(owner, third);
                     expectedLength = third;
                 } else {

@@ -139,6 +139,11 @@ void Run_Init() {
     ResetWindowState();
 }
 
+namespace {
+// The debugger holds the first room back: the game starts paused, in no room.
+bool g_firstRoomHeld = false;
+}  // namespace
+
 void Run_EnterMainLoop() {
     g_Run.frameStart = Timing_Time();
     g_Run.fpsStart = g_Run.frameStart;
@@ -164,7 +169,7 @@ void Run_Start() {
         }
     }
     g_Run.running = true;
-    g_Run.debuggerPaused = false;
+    if (!g_firstRoomHeld) g_Run.debuggerPaused = false;
     Run_EnterMainLoop();
 }
 
@@ -187,6 +192,11 @@ bool StartGame() {
     if (first < 0 || !Room_Exists(first)) {
         g_pDebugConsole->Output("No room to start the game in: the room order is empty or names no room\n");
         return false;
+    }
+    g_firstRoomHeld = g_RunHooks.holdFirstRoom != nullptr && g_RunHooks.holdFirstRoom();
+    if (g_firstRoomHeld) {
+        g_pDebugConsole->Output("StartGame() - DONE\n");
+        return true;
     }
     New_Room = first;
     Run_StartRoom(first, true);
@@ -273,6 +283,7 @@ int32_t Run_Frame() {
                 break;
         }
     }
+    if (g_RunHooks.frameEnd != nullptr) g_RunHooks.frameEnd();
     CRoom* room = Room_Current();
     return room != nullptr && room->m_speed >= 1 ? room->m_speed : 60;
 }

@@ -85,6 +85,11 @@ struct RunHooks {
     void (*headlessExit)() = nullptr;
     // Whether the game window is the active window (freeze while inactive).
     bool (*windowActive)() = nullptr;
+    // The remote debugger's poll at the end of every frame, paused or not.
+    void (*frameEnd)() = nullptr;
+    // The debugger's start-up wait: true holds the first room back (the
+    // debugger enters it when it first resumes the game).
+    bool (*holdFirstRoom)() = nullptr;
 };
 extern RunHooks g_RunHooks;
 

@@ -529,6 +529,8 @@ bool ProcessChunks(uint8_t* block, uint32_t size) {
         }
     }
     if (g_Game.link != nullptr) Runner_ResolveReferences();
+    if (ScriptObjectLayerOn && g_RunnerLoadHooks.createResourceObject != nullptr)
+        g_RunnerLoadHooks.createResourceObject();
     return result;
 }
 

@@ -70,6 +70,9 @@ struct RunnerLoadHooks {
     // false when it cannot. Null: the layer is not in this build, so it stays
     // off and the loader says so on the debug console.
     bool (*startScriptObjectLayer)() = nullptr;
+    // Builds the layer's "resource" object once every chunk has loaded, when
+    // the layer is on. Null: none is built.
+    void (*createResourceObject)() = nullptr;
 };
 extern RunnerLoadHooks g_RunnerLoadHooks;
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Files/Base/Runner_Block.h"
+#include "Files/Base/Runner_Ids.h"
+#include "Files/Code/Code_InstanceBase.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Value.h"
@@ -15,6 +17,7 @@ namespace {
 std::vector<CScript*> g_Scripts;
 std::vector<std::string> g_ScriptNames;
 std::vector<bool> g_ScriptNamed;  // false: an empty slot, which has no name
+ScriptPublishFn g_publish = nullptr;
 }  // namespace
 
 void Script_Clear() {
@@ -54,12 +57,22 @@ bool Script_Load(const AssetChunk& chunk) {
     return true;
 }
 
+void Script_SetPublisher(ScriptPublishFn fn) { g_publish = fn; }
+
 bool Script_Prepare() {
     for (CScript* s : g_Scripts) {
         if (s == nullptr) continue;
         if (!s->Compile()) {
             Runner_ReportFatal("COMPILATION ERROR in Script: %s\n%s", s->m_pName, Script_LastError());
             return false;
+        }
+    }
+    // Published once bound, so that each function knows its code object.
+    if (ScriptObjectLayerOn && g_publish != nullptr) {
+        for (size_t i = 0; i < g_Scripts.size(); ++i) {
+            const CScript* s = g_Scripts[i];
+            if (s == nullptr || s->m_pName == nullptr || std::strchr(s->m_pName, '@') != nullptr) continue;
+            g_publish(s->m_pName, CALLABLE_SCRIPT_BASE + static_cast<int32_t>(i));
         }
     }
     return true;

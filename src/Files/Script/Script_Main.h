@@ -41,6 +41,13 @@ CScript* Script_Get(int32_t index);
 // or unbound script, with nothing run.
 bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int32_t argc, RValue* result, RValue* args);
 
+// With the script object layer on, Script_Prepare hands each bound script
+// whose name has no '@' to the publisher with its callable id (100000 +
+// index), which puts a function value of it on the global object; installed
+// by start-up (null: nothing is published).
+using ScriptPublishFn = void (*)(const char* name, int32_t callableId);
+void Script_SetPublisher(ScriptPublishFn fn);
+
 // Empties the table (start of every chunk walk) / frees it (shutdown).
 void Script_Clear();
 void Script_FreeAll();

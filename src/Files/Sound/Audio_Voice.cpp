@@ -33,6 +33,11 @@ void LogPendingError(const char* format, int32_t id) {
     if (qalGetError() != QAL_NO_ERROR) Audio_DebugPrintf(format, id);
 }
 
+// Set by Audio_AllocVoice when its last library call was the error read of a
+// stolen voice's stop: a play that asks for the pending error next, with no
+// library call between, would read none.
+bool g_errorJustRead = false;
+
 // The record to play for a play operation, or null after its message.
 CSoundAsset* PlayableRecord(int32_t soundId) {
     CSoundAsset* record = Audio_GetSoundId(soundId);
@@ -169,6 +174,7 @@ int32_t Audio_FadeSteps(int32_t milliseconds) {
 // ---------------------------------------------------------------- choosing and starting
 
 CSoundVoice* Audio_AllocVoice(int32_t soundId, float priority) {
+    g_errorJustRead = false;
     if (Audio_IsOff()) return nullptr;
     AudioState& st = Audio_State();
     const CSoundAsset* record = Audio_GetSoundId(soundId);
@@ -209,6 +215,7 @@ CSoundVoice* Audio_AllocVoice(int32_t soundId, float priority) {
     CSoundVoice* stolen = victim.voice;
     if (stolen == nullptr) return nullptr;
     HardStop(stolen, false);
+    g_errorJustRead = !stolen->streamed && !IsQueueId(stolen->soundId);
     // A streamed victim stays active until its channel has ended; it no
     // longer belongs to the emitter of the sound it played.
     if (stolen->emitter != nullptr) stolen->emitter->RemoveVoice(stolen);
@@ -263,7 +270,7 @@ int32_t Audio_PlaySimpleSound(int32_t soundId, float priority, int32_t loopCount
     CSoundVoice* v = Audio_AllocVoice(soundId, priority);
     if (v == nullptr) return -1;
     if (record->isQueue && Audio_QuerySourceState(v) == QAL_PLAYING) return -1;
-    LogPendingError("Error before playing sample %d\n", soundId);
+    if (!g_errorJustRead || record->isQueue) LogPendingError("Error before playing sample %d\n", soundId);
     Audio_ReadyVoice(v, soundId, loopCount > 0, priority);
     Audio_SourceSetf(v, QAL_MAX_DISTANCE, 100000.0f, true);
     Audio_SourceSetf(v, QAL_GAIN, record->gain, true);

@@ -37,6 +37,7 @@ class CDS_Stack {
     int32_t Capacity() const { return m_capacity; }
     // Slot i of the storage, live or not (i below Capacity()).
     const RValue* Slot(int32_t i) const { return &m_values[i]; }
+    RValue* SlotAt(int32_t i) { return &m_values[i]; }
 
   private:
     int32_t m_count = 0;
@@ -81,6 +82,9 @@ class CDS_Queue {
     int32_t Start() const { return m_start; }
     int32_t End() const { return m_end; }
     int32_t Capacity() const { return m_capacity; }
+    // Slot i of the storage (Start() <= i < End() holds the queue).
+    const RValue* Slot(int32_t i) const { return &m_values[i]; }
+    RValue* SlotAt(int32_t i) { return &m_values[i]; }
 
   private:
     // Makes the capacity slots (at least) storage.
@@ -180,6 +184,12 @@ class CDS_Priority {
     // Rebuilds the container from a text; false, with the container
     // unchanged, for a text of another kind or a damaged one.
     bool ReadText(const char* text, bool legacy);
+
+    // Entry i in storage order (i below Size()): its value and its priority.
+    const RValue* ValueAt(int32_t i) const { return &m_values[i]; }
+    const RValue* PriorityAt(int32_t i) const { return &m_priorities[i]; }
+    // The value of entry i, to store into (its priority stays).
+    RValue* ValueSlot(int32_t i) { return &m_values[i]; }
 
   private:
     int32_t Match(const RValue* value) const;

@@ -42,6 +42,7 @@ enum : uint32_t {
     GRS_STENCILMASK = 58,
     GRS_STENCILWRITEMASK = 59,
     GRS_LIGHTING = 137,
+    GRS_AMBIENT = 139,  // 0xAARRGGBB
     GRS_FOGVERTEXMODE = 140,
     GRS_COLORWRITEENABLE = 168,
 };
@@ -133,6 +134,35 @@ void Graphics_SetSamplerState(uint32_t stage, uint32_t type, uint32_t value);
 void Graphics_SetTransform(uint32_t kind, const float matrix[16]);
 void Graphics_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, float minZ, float maxZ);
 void Graphics_DrawPrimitiveUP(uint32_t primitive, uint32_t primitiveCount, const GraphicsVertex* vertices);
+
+// ---- fixed-function lighting
+// While GRS_LIGHTING is on, a draw's vertex colours are lit as D3D9's
+// fixed-function pipeline lights them with its defaults: the vertex colour is
+// the diffuse material, the material's ambient colour scales the ambient
+// state (GRS_AMBIENT), there is no specular; normals go through the inverse
+// transpose of world x view (not renormalised; a layout without normals
+// lights with a zero normal), lights are in world space. The result is
+// clamp(ambient + sum of vertex colour x max(N.L, 0) x diffuse x
+// attenuation), with the vertex's alpha. A device reset keeps the lights,
+// their enables, the material and the ambient state.
+enum : uint32_t { GLIGHT_POINT = 1, GLIGHT_SPOT = 2, GLIGHT_DIRECTIONAL = 3 };
+constexpr uint32_t kGraphicsLights = 8;  // indices 0-7; others do nothing
+// D3DLIGHT9's fields; colours r, g, b, a in 0..1.
+struct GraphicsLight {
+    uint32_t type = GLIGHT_POINT;
+    float diffuse[4] = {}, specular[4] = {}, ambient[4] = {};
+    float position[3] = {}, direction[3] = {};
+    float range = 0, falloff = 0;
+    float attenuation0 = 0, attenuation1 = 0, attenuation2 = 0;
+    float theta = 0, phi = 0;
+};
+struct GraphicsMaterial {
+    float diffuse[4] = {}, ambient[4] = {}, specular[4] = {}, emissive[4] = {};
+    float power = 0;
+};
+void Graphics_SetLight(uint32_t index, const GraphicsLight& light);
+void Graphics_LightEnable(uint32_t index, bool enable);
+void Graphics_SetMaterial(const GraphicsMaterial& material);
 
 // ---- vertex buffers, formats and streamed draws
 // A vertex format is either a fixed-function code (the D3D9 FVF bits below)
@@ -324,6 +354,15 @@ bool Graphics_SetDepthSurface(uint64_t depth);
 uint64_t Graphics_GetDepthSurface();
 // The size of a colour or depth surface, 0 the back buffer; false when unknown.
 bool Graphics_GetSurfaceSize(uint64_t surface, int32_t* width, int32_t* height);
+// Copies a colour surface of the back buffer's size over the whole back
+// buffer, in place of drawing it there as one white, opaque quad covering the
+// viewport pixel for pixel, when the current states make that draw such a
+// copy: every target slot the back buffer's, no samples, the viewport the
+// whole back buffer, every colour channel written, blending, alpha test,
+// fog, stencil and depth test off, and texture stage 0 giving the texture's
+// colour and alpha. False, and nothing done, otherwise. The caller answers
+// for the quad's place, its point sampling and the transforms.
+bool Graphics_CopySurfaceAsDraw(uint64_t surface);
 // Copies the rectangle {x, y, width, height} of one colour surface into a
 // rectangle of another (0 the back buffer for either), scaled to fit with
 // linear or point filtering and resolving samples. False when a rectangle is

@@ -2,8 +2,11 @@
 # rank, main controller, sound, gamepad, achievements, lighting device, panel applet.
 # One file per line, in name order; the build binds every qsl_ function these files define.
 list(APPEND NEBULA_CODE
+  ${CMAKE_CURRENT_LIST_DIR}/achievements.cpp
   ${CMAKE_CURRENT_LIST_DIR}/developer_scripts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_init.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_load_scores.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_main_control.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rank.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_migration.cpp
@@ -11,4 +14,5 @@ list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/scr_controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_gamepad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_init.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sound_and_music.cpp
 )

@@ -39,3 +39,29 @@ if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
     add_dependencies(test_debug_overlay_gl quillrun-data)
   endif()
 endif()
+
+# The remote debugger in a booted byte-code world: the breakpoint table, the
+# reply writers, packets, capture, steps driven by the Python client over
+# 127.0.0.1, the service thread (also under ThreadSanitizer) and the ping.
+quill_add_test(test_debug_network_interface LABEL sub19 TSAN
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Debug_NetworkInterface.cpp
+  LIBS assetwriter)
+# The game-structure reply parsed by the Python client's reader.
+quill_add_test(test_debug_game_data LABEL sub19
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Debug_GameData.cpp
+  LIBS assetwriter)
+# The real programs with the debugger on, driven by the Python client.
+if(NOT QUILL_TSAN)
+  quill_add_test(test_debug_program LABEL sub19
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Debug_Program.cpp
+    LIBS assetwriter)
+  if(TARGET test_debug_program)
+    target_compile_definitions(test_debug_program PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>"
+                               QUILLRUN="$<TARGET_FILE:quillrun>")
+    add_dependencies(test_debug_program quillrun-data quillrun)
+  endif()
+endif()
+# The paging read commands: data-structure pages and buffer chunks.
+quill_add_test(test_debug_read_commands LABEL sub19
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Debug_ReadCommands.cpp
+  LIBS assetwriter)

@@ -242,3 +242,19 @@ quill_add_test(test_zuzu_functions_startup LABEL sub6
 if(TARGET test_zuzu_functions_startup)
   target_include_directories(test_zuzu_functions_startup PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()
+
+# The 3D built-ins on the recording device; their matrix arithmetic against
+# d3d_matrix_model.py.
+quill_add_test(test_function_d3d LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_D3D.cpp)
+if(TARGET test_function_d3d)
+  target_include_directories(test_function_d3d PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
+# The 3D family over the program's start-up: its positions and the seams
+# start-up fills.
+quill_add_test(test_function_d3d_boot LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Function_D3D_Boot.cpp
+  LIBS assetwriter PNG::PNG)
+if(TARGET test_function_d3d_boot)
+  target_include_directories(test_function_d3d_boot PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()

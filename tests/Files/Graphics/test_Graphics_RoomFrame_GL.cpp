@@ -33,6 +33,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Platform/Graphics/Graphics.h"
+#include "Platform/MemoryManager.h"
 #include "ProgramWindow.h"
 #include "RealBoot.h"
 #include "Window/Xvfb.h"
@@ -263,6 +264,47 @@ TEST_F(RoomFrameGLTest, DrawEventPassesStackAsTheDepthPassDoes) {
     const char* names[kRegions] = {"Draw Begin", "Draw", "Draw End", "GUI Begin", "GUI"};
     for (int32_t k = 0; k < kRegions; ++k) EXPECT_EQ(b.At(30 + 50 * k, 30), kLowerPixel) << names[k];
     EXPECT_EQ(b.At(300, 30), kRoomPixel);
+}
+
+// ---------------------------------------------------------------- the application surface on the back buffer
+
+// At the window's size the application surface reaches the back buffer pixel
+// for pixel (every pixel of a tiled picture whose texels all differ), and its
+// texture, drawn by the GUI event of the same frame, shows that frame's room:
+// a square that moves 20 pixels a frame appears in the GUI's copy (the
+// surface's lower half drawn over the back buffer's lower half) where the
+// room has it now, not where it was.
+TEST_F(RoomFrameGLTest, TheApplicationSurfaceReachesTheBackBufferPixelForPixel) {
+    constexpr int32_t kCodeMoving = 20, kCodeCopy = 21;
+    static int32_t frame = 0;
+    frame = 0;
+    miniworld::g_Code[kCodeMoving] = [](CInstance*, CInstance*) {
+        const float x = static_cast<float>(10 + 20 * frame++);
+        Rect(x, 130, x + 10, 140, kGuiColour);
+    };
+    miniworld::g_Code[kCodeCopy] = [](CInstance*, CInstance*) {
+        GR_Surface_DrawPart(GR_AppSurface_Id(), 0, 120, 320, 120, 0, 120, 1, 1, 0xFFFFFF, 1);
+    };
+    ASSERT_TRUE(Boot(Game(320, 240, 0, [](AssetWriter& w, assetwriter::Room& r) {
+        AddTiledBackground(w, r);
+        assetwriter::Object o{.name = "obj_moving"};
+        o.events = {{.type = EVENT_DRAW, .subtype = 0, .codeIndex = kCodeMoving},
+                    {.type = EVENT_DRAW, .subtype = 64, .codeIndex = kCodeCopy}};
+        r.instances.push_back({.x = 0, .y = 0, .object = w.AddObject(o)});
+    })));
+    Run_TestRunFrames(3);
+    const BackBuffer b = ReadBack("room_frame_app_surface_copy.png");
+    ASSERT_EQ(b.w, 320);
+    ASSERT_EQ(b.h, 240);
+    uint32_t* surface = GR_Surface_ReadPixels(GR_AppSurface_Id(), 0, 0, 320, 240);
+    ASSERT_NE(surface, nullptr);
+    int32_t differing = 0;
+    for (size_t i = 0; i < b.px.size(); ++i) differing += b.px[i] != surface[i];
+    MEM_FREE(surface);
+    EXPECT_EQ(differing, 0);
+    // The third frame's square is at x 50-60, the second's at 30-40.
+    EXPECT_EQ(b.At(55, 135), kGuiPixel);
+    EXPECT_NE(b.At(35, 135), kGuiPixel);
 }
 
 // ---------------------------------------------------------------- odd data

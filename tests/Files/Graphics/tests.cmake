@@ -93,3 +93,16 @@ if(TARGET test_graphics_text_gl)
   # Where the build put the texture pack and its glyph boxes.
   target_compile_definitions(test_graphics_text_gl PRIVATE QUILL_GENERATED_DIR="${CMAKE_BINARY_DIR}/generated")
 endif()
+
+# The legacy 3D builder, its shapes (against shape3d_model.py) and the light
+# operations on the recording device.
+quill_add_test(test_graphics_3d LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_3D.cpp)
+if(TARGET test_graphics_3d)
+  target_include_directories(test_graphics_3d PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()
+# Lit 3D on the real gl back end under a private Xvfb, against
+# lit3d_raster_model.py.
+quill_add_gl_test(test_graphics_3d_gl LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_3D_GL.cpp
+  LIBS PNG::PNG)

@@ -22,6 +22,7 @@
 #include "Files/Code/ValueTestSupport.h"
 #include "Files/Javascript/Javascript_Array.h"
 #include "Files/Javascript/Javascript_Create.h"
+#include "Files/Javascript/Javascript_Exception.h"
 #include "Files/Javascript/Javascript_Object.h"
 #include "Files/Javascript/Javascript_Property.h"
 #include "support/MiniWorld.h"
@@ -128,12 +129,37 @@ inline ZZObjectBase* NewArray(const std::vector<RValue>& values) {
     return a;
 }
 
-// What the error console (standard output) shows while f runs: where the
-// layer's throwers write until script exceptions exist.
+// "<name>: <message>" of the error object the layer threw last and still
+// holds pending; the empty text when nothing is pending.
+inline std::string ThrownText() {
+    const JS_ExceptionState& state = JS_PendingException;
+    if (!state.pending) return "";
+    if (state.value.Kind() != KIND_OBJECT) return "(a thrown value that is no error object)";
+    std::string text;
+    for (const char* field : {"name", "message"}) {
+        RValue v;
+        JS_GetProperty(state.value.pObj, &v, field);
+        if (!text.empty()) text += ": ";
+        text += v.Kind() == KIND_STRING && v.GetString() != nullptr ? v.GetString() : "?";
+        v.Free();
+    }
+    return text;
+}
+
+// What the layer threw while f runs (ThrownText), outside any interpreter
+// run: no handler exists, so the throw is also the recorded error "Unable to
+// find a handler for exception ...", taken out of g_Errors here.
 inline std::string ErrorConsole(const std::function<void()>& f) {
-    testing::internal::CaptureStdout();
+    JS_PendingException.pending = false;
+    const size_t before = g_Errors.size();
     f();
-    return testing::internal::GetCapturedStdout();
+    const std::string thrown = ThrownText();
+    JS_PendingException.pending = false;
+    for (size_t i = g_Errors.size(); i > before; --i) {
+        if (g_Errors[i - 1].rfind("Unable to find a handler for exception ", 0) == 0)
+            g_Errors.erase(g_Errors.begin() + static_cast<std::ptrdiff_t>(i - 1));
+    }
+    return thrown;
 }
 
 // Calls built-in name by its index as compiled code does; the arguments stay

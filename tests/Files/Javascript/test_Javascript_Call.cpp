@@ -424,27 +424,20 @@ TEST_F(JsCall, IntrinsicsCalledByIndexLeaveTheCallersValuesAlone) {
 
     // An intrinsic built later names itself once and does nothing.
     miniworld::g_Log.clear();
-    r = CallByIndex("@@new@@", {&one});
-    CallByIndex("@@new@@", {&one});
+    r = CallByIndex("@@NewArray@@", {&one});
+    CallByIndex("@@NewArray@@", {&one});
     EXPECT_EQ(r.Kind(), KIND_UNDEFINED);
-    EXPECT_EQ(miniworld::g_Log, "Script object layer: @@new@@ is not built yet: it does nothing\n");
+    EXPECT_EQ(miniworld::g_Log, "Script object layer: @@NewArray@@ is not built yet: it does nothing\n");
 }
 
-TEST_F(JsCall, AScriptFunctionIsCallableAndItsCallWaitsForTheInterpreter) {
+TEST_F(JsCall, AScriptFunctionIsCallable) {
+    // Calls of script functions run byte code: test_Javascript_Script.
     static int script = 0;  // stands for a CScript of the game
     ZZObjectBase* f = JS_NewPlainObject();
     JS_StorePointer(f, JS_Internal::CallScript, &script, JS_ROLE_SCRIPT);
     EXPECT_TRUE(JS_Object_IsCallable(f));
     const RValue fv = Obj(f);
     EXPECT_STREQ(JS_TypeOfText(&fv), "function");
-    miniworld::g_Log.clear();
-    RValue out = Real(5);
-    EXPECT_EQ(JS_Call(nullptr, &out, f, 0, nullptr), JS_CALL_OK);
-    JS_Call(nullptr, &out, f, 0, nullptr);
-    EXPECT_EQ(out.val, 5.0) << "nothing ran";
-    EXPECT_EQ(miniworld::g_Log,
-              "Script object layer: script functions run in the byte-code interpreter, which is not built yet: "
-              "their calls run nothing\n");
 }
 
 TEST_F(JsCall, ScriptExecuteCallsAFunctionObjectWithTheArgumentsAfterIt) {

@@ -11,8 +11,11 @@
 #include "Files/Code/Code_Collector.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Instance.h"
+#include "Files/Code/VM_Exec.h"
 #include "Files/Javascript/Javascript_Call.h"
 #include "Files/Javascript/Javascript_Intrinsics.h"
+#include "Files/Javascript/Javascript_Number.h"
+#include "Platform/MemoryManager.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Variable/Variable_Access.h"
 #include "JsWorld.h"
@@ -244,3 +247,86 @@ TEST_F(JsStartup, AfterAStepUnheldArgumentsObjectsAndAccessorPairsAreFreed) {
 }
 
 }  // namespace
+
+namespace {
+
+void TextMethod(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { ZZSetString(&result, "obj!"); }
+void NumberMethod(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { result = Real(2.5); }
+void NotText(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { result = Real(3); }
+
+std::string TextOf(const RValue& v) {
+    int capacity = 16;
+    char* buffer = static_cast<char*>(MEM_ALLOC(capacity));
+    char* cursor = buffer;
+    *cursor = '\0';
+    RValue::AppendText(&cursor, &buffer, &capacity, &v);
+    std::string text(buffer, static_cast<size_t>(cursor - buffer));
+    MEM_FREE(buffer);
+    return text;
+}
+
+}  // namespace
+
+TEST_F(JsStartup, TheLayersStartInstallsObjectConversionsAndTextAndARestartWithoutItTakesThemAway) {
+    for (const uint32_t flags : {0x8000u, 0u, 0x8000u}) {
+        SCOPED_TRACE(flags);
+        ASSERT_TRUE(world_.Start(Game(flags))) << miniworld::g_Log;
+        EXPECT_EQ(VM_ObjectLayer, flags != 0);
+        ZZObjectBase* o = JS_NewPlainObject();
+        o->AddObject("toString", JS_CreateCppFunction(TextMethod, 0, false), PROP_ATTRIBUTES);
+        o->AddObject("valueOf", JS_CreateCppFunction(NumberMethod, 0, false), PROP_ATTRIBUTES);
+        const RValue v = Obj(o);
+        // The engine's text of a value (string(), the debug console ...):
+        // a callable toString's string.
+        EXPECT_EQ(TextOf(v), flags != 0 ? "obj!" : "");
+        // The argument getters' number of an object goes through valueOf.
+        RValue number;
+        const int code = JS_ToNumber(&number, &v);
+        EXPECT_EQ(code, flags != 0 ? JS_CONVERT_OK : JS_CONVERT_FAILED);
+        if (flags != 0) EXPECT_EQ(number.val, 2.5);
+        if (flags != 0) {
+            // A toString that gives no string appends nothing.
+            ZZObjectBase* p = JS_NewPlainObject();
+            p->AddObject("toString", JS_CreateCppFunction(NotText, 0, false), PROP_ATTRIBUTES);
+            EXPECT_EQ(TextOf(Obj(p)), "");
+        }
+        world_.Stop();
+    }
+}
+
+namespace {
+
+ZZLinkReference g_apiFunction{"instance_create", -1}, g_apiConstant{"c_red", -1};
+ZZLinkReference* g_apiVariables[] = {&g_apiFunction, &g_apiConstant, nullptr};
+
+}  // namespace
+
+TEST_F(JsStartup, CompiledCodeFindsBuiltinsConstantsAndGlobalVariablesOnTheEngineApiObject) {
+    miniworld::g_Link.variableRefs = g_apiVariables;
+    RValue function, constant;
+    miniworld::g_Code[0] = [&](CInstance*, CInstance*) {
+        Variable_GetScoped(g_apiFunction.id, ARRAY_INDEX_NONE, &function);
+        Variable_GetScoped(g_apiConstant.id, ARRAY_INDEX_NONE, &constant);
+    };
+    ASSERT_TRUE(world_.Start(Game(0x8000))) << miniworld::g_Log;
+    ASSERT_EQ(function.Kind(), KIND_OBJECT);
+    EXPECT_TRUE(JS_Object_IsCallable(function.pObj));
+    EXPECT_EQ(constant.Kind(), KIND_REAL);
+    EXPECT_EQ(constant.val, 255.0);
+    // A global built-in variable is an accessor on ql, read through its getter
+    // (compiled code names it by its built-in id, which the scoped access
+    // does not look up by name).
+
+    // An engine built-in called with ql as this gets no instance: nothing moves.
+    RValue motion = Read(g_pGlobal, "ql");
+    ASSERT_EQ(motion.Kind(), KIND_OBJECT);
+    ZZObjectBase* ql = motion.pObj;
+    EXPECT_EQ(KindRead(ql, "fps"), static_cast<uint32_t>(KIND_REAL));
+    RValue set = Read(ql, "motion_set");
+    ASSERT_EQ(set.Kind(), KIND_OBJECT);
+    RValue args[2] = {Real(90), Real(4)};
+    RValue out;
+    EXPECT_EQ(JS_Call(ql, &out, set.pObj, 2, args), JS_CALL_OK);
+    EXPECT_EQ(KindRead(ql, "speed"), static_cast<uint32_t>(KIND_UNSET)) << "ql is no instance";
+    out.Free();
+}

@@ -13,3 +13,29 @@ quill_add_test(test_game_enemy_scene LABEL game
 quill_add_gl_test(test_game_enemy_scene_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyScene_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# The movement patterns against movement_model.py, their scene with golden state hashes, and its frames
+# under a private Xvfb.
+quill_add_test(test_game_enemy_movement LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyMovement.cpp
+  LIBS nebula_startup assetwriter)
+quill_add_test(test_game_enemy_movement_scene LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyMovementScene.cpp
+  LIBS nebula_startup assetwriter)
+quill_add_gl_test(test_game_enemy_movement_scene_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyMovementScene_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
+quill_add_test(test_game_enemy_movement_orbit_and_firing LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyMovementOrbitAndFiring.cpp
+  LIBS nebula_startup assetwriter)
+quill_add_test(test_game_enemy_movement_paths LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyMovementPaths.cpp
+  LIBS nebula_startup assetwriter)
+quill_add_test(test_game_homing_shot LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_HomingShot.cpp
+  LIBS nebula_startup assetwriter)
+quill_add_test(test_game_enemy_return LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyReturn.cpp
+  LIBS nebula_startup assetwriter)
+quill_add_test(test_game_enemy_pattern_scene LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyPatternScene.cpp
+  LIBS nebula_startup assetwriter)

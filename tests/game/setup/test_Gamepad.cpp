@@ -94,12 +94,19 @@ TEST(GamepadAtStart, TheFirstConnectedPadBecomesActiveElseTheKeyboardIsUsed) {
 }
 
 TEST_F(Gamepad, WaitingTakesOnlyAPadWhoseFace1WasJustPressed) {
-    // Start-up found no pad.
+    // Start-up found no pad. The main controller takes a pad that comes while the keyboard is used; the wait
+    // is looked at from the keyboard's state.
     ASSERT_EQ(GetGlobal(var::gamepad_id).Real(), -1);
+    const auto keyboard = [] {
+        nebula::SetGlobal(var::gamepad_mode, 0);
+        nebula::SetGlobal(var::gamepad_id, -1);
+    };
     Pads({1, 2});
+    keyboard();
     Call(fn::scr_gamepad_wait);
     EXPECT_EQ(GetGlobal(var::gamepad_id).Real(), -1);  // connected, nothing pressed
     Pads({1, 2}, kFace1);                              // both press it
+    keyboard();
     Call(fn::scr_gamepad_wait);
     EXPECT_EQ(GetGlobal(var::gamepad_id).Real(), 1);
     EXPECT_EQ(GetGlobal(var::gamepad_mode).Real(), 0);  // the mode is the caller's to change

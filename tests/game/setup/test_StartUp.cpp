@@ -365,6 +365,8 @@ TEST(StartUp, ScrInitSetsItsRowsInTheirOrder) {
     };
     game.Replace("scr_controls_init", [&](CInstance*, CInstance*, RValue&, int32_t, RValue**) { look(&atControls); });
     game.Replace("scr_stats_set", [&](CInstance*, CInstance*, RValue&, int32_t, RValue**) { look(&atStats); });
+    // The game end's save reads the statistics, which the stand-in of scr_stats_set leaves unset.
+    game.Replace("scr_data_save", [](CInstance*, CInstance*, RValue& result, int32_t, RValue**) { nebula::Return(result, 1); });
     ASSERT_TRUE(game.Start()) << Game::Log();
     // An unset global reads 0.
     EXPECT_TRUE(atControls.fullScreen);
@@ -398,9 +400,7 @@ TEST(StartUp, OlderFilesAreRemovedOnlyAfterTheSaveSucceeded) {
     const char* const kCloud[] = {"keymap.dat", "settings.dat", "stats.dat"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Game game(Store::kPresent);
-        Returns(game, "scr_data_load_old", c.localMigration ? 1 : 0);
-        Returns(game, "scr_data_steam_load", 1);
+        // The recorders' state outlives the game, whose game end saves once more.
         auto localThere = [&] {
             int n = 0;
             for (const char* f : kLocal) n += std::ifstream(Game::SaveArea() + f).good();
@@ -414,6 +414,9 @@ TEST(StartUp, OlderFilesAreRemovedOnlyAfterTheSaveSucceeded) {
         auto stat = [] { return nebula::CallValue(nullptr, nullptr, fn::steam_get_stat_int, {"kit_stat"}).Real(); };
         int saves = 0, localAtSave = -1, cloudAtSave = -1;
         double statAtSave = -1;
+        Game game(Store::kPresent);
+        Returns(game, "scr_data_load_old", c.localMigration ? 1 : 0);
+        Returns(game, "scr_data_steam_load", 1);
         game.Replace("scr_data_save", [&](CInstance*, CInstance*, RValue& result, int32_t, RValue**) {
             ++saves;
             localAtSave = localThere();
@@ -444,10 +447,11 @@ TEST(StartUp, OlderFilesAreRemovedOnlyAfterTheSaveSucceeded) {
 // A save in the current format: no migration, no rank correction, no save at start, and the older cloud
 // files are deleted at game start.
 TEST(StartUp, ACurrentSaveSkipsTheMigrationsAndTheFirstSave) {
-    Game game(Store::kPresent);
-    Returns(game, "scr_data_load", 1);
+    // The counters outlive the game, whose game end saves once more.
     int oldLoads = 0, steamLoads = 0, saves = 0, rankFixes = 0;
     auto counter = [](int* n) { return [n](CInstance*, CInstance*, RValue&, int32_t, RValue**) { ++*n; }; };
+    Game game(Store::kPresent);
+    Returns(game, "scr_data_load", 1);
     game.Replace("scr_data_load_old", counter(&oldLoads));
     game.Replace("scr_data_steam_load", counter(&steamLoads));
     game.Replace("scr_data_save", counter(&saves));
@@ -464,12 +468,13 @@ TEST(StartUp, ACurrentSaveSkipsTheMigrationsAndTheFirstSave) {
 TEST(StartUp, AFullMigrationFixesTheRankBeforeTheSave) {
     for (const bool local : {true, false}) {
         SCOPED_TRACE(local ? "local" : "cloud");
-        Game game(Store::kPresent);
-        Returns(game, local ? "scr_data_load_old" : "scr_data_steam_load", 1);
+        // The order outlives the game, whose game end saves once more.
         std::string order;
         auto note = [&order](const char* what) {
             return [&order, what](CInstance*, CInstance*, RValue&, int32_t, RValue**) { order += what; };
         };
+        Game game(Store::kPresent);
+        Returns(game, local ? "scr_data_load_old" : "scr_data_steam_load", 1);
         game.Replace("scr_rank_fix", note("fix;"));
         game.Replace("scr_rank_init", note("init;"));
         game.Replace("scr_data_save", note("save;"));

@@ -396,6 +396,14 @@ bool GR_Surface_DrawStretched(int32_t id, float x, float y, float width, float h
                             height / static_cast<float>(s->height), 0, colour, alpha);
 }
 
+bool GR_Surface_CopyAsDraw(int32_t id) {
+    DeviceTexture* t = DeviceOf(GR_Surface_Find(id));
+    Ensure(t);
+    // The copy leaves the surface's texture as it was: it is still resolved
+    // when next sampled.
+    return t && t->drawingSurface && Graphics_CopySurfaceAsDraw(t->drawingSurface);
+}
+
 bool GR_Surface_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y,
                          float xscale, float yscale, int32_t colour, float alpha) {
     const Surface* s = GR_Surface_Find(id);

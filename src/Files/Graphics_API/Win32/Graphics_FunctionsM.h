@@ -149,6 +149,10 @@ int32_t GR_Surface_SavedStateDepth();
 bool GR_Surface_Draw(int32_t id, float x, float y);
 bool GR_Surface_DrawExt(int32_t id, float x, float y, float xscale, float yscale, float angle, int32_t colour,
                         float alpha);
+// Copies the surface over the whole back buffer in place of drawing it there
+// pixel for pixel (Graphics_CopySurfaceAsDraw, which says when); false, and
+// nothing done, when the device's states would not make that draw a copy.
+bool GR_Surface_CopyAsDraw(int32_t id);
 bool GR_Surface_DrawStretched(int32_t id, float x, float y, float width, float height, int32_t colour, float alpha);
 // An absent surface reports "Trying to use non-existing surface." (false).
 bool GR_Surface_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y,

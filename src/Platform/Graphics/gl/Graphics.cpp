@@ -337,8 +337,14 @@ void ApplyState(uint32_t state) {
         case GRS_STENCILWRITEMASK:
             ApplyStencil();
             break;
+        case GRS_LIGHTING:
+            g.programDirty = true;
+            break;
+        case GRS_AMBIENT:
+            UniformsChanged(kUniformLights);
+            break;
         default:
-            break;  // lighting has no lights here
+            break;
     }
 }
 
@@ -363,10 +369,13 @@ void DefaultStates() {
     g.rs[GRS_STENCILFUNC] = 8;
     g.rs[GRS_STENCILMASK] = g.rs[GRS_STENCILWRITEMASK] = 0xFFFFFFFFu;
     g.rs[GRS_COLORWRITEENABLE] = 15;
-    g.rs[GRS_LIGHTING] = 1;
+    // Lighting starts off (D3D9's starts on): the engine's render-state
+    // cache sets it for every draw, and a direct draw of unlit vertices
+    // should show their colours.
+    g.rs[GRS_LIGHTING] = 0;
     for (uint32_t s : {GRS_ZENABLE, GRS_FILLMODE, GRS_SHADEMODE, GRS_ZWRITEENABLE, GRS_ALPHATESTENABLE, GRS_SRCBLEND,
                        GRS_CULLMODE, GRS_ZFUNC, GRS_ALPHAREF, GRS_ALPHAFUNC, GRS_ALPHABLENDENABLE, GRS_FOGENABLE,
-                       GRS_COLORWRITEENABLE, GRS_STENCILENABLE})
+                       GRS_COLORWRITEENABLE, GRS_STENCILENABLE, GRS_LIGHTING})
         ApplyState(s);
     glBlendColor(1, 1, 1, 1);
     // Sampler and stage defaults: point filtering, wrapping; stage 0 colour
@@ -582,8 +591,13 @@ int32_t Graphics_Reset(const GraphicsPresentParams& params) {
     }
     if (params.multisample <= 0) glDisable(GL_MULTISAMPLE);
     // A reset loses the device's render states, as D3D9's does; the
-    // transforms are kept.
+    // transforms are kept, and so are the lights, their enables, the
+    // material and the ambient state, which the engine sets only when a
+    // script defines them (a lit scene would go dark after a resize).
+    const uint32_t ambient = g.rs[GRS_AMBIENT];
     DefaultStates();
+    g.rs[GRS_AMBIENT] = ambient;
+    UniformsChanged(kUniformLights);
     UploadMatrices();
     Graphics_SetViewport(0, 0, BackW(), BackH(), 0, 1);
     SetInterval(params.interval);
@@ -672,6 +686,21 @@ void Graphics_SetRenderState(uint32_t state, uint32_t value) {
     ApplyState(state);
 }
 
+void Graphics_SetLight(uint32_t index, const GraphicsLight& light) {
+    if (index >= kGraphicsLights) return;
+    g.lights[index] = light;
+    UniformsChanged(kUniformLights);
+}
+void Graphics_LightEnable(uint32_t index, bool enable) {
+    if (index >= kGraphicsLights) return;
+    g.lightOn[index] = enable;
+    UniformsChanged(kUniformLights);
+}
+void Graphics_SetMaterial(const GraphicsMaterial& material) {
+    g.material = material;
+    UniformsChanged(kUniformLights);
+}
+
 void Graphics_SetSamplerState(uint32_t stage, uint32_t type, uint32_t value) {
     if (!g.context || stage > 7) return;
     const GLuint s = g.samplers[stage];
@@ -691,14 +720,16 @@ void Graphics_SetSamplerState(uint32_t stage, uint32_t type, uint32_t value) {
 
 void Graphics_SetTransform(uint32_t kind, const float matrix[16]) {
     if (!g.device) return;
-    if (kind == GTS_WORLD)
+    if (kind == GTS_WORLD) {
         std::memcpy(g.world, matrix, sizeof g.world);
-    else if (kind == GTS_VIEW)
+    } else if (kind == GTS_VIEW) {
         std::memcpy(g.view, matrix, sizeof g.view);
-    else if (kind == GTS_PROJECTION)
+        UniformsChanged(kUniformLights);  // lights are sent in eye space
+    } else if (kind == GTS_PROJECTION) {
         std::memcpy(g.projection, matrix, sizeof g.projection);
-    else
+    } else {
         return;
+    }
     UploadMatrices();
     // Table fog goes by depth when the projection is orthographic (no w
     // divide), which the program's key reads.

@@ -18,7 +18,9 @@ namespace glgraphics {
 constexpr uint64_t kNoDepth = GSURFACE_NONE;
 
 // Groups of the device program's uniforms, each with a version number.
-enum : uint32_t { kUniformMatrices, kUniformPixel, kUniformAlphaRef, kUniformFog, kUniformGroups };
+// kUniformLights: the lights, their enables, the material's ambient colour,
+// the ambient state and the view (lights are taken to eye space with it).
+enum : uint32_t { kUniformMatrices, kUniformPixel, kUniformAlphaRef, kUniformFog, kUniformLights, kUniformGroups };
 
 struct Device {
     SDL_Window* window = nullptr;
@@ -42,6 +44,9 @@ struct Device {
     struct Program {
         GLuint name = 0;
         GLint uWVP = -1, uWV = -1, uPixel = -1, uAlphaRef = -1, uFogColour = -1, uFogRange = -1;
+        // Lit programs only (-1 otherwise).
+        GLint uNormal = -1, uLightCount = -1, uLightPos = -1, uLightDir = -1, uLightColour = -1, uLightAtt = -1,
+              uAmbient = -1;
         uint32_t seen[kUniformGroups] = {};  // the versions last sent
     };
     std::unordered_map<uint32_t, Program> programs;
@@ -55,6 +60,10 @@ struct Device {
         float fogColour[4] = {}, fogRange[2] = {};
         uint32_t version[kUniformGroups] = {};
     } uniforms;
+    // The fixed-function lights and material as last set (kept over resets).
+    GraphicsLight lights[kGraphicsLights];
+    bool lightOn[kGraphicsLights] = {};
+    GraphicsMaterial material;
     // D3D9 state as last set.
     uint32_t rs[256] = {};
     float world[16], view[16], projection[16];

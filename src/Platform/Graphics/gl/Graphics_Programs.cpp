@@ -12,10 +12,12 @@
 // not depend on which program drew them.
 //
 // Values that change between draws without changing the program (matrices,
-// the pixel size, the alpha reference, fog colour and range) are uniforms.
+// the pixel size, the alpha reference, fog colour and range, the lights) are
+// uniforms.
 // GL keeps uniforms per program, so the device keeps the current values and
 // a version number for each group, and a program is sent the groups whose
 // version moved since it last drew.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -37,6 +39,7 @@ enum : uint32_t {
     kKeyFogDepth = 1u << 17,  // table fog by depth (fog mode 1 only)
     kKeyDualSource = 1u << 18,
     kKeyFixDepth = 1u << 19,
+    kKeyLit = 1u << 20,  // fixed-function lighting in the vertex shader
 };
 
 // D3D9's stage operations as the shader tells them apart: 0 the first
@@ -87,6 +90,7 @@ uint32_t CurrentKey() {
     if (fog == 1 && g.projection[11] == 0.0f) k |= kKeyFogDepth;
     if (UsesSecondSource(g.rs[GRS_SRCBLEND]) || UsesSecondSource(g.rs[GRS_DESTBLEND])) k |= kKeyDualSource;
     if (!g.clipControl) k |= kKeyFixDepth;
+    if (g.rs[GRS_LIGHTING]) k |= kKeyLit;
     return k;
 }
 
@@ -94,6 +98,20 @@ const char* kVertexBody = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColour;
 layout(location = 2) in vec4 aTex;
+#if LIT
+// A layout without normals reads (0, 0, 0).
+layout(location = 3) in vec3 aNormal;
+uniform mat3 uNormal;  // inverse transpose of world x view
+// The enabled lights, packed first, in eye space: position and range of a
+// point light; the unit vector towards a directional light; diffuse colour;
+// attenuation 0-2 and the kind (1 point, 3 directional).
+uniform int uLightCount;
+uniform vec4 uLightPos[8];
+uniform vec4 uLightDir[8];
+uniform vec4 uLightColour[8];
+uniform vec4 uLightAtt[8];
+uniform vec3 uAmbient;  // ambient state x the material's ambient colour
+#endif
 uniform mat4 uWVP;
 uniform mat4 uWV;
 uniform vec2 uPixel;  // one pixel in clip units: (2 / width, 2 / height)
@@ -121,8 +139,27 @@ void main() {
     p.z = 2.0 * p.z - p.w;
 #endif
     gl_Position = p;
-#if EYE_Z || EYE_DIST
+#if EYE_Z || EYE_DIST || LIT
     vec4 e = uWV * vec4(aPos, 1.0);
+#endif
+#if LIT
+    vec3 n = uNormal * aNormal;
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < uLightCount; ++i) {
+        vec4 att = uLightAtt[i];
+        if (att.w == 3.0) {
+            sum += max(dot(n, uLightDir[i].xyz), 0.0) * uLightColour[i].rgb;
+        } else {
+            vec3 d = uLightPos[i].xyz - e.xyz;
+            float dist = length(d);
+            if (dist <= uLightPos[i].w && dist > 0.0)
+                sum += max(dot(n, d / dist), 0.0) / (att.x + att.y * dist + att.z * dist * dist) *
+                       uLightColour[i].rgb;
+        }
+    }
+    vec4 colour = vec4(clamp(uAmbient + aColour.rgb * sum, 0.0, 1.0), aColour.a);
+#else
+    vec4 colour = aColour;
 #endif
 #if EYE_Z
     vEyeZ = e.z;
@@ -131,9 +168,9 @@ void main() {
     vEyeDist = length(e.xyz);
 #endif
 #if FLAT
-    vFlat = aColour;
+    vFlat = colour;
 #else
-    vColour = aColour;
+    vColour = colour;
 #endif
 #if TEXTURED
     vTex = aTex.xy;
@@ -240,6 +277,7 @@ std::string Defines(uint32_t k) {
         {"EYE_DIST", fog == 3 ? 1u : 0u},
         {"DUAL_SOURCE", (k & kKeyDualSource) ? 1u : 0u},
         {"FIX_DEPTH", (k & kKeyFixDepth) ? 1u : 0u},
+        {"LIT", (k & kKeyLit) ? 1u : 0u},
     };
     std::string s = "#version 330 core\n";
     for (const auto& d : defs) s += "#define " + std::string(d.name) + " " + std::to_string(d.value) + "\n";
@@ -300,6 +338,15 @@ Device::Program Make(uint32_t k) {
     p.uAlphaRef = glGetUniformLocation(name, "uAlphaRef");
     p.uFogColour = glGetUniformLocation(name, "uFogColour");
     p.uFogRange = glGetUniformLocation(name, "uFogRange");
+    if (k & kKeyLit) {
+        p.uNormal = glGetUniformLocation(name, "uNormal");
+        p.uLightCount = glGetUniformLocation(name, "uLightCount");
+        p.uLightPos = glGetUniformLocation(name, "uLightPos");
+        p.uLightDir = glGetUniformLocation(name, "uLightDir");
+        p.uLightColour = glGetUniformLocation(name, "uLightColour");
+        p.uLightAtt = glGetUniformLocation(name, "uLightAtt");
+        p.uAmbient = glGetUniformLocation(name, "uAmbient");
+    }
     glUseProgram(name);
     glUniform1i(glGetUniformLocation(name, "uTex"), 0);
     // Nothing sent yet: every group is stale.
@@ -307,8 +354,68 @@ Device::Program Make(uint32_t k) {
     return p;
 }
 
+// The inverse of the upper 3x3 of a row-major row-vector matrix, row-major:
+// as a column-vector matrix it is the normals' inverse transpose. A singular
+// matrix gives zero (its normals light nothing).
+void NormalMatrix(const float* m, float out[9]) {
+    const double a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[6], h = m[8], i = m[9], j = m[10];
+    const double det = a * (e * j - f * i) - b * (d * j - f * h) + c * (d * i - e * h);
+    if (det == 0 || !std::isfinite(det)) {
+        for (int n = 0; n < 9; ++n) out[n] = 0;
+        return;
+    }
+    const double r = 1 / det;
+    const double inv[9] = {(e * j - f * i) * r, (c * i - b * j) * r, (b * f - c * e) * r,
+                           (f * h - d * j) * r, (a * j - c * h) * r, (c * d - a * f) * r,
+                           (d * i - e * h) * r, (b * h - a * i) * r, (a * e - b * d) * r};
+    for (int n = 0; n < 9; ++n) out[n] = static_cast<float>(inv[n]);
+}
+
+// The enabled lights in eye space (the view of the draw), packed first.
+void SendLights(const Device::Program& p) {
+    float pos[32] = {}, dir[32] = {}, colour[32] = {}, att[32] = {};
+    int32_t n = 0;
+    const float* v = g.view;
+    for (uint32_t i = 0; i < kGraphicsLights; ++i) {
+        if (!g.lightOn[i]) continue;
+        const GraphicsLight& l = g.lights[i];
+        if (l.type != GLIGHT_POINT && l.type != GLIGHT_DIRECTIONAL) continue;  // spot lights are not used
+        float* P = pos + 4 * n;
+        float* D = dir + 4 * n;
+        for (int c = 0; c < 3; ++c) {
+            P[c] = l.position[0] * v[c] + l.position[1] * v[4 + c] + l.position[2] * v[8 + c] + v[12 + c];
+            D[c] = -(l.direction[0] * v[c] + l.direction[1] * v[4 + c] + l.direction[2] * v[8 + c]);
+        }
+        P[3] = l.range;
+        const float len = std::sqrt(D[0] * D[0] + D[1] * D[1] + D[2] * D[2]);
+        for (int c = 0; c < 3; ++c) D[c] = len > 0 && std::isfinite(len) ? D[c] / len : 0.0f;
+        for (int c = 0; c < 4; ++c) colour[4 * n + c] = l.diffuse[c];
+        att[4 * n] = l.attenuation0, att[4 * n + 1] = l.attenuation1, att[4 * n + 2] = l.attenuation2;
+        att[4 * n + 3] = static_cast<float>(l.type);
+        ++n;
+    }
+    glUniform1i(p.uLightCount, n);
+    glUniform4fv(p.uLightPos, 8, pos);
+    glUniform4fv(p.uLightDir, 8, dir);
+    glUniform4fv(p.uLightColour, 8, colour);
+    glUniform4fv(p.uLightAtt, 8, att);
+    const uint32_t a = g.rs[GRS_AMBIENT];
+    const float* m = g.material.ambient;
+    glUniform3f(p.uAmbient, ((a >> 16) & 0xFF) / 255.0f * m[0], ((a >> 8) & 0xFF) / 255.0f * m[1],
+                (a & 0xFF) / 255.0f * m[2]);
+}
+
 void SendStale(Device::Program& p) {
     const Device::Uniforms& u = g.uniforms;
+    if (p.uNormal >= 0 && p.seen[kUniformMatrices] != u.version[kUniformMatrices]) {
+        float n[9];
+        NormalMatrix(u.wv, n);
+        glUniformMatrix3fv(p.uNormal, 1, GL_TRUE, n);
+    }
+    if (p.uLightCount >= 0 && p.seen[kUniformLights] != u.version[kUniformLights]) {
+        SendLights(p);
+        p.seen[kUniformLights] = u.version[kUniformLights];
+    }
     if (p.seen[kUniformMatrices] != u.version[kUniformMatrices]) {
         // Row-major D3D data read as GLSL's column-major is the transpose,
         // which turns row-vector products into the shader's column-vector

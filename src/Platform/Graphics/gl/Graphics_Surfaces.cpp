@@ -403,6 +403,35 @@ bool Graphics_ResolveSurface(uint64_t surface, uint64_t texture) {
     return ok;
 }
 
+namespace {
+// Stage 0's colour or alpha operation leaves a white, opaque vertex's texel
+// as it is.
+bool GivesTexel(uint32_t op, uint32_t arg1, uint32_t arg2) {
+    if (op == GTOP_SELECTARG1) return arg1 == GTA_TEXTURE;
+    return op == GTOP_MODULATE && ((arg1 == GTA_TEXTURE && arg2 == GTA_DIFFUSE) ||
+                                   (arg1 == GTA_DIFFUSE && arg2 == GTA_TEXTURE));
+}
+}  // namespace
+
+bool Graphics_CopySurfaceAsDraw(uint64_t surface) {
+    const Device::Surface* s = Colour(surface);
+    if (!g.device || !s || g.params.multisample > 0 || CustomTargets()) return false;
+    if (s->width != BackW() || s->height != BackH()) return false;
+    if (g.viewport[0] != 0 || g.viewport[1] != 0 || g.viewport[2] != BackW() || g.viewport[3] != BackH()) return false;
+    if ((g.rs[GRS_COLORWRITEENABLE] & 0xF) != 0xF || g.rs[GRS_ALPHABLENDENABLE] != 0 ||
+        g.rs[GRS_ALPHATESTENABLE] != 0 || g.rs[GRS_FOGENABLE] != 0 || g.rs[GRS_STENCILENABLE] != 0 ||
+        g.rs[GRS_ZENABLE] != 0)
+        return false;
+    if (!GivesTexel(g.tss[GTSS_COLOROP], g.tss[GTSS_COLORARG1], g.tss[GTSS_COLORARG2]) ||
+        !GivesTexel(g.tss[GTSS_ALPHAOP], g.tss[GTSS_ALPHAARG1], g.tss[GTSS_ALPHAARG2]))
+        return false;
+    // Same size and the same storage (B8G8R8A8) on both sides: a straight copy.
+    const int32_t r[4] = {0, 0, s->width, s->height};
+    Blit(s->fbo, r, g.fbo, r, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
+    return true;
+}
+
 bool Graphics_StretchRect(uint64_t source, const int32_t sr[4], uint64_t dest, const int32_t dr[4], bool linear) {
     Source from, to;
     if (!sr || !dr || !SourceOf(source, &from) || !SourceOf(dest, &to)) return false;

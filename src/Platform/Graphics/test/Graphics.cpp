@@ -249,6 +249,24 @@ void Graphics_SetRenderState(uint32_t state, uint32_t value) {
     c.b = value;
     g_calls.push_back(c);
 }
+void Graphics_SetLight(uint32_t index, const GraphicsLight& light) {
+    GraphicsCall c = Call(GraphicsCall::kSetLight);
+    c.a = index;
+    c.light = light;
+    g_calls.push_back(c);
+}
+void Graphics_LightEnable(uint32_t index, bool enable) {
+    GraphicsCall c = Call(GraphicsCall::kLightEnable);
+    c.a = index;
+    c.b = enable ? 1 : 0;
+    g_calls.push_back(c);
+}
+void Graphics_SetMaterial(const GraphicsMaterial& material) {
+    GraphicsCall c = Call(GraphicsCall::kSetMaterial);
+    c.material = material;
+    g_calls.push_back(c);
+}
+
 void Graphics_SetSamplerState(uint32_t stage, uint32_t type, uint32_t value) {
     GraphicsCall c = Call(GraphicsCall::kSamplerState);
     c.a = stage;
@@ -736,6 +754,9 @@ bool Graphics_ResolveSurface(uint64_t surface, uint64_t texture) {
     }
     return true;
 }
+// The recording device keeps the application surface's draw as a draw.
+bool Graphics_CopySurfaceAsDraw(uint64_t) { return false; }
+
 bool Graphics_StretchRect(uint64_t source, const int32_t sr[4], uint64_t dest, const int32_t dr[4], bool linear) {
     GraphicsCall c = Call(GraphicsCall::kStretchRect);
     c.texture = source;

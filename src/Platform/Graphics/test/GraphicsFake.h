@@ -42,6 +42,9 @@ struct GraphicsCall {
         kReadSurface,     // texture = surface; rect
         kWriteSurface,    // texture = surface; rect
         kReadTextureRect,  // texture; rect
+        kSetLight,         // a = index; light
+        kLightEnable,      // a = index, b = 1 on, 0 off
+        kSetMaterial,      // material
     };
     Kind kind;
     int32_t sprite = -1;  // kDrawSprite
@@ -65,6 +68,8 @@ struct GraphicsCall {
     uint32_t buffer = 0;
     uint64_t offset = 0, size = 0;  // kDraw: stream offset; kLock: range
     std::vector<uint8_t> bytes;
+    GraphicsLight light;        // kSetLight
+    GraphicsMaterial material;  // kSetMaterial
 };
 const std::vector<GraphicsCall>& Graphics_Recording();
 void Graphics_ClearRecording();
