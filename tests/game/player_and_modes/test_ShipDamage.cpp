@@ -1,7 +1,7 @@
 // The ship's damage, death and won level in the booted game (rm_endless_mode, emptied): the shot and body
 // collision events run on a test-made ship with def 8 against test-made shots and bodies whose atk and
-// ready are set by hand; the death sequence's instances; the completion and the fly-off; the ghost's and
-// the shake pulse's lifetimes.
+// ready are set by hand, and the boss laser; the death sequence's instances; the completion and the
+// fly-off; the ghost's and the shake pulse's lifetimes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +30,9 @@ NEBULA_VARIABLE(timer);
 NEBULA_VARIABLE(intensity);
 NEBULA_VARIABLE(screenshake);
 NEBULA_VARIABLE(screenshake_intensity);
+NEBULA_VARIABLE(laser);
+NEBULA_VARIABLE(laser_w);
+NEBULA_VARIABLE(image_angle);
 
 void qsl_Object_obj_player_Collision_147(CInstance*, CInstance*, RValue&, int32_t, RValue**);
 void qsl_Object_obj_player_Collision_1(CInstance*, CInstance*, RValue&, int32_t, RValue**);
@@ -116,6 +119,42 @@ TEST_F(ShipDamage, BodiesHurtOnceAPerFlashAndNotWhenNotReady) {
     EXPECT_EQ(Real(ship_, var::hit), 1);
     world_.Frames(1);
     EXPECT_EQ(Real(ship_, var::hit), 0);
+}
+
+TEST_F(ShipDamage, AShotDuringABodysFlashEndsItAtTheNextStepOnceTheTimerIsAtFour) {
+    Body(Attacker(nebula::obj_enemy_1, 10));
+    world_.Frames(10);  // hittimer 10 of 30
+    ASSERT_EQ(Real(ship_, var::hit), 1);
+    ASSERT_EQ(Real(ship_, var::hittimer), 10);
+    Shot(Attacker(nebula::obj_enemyweapon_1, 10));
+    EXPECT_EQ(Real(ship_, var::hit_end), 4);
+    EXPECT_EQ(Real(ship_, var::hittimer), 10);  // not reset
+    world_.Frames(1);
+    EXPECT_EQ(Real(ship_, var::hit), 0);
+    EXPECT_EQ(Real(ship_, var::hittimer), 0);
+}
+
+TEST_F(ShipDamage, TheLaserOfWidth64CostsFourAtMostEverySixSteps) {
+    // Boss 7 (no events) above the ship, its beam straight down through it: a quarter turn clockwise of its
+    // angle 0.
+    CInstance* boss = nebula::FindInstance(nebula::InstanceCreate(nullptr, nullptr, 512, 100, nebula::obj_boss_7));
+    ASSERT_NE(boss, nullptr);
+    nebula::Set(boss, var::image_angle, 0);
+    nebula::Set(boss, var::laser, 1);
+    nebula::Set(boss, var::laser_w, 64);
+    std::vector<int32_t> ticks;
+    for (int32_t step = 1; step <= 60; ++step) {
+        const double hp = Hp();
+        world_.Frames(1);
+        if (Hp() == hp) continue;
+        EXPECT_NEAR(hp - Hp(), 4, 1e-9) << step;
+        EXPECT_EQ(Real(ship_, var::hit_end), 5) << step;
+        EXPECT_EQ(Real(controller_, var::red), 0.5) << step;
+        nebula::Set(controller_, var::red, 0);
+        ticks.push_back(step);
+    }
+    EXPECT_EQ(ticks, (std::vector<int32_t>{1, 7, 13, 19, 25, 31, 37, 43, 49, 55}));
+    EXPECT_NEAR(nebula::GetGlobal(var::damage_taken).Real(), 40, 1e-9);
 }
 
 TEST_F(ShipDamage, AfterAWinShotsNoLongerHurtButBodiesDoAndTheEndingStopsBoth) {
