@@ -213,6 +213,42 @@ TEST_F(ShipDamage, ThePulseLastsFiftyStepsAndAddsFiveTimesItsTimerAndIntensityWh
     }
 }
 
+// The red flash of a hit goes to the controller of the room the ship is in: each of the six play rooms with
+// all six controllers (no events) present, and none of them in rm_menu.
+TEST(ShipRedFlash, AHitReddensTheControllerOfItsPlayRoomOnlyAndNoneInTheMenu) {
+    using namespace nebula;
+    const int32_t controllers[] = {obj_level_control, obj_hardcore_control, obj_endless_control,
+                                   obj_wave_control,  obj_coop_control,     obj_music_control};
+    const struct {
+        int32_t room, controller;
+    } cases[] = {{rm_level_mode, obj_level_control},
+                 {rm_hardcore_mode, obj_hardcore_control},
+                 {rm_endless_mode, obj_endless_control},
+                 {rm_wave_mode, obj_wave_control},
+                 {rm_coop_mode, obj_coop_control},
+                 {rm_music_mode, obj_music_control},
+                 {rm_menu, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        World world;
+        ASSERT_TRUE(world.Start("", c.room));
+        CInstance* ship = world.ship();
+        ASSERT_NE(ship, nullptr);
+        std::vector<CInstance*> made;
+        for (int32_t object : controllers) {
+            made.push_back(FindInstance(InstanceCreate(nullptr, nullptr, 0, 0, object)));
+            Set(made.back(), var::red, 0);
+        }
+        CInstance* shot = FindInstance(InstanceCreate(nullptr, nullptr, 100, 100, obj_enemyweapon_1));
+        Set(shot, var::atk, 10);
+        RValue r{};
+        qsl_Object_obj_player_Collision_147(ship, shot, r, 0, nullptr);
+        EXPECT_EQ(Real(ship, var::hit), 1);
+        for (size_t i = 0; i < made.size(); ++i) {
+            EXPECT_EQ(Real(made[i], var::red), controllers[i] == c.controller ? 0.5 : 0) << controllers[i];
+        }
+    }
+}
 
 // In rm_level_mode with the level controller's win set by hand: the completion once, in the first End Step;
 // the ship stops, then climbs 0.1 pixels per step faster up to 12, and closes a sixteenth of its distance to
