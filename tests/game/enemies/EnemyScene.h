@@ -1,7 +1,7 @@
 // The scripted enemy scene, and what the enemy tests share to run it, on the game kit alone (so that the
-// tests on the recording device and the drawing test on the real gl device build the same scene): a ship
-// without events, an enemy of each row of the firing table in a line across the top, and one bomb of each
-// kind. The firing types' own Step is not in the block yet; FireAsItsStep, put in place of
+// tests on the recording device and the drawing test on the real gl device build the same scene): the ship
+// standing where it is placed, an enemy of each row of the firing table in a line across the top, and one
+// bomb of each kind. The firing types' own Step is not in the block yet; FireAsItsStep, put in place of
 // scr_enemy_movement_step (which the parent's Step calls for every enemy), fires as that Step will.
 //
 // Timeline: Build in the room's first step (frame 0), then one frame, then SetUpScene (what each type's Alarm 0
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Files/Code/Code_Instance.h"
 #include "game/NebulaCode.h"
 
 NEBULA_FUNCTION(instance_destroy);
@@ -27,8 +28,15 @@ NEBULA_VARIABLE(hue);
 NEBULA_VARIABLE(sprite_index);
 NEBULA_VARIABLE(direction);
 NEBULA_VARIABLE(speed);
+NEBULA_VARIABLE(def);
 NEBULA_VARIABLE(hspeed);
 NEBULA_VARIABLE(object_index);
+NEBULA_VARIABLE(start_move);
+NEBULA_VARIABLE(skin);
+NEBULA_VARIABLE(player_sprite);
+NEBULA_VARIABLE(player_colour);
+NEBULA_FUNCTION(scr_skin_get_sprite);
+NEBULA_FUNCTION(scr_skin_get_colour);
 
 namespace enemyscene {
 
@@ -67,6 +75,28 @@ inline void ClearRoom() {
     nebula::With(nullptr, nullptr, nebula::all, [](CInstance* self, CInstance* other) {
         if (!nebula::Get(self, var::persistent).IsTrue()) nebula::Call(self, other, fn::instance_destroy);
     });
+}
+
+// player_sprite and player_colour from global.skin, as the main controller keeps them every step (the ship's
+// Create takes them).
+inline void TakeSkin() {
+    using namespace nebula;
+    const Value skin = GetGlobal(var::skin);
+    SetGlobal(var::player_sprite, CallValue(nullptr, nullptr, fn::scr_skin_get_sprite, {skin}));
+    SetGlobal(var::player_colour, CallValue(nullptr, nullptr, fn::scr_skin_get_colour, {skin}));
+}
+
+// The ship at (x, y), flown in already (its Create starts it below the room), with no input to steer it, and
+// a defence no shot or body gets through (what they cost the ship is the ship tests' own): its id.
+inline double CreateShip(double x, double y) {
+    TakeSkin();
+    const double id = nebula::InstanceCreate(nullptr, nullptr, x, y, nebula::obj_player);
+    nebula::With(nullptr, nullptr, id, [&](CInstance* self, CInstance*) {
+        self->SetPosition(static_cast<float>(x), static_cast<float>(y));
+        nebula::Set(self, var::start_move, 0);
+        nebula::Set(self, var::def, 1e9);
+    });
+    return id;
 }
 
 // instance_create from outside any instance: the new id, -1 for none.
@@ -113,9 +143,7 @@ inline Ids Build() {
     using namespace nebula;
     Call(nullptr, nullptr, fn::random_set_seed, {104});
     Ids ids;
-    ids.ship = Create(obj_player, kShipX, kShipY);
-    With(nullptr, nullptr, ids.ship,
-         [](CInstance* self, CInstance*) { Set(self, var::sprite_index, spr_player_normal); });
+    ids.ship = CreateShip(kShipX, kShipY);
     for (size_t i = 0; i < Enemies().size(); ++i) {
         const Enemy& e = Enemies()[i];
         const double scale = e.object == obj_boss_4_ufo ? 1.5 : 1;

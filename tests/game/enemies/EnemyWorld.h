@@ -96,6 +96,14 @@ inline nebulatest::Native Recorder(std::vector<Recorded> Calls::*list, const cha
     };
 }
 
+// scr_particle_create noted, but for the bullets' trails (kind 4 from obj_bullet's own Step): the tests watch
+// what the enemies and their shots burst.
+inline void NoteParticle(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** argv) {
+    static const nebulatest::Native note = Recorder(&Calls::particles, "particle");
+    if (self != nullptr && self->objectIndex == nebula::obj_bullet && nebula::Args(argc, argv).Real(0) == 4) return;
+    note(self, other, result, argc, argv);
+}
+
 // Whether the firing types fire through FiringStandIn (a test of the parent's own step turns it off).
 inline bool g_TypesFire = true;
 
@@ -115,7 +123,7 @@ class World {
         g_Calls.Clear();
         game_.Replace("scr_sound_play", Recorder(&Calls::sounds, "sound"));
         game_.Replace("scr_xp_add", Recorder(&Calls::xp, "xp"));
-        game_.Replace("scr_particle_create", Recorder(&Calls::particles, "particle"));
+        game_.Replace("scr_particle_create", NoteParticle);
         game_.Replace("scr_gamepad_vibrate_start", Recorder(&Calls::rumbles, "rumble"));
         game_.Replace("scr_enemy_movement_step", FiringStandIn);
         game_.Replace("scr_enemy_moveback", Recorder(&Calls::moveback, nullptr));
@@ -175,12 +183,8 @@ inline void StepOf(CInstance* e, double shot) {
                  [&](CInstance* self, CInstance* other) { nebula::Call(self, other, fn::scr_enemy_step, {shot}); });
 }
 
-// A ship without events, as the player ship object is until it is built: the sprite gives it a mask.
-inline CInstance* CreateShip(double x, double y) {
-    CInstance* ship = Create(nebula::obj_player, x, y);
-    if (ship != nullptr) nebula::Set(ship, var::sprite_index, nebula::spr_player_normal);
-    return ship;
-}
+// The ship where the test places it, flown in, with no input to steer or fire it.
+inline CInstance* CreateShip(double x, double y) { return nebula::FindInstance(enemyscene::CreateShip(x, y)); }
 
 inline double Real(CInstance* i, const nebula::Variable& var) { return nebula::Get(i, var).Real(); }
 // Whether the instance of that id is still in the room (not destroyed).

@@ -1,6 +1,6 @@
 // What the movement tests share on the game kit alone (so that the tests on the recording device and the
 // drawing test on the real gl back end build the same things): an enemy started as the model starts it, and
-// the movement scene, one enemy per swing, glide and hop pattern with a ship without events.
+// the movement scene, one enemy per swing, glide and hop pattern with a ship standing where it is placed.
 //
 // An enemy here is an obj_enemy_1: its Create has run, then the creator's with-block gives it scale, first,
 // rainbow, hue and the model's values (level is global.level, set before the creation so that Create's
@@ -24,6 +24,13 @@ NEBULA_VARIABLE(persistent);
 NEBULA_VARIABLE(first);
 NEBULA_VARIABLE(rainbow);
 NEBULA_VARIABLE(sprite_index);
+NEBULA_VARIABLE(start_move);
+NEBULA_VARIABLE(def);
+NEBULA_VARIABLE(skin);
+NEBULA_VARIABLE(player_sprite);
+NEBULA_VARIABLE(player_colour);
+NEBULA_FUNCTION(scr_skin_get_sprite);
+NEBULA_FUNCTION(scr_skin_get_colour);
 
 namespace movementtest {
 
@@ -45,11 +52,20 @@ inline bool Alive(double id) {
     return p != nullptr && !p->marked;
 }
 
-// A ship without events, as the player ship object is until it is built: the sprite gives it a mask.
+// The ship at (x, y), flown in already (its Create starts it below the room), with no input to steer it, and
+// a defence no shot or body gets through, so that it stays where the model has it: its id. Its sprite and
+// colour come from global.skin, as the main controller keeps them every step and the ship's Create takes them.
 inline double CreateShip(double x, double y) {
-    const double id = Create(nebula::obj_player, x, y);
-    nebula::With(nullptr, nullptr, id,
-                 [](CInstance* self, CInstance*) { nebula::Set(self, var::sprite_index, nebula::spr_player_normal); });
+    using namespace nebula;
+    const Value skin = GetGlobal(var::skin);
+    SetGlobal(var::player_sprite, CallValue(nullptr, nullptr, fn::scr_skin_get_sprite, {skin}));
+    SetGlobal(var::player_colour, CallValue(nullptr, nullptr, fn::scr_skin_get_colour, {skin}));
+    const double id = Create(obj_player, x, y);
+    With(nullptr, nullptr, id, [&](CInstance* self, CInstance*) {
+        self->SetPosition(static_cast<float>(x), static_cast<float>(y));
+        Set(self, var::start_move, 0);
+        Set(self, var::def, 1e9);
+    });
     return id;
 }
 

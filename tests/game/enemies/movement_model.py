@@ -16,12 +16,12 @@ Prints one line per record, words separated by spaces:
   pre <name> <var> <value> ...            set by the creator before the set-up (level is global.level)
   first <name> <pattern>                  a set-up run before the pattern's own
   post <name> <var> <value> ...           set after the set-up
-  player <name> <x> <y>                   a ship without events there
+  player <name> <x> <y>                   a ship standing there (flown in, no input)
   body <name> <x> <y> <stage> <gone>      an obj_boss_3 there; destroyed after frame <gone> (-1: never)
   vars <name> <var> ...                   the variables compared, after x y image_angle image_index
   at <name> <frame> <value> ...           their values after that many frames (0: right after the set-up);
                                           nan where the path moves the enemy (pattern 19 on its path)
-  scene_player <x> <y>                    the scene's ship (without events)
+  scene_player <x> <y>                    the scene's ship (standing, as above)
   scene <name> <pattern> <x> <y>          the scene's enemies, one per swing, glide and hop pattern
   scene_at <name> <frame> <x> <y>
 """

@@ -1,5 +1,5 @@
-// The movement scene (MovementScene.h: a ship without events and one enemy per swing, glide and hop pattern)
-// in the booted game, in rm_level_mode: the enemies stand where the model (movement_model.py) puts them at
+// The movement scene (MovementScene.h: a ship standing where it is placed and one enemy per swing, glide and
+// hop pattern) in the booted game, in rm_level_mode: the enemies stand where the model (movement_model.py) puts them at
 // frames 60, 300 and 600, the scene's state hashes at those frames are the committed golden values, and two
 // boots give the same ones.
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ constexpr std::array<int32_t, 3> kFrames = {60, 300, 600};
 // The scene's state after each of kFrames frames. A change in what the patterns (or the engine under them)
 // do changes these values; the commit that changes them says why. To update: run this test and take the
 // values the failure prints.
-constexpr std::array<uint64_t, 3> kGolden = {0x6e524361e219ae1e, 0x57295c74110df168, 0x71eec160a10883f6};
+constexpr std::array<uint64_t, 3> kGolden = {0xf524cfedf4cf4b08, 0xd35ff578d901f130, 0x30d49a2a34ada8c0};
 
 std::array<uint64_t, 3> RunScene() {
     std::array<uint64_t, 3> hashes{};

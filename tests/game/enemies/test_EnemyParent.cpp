@@ -20,7 +20,6 @@ NEBULA_VARIABLE(modifier);
 NEBULA_VARIABLE(hp);
 NEBULA_VARIABLE(tothp);
 NEBULA_VARIABLE(atk);
-NEBULA_VARIABLE(def);
 NEBULA_VARIABLE(rof);
 NEBULA_VARIABLE(timer);
 NEBULA_VARIABLE(ready);
@@ -221,7 +220,7 @@ TEST_F(EnemyDamage, AHitCountsOnceSetUpAndWhileTheLowerHalfReachesIntoTheRoom) {
         g_Calls.Clear();
         const double bullet = Shoot(e, 5);
         EXPECT_NEAR(Real(e, var::hp), c.counts ? 100 - 5.1 : 100, 1e-12);
-        EXPECT_EQ(Alive(bullet), !c.counts);  // one that does not count is left to its own event
+        EXPECT_FALSE(Alive(bullet));  // a fully shown enemy at scale 1 or more spends it by its own event anyway
         EXPECT_EQ(g_Calls.sounds.size(), c.counts ? 1u : 0u);
         nebula::Call(e, e, fn::instance_destroy);
         if (Alive(bullet)) nebula::Call(nebula::FindInstance(bullet), nullptr, fn::instance_destroy);

@@ -1,5 +1,5 @@
-// A scene of one enemy per path, steering, orbit, bounce and firing pattern, with a ship without events, in
-// the booted game in rm_level_mode with the game's own return from below the room (MovementWorld.h): the
+// A scene of one enemy per path, steering, orbit, bounce and firing pattern, with a ship standing where it is
+// placed, in the booted game in rm_level_mode with the game's own return from below the room (MovementWorld.h): the
 // scene's state hashes at frames 120, 600 and 1200 are the committed golden values, and two boots give the
 // same ones. The enemies fire, launch homing shots and return from below the room as they go.
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ constexpr std::array<int32_t, 3> kFrames = {120, 600, 1200};
 // The scene's state after each of kFrames frames. A change in what the patterns, the shots they fire, the
 // homing shot or the return (or the engine under them) do changes these values; the commit that changes them
 // says why. To update: run this test and take the values the failure prints.
-constexpr std::array<uint64_t, 3> kGolden = {0x712a1830adaa1af6, 0x284dd7b7bcebfd46, 0x0a60d185eee7c0ea};
+constexpr std::array<uint64_t, 3> kGolden = {0x648a78246000f174, 0xac3a4d5664aaab6d, 0x6ccbbfeb18976a9d};
 
 struct Start {
     int32_t object;

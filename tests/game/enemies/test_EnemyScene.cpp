@@ -17,7 +17,7 @@ constexpr std::array<int32_t, 3> kFrames = {60, 180, 300};
 // The scene's state after each of kFrames frames. A change in what the enemies, their shots and bombs (or the
 // engine under them) do changes these values; the commit that changes them says why. To update: run this
 // test and take the values the failure prints.
-constexpr std::array<uint64_t, 3> kGolden = {0x95fe76d48c999d8a, 0x5ae2ee8697460a60, 0x2c17917d7a0d48b3};
+constexpr std::array<uint64_t, 3> kGolden = {0x7cba80600127dd43, 0x3780dfd0a8e686df, 0xfc29e979c56a4c29};
 
 std::array<uint64_t, 3> RunScene() {
     std::array<uint64_t, 3> hashes{};

@@ -310,6 +310,11 @@ TEST_F(EnemyShots, TheStandardShotIsSpentOnABulletOrTheShipAndGoesOutsideTheRoom
             Set(s, var::speed, 0);
             Set(s, var::gravity, 0);
             Set(s, var::hspeed, 16);
+            // Unturned, so that even at its largest size (scale 2.5: 10 pixels either side) its box has left
+            // the room after one step; turned, its box reaches up to 14 pixels out and may still touch the
+            // right edge, as the random stream has it.
+            Set(s, var::image_angle, 0);
+            Set(s, var::turn, 0);
         }
         const double before = GetGlobal(var::enemy_bullets_destroyed).Real();
         const size_t particles = Particles();
@@ -324,6 +329,7 @@ TEST_F(EnemyShots, TheStandardShotIsSpentOnABulletOrTheShipAndGoesOutsideTheRoom
         }
         DestroyAll(nebula::obj_bullet);
         DestroyAll(nebula::obj_player);
+        DestroyAll(nebula::obj_particle_gray);
         world_.Frames(1);
     }
 }

@@ -1,2 +1,21 @@
 # The tests of src/game/player_and_modes/: each program added with quill_add_test(<name> LABEL game SOURCES ...
 # LIBS nebula_startup assetwriter), booting the game through ../NebulaTest.h.
+quill_add_test(test_game_ship_control LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ShipControl.cpp
+  LIBS nebula_startup assetwriter)
+quill_add_test(test_game_ship_volleys LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ShipVolleys.cpp
+  LIBS nebula_startup assetwriter)
+quill_add_test(test_game_ship_scene LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ShipScene.cpp
+  LIBS nebula_startup assetwriter)
+# The scene drawn on the real gl back end under a private Xvfb (a program of its own, run alone).
+quill_add_gl_test(test_game_ship_scene_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ShipScene_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
+quill_add_test(test_game_particles LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Particles.cpp
+  LIBS nebula_startup assetwriter)
+quill_add_test(test_game_ship_damage LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ShipDamage.cpp
+  LIBS nebula_startup assetwriter)

@@ -48,8 +48,15 @@ NEBULA_VARIABLE(tothp);
 NEBULA_VARIABLE(hspeed);
 NEBULA_VARIABLE(vspeed);
 NEBULA_VARIABLE(ach_fail);
+NEBULA_VARIABLE(start_move);
+NEBULA_VARIABLE(skin);
+NEBULA_VARIABLE(player_sprite);
+NEBULA_VARIABLE(player_colour);
+NEBULA_FUNCTION(scr_skin_get_sprite);
+NEBULA_FUNCTION(scr_skin_get_colour);
 
 void qsl_Script_scr_achievement_unlock(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** argv);
+void qsl_Script_scr_skin_get_colour(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** argv);
 
 namespace {
 
@@ -67,10 +74,25 @@ void RecordedSet(RValue& result, CInstance* self, CInstance* other, int32_t argc
     g_Sent.push_back(args[0].Kind() == KIND_STRING ? Value::Copy(args[0]).Text() : "?");
 }
 
+// A stage's closing wave sets its controller's win in the controller's Step, which comes after the ship's
+// and before the checker's (a step's events run object by object, in index order): the ship only starts
+// its climb in the step after, so the checker sees the won stage before that vertical move. The
+// controllers have no events yet; the main controller's Step, also between the two, stands in for theirs:
+// its call of scr_skin_get_colour sets the win of g_WinFor once.
+double g_WinFor = -1;
+void SkinColourThenWin(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** argv) {
+    qsl_Script_scr_skin_get_colour(self, other, result, argc, argv);
+    if (g_WinFor < 0 || self == nullptr || self->objectIndex != nebula::obj_main_control) return;
+    nebula::SetTarget(g_WinFor, var::win, 1);
+    g_WinFor = -1;
+}
+
 class Achievements : public ::testing::Test {
   protected:
     void Boot(Store store) {
+        g_WinFor = -1;
         game_ = std::make_unique<Game>(store);
+        game_->Replace("scr_skin_get_colour", SkinColourThenWin);
         ASSERT_TRUE(game_->Start()) << Game::Log();
         int32_t id = -1;
         ASSERT_TRUE(Code_Function_Find("steam_set_achievement", &id));
@@ -113,9 +135,16 @@ class Achievements : public ::testing::Test {
         for (const std::string& b : before) after.erase(b);
         return after;
     }
+    // The ship at (512, 600), flown in already (its Create starts it below the room), with the skin's sprite
+    // and colour as the main controller keeps them, and no input to steer it.
     CInstance* Ship() {
+        const Value skin = GetGlobal(var::skin);
+        SetGlobal(var::player_sprite, nebula::CallValue(nullptr, nullptr, fn::scr_skin_get_sprite, {skin}));
+        SetGlobal(var::player_colour, nebula::CallValue(nullptr, nullptr, fn::scr_skin_get_colour, {skin}));
         const double id = nebula::InstanceCreate(nullptr, nullptr, 512, 600, nebula::obj_player);
         CInstance* ship = nebula::FindInstance(id);
+        ship->SetPosition(512, 600);
+        nebula::Set(ship, var::start_move, 0);
         // The ship's own start values.
         nebula::Set(ship, var::hit, 0);
         nebula::Set(ship, var::touched, 0);
@@ -206,15 +235,24 @@ TEST_F(Achievements, SilenceCountsOnlyInThePlayRoomsOfLevelEndlessWaveAndCoopMod
 }
 
 TEST_F(Achievements, AWonStageWithoutAHitCountsInHardcoreModeButNotInTheTutorial) {
-    Boot(Store::kPresent);
-    Enter(nebula::rm_level_mode);
-    SetGlobal(var::level, 0);
-    Ship();
-    nebula::Set(Game::First(nebula::obj_level_control), var::win, 1);
-    EXPECT_EQ(NewRows(), std::set<std::string>{});
-    // A level stage won without a hit or a vertical move: both.
-    SetGlobal(var::level, 4);
-    EXPECT_EQ(NewRows(), (std::set<std::string>{"ach_canttouch", "ach_horizontal"}));
+    // A level stage won without a hit or a vertical move: both, but not in the tutorial.
+    const struct {
+        double level;
+        std::set<std::string> rows;
+    } cases[] = {{0, {}}, {4, {"ach_canttouch", "ach_horizontal"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        Boot(Store::kPresent);
+        Enter(nebula::rm_level_mode);
+        SetGlobal(var::level, c.level);
+        Ship();
+        game_->Frames(1);
+        g_WinFor = nebula::obj_level_control;
+        EXPECT_EQ(NewRows(), c.rows);
+        EXPECT_LT(g_WinFor, 0);
+        EXPECT_EQ(nebula::Get(Game::First(nebula::obj_level_control), var::win).Real(), 1);
+        TearDown();
+    }
 }
 
 TEST_F(Achievements, AHardcoreStageWonWithoutAHitOrAVerticalMoveGivesBothAndAHitOrAMoveNeither) {
@@ -226,7 +264,8 @@ TEST_F(Achievements, AHardcoreStageWonWithoutAHitOrAVerticalMoveGivesBothAndAHit
     const Case cases[] = {
         {"untouched, level", 0, 0, {"ach_canttouch", "ach_horizontal"}},
         {"hit", 1, 0, {"ach_horizontal"}},
-        {"a vertical move", 0, -2, {"ach_canttouch"}},
+        // The ship's own Step brakes by 0.67 and stops it below 1.33 before the checker looks: a move it sees.
+        {"a vertical move", 0, -4, {"ach_canttouch"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -238,8 +277,9 @@ TEST_F(Achievements, AHardcoreStageWonWithoutAHitOrAVerticalMoveGivesBothAndAHit
         nebula::Set(ship, var::vspeed, c.vspeed);
         game_->Frames(1);
         nebula::Set(ship, var::vspeed, 0);
-        nebula::Set(Game::First(nebula::obj_hardcore_control), var::win, 1);
+        g_WinFor = nebula::obj_hardcore_control;
         EXPECT_EQ(NewRows(), c.rows);
+        EXPECT_LT(g_WinFor, 0);
         TearDown();
     }
 }
@@ -250,7 +290,9 @@ TEST_F(Achievements, AShipStillForAMinuteUnlocksDontMoveAndAMoveRestartsTheCount
     CInstance* ship = Ship();
     game_->Frames(3598);
     EXPECT_EQ(nebula::Get(ship, var::move_timer).Real(), 3598);
-    nebula::Set(ship, var::hspeed, 1);  // a move in step 3599
+    // A move in step 3599. The ship's own Step runs before the checker's (its object comes first) and brakes by
+    // 0.67, stopping the ship below 1.33: the push is well above that, so the checker sees it moving.
+    nebula::Set(ship, var::hspeed, 4);
     game_->Frames(1);
     nebula::Set(ship, var::hspeed, 0);
     EXPECT_EQ(nebula::Get(ship, var::move_timer).Real(), 0);

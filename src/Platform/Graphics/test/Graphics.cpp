@@ -738,14 +738,22 @@ bool Graphics_ResolveSurface(uint64_t surface, uint64_t texture) {
     if (s == g_surfaces.end() || s->second.depth || t == g_texObjects.end() || t->second.compressed) return false;
     GraphicsFakeTexture& tex = t->second.t;
     if (tex.format == GFMT_A4R4G4B4) return false;
-    // Scaled copies sample the nearest pixel.
+    // Scaled copies sample the nearest pixel. The source column of each destination column is worked out once
+    // (a game resolves its full-window surface every frame, and a division per pixel was most of a long run).
     const FakeSurface& from = s->second;
-    for (int32_t y = 0; y < tex.height; ++y)
-        for (int32_t x = 0; x < tex.width; ++x) {
-            const int64_t sx = int64_t{x} * from.width / tex.width, sy = int64_t{y} * from.height / tex.height;
-            std::memcpy(&tex.level0[(static_cast<size_t>(y) * static_cast<size_t>(tex.width) + static_cast<size_t>(x)) * 4],
-                        &from.pixels[static_cast<size_t>(sy * from.width + sx)], 4);
+    std::vector<size_t> column(static_cast<size_t>(std::max(tex.width, 0)));
+    for (int32_t x = 0; x < tex.width; ++x)
+        column[static_cast<size_t>(x)] = static_cast<size_t>(int64_t{x} * from.width / tex.width);
+    for (int32_t y = 0; y < tex.height; ++y) {
+        const int64_t sy = int64_t{y} * from.height / tex.height;
+        const uint32_t* row = &from.pixels[static_cast<size_t>(sy * from.width)];
+        uint8_t* out = &tex.level0[static_cast<size_t>(y) * static_cast<size_t>(tex.width) * 4];
+        if (from.width == tex.width) {
+            std::memcpy(out, row, static_cast<size_t>(tex.width) * 4);
+            continue;
         }
+        for (int32_t x = 0; x < tex.width; ++x) std::memcpy(out + static_cast<size_t>(x) * 4, row + column[static_cast<size_t>(x)], 4);
+    }
     return true;
 }
 // The recording device keeps the application surface's draw as a draw.
