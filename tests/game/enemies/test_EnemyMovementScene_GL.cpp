@@ -24,6 +24,7 @@
 #include "Platform/Graphics/Graphics.h"
 #include "Top/Quillon_Game.h"
 #include "Window/Xvfb.h"
+#include "game/GameBootGL.h"
 #include "game/NebulaLink.h"
 #include "support/Png.h"
 #include "support/TempSaveArea.h"
@@ -46,23 +47,6 @@ void FillWithoutReturn(ZZLinkRecord* record) {
         if (std::string(entry.name) == "qsl_Script_scr_enemy_moveback") entry.function = NoReturn;
     }
     record->functions = g_Table.data();
-}
-
-// The program's start-up with the game linked in, on the clock that only waits move (RealBoot.h's).
-bool Boot() {
-    Runner_ResetForTests();
-    realboot::g_Now = 0;
-    Timing_SetClock([] { return realboot::g_Now; });
-    Timing_SetTimerWait([](int64_t ms) { realboot::g_Now += static_cast<uint64_t>(ms) * 1000; });
-    Quillon_InstallRunnerHooks();
-    Timing_SetMessagePump([] { ++realboot::g_Now; });
-    miniworld::g_Log.clear();
-    Console_SetDebugSink(miniworld::CaptureLog);
-    Quillon_InstallGame();
-    g_RunnerLoadHooks.fillLinkRecord = FillWithoutReturn;
-    if (!g_RunnerHooks.initSubsystems()) return false;
-    RunnerStartup();
-    return g_Run.running;
 }
 
 // The weighted centre of the red pixels (the enemies' tint) within r of (cx, cy), weighted by how much
@@ -93,7 +77,7 @@ TEST(EnemyMovementSceneGL, AtFrames100101And400EachEnemyIsDrawnWhereTheModelPuts
     const movementtest::Records& model = movementtest::Model();
     ASSERT_TRUE(model.ok);
     support::TempSaveArea saveArea;
-    ASSERT_TRUE(Boot()) << miniworld::g_Log;
+    ASSERT_TRUE(gameboot::Boot({}, FillWithoutReturn)) << miniworld::g_Log;
     nebula::Call(nullptr, nullptr, fn::room_goto, {nebula::rm_level_mode});
     Run_TestRunFrames(1);
     ASSERT_EQ(Room_CurrentIndex(), nebula::rm_level_mode);

@@ -24,6 +24,7 @@
 #include "Platform/Graphics/Graphics.h"
 #include "Top/Quillon_Game.h"
 #include "Window/Xvfb.h"
+#include "game/GameBootGL.h"
 #include "game/NebulaLink.h"
 #include "support/Png.h"
 #include "support/TempSaveArea.h"
@@ -54,23 +55,6 @@ void FillWithStandIn(ZZLinkRecord* record) {
     record->functions = g_Table.data();
 }
 
-// The program's start-up with the game linked in, on the clock that only waits move (RealBoot.h's).
-bool Boot() {
-    Runner_ResetForTests();
-    realboot::g_Now = 0;
-    Timing_SetClock([] { return realboot::g_Now; });
-    Timing_SetTimerWait([](int64_t ms) { realboot::g_Now += static_cast<uint64_t>(ms) * 1000; });
-    Quillon_InstallRunnerHooks();
-    Timing_SetMessagePump([] { ++realboot::g_Now; });
-    miniworld::g_Log.clear();
-    Console_SetDebugSink(miniworld::CaptureLog);
-    Quillon_InstallGame();
-    g_RunnerLoadHooks.fillLinkRecord = FillWithStandIn;
-    if (!g_RunnerHooks.initSubsystems()) return false;
-    RunnerStartup();
-    return g_Run.running;
-}
-
 struct Seen {
     int32_t object;
     double x, y, blend, alpha, frame;
@@ -99,7 +83,7 @@ bool OnScreen(const Seen& s) { return s.x >= 16 && s.x < W - 16 && s.y >= 16 && 
 
 TEST(EnemySceneGL, AtFrame120TheShotsAreAddedInTheirTintAndTheNewBombIsHalfFaded) {
     support::TempSaveArea saveArea;
-    ASSERT_TRUE(Boot()) << miniworld::g_Log;
+    ASSERT_TRUE(gameboot::Boot({}, FillWithStandIn)) << miniworld::g_Log;
     nebula::Call(nullptr, nullptr, fn::room_goto, {nebula::rm_level_mode});
     Run_TestRunFrames(1);
     ASSERT_EQ(Room_CurrentIndex(), nebula::rm_level_mode);

@@ -21,6 +21,7 @@
 #include "Top/Quillon_Game.h"
 #include "Window/Xvfb.h"
 #include "game/NebulaCode.h"
+#include "game/GameBootGL.h"
 #include "game/NebulaLink.h"
 #include "support/Png.h"
 #include "support/TempSaveArea.h"
@@ -37,28 +38,13 @@ namespace {
 constexpr int32_t W = 1024, H = 768;
 constexpr int kGrey = 0x40;
 
-bool Boot() {
-    Runner_ResetForTests();
-    realboot::g_Now = 0;
-    Timing_SetClock([] { return realboot::g_Now; });
-    Timing_SetTimerWait([](int64_t ms) { realboot::g_Now += static_cast<uint64_t>(ms) * 1000; });
-    Quillon_InstallRunnerHooks();
-    Timing_SetMessagePump([] { ++realboot::g_Now; });
-    miniworld::g_Log.clear();
-    Console_SetDebugSink(miniworld::CaptureLog);
-    Quillon_InstallGame();
-    if (!g_RunnerHooks.initSubsystems()) return false;
-    RunnerStartup();
-    return g_Run.running;
-}
-
 struct Rgb {
     int r, g, b;
 };
 
 TEST(PopupsGL, ASettledNoticeIsABlackBoxWithItsTitleAndItsIconInPlace) {
     support::TempSaveArea saveArea;
-    ASSERT_TRUE(Boot()) << miniworld::g_Log;
+    ASSERT_TRUE(gameboot::Boot()) << miniworld::g_Log;
     nebula::With(nullptr, nullptr, nebula::obj_background_particle,
                  [](CInstance* self, CInstance*) { nebula::Set(self, var::visible, 0); });  // the star field hidden
     nebula::Call(nullptr, nullptr, fn::room_goto, {nebula::rm_menu});

@@ -23,6 +23,7 @@
 #include "Top/Quillon_Game.h"
 #include "Window/Xvfb.h"
 #include "game/NebulaCode.h"
+#include "game/GameBootGL.h"
 #include "game/NebulaLink.h"
 #include "support/Png.h"
 #include "support/RunProgram.h"
@@ -49,21 +50,6 @@ namespace {
 
 constexpr int32_t W = 1024, H = 768;
 constexpr int kBig = 14, kNormal = 12;  // fnt_big's and fnt_normal's sizes
-
-bool Boot() {
-    Runner_ResetForTests();
-    realboot::g_Now = 0;
-    Timing_SetClock([] { return realboot::g_Now; });
-    Timing_SetTimerWait([](int64_t ms) { realboot::g_Now += static_cast<uint64_t>(ms) * 1000; });
-    Quillon_InstallRunnerHooks();
-    Timing_SetMessagePump([] { ++realboot::g_Now; });
-    miniworld::g_Log.clear();
-    Console_SetDebugSink(miniworld::CaptureLog);
-    Quillon_InstallGame();
-    if (!g_RunnerHooks.initSubsystems()) return false;
-    RunnerStartup();
-    return g_Run.running;
-}
 
 struct Rgb {
     int r, g, b;
@@ -159,7 +145,7 @@ CInstance* First(int32_t object) {
 
 TEST(FirstScreensGL, TheSplashTheMainMenuAndTheModeSelectionShowTheirTextsInPlace) {
     support::TempSaveArea saveArea;
-    ASSERT_TRUE(Boot()) << miniworld::g_Log;
+    ASSERT_TRUE(gameboot::Boot()) << miniworld::g_Log;
     nebula::With(nullptr, nullptr, nebula::obj_background_particle,
                  [](CInstance* self, CInstance*) { nebula::Set(self, var::visible, 0); });  // the star field hidden
     nebula::SetGlobal(var::gamepad_mode, 0);

@@ -21,6 +21,7 @@
 #include "Top/Quillon_Game.h"
 #include "Win32/QuillonM.h"
 #include "Window/Xvfb.h"
+#include "game/GameBootGL.h"
 #include "game/NebulaLink.h"
 #include "support/Png.h"
 #include "support/RunProgram.h"
@@ -38,24 +39,6 @@ namespace {
 
 constexpr int32_t W = 1024, H = 768;
 constexpr int32_t kShotFrame = 600;
-
-// The program's start-up with the game linked in, playing back recording, on the clock that only waits move
-// (RealBoot.h's).
-bool Boot(const std::string& recording) {
-    Runner_ResetForTests();
-    if (!ParseCommandLine(std::vector<std::string>{"quillrun", "-playback", recording})) return false;
-    realboot::g_Now = 0;
-    Timing_SetClock([] { return realboot::g_Now; });
-    Timing_SetTimerWait([](int64_t ms) { realboot::g_Now += static_cast<uint64_t>(ms) * 1000; });
-    Quillon_InstallRunnerHooks();
-    Timing_SetMessagePump([] { ++realboot::g_Now; });
-    miniworld::g_Log.clear();
-    Console_SetDebugSink(miniworld::CaptureLog);
-    Quillon_InstallGame();
-    if (!g_RunnerHooks.initSubsystems()) return false;
-    RunnerStartup();
-    return g_Run.running;
-}
 
 struct Rgb {
     int r, g, b;
@@ -75,7 +58,7 @@ TEST(ShipSceneGL, AtFrame600TheShipIsCentredOnItsPlaceInItsSkinColourUnderItsBul
         RunProgram(support::Python(), support::SourceDir() + "/tests/game/player_and_modes/ship_model.py scene " +
                                           recording + " " + std::to_string(kShotFrame + 10));
     ASSERT_EQ(made.code, 0) << made.out;
-    ASSERT_TRUE(Boot(recording)) << miniworld::g_Log;
+    ASSERT_TRUE(gameboot::Boot({"quillrun", "-playback", recording})) << miniworld::g_Log;
     nebula::Call(nullptr, nullptr, fn::room_goto, {nebula::rm_endless_mode});
     Run_TestRunFrames(1);
     ASSERT_EQ(Room_CurrentIndex(), nebula::rm_endless_mode);

@@ -21,6 +21,7 @@
 #include "Top/Quillon_Game.h"
 #include "Window/Xvfb.h"
 #include "game/NebulaCode.h"
+#include "game/GameBootGL.h"
 #include "game/NebulaLink.h"
 #include "support/Png.h"
 #include "support/RunProgram.h"
@@ -36,21 +37,6 @@ NEBULA_VARIABLE(gamepad_mode);
 namespace {
 
 constexpr int32_t W = 1024, H = 768;
-
-bool Boot() {
-    Runner_ResetForTests();
-    realboot::g_Now = 0;
-    Timing_SetClock([] { return realboot::g_Now; });
-    Timing_SetTimerWait([](int64_t ms) { realboot::g_Now += static_cast<uint64_t>(ms) * 1000; });
-    Quillon_InstallRunnerHooks();
-    Timing_SetMessagePump([] { ++realboot::g_Now; });
-    miniworld::g_Log.clear();
-    Console_SetDebugSink(miniworld::CaptureLog);
-    Quillon_InstallGame();
-    if (!g_RunnerHooks.initSubsystems()) return false;
-    RunnerStartup();
-    return g_Run.running;
-}
 
 struct Rgb {
     int r, g, b;
@@ -129,7 +115,7 @@ void ExpectButtonAt(const Frame& f, int x, int y, int w, int h, const char* what
 
 TEST(MainControlGL, TheFrameTakesTheHueAndTheHintsSitInTheCornerOfTheirScreen) {
     support::TempSaveArea saveArea;
-    ASSERT_TRUE(Boot()) << miniworld::g_Log;
+    ASSERT_TRUE(gameboot::Boot()) << miniworld::g_Log;
     nebula::With(nullptr, nullptr, nebula::obj_background_particle,
                  [](CInstance* self, CInstance*) { nebula::Set(self, var::visible, 0); });  // the star field hidden
     // The controller of the current room (a room change carries it over as a new record).
