@@ -349,8 +349,10 @@ TEST_F(EnemyParent, TheFadingCopyTakesTheEnemysLookAndStandsStill) {
     EXPECT_EQ(Real(g, var::image_yscale), -1.5);
     EXPECT_EQ(Real(g, var::image_angle), 30);
     EXPECT_EQ(Real(g, var::image_speed), 0);
-    world_.Frames(3);
-    EXPECT_FLOAT_EQ(Real(g, var::image_index), 1 + 2.0f / 60);
+    // This play room has no mode controller, so the ghost goes at its own first Step (the game there has
+    // ended): it is not read after that.
+    world_.Frames(1);
+    EXPECT_EQ(Count(nebula::obj_death), 0u);
 }
 
 TEST_F(EnemyParent, TheRumbleFollowsTheSizeOnlyWithGamepadModeAndVibrationOn) {
