@@ -482,8 +482,21 @@ void TickDebugger() {
     g_state.fpsSum = static_cast<float>(static_cast<double>(g_state.fpsSum) + fps);
 }
 
+namespace {
+int32_t g_stoppedDepth = 0;
+struct StoppedHere {
+    StoppedHere() { ++g_stoppedDepth; }
+    ~StoppedHere() { --g_stoppedDepth; }
+    StoppedHere(const StoppedHere&) = delete;
+    StoppedHere& operator=(const StoppedHere&) = delete;
+};
+}  // namespace
+
+bool Debug_IsStopped() { return g_stoppedDepth > 0; }
+
 bool Debug_WaitWhilePaused() {
     if (g_state.server == nullptr) return false;
+    const StoppedHere stopped;
     VM_PauseRequested = false;
     SetPausedFlag(true);
     do {

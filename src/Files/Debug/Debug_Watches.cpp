@@ -124,7 +124,10 @@ void Debug_EvaluateWatch(const uint8_t* code, int32_t length, RValue* result) {
     result->Free();
     result->kind = KIND_REAL;
     result->val = 0;
-    VMFrame* const paused = VM_CurrentFrame;
+    // A watch runs in the frame the game stopped in; one served while code runs
+    // on (the poll inside a long script) runs on the scratch instance.
+    VMFrame* const current = VM_CurrentFrame;
+    VMFrame* const paused = Debug_IsStopped() ? current : nullptr;
     CInstance* self = Debug_WatchInstance();
     CInstance* other = self;
     ZZObjectBase* locals = nullptr;
@@ -164,7 +167,7 @@ void Debug_EvaluateWatch(const uint8_t* code, int32_t length, RValue* result) {
     VM_StepKind = savedStep;
     VM_PauseRequested = savedPause;
     if (installed) VM_InstallBreakpoints();
-    VM_CurrentFrame = paused;
+    VM_CurrentFrame = current;
 }
 
 void Debug_WriteWatches(IBuffer* reply, DebugReader& request) {
