@@ -21,6 +21,10 @@ export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_fi
 # programs, and failures still name file and line.
 lean_debug=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 
+# The free disk before each stage, in the log: the three build folders and the
+# compiler cache take about 12 GB together.
+disk() { echo "== disk: $(df -h --output=avail "$here" | tail -1 | tr -d ' ') free"; }
+disk
 # CI runs no benchmark: the plain build leaves them to `ninja bench`, which
 # still builds every one of them.
 echo "== plain build"
@@ -31,16 +35,24 @@ bash "$here/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_TE
 # instrumented engine file spends most of its time on the headers it shares
 # with its neighbours. The plain stage keeps compiling it file by file, so each
 # file is still seen to stand on its own.
+disk
 echo "== ThreadSanitizer build"
 bash "$here/scripts/build.sh" build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DQUILL_TSAN=ON -DQUILL_BENCH=OFF -DQUILL_REAL_PLATFORM=OFF -DQUILL_TEST_PCH=ON -DQUILL_UNITY=ON
 (cd "$here/build-tsan" && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" --output-on-failure --timeout 600)
 
+# The AddressSanitizer stage links its 300 test and fuzz programs against one
+# shared engine library (QUILL_SHARED_ENGINE): each program statically linked
+# carried its own instrumented engine of about 30 MB, 12 GB in all, which
+# filled the disk of a CI machine; shared, the folder takes about 4 GB and
+# links in a fraction of the time.
+disk
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 bash "$here/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DQUILL_SANITIZE=ON -DQUILL_FUZZ=ON -DQUILL_BENCH=OFF -DQUILL_REAL_PLATFORM=OFF -DQUILL_TEST_PCH=ON -DQUILL_UNITY=ON
+  -DQUILL_SANITIZE=ON -DQUILL_FUZZ=ON -DQUILL_BENCH=OFF -DQUILL_REAL_PLATFORM=OFF -DQUILL_TEST_PCH=ON -DQUILL_UNITY=ON \
+  -DQUILL_SHARED_ENGINE=ON
 cd "$here/build-asan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest -j "$jobs" --output-on-failure --timeout 600

@@ -91,6 +91,21 @@ def grab(env, tmp):
     return screen.crop((x, y, x + W, y + H))
 
 
+def grab_whole(env, tmp, tries=20):
+    """A picture of one whole frame: the screen file read until two reads in a row agree, so that a read made
+    while the server was writing the window (the top rows of one frame over the bottom rows of the next)
+    is not taken. The frame's hue moves every step, so a torn read shows as a frame of two colours."""
+    last = grab(env, tmp)
+    for _ in range(tries):
+        if last is None:
+            return None
+        now = grab(env, tmp)
+        if now is not None and now.tobytes() == last.tobytes():
+            return now
+        last = now
+    return last
+
+
 def frame_faults(picture, name):
     """The GUI frame: the middle of each edge in a colour of full saturation and value, all four within two
     steps of the hue (a picture read while the window is updated can hold the next frame's bottom rows)."""
@@ -196,7 +211,7 @@ def main(shot, program, args):
         faults, loading, splash_at, splash = [], None, None, None
         while time.time() < shown + 120 and game.poll() is None:
             at = time.time() - shown
-            shown_picture = grab(env, tmp)
+            shown_picture = grab_whole(env, tmp)
             picture = without_frame(shown_picture) if shown_picture is not None else None
             if picture is not None and at >= 1.0:
                 if is_loading(picture):
