@@ -19,3 +19,6 @@ quill_add_test(test_game_particles LABEL game
 quill_add_test(test_game_ship_damage LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ShipDamage.cpp
   LIBS nebula_startup assetwriter)
+quill_add_test(test_game_ship_death LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ShipDeath.cpp
+  LIBS nebula_startup assetwriter)
