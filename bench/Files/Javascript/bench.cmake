@@ -4,3 +4,5 @@ quill_add_bench(bench_javascript_number_text SOURCES ${CMAKE_CURRENT_LIST_DIR}/b
   LIBS quill)
 quill_add_bench(bench_javascript_array_string SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_Javascript_ArrayString.cpp
   LIBS quill assetwriter)
+quill_add_bench(bench_javascript_instances SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_Javascript_Instances.cpp
+  LIBS quill assetwriter)

@@ -23,6 +23,7 @@
 #include "Files/Javascript/Javascript_Iterator.h"
 #include "Files/Javascript/Javascript_Number.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "support/StateHash.h"
 #include "JsWorld.h"
 #include "support/NodeOracle.h"
 
@@ -576,20 +577,33 @@ TEST_F(JsResource, WithTheFlagClearOnlyTheIntrinsicsExist) {
     EXPECT_TRUE(Code_Function_Find("@@typeof@@", &id));
 }
 
-TEST_F(JsResource, TwoBootsGiveTheSameLibrary) {
+// Boot, 100 frames of a room with three instances (each with its accessors) and shutdown, twice in one
+// process: the same state hash and the same number of live script objects after a collection.
+TEST_F(JsResource, TwoBootsGiveTheSameLibraryAndTheSameStateAfterAHundredFrames) {
     std::vector<int32_t> counts;
+    std::vector<uint64_t> hashes;
     for (int pass = 0; pass < 2; ++pass) {
         miniworld::g_Code.clear();
         miniworld::g_Link = miniworld::Link{};
         miniworld::g_Link.globalCount = kGlobalCount;
         miniworld::g_Link.instanceSlotCount = kInstanceCount;
-        ASSERT_TRUE(world_.Start(LayerGame())) << miniworld::g_Log;
+        assetwriter::AssetWriter w;
+        w.header().infoFlags |= 0x8000;
+        const int32_t object = w.AddObject({.name = "obj_thing"});
+        assetwriter::Room room = miniworld::EmptyRoom();
+        room.instances = {{.x = 32, .y = 48, .object = object}, {.x = 96, .y = 48, .object = object},
+                          {.x = 160, .y = 200, .object = object}};
+        w.AddRoom(room);
+        ASSERT_TRUE(world_.Start(w)) << miniworld::g_Log;
+        ASSERT_EQ(world_.Frames(100), 100);
         ZZCollectGarbage();
         counts.push_back(ObjectTable.count);
+        hashes.push_back(miniworld::StateHash());
         ZZObjectBase* ql = ObjectAt(g_pGlobal, "ql");
         ASSERT_NE(ql, nullptr);
         EXPECT_EQ(ql, JS_ApiObject);
         world_.Stop();
     }
     EXPECT_EQ(counts[0], counts[1]);
+    EXPECT_EQ(hashes[0], hashes[1]);
 }

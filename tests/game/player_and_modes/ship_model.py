@@ -12,7 +12,8 @@
                               which control fires;
         volley.*              the running angles of the rotating, insanity and wave patterns;
         weave.<case>          a tornado bullet's direction after each of its steps;
-        skin.<n> / bullet.*   colours as red, green, blue from colorsys.
+        skin.<n> / bullet.*   colours as red, green, blue from colorsys;
+        flyoff.vspeed/.x      the won level's fly-off from x 200: vspeed and x after each of 130 Steps.
   ship_model.py playback <case> <lead> <file>
       Writes the input recording of the case: <lead> records with nothing held (the steps before the test
       creates the ship), then one record a step, laid out field by field with struct as the engine reads
@@ -268,6 +269,25 @@ BULLET_COLOURS = {'attack': hsv(2), 'skin0': (255, 238, 138), 'skin1': hsv(144),
                   'skin3': hsv(96), 'skin4': hsv(224), 'skin5_hue40': hsv(40 + 128)}
 
 
+# ---------------------------------------------------------------- the fly-off
+
+def fly_off(x, steps):
+    """The won level's fly-off from a ship standing at x: the first Step stops it and sets goup, and that
+    Step and every later one climb 0.1 faster up to 12 and close a sixteenth of the distance to the room's
+    centre; vspeed and x are kept in single precision. The ship has no hspeed, so only vspeed moves it, and
+    x changes by the drift alone. Returns vspeed and x after each Step."""
+    vspeed, x = 0.0, f32(x)
+    out_v, out_x = [], []
+    for _ in range(steps):
+        vspeed = f32(vspeed - 0.1)
+        if less(vspeed, -12):
+            vspeed = -12.0
+        x = f32(x + (ROOM_W * 0.5 - x) * 0.0625)
+        out_v.append(vspeed)
+        out_x.append(x)
+    return out_v, out_x
+
+
 # ---------------------------------------------------------------- output
 
 def emit(out, name, values):
@@ -290,6 +310,9 @@ def values():
     emit(out, 'volley.wave10', wave_after(10))
     for name, (start, steps, tornado) in WEAVES.items():
         emit(out, 'weave.%s' % name, [start, tornado] + weave(start, 90, steps, tornado))
+    flyoff_v, flyoff_x = fly_off(200, 130)
+    emit(out, 'flyoff.vspeed', flyoff_v)
+    emit(out, 'flyoff.x', flyoff_x)
     for n, colour in enumerate(SKIN_COLOURS):
         emit(out, 'skin.%d' % n, list(colour))
     for name, colour in BULLET_COLOURS.items():

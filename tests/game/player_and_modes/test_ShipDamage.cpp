@@ -252,8 +252,11 @@ TEST(ShipRedFlash, AHitReddensTheControllerOfItsPlayRoomOnlyAndNoneInTheMenu) {
 
 // In rm_level_mode with the level controller's win set by hand: the completion once, in the first End Step;
 // the ship stops, then climbs 0.1 pixels per step faster up to 12, and closes a sixteenth of its distance to
-// the room's centre a step.
+// the room's centre a step: vspeed and x after each step as ship_model.py's fly-off gives them.
 TEST(ShipWin, TheWonLevelIsRecordedOnceAndTheShipFliesOffUpwardsToTheCentre) {
+    const std::vector<double> vspeed = shiptest::Model("flyoff.vspeed"), x = shiptest::Model("flyoff.x");
+    ASSERT_EQ(vspeed.size(), 130u);
+    ASSERT_EQ(x.size(), vspeed.size());
     World world;
     int calls = 0;
     world.game().Replace("scr_level_completed", [&](CInstance*, CInstance*, RValue&, int32_t, RValue**) { ++calls; });
@@ -265,21 +268,18 @@ TEST(ShipWin, TheWonLevelIsRecordedOnceAndTheShipFliesOffUpwardsToTheCentre) {
     ASSERT_NE(level, nullptr);
     nebula::Set(ship, var::x, 200);
     nebula::Set(level, var::win, 1);
-    double x = 200, vspeed = 0;
-    for (int step = 1; step <= 130; ++step) {
+    for (size_t step = 0; step < vspeed.size(); ++step) {
         world.Frames(1);
-        if (step == 1) {
+        if (step == 0) {
             EXPECT_EQ(calls, 1);
             EXPECT_EQ(Real(ship, var::completed), 1);
         }
-        vspeed = std::max(vspeed - 0.1, -12.0);
-        x += (512 - x) * 0.0625;
-        ASSERT_NEAR(Real(ship, var::vspeed), vspeed, 1e-4) << step;  // the engine keeps it as a float
-        ASSERT_NEAR(Real(ship, var::x), x, 1e-3) << step;
+        ASSERT_EQ(Real(ship, var::vspeed), vspeed[step]) << step + 1;
+        ASSERT_EQ(Real(ship, var::x), x[step]) << step + 1;
     }
     EXPECT_EQ(calls, 1);
-    EXPECT_NEAR(Real(ship, var::vspeed), -12, 1e-4);
-    EXPECT_NEAR(Real(ship, var::x), 512, 0.1);
+    EXPECT_EQ(vspeed.back(), -12);
+    EXPECT_NEAR(x.back(), 512, 0.1);
 }
 
 }  // namespace

@@ -19,3 +19,10 @@ quill_add_test(test_game_particles LABEL game
 quill_add_test(test_game_ship_damage LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ShipDamage.cpp
   LIBS nebula_startup assetwriter)
+quill_add_test(test_game_ship_death LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ShipDeath.cpp
+  LIBS nebula_startup assetwriter)
+# The death drawn on the real gl back end under a private Xvfb (a program of its own, run alone).
+quill_add_gl_test(test_game_ship_death_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ShipDeath_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
