@@ -43,3 +43,6 @@ quill_add_test(test_game_enemy_pattern_scene LABEL game
 quill_add_test(test_game_enemy_types LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyTypes.cpp
   LIBS nebula_startup assetwriter)
+quill_add_test(test_game_enemy_types_scene LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyTypesScene.cpp
+  LIBS nebula_startup assetwriter)
