@@ -46,3 +46,6 @@ quill_add_test(test_game_enemy_types LABEL game
 quill_add_test(test_game_enemy_types_scene LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyTypesScene.cpp
   LIBS nebula_startup assetwriter)
+quill_add_gl_test(test_game_enemy_types_scene_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyTypesScene_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
