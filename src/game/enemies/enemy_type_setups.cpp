@@ -25,13 +25,13 @@ namespace {
 using namespace nebula;
 
 enum class SetUp {
-    kStandard,          // init with the row's four constants, then the row's pattern
-    kRofFromHeight,     // init with rof = abs(y) at set-up, then the row's pattern
-    kStepStartsPattern, // no pattern (the type's Step starts it); scale_actual = scale
-    kBySide,            // the row's pattern left of the centre line, patternRight otherwise
-    kTimerFromXstart,   // no pattern; timer += xstart x factor
-    kNoPattern,         // no pattern, nothing more
-    kTimerFromX,        // no pattern (the Step starts it); timer = x / room_width x 120; scale_actual = scale
+    kStandard,           // init with the row's four constants, then the row's pattern
+    kRofFromHeight,      // init with rof = abs(y) at set-up, then the row's pattern
+    kStepStartsPattern,  // no pattern (the type's Step starts it); scale_actual = scale
+    kBySide,             // the row's pattern left of the centre line, patternRight otherwise
+    kTimerFromXstart,    // no pattern; timer += xstart x factor
+    kNoPattern,          // no pattern, nothing more
+    kTimerFromX,         // no pattern (the Step starts it); timer = x / room_width x 120; scale_actual = scale
 };
 
 constexpr double kNone = -1;  // no pattern in the set-up
@@ -163,7 +163,8 @@ void Run(StackTraceFrame& frame, CInstance* self, CInstance* other, const Type& 
         case SetUp::kBySide:
             Init(self, other, t, t.rof);
             frame.line = 2;
-            Pattern(self, other, Less(Real(self, var::x), Real(self, var::room_width) * 0.5) ? t.pattern : t.patternRight);
+            Pattern(self, other,
+                    Less(Real(self, var::x), Real(self, var::room_width) * 0.5) ? t.pattern : t.patternRight);
             break;
         case SetUp::kTimerFromXstart:
             // Placed further right, nearer to its first shot: side by side they fire one after another.

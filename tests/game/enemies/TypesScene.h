@@ -28,8 +28,8 @@ inline std::vector<Placed> Layout() {
     for (int r = 0; r < kRows; ++r) {
         for (int c = 0; c < kColumns; ++c) {
             const int k = r * kColumns + c;
-            out.push_back({nebula::obj_enemy_1 + k, 64.0 + 112.0 * c, 72.0 + 88.0 * r, r % 2 == 1 ? 1.5 : 1.0,
-                           7.0 * k});
+            out.push_back(
+                {nebula::obj_enemy_1 + k, 64.0 + 112.0 * c, 72.0 + 88.0 * r, r % 2 == 1 ? 1.5 : 1.0, 7.0 * k});
         }
     }
     return out;

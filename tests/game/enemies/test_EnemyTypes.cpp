@@ -215,7 +215,7 @@ TEST_F(EnemyTypes, TheVariantSetUpsTakeTheirRateTheirSideAndTheirTimerFromWhereT
     Start(1);
     const struct {
         int n, x, y;
-    } kCases[] = {{16, 512, -192}, {16, 512, -64}, {20, 512, -64}, {20, 511, -64},
+    } kCases[] = {{16, 512, -192}, {16, 512, -64}, {20, 512, -64},  {20, 511, -64},
                   {25, 512, -64},  {28, 512, -64}, {30, 1024, -64}, {30, 0, -64}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(::testing::Message() << "obj_enemy_" << c.n << " at " << c.x << ", " << c.y);
@@ -240,8 +240,12 @@ TEST_F(EnemyTypes, TheVariantSetUpsTakeTheirRateTheirSideAndTheirTimerFromWhereT
     EXPECT_EQ(Model("variant.30.1024.-64")[2], 120);
 }
 
-const double kShots[] = {nebula::noone,       nebula::obj_bomb,         nebula::obj_enemy_18_weapon,
-                          nebula::obj_bomb_explosion, nebula::obj_enemyweapon_1, nebula::obj_boss_4_ufo_bomb};
+const double kShots[] = {nebula::noone,
+                         nebula::obj_bomb,
+                         nebula::obj_enemy_18_weapon,
+                         nebula::obj_bomb_explosion,
+                         nebula::obj_enemyweapon_1,
+                         nebula::obj_boss_4_ufo_bomb};
 
 TEST_F(EnemyTypes, ATypeOfRateZeroNeverMovesItsTimerThroughTheSharedStepWhateverItsShot) {
     Start(1);

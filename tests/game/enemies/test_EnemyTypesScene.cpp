@@ -39,7 +39,9 @@ std::array<uint64_t, 3> RunScene() {
     for (const double id : ids.enemies) {
         CInstance* e = nebula::FindInstance(id);
         EXPECT_NE(e, nullptr);
-        if (e != nullptr) EXPECT_EQ(nebula::Get(e, var::ready).Real(), 1) << e->objectIndex;
+        if (e != nullptr) {
+            EXPECT_EQ(nebula::Get(e, var::ready).Real(), 1) << e->objectIndex;
+        }
     }
     int32_t frame = 1;
     size_t shots = 0, markers = 0;

@@ -159,13 +159,14 @@ TEST(EnemyTypesSceneGL, AtFrame240EachTypeApartIsItsFrameAtScaleTurnedAndTinted)
         });
         if (!apart) continue;
         const std::string sprite = "spr_enemy_" + std::to_string(s.object - nebula::obj_enemy_1 + 1);
-        SCOPED_TRACE(::testing::Message() << sprite << " at " << s.x << ", " << s.y << ", scale " << s.scale
-                                          << ", angle " << s.angle);
+        SCOPED_TRACE(::testing::Message()
+                     << sprite << " at " << s.x << ", " << s.y << ", scale " << s.scale << ", angle " << s.angle);
         const auto frame = art.frames.find(sprite + "." + std::to_string(static_cast<int>(std::floor(s.frame)) % 2));
         ASSERT_NE(frame, art.frames.end());
         const std::vector<int>& c = art.colours.at(sprite);
         const uint32_t blend = static_cast<uint32_t>(s.blend);
-        const Rgb want = {c[0] * static_cast<int>(blend & 0xFF) / 255, c[1] * static_cast<int>((blend >> 8) & 0xFF) / 255,
+        const Rgb want = {c[0] * static_cast<int>(blend & 0xFF) / 255,
+                          c[1] * static_cast<int>((blend >> 8) & 0xFF) / 255,
                           c[2] * static_cast<int>((blend >> 16) & 0xFF) / 255};
         const double a = s.angle * M_PI / 180, ca = std::cos(a), sa = std::sin(a);
         int inside = 0, outside = 0, wrongInside = 0, wrongOutside = 0;
@@ -179,10 +180,12 @@ TEST(EnemyTypesSceneGL, AtFrame240EachTypeApartIsItsFrameAtScaleTurnedAndTinted)
                 const Rgb p = Pixel(px, x, y);
                 if (cover == 9) {
                     ++inside;
-                    if (std::abs(p.r - want.r) > 8 || std::abs(p.g - want.g) > 8 || std::abs(p.b - want.b) > 8) ++wrongInside;
+                    if (std::abs(p.r - want.r) > 8 || std::abs(p.g - want.g) > 8 || std::abs(p.b - want.b) > 8)
+                        ++wrongInside;
                 } else if (cover == 0) {
                     ++outside;
-                    if (std::abs(p.r - kGrey) > 8 || std::abs(p.g - kGrey) > 8 || std::abs(p.b - kGrey) > 8) ++wrongOutside;
+                    if (std::abs(p.r - kGrey) > 8 || std::abs(p.g - kGrey) > 8 || std::abs(p.b - kGrey) > 8)
+                        ++wrongOutside;
                 }
             }
         }
