@@ -1,8 +1,10 @@
 // The scripted enemy scene, and what the enemy tests share to run it, on the game kit alone (so that the
 // tests on the recording device and the drawing test on the real gl device build the same scene): the ship
 // standing where it is placed, an enemy of each row of the firing table in a line across the top, and one
-// bomb of each kind. The firing types' own Step is not in the block yet; FireAsItsStep, put in place of
-// scr_enemy_movement_step (which the parent's Step calls for every enemy), fires as that Step will.
+// bomb of each kind. Each enemy's own set-up (Alarm 0) is cleared: the scene gives it its own (SetUpScene).
+// The firing types whose own Step is not in the block yet fire through FireAsItsStep, put in place of
+// scr_enemy_movement_step (which the parent's Step calls for every enemy), as that Step will; the others fire
+// from their own Step.
 //
 // Timeline: Build in the room's first step (frame 0), then one frame, then SetUpScene (what each type's Alarm 0
 // does one step after its creation), then the frames run. obj_enemy_9's bombs fall every 39 steps from its
@@ -40,22 +42,17 @@ NEBULA_FUNCTION(scr_skin_get_colour);
 
 namespace enemyscene {
 
-// The shot each type passes to scr_enemy_step from its own Step, for the types that fire; noone for the rest.
+// The shot each type passes to scr_enemy_step from its own Step, for the firing types whose Step is not in
+// the block yet; noone for the rest.
 inline double ShotOf(double object) {
     using namespace nebula;
     const struct {
         int32_t object;
         int32_t shot;
-    } kShots[] = {{obj_enemy_8, obj_enemyweapon_1},
-                  {obj_enemy_9, obj_bomb},
-                  {obj_enemy_10, obj_enemyweapon_1},
-                  {obj_enemy_16, obj_enemy_18_weapon},
-                  {obj_enemy_20, obj_enemyweapon_1},
-                  {obj_enemy_22, obj_enemyweapon_1},
+    } kShots[] = {{obj_enemy_20, obj_enemyweapon_1},
                   {obj_enemy_25, obj_bomb_explosion},
                   {obj_enemy_28, obj_enemyweapon_1},
                   {obj_enemy_29, obj_enemyweapon_1},
-                  {obj_enemy_36, obj_enemyweapon_1},
                   {obj_boss_1, obj_bomb},
                   {obj_boss_4_ufo, obj_boss_4_ufo_bomb}};
     for (const auto& s : kShots) {
@@ -108,6 +105,7 @@ inline double Create(double object, double x, double y) {
 inline double CreateEnemy(double object, double x, double y, double scale, double rainbow, double hue) {
     const double id = Create(object, x, y);
     nebula::With(nullptr, nullptr, id, [&](CInstance* self, CInstance*) {
+        self->SetAlarm(0, -1);
         nebula::Set(self, var::scale, scale);
         nebula::Set(self, var::first, 1);
         nebula::Set(self, var::rainbow, rainbow);

@@ -2,10 +2,11 @@
 // everything not persistent (the level controller and what its start made), so that each test places the
 // ship, the enemies and the shots it needs. The scripts of the other areas that the enemies call are
 // recorders here (scr_sound_play, scr_xp_add, scr_particle_create, scr_gamepad_vibrate_start): each call
-// is noted with its arguments and what it saw of its caller. The enemy types' own Alarm 0 and Step are not
-// in the block yet: a test runs the set-up (scr_enemy_init) in a with-block when the Alarm 0 would, and a
-// type that fires through its own Step fires here through the stand-in of scr_enemy_movement_step, which the
-// parent's Step calls for every enemy (FiringStandIn).
+// is noted with its arguments and what it saw of its caller. An enemy made by CreateEnemy has its alarm 0
+// cleared, so that the type's own set-up does not run over the one the test makes (scr_enemy_init in a
+// with-block, SetUpEnemy); CreateType keeps it, for the tests of the types' set-ups. The types whose own Step
+// is not in the block yet fire here through the stand-in of scr_enemy_movement_step, which the parent's Step
+// calls for every enemy (FiringStandIn); the movement patterns do not run.
 //
 // Also the model's values (enemy_model.py), by name, and small helpers to create and find instances.
 // One world at a time per process, main thread only.
@@ -119,14 +120,15 @@ inline void FiringStandIn(CInstance* self, CInstance* other, RValue& result, int
 
 class World {
   public:
-    World() {
+    // keepReturn: the game's own return from below the room in place of its recorder.
+    explicit World(bool keepReturn = false) {
         g_Calls.Clear();
         game_.Replace("scr_sound_play", Recorder(&Calls::sounds, "sound"));
         game_.Replace("scr_xp_add", Recorder(&Calls::xp, "xp"));
         game_.Replace("scr_particle_create", NoteParticle);
         game_.Replace("scr_gamepad_vibrate_start", Recorder(&Calls::rumbles, "rumble"));
         game_.Replace("scr_enemy_movement_step", FiringStandIn);
-        game_.Replace("scr_enemy_moveback", Recorder(&Calls::moveback, nullptr));
+        if (!keepReturn) game_.Replace("scr_enemy_moveback", Recorder(&Calls::moveback, nullptr));
         g_TypesFire = true;
     }
     // Before Start, as Game's.
@@ -156,12 +158,28 @@ inline CInstance* Create(double object, double x, double y) {
     return nebula::FindInstance(nebula::InstanceCreate(nullptr, nullptr, x, y, object));
 }
 
-// An enemy as a stage script creates one: Create has run, then the creator's with-block.
+// An enemy as a stage script creates one: Create has run, then the creator's with-block; its own set-up
+// (Alarm 0) is still to come one step later.
+inline CInstance* CreateType(double object, double x, double y, double scale = 1, double first = 1, double rainbow = 0,
+                             double hue = 0) {
+    CInstance* e = Create(object, x, y);
+    if (e == nullptr) return nullptr;
+    nebula::With(nullptr, nullptr, e->id, [&](CInstance* self, CInstance*) {
+        nebula::Set(self, var::scale, scale);
+        nebula::Set(self, var::first, first);
+        nebula::Set(self, var::rainbow, rainbow);
+        nebula::Set(self, var::hue, hue);
+    });
+    return e;
+}
+
+// The same, with alarm 0 cleared: the test gives it its set-up (SetUpEnemy).
 inline CInstance* CreateEnemy(double object, double x, double y, double scale = 1, double first = 1, double rainbow = 0,
                               double hue = 0) {
     CInstance* e = Create(object, x, y);
     if (e == nullptr) return nullptr;
     nebula::With(nullptr, nullptr, e->id, [&](CInstance* self, CInstance*) {
+        self->SetAlarm(0, -1);
         nebula::Set(self, var::scale, scale);
         nebula::Set(self, var::first, first);
         nebula::Set(self, var::rainbow, rainbow);

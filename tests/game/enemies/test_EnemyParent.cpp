@@ -75,7 +75,7 @@ TEST_F(EnemyParent, CreateThenSetUpGiveTheStatisticsOfTheModel) {
         ASSERT_EQ(in.size(), 9u);
         ASSERT_EQ(out.size(), 6u);
         SetGlobal(var::level, in[0]);
-        CInstance* e = CreateEnemy(nebula::obj_enemy_1, 300, 200, in[1], in[2]);
+        CInstance* e = enemytest::CreateType(nebula::obj_enemy_1, 300, 200, in[1], in[2]);
         ASSERT_NE(e, nullptr);
         // Create, in its order's results.
         EXPECT_DOUBLE_EQ(Real(e, var::image_speed), static_cast<double>(static_cast<float>(2.0 / 60)));

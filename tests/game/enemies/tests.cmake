@@ -39,3 +39,13 @@ quill_add_test(test_game_enemy_return LABEL game
 quill_add_test(test_game_enemy_pattern_scene LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyPatternScene.cpp
   LIBS nebula_startup assetwriter)
+# The 66 types' set-ups and the types that extend the parent's step, against enemy_types_model.py.
+quill_add_test(test_game_enemy_types LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyTypes.cpp
+  LIBS nebula_startup assetwriter)
+quill_add_test(test_game_enemy_types_scene LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyTypesScene.cpp
+  LIBS nebula_startup assetwriter)
+quill_add_gl_test(test_game_enemy_types_scene_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyTypesScene_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)

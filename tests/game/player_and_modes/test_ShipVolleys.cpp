@@ -348,6 +348,7 @@ TEST_F(ShipVolleys, AnEnemyShotAlwaysSpendsTheBulletAnEnemyOnlyWhenFullyShownAnd
         SCOPED_TRACE(::testing::Message() << "alpha " << c.alpha << ", scale " << c.scale);
         const double enemy = nebula::InstanceCreate(nullptr, nullptr, 600, 300, nebula::obj_enemy_1);
         nebula::With(nullptr, nullptr, enemy, [&](CInstance* self, CInstance*) {
+            self->SetAlarm(0, -1);  // its type's set-up never comes
             nebula::Set(self, var::scale, c.scale);
             nebula::Set(self, var::first, 1);
             nebula::Set(self, var::image_alpha, c.alpha);

@@ -95,6 +95,7 @@ class DeveloperScripts : public setuptest::SetupGame {
 
 TEST_F(DeveloperScripts, EachKeyRunsItsActionAndNoOther) {
     CInstance* enemy = Make(nebula::obj_enemy_1, 50);
+    enemy->SetAlarm(0, -1);  // never set up, so that it stays whatever its hp
     CInstance* boss = Make(nebula::obj_boss_1, 800);
     CInstance* ship = Make(nebula::obj_player, 70);
     const struct {
