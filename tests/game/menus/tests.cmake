@@ -36,3 +36,6 @@ endif()
 quill_add_test(test_game_leaderboards LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Leaderboards.cpp
   LIBS nebula_startup assetwriter)
+quill_add_test(test_game_hud LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Hud.cpp
+  LIBS nebula_startup assetwriter)
