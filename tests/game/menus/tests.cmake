@@ -39,3 +39,8 @@ quill_add_test(test_game_leaderboards LABEL game
 quill_add_test(test_game_hud LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Hud.cpp
   LIBS nebula_startup assetwriter)
+# The viewer's rows and the HUD drawn on the real gl back end under a private Xvfb, their texts against PIL's
+# measure (a program of its own, run alone).
+quill_add_gl_test(test_game_leaderboards_hud_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_LeaderboardsHud_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
