@@ -104,8 +104,9 @@ std::vector<Row> Rows(const std::vector<calllog::Text>& texts) {
 
 class Leaderboards : public ::testing::Test {
   protected:
-    explicit Leaderboards(Store store = Store::kAbsent) : game_(store) {}
+    explicit Leaderboards(Store store = Store::kAbsent, bool pad = false) : game_(store), pad_(pad) {}
     void SetUp() override {
+        if (pad_) menutest::PadAtBoot(game_);
         ASSERT_TRUE(game_.Start()) << Game::Log();
         game_.Frames(10);  // start-up ends (the store's statistics arrive when it is present)
         calllog::Start(kLogged);
@@ -152,6 +153,7 @@ class Leaderboards : public ::testing::Test {
     }
 
     Game game_;
+    bool pad_;
     menutest::Player player_{game_};
 };
 
@@ -439,6 +441,61 @@ TEST_F(Answers, TenAnswersAndACloseLeaveNothingOfTheViewerInTheTables) {
     EXPECT_EQ(Game::Log().find("ERROR", mark), std::string::npos) << Game::Log().substr(mark);
 }
 
+// The viewer with a pad in slot 0 from the start (gamepad mode, pad 0 active).
+class PadAnswers : public Answers {
+  protected:
+    PadAnswers() { pad_ = true; }
+    static Input Pad(uint16_t buttons, double stickX = 0, double stickY = 0) { return Input{{}, buttons, stickX, stickY}; }
+};
+
+TEST_F(PadAnswers, TheStickActsOncePerDeflectionAndTheDpadOnEveryStepItIsHeld) {
+    // The friends' view with 35 rows: pages 0 to 3, paged locally.
+    Set(viewer_, var::type, 2);
+    Set(viewer_, var::page, 0);
+    std::vector<std::string> rows;
+    for (int i = 1; i <= 35; ++i)
+        rows.push_back(R"({"name":"f)" + std::to_string(i) + R"(", "score":1, "rank":)" + std::to_string(i) + "}");
+    Answer(viewer_, 7, Entries(rows));
+    ASSERT_EQ(Real(viewer_, var::scores_loaded), 1);
+    struct Case {
+        const char* what;
+        Input in;
+        int32_t steps;
+        double page;
+    };
+    const Case cases[] = {
+        {"the stick held down five steps", Pad(0, 0, -0.6), 5, 1},
+        {"inside the dead band", Pad(0, 0, -0.2), 3, 1},
+        {"down again", Pad(0, 0, -0.9), 2, 2},
+        {"let go", Pad(0), 1, 2},
+        {"the d-pad's down held", Pad(menutest::kPadDown), 3, 3},  // stops on the last page
+        {"the d-pad's up held", Pad(menutest::kPadUp), 2, 1},
+        {"the d-pad's up against the stick down", Pad(menutest::kPadUp, 0, -0.9), 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        player_.Apply(c.in, c.steps);
+        EXPECT_EQ(Real(viewer_, var::page), c.page);
+        EXPECT_EQ(Real(viewer_, var::type), 2);
+    }
+    player_.Release(2);
+    // The stick left changes the view once: held on through the wait and the new answer, it does nothing more.
+    player_.Apply(Pad(0, -0.8), 1);
+    EXPECT_EQ(Real(viewer_, var::type), 1);
+    EXPECT_EQ(Real(viewer_, var::scores_loaded), 0);
+    game_.Frames(3);
+    Set(viewer_, var::scores_get, 8);
+    Answer(viewer_, 8, Entries({R"({"name":"Ann", "score":500, "rank":57})"}));
+    game_.Frames(4);
+    EXPECT_EQ(Real(viewer_, var::type), 1);
+    EXPECT_EQ(Real(viewer_, var::scores_loaded), 1);
+    player_.Release(1);
+    player_.Apply(Pad(0, -0.8), 1);
+    EXPECT_EQ(Real(viewer_, var::type), 0);
+    game_.Frames(1);
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"around endlessmode -4 5", "range endlessmode 1 10"}));
+}
+
 TEST_F(Answers, TheMusicModeBoardIsTheTracksOwn) {
     CInstance* music = Viewer(2);
     Set(music, var::track, 3);
@@ -523,6 +580,7 @@ class Viewing : public Leaderboards {
 };
 
 TEST_F(Viewing, TheFirstRequestIsAroundThePlayerAndItsFirstRankGivesThePage) {
+    EXPECT_EQ(requests_, std::vector<std::string>{"around endlessmode -4 5"});
     EXPECT_EQ(Real(viewer_, var::type), 1);
     EXPECT_EQ(Real(viewer_, var::page), 5);
     EXPECT_EQ(Title(), "Scores around you");
