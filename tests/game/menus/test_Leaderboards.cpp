@@ -8,6 +8,7 @@
 // What the screens draw and ask is read from a log of the built-ins' calls (CallLog.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -494,6 +495,28 @@ TEST_F(PadAnswers, TheStickActsOncePerDeflectionAndTheDpadOnEveryStepItIsHeld) {
     EXPECT_EQ(Real(viewer_, var::type), 0);
     game_.Frames(1);
     EXPECT_EQ(Requests(), (std::vector<std::string>{"around endlessmode -4 5", "range endlessmode 1 10"}));
+}
+
+TEST_F(Answers, WithExactlyTwentyFriendsRowsPageTwoIsReachedAndShowsNone) {
+    Set(viewer_, var::type, 2);
+    Set(viewer_, var::page, 0);
+    std::vector<std::string> rows;
+    for (int i = 1; i <= 20; ++i)
+        rows.push_back(R"({"name":"f)" + std::to_string(i) + R"(", "score":1, "rank":)" + std::to_string(i) + "}");
+    Answer(viewer_, 7, Entries(rows));
+    const size_t shown[] = {10, 10, 0, 0};
+    for (int page = 0; page < 4; ++page) {
+        SCOPED_TRACE(page);
+        if (page > 0) {
+            Tap({kDown});
+        } else {
+            Frame();
+        }
+        EXPECT_EQ(Real(viewer_, var::page), std::min(page, 2));
+        EXPECT_EQ(Rows(calllog::Texts()).size(), shown[page]);
+        EXPECT_NE(calllog::Find(calllog::Texts(), "Friends' scores"), nullptr);
+    }
+    EXPECT_TRUE(Requests().empty());
 }
 
 TEST_F(Answers, TheMusicModeBoardIsTheTracksOwn) {
