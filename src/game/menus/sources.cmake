@@ -3,6 +3,9 @@
 list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/drawing_and_utilities.cpp
   ${CMAKE_CURRENT_LIST_DIR}/menu_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_highscore_select.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_highscores.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_hud_draw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_mode_select.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_splash_screen.cpp

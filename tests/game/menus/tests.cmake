@@ -31,3 +31,16 @@ if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN AND NOT QUILL_SANITIZE)
     COMMAND ${NEBULA_TEST_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_menu_run.py $<TARGET_FILE:quillrun>)
   set_tests_properties(game_menu_run_quillrun PROPERTIES LABELS game RUN_SERIAL TRUE TIMEOUT 240)
 endif()
+# The leaderboard selection and viewer, on the local store over a database Python fills, and the HUD, with a
+# Python model of its bars' easing.
+quill_add_test(test_game_leaderboards LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Leaderboards.cpp
+  LIBS nebula_startup assetwriter)
+quill_add_test(test_game_hud LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Hud.cpp
+  LIBS nebula_startup assetwriter)
+# The viewer's rows and the HUD drawn on the real gl back end under a private Xvfb, their texts against PIL's
+# measure (a program of its own, run alone).
+quill_add_gl_test(test_game_leaderboards_hud_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_LeaderboardsHud_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
