@@ -31,3 +31,14 @@ if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN AND NOT QUILL_SANITIZE)
     COMMAND ${NEBULA_TEST_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_menu_run.py $<TARGET_FILE:quillrun>)
   set_tests_properties(game_menu_run_quillrun PROPERTIES LABELS game RUN_SERIAL TRUE TIMEOUT 240)
 endif()
+# The level and hardcore selections, the credits, and the extras with the enemy lists, with Python models of
+# their views and the credits' timing and a check of the credits' text.
+quill_add_test(test_game_level_select LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Selections.cpp
+  LIBS nebula_startup assetwriter)
+quill_add_test(test_game_credits LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Credits.cpp
+  LIBS nebula_startup assetwriter)
+quill_add_test(test_game_extras LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Extras.cpp
+  LIBS nebula_startup assetwriter)
