@@ -17,7 +17,7 @@
 
 NEBULA_FUNCTION(scr_music_play);
 NEBULA_FUNCTION(audio_is_playing);
-NEBULA_FUNCTION(audio_sound_get_gain);
+NEBULA_FUNCTION(audio_sound_pitch);
 NEBULA_VARIABLE(scroll);
 NEBULA_VARIABLE(volume);
 NEBULA_VARIABLE(limit);
@@ -65,7 +65,7 @@ TEST_F(Credits, TheTextHasItsSeventyLinesAndTheYearOfTheNotice) {
         g_BuiltinVariables[slot].getter = engine;
         ASSERT_NE(Screen(), nullptr);
         const std::string text = Get(Screen(), var::credit_text).Text();
-        const std::string path = Game::SaveArea() + "credits.txt";
+        const std::string path = game_.folder() + "/credits.txt";
         std::ofstream(path, std::ios::binary) << text;
         const RunResult r = RunProgram(support::Python(), support::SourceDir() +
                                                               "/tests/game/menus/credits_text.py '" + path + "' " + c.text);
@@ -81,7 +81,7 @@ TEST_F(Credits, ItStartsBelowTheRoomAndScrollsHalfAPixelAStepWhateverTheInput) {
     EXPECT_EQ(Real(var::scroll), 800);
     EXPECT_EQ(Real(var::limit), 1344);
     EXPECT_EQ(Real(var::volume), 1);
-    EXPECT_EQ(Real(var::image_speed), 0.3);
+    EXPECT_NEAR(Real(var::image_speed), 0.3, 1e-6);  // kept in single precision
     int32_t steps = 0;
     for (const int32_t key : {kZ, kUp, kDown, kLeft, kRight}) {
         SCOPED_TRACE(key);
@@ -136,8 +136,7 @@ TEST_F(Credits, FromTheMainMenuNoGainIsSet) {
     EXPECT_FALSE(nebula::CallValue(nullptr, nullptr, fn::audio_is_playing, {nebula::snd_music_credits}).IsTrue());
 }
 
-// After the ending: the credits track plays (kept playing past the placeholder's length), and the screen
-// fades it over its last 384 steps.
+// After the ending: the credits track plays, and the screen fades it over its last 384 steps.
 TEST_F(Credits, TheTrackFadesAtTheEndAsTheModel) {
     const RunResult model = RunProgram(support::Python(), support::SourceDir() + "/tests/game/menus/credits_model.py");
     ASSERT_EQ(model.code, 0) << model.out;
@@ -151,14 +150,18 @@ TEST_F(Credits, TheTrackFadesAtTheEndAsTheModel) {
 
     const double musicVol = 0.8;
     SetGlobal(var::music_vol, musicVol);
-    Enter(nebula::rm_credits);
+    // As the ending does it: the track started, then the room entered. The placeholder track lasts six
+    // seconds; played at a twentieth of its pitch it outlasts the screen.
     AudioFake_ClearPlays();
     nebula::Call(nullptr, nullptr, fn::scr_music_play, {0});
-    screenrec::g_PlayingSound = nebula::snd_music_credits;
+    const double voice = GetGlobal(var::music).Real();
+    nebula::Call(nullptr, nullptr, fn::audio_sound_pitch, {voice, 0.05});
+    // The stream's first buffers come from its decoding thread: wait for the source to start.
+    for (int i = 0; i < 600 && AudioFake_Plays().empty(); ++i) game_.Frames(1);
     const std::vector<AudioFakePlay> plays = AudioFake_Plays();
     ASSERT_EQ(plays.size(), 1u);
+    Enter(nebula::rm_credits);
     const uint32_t source = plays[0].source;
-    const double voice = GetGlobal(var::music).Real();
     CInstance* screen = Screen();
     ASSERT_NE(screen, nullptr);
 
