@@ -2,8 +2,6 @@
 // texts handed to draw_text, draw_text_transformed and draw_text_transformed_colour (with the colour and the
 // horizontal alignment in effect), the sprites handed to draw_sprite_ext, the sounds started by
 // audio_play_sound, and the gains set by audio_sound_gain. Each call is passed on to the engine's built-in.
-// audio_is_playing can be told to answer true for one sound (a track that outlasts the short placeholder
-// one), the engine answering for every other.
 //
 // Install after the game has started, Remove before it stops. One recorder at a time, main thread only.
 #pragma once
@@ -39,12 +37,11 @@ inline std::vector<Sprite> g_Sprites;
 inline std::vector<double> g_Sounds;  // audio_play_sound's first argument
 inline std::vector<Gain> g_Gains;
 inline double g_Halign = 0;
-inline double g_PlayingSound = -1;  // the sound audio_is_playing answers true for; -1 none
 
-enum Slot { kText, kTextTransformed, kTextColour, kSprite, kPlay, kGain, kHalign, kIsPlaying, kSlots };
+enum Slot { kText, kTextTransformed, kTextColour, kSprite, kPlay, kGain, kHalign, kSlots };
 inline const char* const kNames[kSlots] = {"draw_text",       "draw_text_transformed", "draw_text_transformed_colour",
                                            "draw_sprite_ext", "audio_play_sound",      "audio_sound_gain",
-                                           "draw_set_halign", "audio_is_playing"};
+                                           "draw_set_halign"};
 inline BuiltinProc g_Engine[kSlots] = {};
 
 inline std::string StringOf(const RValue& v) { return nebula::Value::Copy(v).Text(); }
@@ -69,12 +66,6 @@ void Recorded(RValue& r, CInstance* s, CInstance* o, int32_t argc, RValue* a) {
     if constexpr (S == kPlay) g_Sounds.push_back(N(a, 0));
     if constexpr (S == kGain) g_Gains.push_back({N(a, 0), N(a, 1), N(a, 2)});
     if constexpr (S == kHalign) g_Halign = N(a, 0);
-    if constexpr (S == kIsPlaying) {
-        if (g_PlayingSound >= 0 && nebula::Equal(N(a, 0), g_PlayingSound)) {
-            nebula::Return(r, 1);
-            return;
-        }
-    }
     g_Engine[S](r, s, o, argc, a);
 }
 
@@ -92,7 +83,7 @@ inline void Clear() {
 inline bool Install() {
     const BuiltinProc mine[kSlots] = {Recorded<kText>, Recorded<kTextTransformed>, Recorded<kTextColour>,
                                       Recorded<kSprite>, Recorded<kPlay>,          Recorded<kGain>,
-                                      Recorded<kHalign>, Recorded<kIsPlaying>};
+                                      Recorded<kHalign>};
     for (int i = 0; i < kSlots; ++i) {
         int32_t id = -1;
         if (!Code_Function_Find(kNames[i], &id)) return false;
@@ -100,7 +91,6 @@ inline bool Install() {
         Code_Function_Replace(kNames[i], mine[i]);
     }
     Clear();
-    g_PlayingSound = -1;
     return true;
 }
 inline void Remove() {
@@ -108,7 +98,6 @@ inline void Remove() {
         if (g_Engine[i] != nullptr) Code_Function_Replace(kNames[i], g_Engine[i]);
         g_Engine[i] = nullptr;
     }
-    g_PlayingSound = -1;
 }
 
 // The first text drawn as text since the last Clear, null when none.

@@ -42,3 +42,8 @@ quill_add_test(test_game_credits LABEL game
 quill_add_test(test_game_extras LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Extras.cpp
   LIBS nebula_startup assetwriter)
+# The same screens drawn on the real gl back end under a private Xvfb, their texts against PIL's measure (a
+# program of its own, run alone).
+quill_add_gl_test(test_game_more_screens_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_MoreScreens_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
