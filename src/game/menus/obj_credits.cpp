@@ -50,6 +50,7 @@ constexpr double kFirstYear = 2015;
 
 // The credit lines after the notice (line 9), from line 10 to 70; "" is a blank line. The names are the
 // studio's own placeholders.
+// clang-format off
 constexpr const char* kLinesAfterNotice[] = {
     "", "", "",                                                    // 10-12
     "GAME BY", "", "Ilse Varga", "Tomas Brandt", "", "", "",       // 13-19
@@ -65,6 +66,7 @@ constexpr const char* kLinesAfterNotice[] = {
     "gravelmoth", "Hugo Lanier", "Iris Okonkwo", "Jarl Vinter", "kestrel_nine", "Lotte Brink",
     "Milo Arvesen", "Nadia Solberg", "pixelwren", "Quentin Dray", "Oskar Lindqvist",  // 54-70
 };
+// clang-format on
 
 // The whole text: four blank lines, the version, three blank lines, the notice with its year text, then the
 // lines above; every line ends with CR LF.
@@ -149,7 +151,8 @@ void qsl_Object_obj_credits_Draw_0(CInstance* self, CInstance* other, RValue&, i
     Call(self, other, fn::draw_text, {cx, scroll + 84, Get(self, var::credit_text)});
     frame.line = 9;
     const Value c = CallValue(self, other, fn::make_colour_hsv, {GetTarget(obj_main_control, var::hue), 255, 255});
-    Call(self, other, fn::draw_text_transformed_colour, {cx, scroll + 1280, "Thanks for playing!", 2, 2, 0, c, c, c, c, 1});
+    Call(self, other, fn::draw_text_transformed_colour,
+         {cx, scroll + 1280, "Thanks for playing!", 2, 2, 0, c, c, c, c, 1});
     frame.line = 11;
     Call(self, other, fn::draw_set_halign, {fa_left});
 }

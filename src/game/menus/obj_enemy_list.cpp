@@ -36,18 +36,18 @@ namespace {
 using namespace nebula;
 
 constexpr int32_t kSprites[] = {
-    spr_enemy_1, spr_enemy_2, spr_enemy_3, spr_enemy_4, spr_enemy_5, spr_enemy_6, spr_enemy_7, spr_enemy_8,
-    spr_enemy_9, spr_enemy_10, spr_enemy_11, spr_enemy_12, spr_enemy_13, spr_enemy_14, spr_enemy_15,
-    spr_enemy_16, spr_enemy_17, spr_enemy_18, spr_enemy_19, spr_enemy_20, spr_enemy_21, spr_enemy_22,
-    spr_enemy_23, spr_enemy_24, spr_enemy_25, spr_enemy_26, spr_enemy_27, spr_enemy_28, spr_enemy_29,
-    spr_enemy_30, spr_enemy_31, spr_enemy_32, spr_enemy_33, spr_enemy_34, spr_enemy_35, spr_enemy_36,
-    spr_boss_1, spr_boss_2_normal, spr_boss_2_segment, spr_boss_3, spr_boss_3_head, spr_boss_4_ufo,
-    spr_boss_4_monster, spr_boss_5, spr_boss_5_segment, spr_boss_6, spr_boss_6_cannon, spr_boss_6_half
-};
+    spr_enemy_1,        spr_enemy_2,       spr_enemy_3,        spr_enemy_4,  spr_enemy_5,       spr_enemy_6,
+    spr_enemy_7,        spr_enemy_8,       spr_enemy_9,        spr_enemy_10, spr_enemy_11,      spr_enemy_12,
+    spr_enemy_13,       spr_enemy_14,      spr_enemy_15,       spr_enemy_16, spr_enemy_17,      spr_enemy_18,
+    spr_enemy_19,       spr_enemy_20,      spr_enemy_21,       spr_enemy_22, spr_enemy_23,      spr_enemy_24,
+    spr_enemy_25,       spr_enemy_26,      spr_enemy_27,       spr_enemy_28, spr_enemy_29,      spr_enemy_30,
+    spr_enemy_31,       spr_enemy_32,      spr_enemy_33,       spr_enemy_34, spr_enemy_35,      spr_enemy_36,
+    spr_boss_1,         spr_boss_2_normal, spr_boss_2_segment, spr_boss_3,   spr_boss_3_head,   spr_boss_4_ufo,
+    spr_boss_4_monster, spr_boss_5,        spr_boss_5_segment, spr_boss_6,   spr_boss_6_cannon, spr_boss_6_half};
 constexpr enemylist::List kList{kSprites, "Enemy list", 47};
 
-constexpr double kRowHeight = 96;            // pixels between rows, and of view scroll per row
-constexpr double kScroll = 0.0625;           // of the remaining way, a step
+constexpr double kRowHeight = 96;                  // pixels between rows, and of view scroll per row
+constexpr double kScroll = 0.0625;                 // of the remaining way, a step
 constexpr double kFrameStep = 0.0666666666666667;  // a fifteenth of a frame a step
 constexpr double kFrames = 8;
 

@@ -194,7 +194,8 @@ void qsl_Object_obj_extras_Draw_0(CInstance* self, CInstance* other, RValue&, in
             const Value sprite = CallValue(self, other, fn::scr_skin_get_sprite, {j});
             const Value image = CallValue(self, other, fn::scr_iff, {j % 2 == 0, 0, 1});
             const Value colour = CallValue(self, other, fn::scr_skin_get_colour, {j});
-            Call(self, other, fn::draw_sprite_ext, {sprite, image, x, cy - 24, s, s, 0, colour, Get(self, var::skin_alpha, j)});
+            Call(self, other, fn::draw_sprite_ext,
+                 {sprite, image, x, cy - 24, s, s, 0, colour, Get(self, var::skin_alpha, j)});
         }
     }
 

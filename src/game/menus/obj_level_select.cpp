@@ -42,9 +42,7 @@ constexpr double kRefusal = 8;      // scr_sound_play's snd_noselect
 double Global(const nebula::Variable& var) { return nebula::GetGlobal(var).Real(); }
 
 // Level n's lock: every level after the first waits for the one before it.
-bool Locked(double n) {
-    return nebula::Greater(n, 1) && !nebula::GetGlobal(var::level_completed, n - 1).IsTrue();
-}
+bool Locked(double n) { return nebula::Greater(n, 1) && !nebula::GetGlobal(var::level_completed, n - 1).IsTrue(); }
 
 void Play(CInstance* self, CInstance* other, double n) {
     nebula::SetGlobal(var::level, n);
@@ -128,7 +126,8 @@ void qsl_Object_obj_level_select_Draw_0(CInstance* self, CInstance* other, RValu
         if (r == 1 || r == 2) {
             Call(self, other, fn::draw_set_colour, {c_white});
             Call(self, other, fn::draw_set_halign, {fa_center});
-            Call(self, other, fn::draw_text_transformed, {cx, r == 1 ? 288 : 352, r == 1 ? "Back" : "Tutorial", s, s, 0});
+            Call(self, other, fn::draw_text_transformed,
+                 {cx, r == 1 ? 288 : 352, r == 1 ? "Back" : "Tutorial", s, s, 0});
             continue;
         }
         frame.line = 17;
@@ -142,7 +141,8 @@ void qsl_Object_obj_level_select_Draw_0(CInstance* self, CInstance* other, RValu
         }
         Call(self, other, fn::draw_set_colour, {colour});
         Call(self, other, fn::draw_set_halign, {fa_right});
-        Call(self, other, fn::draw_text_transformed, {xl, y, Value("Level ") + CallValue(self, other, fn::string, {n}), s, s, 0});
+        Call(self, other, fn::draw_text_transformed,
+             {xl, y, Value("Level ") + CallValue(self, other, fn::string, {n}), s, s, 0});
         frame.line = 26;
         if (GetGlobal(var::level_completed, n).IsTrue()) {
             Call(self, other, fn::draw_set_colour, {c_white});

@@ -78,8 +78,8 @@ inline std::array<double, 4> Measure(const std::string& text, int size, double s
     const std::string dir = support::SourceDir() + "/tests/game/menus/";
     std::string cmd;
     if (top) {
-        cmd = dir + "text_box.py " + std::to_string(size) + " " + std::to_string(scale) + " " + std::to_string(x) + " " +
-              std::to_string(y) + " '" + text + "' top";
+        cmd = dir + "text_box.py " + std::to_string(size) + " " + std::to_string(scale) + " " + std::to_string(x) +
+              " " + std::to_string(y) + " '" + text + "' top";
     } else {
         const char* a = align == Align::kLeft ? "left" : align == Align::kRight ? "right" : "center";
         cmd = dir + "text_box_aligned.py " + std::to_string(size) + " " + std::to_string(scale) + " " +

@@ -6,11 +6,11 @@
 // Install after the game has started, Remove before it stops. One recorder at a time, main thread only.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "../NebulaTest.h"
 #include "Files/Code/Code_Function.h"
@@ -81,9 +81,9 @@ inline void Clear() {
 }
 
 inline bool Install() {
-    const BuiltinProc mine[kSlots] = {Recorded<kText>, Recorded<kTextTransformed>, Recorded<kTextColour>,
-                                      Recorded<kSprite>, Recorded<kPlay>,          Recorded<kGain>,
-                                      Recorded<kHalign>};
+    const BuiltinProc mine[kSlots] = {
+        Recorded<kText>, Recorded<kTextTransformed>, Recorded<kTextColour>, Recorded<kSprite>, Recorded<kPlay>,
+        Recorded<kGain>, Recorded<kHalign>};
     for (int i = 0; i < kSlots; ++i) {
         int32_t id = -1;
         if (!Code_Function_Find(kNames[i], &id)) return false;

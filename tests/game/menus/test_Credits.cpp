@@ -67,8 +67,8 @@ TEST_F(Credits, TheTextHasItsSeventyLinesAndTheYearOfTheNotice) {
         const std::string text = Get(Screen(), var::credit_text).Text();
         const std::string path = game_.folder() + "/credits.txt";
         std::ofstream(path, std::ios::binary) << text;
-        const RunResult r = RunProgram(support::Python(), support::SourceDir() +
-                                                              "/tests/game/menus/credits_text.py '" + path + "' " + c.text);
+        const RunResult r = RunProgram(
+            support::Python(), support::SourceDir() + "/tests/game/menus/credits_text.py '" + path + "' " + c.text);
         EXPECT_EQ(r.code, 0) << r.out;
         EXPECT_EQ(r.out, "ok\n");
         std::remove(path.c_str());

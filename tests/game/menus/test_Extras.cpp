@@ -181,7 +181,8 @@ TEST_F(Extras, TheChosenSkinFadesInAndTheOthersDropToAQuarterAtOnce) {
         Frames(1);
         chosen += (1 - chosen) * 0.125;
         back = back < 2 - 1e-10 ? back + (2 - back) * 0.25 : 2;
-        for (int j = 0; j <= 5; ++j) EXPECT_NEAR(Get(extras_, var::skin_alpha, j).Real(), j == 3 ? chosen : 0.25, 1e-12);
+        for (int j = 0; j <= 5; ++j)
+            EXPECT_NEAR(Get(extras_, var::skin_alpha, j).Real(), j == 3 ? chosen : 0.25, 1e-12);
         EXPECT_NEAR(Get(extras_, var::size, 0).Real(), back, 1e-12);
         ASSERT_EQ(screenrec::g_Sprites.size(), 6u);
         EXPECT_NEAR(screenrec::g_Sprites[3].alpha, chosen, 1e-12);
@@ -226,7 +227,8 @@ TEST_F(Extras, TheListsOpenOnceEarned) {
         if (c.list < 0) {
             EXPECT_EQ(screenrec::g_Sounds, std::vector<double>{nebula::snd_noselect});
             EXPECT_EQ(Game::First(nebula::obj_extras), extras_);
-            EXPECT_EQ(Game::Instances(nebula::obj_enemy_list).size() + Game::Instances(nebula::obj_hardcore_enemy_list).size(),
+            EXPECT_EQ(Game::Instances(nebula::obj_enemy_list).size() +
+                          Game::Instances(nebula::obj_hardcore_enemy_list).size(),
                       0u);
         } else {
             EXPECT_TRUE(screenrec::g_Sounds.empty());

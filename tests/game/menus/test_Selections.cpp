@@ -82,15 +82,22 @@ TEST_F(LevelSelect, RowsLocksAndChoices) {
         const char* label;           // the row's text
         Shade colour;
         bool completedShown;
-        int32_t room;   // after select
-        double level;   // after select
-        bool refused;   // snd_noselect played
+        int32_t room;  // after select
+        double level;  // after select
+        bool refused;  // snd_noselect played
     } cases[] = {
         {"a locked level is red and only refused", 5, {}, "Level 3", kRed, false, stay, -7, true},
         {"the tutorial with nothing completed", 2, {}, "Tutorial", kWhite, false, play, 0, false},
         {"level 1 with nothing completed", 3, {}, "Level 1", kWhite, false, play, 1, false},
         {"level 1 completed: still white", 3, {1}, "Level 1", kWhite, true, play, 1, false},
-        {"completed without the one before: red, \"Completed\", refused", 9, {7}, "Level 7", kRed, true, stay, -7,
+        {"completed without the one before: red, \"Completed\", refused",
+         9,
+         {7},
+         "Level 7",
+         kRed,
+         true,
+         stay,
+         -7,
          true},
         {"unlocked by the one before", 6, {3}, "Level 4", kWhite, false, play, 4, false},
         {"a boss level unlocked: the hue", 7, {4}, "Level 5", kHue, false, play, 5, false},
