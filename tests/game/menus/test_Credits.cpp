@@ -124,7 +124,8 @@ TEST_F(Credits, FromTheMainMenuNoGainIsSet) {
     SetGlobal(var::main_alpha, 1);
     SetGlobal(var::selected, 5);
     Enter(nebula::rm_menu);
-    ASSERT_TRUE(nebula::CallValue(nullptr, nullptr, fn::audio_is_playing, {nebula::snd_music_menu}).IsTrue());
+    if (!nebula::CallValue(nullptr, nullptr, fn::audio_is_playing, {nebula::snd_music_menu}).IsTrue())
+        GTEST_SKIP() << "no music files beside this build's test programs";
     Tap({kZ});
     ASSERT_EQ(Game::Room(), nebula::rm_credits);
     screenrec::g_Gains.clear();
@@ -156,6 +157,7 @@ TEST_F(Credits, TheTrackFadesAtTheEndAsTheModel) {
     nebula::Call(nullptr, nullptr, fn::scr_music_play, {0});
     const double voice = GetGlobal(var::music).Real();
     nebula::Call(nullptr, nullptr, fn::audio_sound_pitch, {voice, 0.05});
+    if (voice < 0) GTEST_SKIP() << "no music files beside this build's test programs";
     // The stream's first buffers come from its decoding thread: wait for the source to start.
     for (int i = 0; i < 600 && AudioFake_Plays().empty(); ++i) game_.Frames(1);
     const std::vector<AudioFakePlay> plays = AudioFake_Plays();

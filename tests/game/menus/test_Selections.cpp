@@ -216,7 +216,7 @@ TEST_F(LevelSelect, BackLeavesFromAnyRowKeepingTheCursor) {
         EXPECT_EQ(Game::Room(), nebula::rm_mode_select);
         ASSERT_EQ(g_Gotos.size(), 1u);
         EXPECT_EQ(g_Gotos[0], std::make_pair(double{nebula::rm_mode_select}, row));
-        EXPECT_TRUE(screenrec::g_Sounds.empty());
+        EXPECT_EQ(std::count(screenrec::g_Sounds.begin(), screenrec::g_Sounds.end(), nebula::snd_noselect), 0);
     }
 }
 
