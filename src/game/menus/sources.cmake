@@ -10,4 +10,11 @@ list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/obj_mode_select.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_splash_screen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/popups.cpp
+  # Level and hardcore selection, credits, extras and the enemy lists.
+  ${CMAKE_CURRENT_LIST_DIR}/obj_credits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_enemy_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_extras.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_hardcore_enemy_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_hardcore_select.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_level_select.cpp
 )

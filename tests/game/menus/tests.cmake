@@ -44,3 +44,19 @@ quill_add_test(test_game_hud LABEL game
 quill_add_gl_test(test_game_leaderboards_hud_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_LeaderboardsHud_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# The level and hardcore selections, the credits, and the extras with the enemy lists, with Python models of
+# their views and the credits' timing and a check of the credits' text.
+quill_add_test(test_game_level_select LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Selections.cpp
+  LIBS nebula_startup assetwriter)
+quill_add_test(test_game_credits LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Credits.cpp
+  LIBS nebula_startup assetwriter)
+quill_add_test(test_game_extras LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Extras.cpp
+  LIBS nebula_startup assetwriter)
+# The same screens drawn on the real gl back end under a private Xvfb, their texts against PIL's measure (a
+# program of its own, run alone).
+quill_add_gl_test(test_game_more_screens_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_MoreScreens_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)

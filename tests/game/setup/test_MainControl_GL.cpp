@@ -157,9 +157,10 @@ TEST(MainControlGL, TheFrameTakesTheHueAndTheHintsSitInTheCornerOfTheirScreen) {
     ExpectButtonAt(modes, W - 38, H - 106, 24, 24, "face1");
     ExpectButtonAt(modes, W - 182, H - 36, 24, 24, "face2");
 
-    // The hardcore selection: no hint at all, the frame alone.
+    // The hardcore selection: no hint at all in the corner, the frame alone (its list of levels stands in the
+    // middle, left of x 600).
     const Frame hardcore = Show(nebula::rm_hardcore_select, 2, "hardcore_select");
-    EXPECT_EQ(LitBox(hardcore, 500, 500, 1021, 765), (std::array<int, 4>{-1, -1, -1, -1}));
+    EXPECT_EQ(LitBox(hardcore, 600, 500, 1021, 765), (std::array<int, 4>{-1, -1, -1, -1}));
 
     realboot::Shutdown();
     XvfbEnvironment::ExpectNoGlErrors();
