@@ -31,3 +31,8 @@ if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN AND NOT QUILL_SANITIZE)
     COMMAND ${NEBULA_TEST_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_menu_run.py $<TARGET_FILE:quillrun>)
   set_tests_properties(game_menu_run_quillrun PROPERTIES LABELS game RUN_SERIAL TRUE TIMEOUT 240)
 endif()
+# The settings menu with its audio, screen and other settings, and the pause menu, with keys and pad states
+# injected step by step; the save file read by save_text.py, the store's rows by Python's sqlite3.
+quill_add_test(test_game_settings LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Settings.cpp
+  LIBS nebula_startup assetwriter)
