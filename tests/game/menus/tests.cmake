@@ -36,3 +36,6 @@ endif()
 quill_add_test(test_game_settings LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Settings.cpp
   LIBS nebula_startup assetwriter)
+quill_add_test(test_game_pause LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Pause.cpp
+  LIBS nebula_startup assetwriter)
