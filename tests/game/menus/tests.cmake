@@ -39,3 +39,8 @@ quill_add_test(test_game_settings LABEL game
 quill_add_test(test_game_pause LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Pause.cpp
   LIBS nebula_startup assetwriter)
+# The settings menu, the full-screen switch (xwininfo) and the pause menu drawn on the real gl back end under
+# a private Xvfb, their texts against PIL's measure (a program of its own, run alone).
+quill_add_gl_test(test_game_settings_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Settings_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
