@@ -44,3 +44,10 @@ quill_add_test(test_game_pause LABEL game
 quill_add_gl_test(test_game_settings_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Settings_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# The settings and pause tests hear the menu music: it is streamed from beside the program, where the main
+# controller's test puts the tracks.
+foreach(t test_game_settings test_game_pause)
+  if(TARGET ${t} AND TARGET test_game_main_control)
+    add_dependencies(${t} test_game_main_control)
+  endif()
+endforeach()
