@@ -18,3 +18,12 @@ list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/obj_hardcore_select.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_level_select.cpp
 )
+# The settings menu with its audio, screen and other settings, and the pause menu.
+list(APPEND NEBULA_CODE
+  ${CMAKE_CURRENT_LIST_DIR}/menu_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_pause.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_settings_audio.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_settings_other.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_settings_screen.cpp
+)

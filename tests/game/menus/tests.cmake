@@ -60,3 +60,23 @@ quill_add_test(test_game_extras LABEL game
 quill_add_gl_test(test_game_more_screens_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_MoreScreens_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# The settings menu with its audio, screen and other settings, and the pause menu, with keys and pad states
+# injected step by step; the save file read by save_text.py, the store's rows by Python's sqlite3.
+quill_add_test(test_game_settings LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Settings.cpp
+  LIBS nebula_startup assetwriter)
+quill_add_test(test_game_pause LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Pause.cpp
+  LIBS nebula_startup assetwriter)
+# The settings menu, the full-screen switch (xwininfo) and the pause menu drawn on the real gl back end under
+# a private Xvfb, their texts against PIL's measure (a program of its own, run alone).
+quill_add_gl_test(test_game_settings_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Settings_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
+# The settings and pause tests hear the menu music: it is streamed from beside the program, where the main
+# controller's test puts the tracks.
+foreach(t test_game_settings test_game_pause)
+  if(TARGET ${t} AND TARGET test_game_main_control)
+    add_dependencies(${t} test_game_main_control)
+  endif()
+endforeach()
