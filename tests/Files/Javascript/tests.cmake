@@ -40,3 +40,6 @@ quill_add_test(test_javascript_array_library LABEL sub20
 quill_add_test(test_javascript_string LABEL sub20
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_String.cpp
   LIBS assetwriter)
+quill_add_test(test_javascript_number_library LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_NumberLibrary.cpp
+  LIBS assetwriter)
