@@ -181,7 +181,8 @@ void JS_ObjectFromJson(json_object* json, RValue* result) {
         ZZObjectBase* elements = JS_ElementsOf(result->pObj);
         for (size_t i = 0; i < n && elements != nullptr; ++i) {
             RValue v = ValueOf(json_object_array_get_idx(json, i));
-            JS_Elements_SetAt(elements, static_cast<int32_t>(i), &v);
+            if (JS_Elements_SetAt(elements, static_cast<int32_t>(i), &v))
+                elements->slots[i].flags = PROP_ATTRIBUTES;  // as array literals have them
             v.Free();
         }
         return;

@@ -49,3 +49,6 @@ quill_add_test(test_javascript_error_library LABEL sub20
 quill_add_test(test_javascript_date LABEL sub20
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Date.cpp
   LIBS assetwriter)
+quill_add_test(test_javascript_json LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Json.cpp
+  LIBS assetwriter)
