@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <utility>
 
 #include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_InstanceBase.h"
@@ -223,7 +224,7 @@ void F_JS_Date_Call(RValue& result, CInstance* self, CInstance* other, int32_t a
         return;
     }
     result.Free();
-    result = text;
+    result = std::move(text);
 }
 
 // ------------------------------------------------------------------ library

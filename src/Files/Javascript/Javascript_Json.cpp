@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Code/Code_InstanceBase.h"
@@ -75,10 +76,23 @@ struct Encoder {
     }
 };
 
+// A number in its shortest text. An integer of 2^63 and more goes in
+// exponent form ("1.51e+21", as node writes it): json-c reads a plain
+// integer that large as a saturated 64-bit one.
 json_object* Number(double d) {
     if (!std::isfinite(d)) return nullptr;  // JSON null
     char text[64];
     if (NumberText_Format(text, d, sizeof text) == nullptr) return json_object_new_double(d);
+    if (std::fabs(d) >= 9223372036854775808.0 && std::strpbrk(text, ".e") == nullptr) {
+        char digits[18];
+        int32_t n = 0;
+        const int32_t k = NumberText_Digits(d, digits, &n);
+        std::string exponent = d < 0 ? "-" : "";
+        exponent += digits[0];
+        if (k > 1) exponent += "." + std::string(digits + 1);
+        exponent += "e+" + std::to_string(n - 1);
+        return json_object_new_double_s(d, exponent.c_str());
+    }
     return json_object_new_double_s(d, text);
 }
 
@@ -144,14 +158,12 @@ json_object* Encoder::Object(ZZObjectBase* o) {
 json_object* Encoder::Array(ZZObjectBase* o) {
     if (!Enter(o)) return nullptr;
     json_object* out = json_object_new_array();
-    // The count is read at every step: a getter may not shrink it under us
-    // here, as elements are read directly, but the check costs nothing.
+    // Elements are read in place; the count is read again at every step.
     for (int32_t i = 0; !failed; ++i) {
         const ZZObjectBase* elements = JS_ElementsOf(o);
         if (elements == nullptr || i >= elements->slotCount) break;
-        const RValue element = elements->slots[i];
-        const uint32_t kind = element.Kind();
-        json_object_array_add(out, kind == KIND_UNSET ? nullptr : Value(element));
+        const RValue& element = elements->slots[i];
+        json_object_array_add(out, element.Kind() == KIND_UNSET ? nullptr : Value(element));
     }
     Leave();
     return out;
@@ -190,7 +202,7 @@ void JS_ObjectFromJson(json_object* json, RValue* result) {
     RValue v = ValueOf(json);
     v.flags = 0;
     result->Free();
-    *result = v;
+    *result = std::move(v);
 }
 
 bool JS_JsonFromValue(const RValue& value, json_object** out) {
@@ -255,7 +267,7 @@ void F_JS_JSON_parse(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
     RValue parsed;
     if (JS_JsonParseText(chars, static_cast<int32_t>(std::strlen(chars)), &parsed)) {
         result.Free();
-        result = parsed;
+        result = std::move(parsed);
     }
     text.Free();
 }

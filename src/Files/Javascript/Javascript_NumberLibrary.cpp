@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "Files/Code/Code_InstanceBase.h"
 #include "Files/Code/Code_Variable.h"
@@ -64,7 +65,7 @@ void NumberText(RValue& result, double x) {
     const RValue number = JS_RealValue(x);
     JS_ToString(&text, &number);
     result.Free();
-    result = text;
+    result = std::move(text);
 }
 
 // The printf text of one double with one precision.

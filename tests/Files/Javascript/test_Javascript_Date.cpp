@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Javascript/Javascript_Create.h"
@@ -59,10 +60,10 @@ RValue Static(const char* name, std::vector<RValue> args) { return CallMember(Da
 // new Date(args...) through "@@new@@".
 ZZObjectBase* NewDate(std::vector<RValue> args) {
     std::vector<RValue> all = {Obj(DateCtor())};
-    for (RValue& a : args) all.push_back(a);
+    for (RValue& a : args) all.push_back(std::move(a));
     RValue d;
     F_JS_New(d, nullptr, nullptr, static_cast<int32_t>(all.size()), all.data());
-    for (RValue& a : args) a.Free();
+    for (size_t i = 1; i < all.size(); ++i) all[i].Free();
     EXPECT_EQ(d.Kind(), KIND_OBJECT);
     return d.pObj;
 }
@@ -118,9 +119,9 @@ Rows NodeRows() {
         r.Add("new Date(" + Js(t) + ").toISOString() === new Date(Date.parse(new Date(" + Js(t) +
                   ").toISOString())).toISOString() ? new Date(" + Js(t) + ").getTime() : 'mismatch'",
               [t] {
-                  RValue text = Iso(NewDate({Real(t)}));
-                  RValue back = Static("parse", {text});
-                  return back;
+                  std::vector<RValue> text;
+                  text.push_back(Iso(NewDate({Real(t)})));
+                  return Static("parse", std::move(text));
               });
     }
     // new Date(y, m, ...) is node's new Date(Date.UTC(y, m, ...)).

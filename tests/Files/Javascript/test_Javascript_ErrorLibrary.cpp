@@ -2,6 +2,7 @@
 // the seven prototypes and constructors with their attributes, error texts
 // against node, and the members that raise "unimplemented function".
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Javascript/Javascript_Create.h"
@@ -33,10 +34,10 @@ ZZObjectBase* PrototypeOf(const char* type) {
 // new <type>(args...) through "@@new@@".
 ZZObjectBase* NewError(const char* type, std::vector<RValue> args) {
     std::vector<RValue> all = {Obj(GlobalObject(type))};
-    for (RValue& a : args) all.push_back(a);
+    for (RValue& a : args) all.push_back(std::move(a));
     RValue e;
     F_JS_New(e, nullptr, nullptr, static_cast<int32_t>(all.size()), all.data());
-    for (RValue& a : args) a.Free();
+    for (size_t i = 1; i < all.size(); ++i) all[i].Free();
     EXPECT_EQ(e.Kind(), KIND_OBJECT) << type;
     return e.pObj;
 }

@@ -5,6 +5,7 @@
 // SyntaxError texts with json-c's stop offset.
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Javascript/Javascript_ArrayLibrary.h"
@@ -25,7 +26,12 @@ class JsJson : public JsWorld {
 };
 
 RValue Parse(const std::string& text) { return CallMember(GlobalObject("JSON"), "parse", nullptr, {Text(text)}); }
-RValue Stringify(RValue v) { return CallMember(GlobalObject("JSON"), "stringify", nullptr, {v}); }
+// v is handed over (released by the call).
+RValue Stringify(RValue v) {
+    std::vector<RValue> args;
+    args.push_back(std::move(v));
+    return CallMember(GlobalObject("JSON"), "stringify", nullptr, std::move(args));
+}
 
 // The layer's JSON text of the value parse gives, or what it threw.
 std::string RoundTrip(const std::string& text) {
@@ -33,7 +39,7 @@ std::string RoundTrip(const std::string& text) {
     const std::string thrown = ErrorConsole([&] {
         RValue parsed = Parse(text);
         if (JS_PendingException.pending) return;
-        RValue printed = Stringify(parsed);
+        RValue printed = Stringify(std::move(parsed));
         out = printed.Kind() == KIND_STRING ? printed.GetString() : "(no text)";
         printed.Free();
     });
@@ -81,6 +87,7 @@ const char* kTexts[] = {
     R"({"a":1,"b":{"c":"x"}})",
     R"({"list":[1,2,[3,[4,{"deep":true}]]],"empty":[],"none":{}})",
     R"({"n":[0,-0,1.5,-2.25e-7,1e21,123456789012,0.1,1E3,5e-324,1.7976931348623157e308]})",
+    R"([1.51e21,-9.3e18,9.3e18,1e37,-1.7976931348623157e308,9007199254740993])",
     R"({"s":"quote \" backslash \\ slash \/ tab \t nl \n cr \r ff \f bs \b u \u00e9 \ud83d\ude00 ctl \u0001"})",
     R"({"t":true,"f":false,"z":null,"arr":[null,true,false,null]})",
     R"({"dup":1,"dup":2})",
@@ -200,7 +207,7 @@ TEST_F(JsJson, RulesOfTheLayer) {
     o->AddValue("u", OfKind(KIND_UNDEFINED), 7);
     EXPECT_EQ(Outcome([&] { return Stringify(Obj(o)); }), CanonString(R"({"u":{}})"));
     EXPECT_EQ(Outcome([] { return Stringify(Real(1.5)); }), CanonString("1.5"));
-    EXPECT_EQ(Outcome([] { return Stringify(Text("s")); }), CanonString("\"s\""));
+    EXPECT_EQ(Outcome([] { return Stringify(Str("s")); }), CanonString("\"s\""));
     EXPECT_EQ(Outcome([] { return Stringify(Bool(true)); }), CanonString("true"));
     EXPECT_EQ(Outcome([] { return Stringify(Null()); }), CanonString("null"));
     EXPECT_EQ(Outcome([] { return Stringify(OfKind(KIND_UNDEFINED)); }), "undefined");

@@ -441,6 +441,7 @@ TEST_F(JsNumberLibrary, BooleanFollowsNode) {
     auto made = [](std::vector<RValue> args) {
         RValue b;
         JS_Boolean_Construct(b, nullptr, nullptr, static_cast<int32_t>(args.size()), args.empty() ? nullptr : args.data());
+        for (RValue& a : args) a.Free();
         return b.pObj;
     };
     std::vector<std::string> expressions, layer;
