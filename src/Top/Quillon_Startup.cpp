@@ -40,6 +40,7 @@
 #include "Files/Function/Function_Instance.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Math.h"
+#include "Files/Javascript/Javascript_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Network.h"
 #include "Files/Function/Function_Particle.h"
@@ -397,6 +398,7 @@ void RunnerStartup() {
 
 bool DoTheWork() {
     std::srand(2101988);
+    JS_SeedRandom(2101988);  // Math.random's own copy of that generator
     if (!LoadGameData()) {
         Runner_StartupFailed("Failed to load the game\n");
         return false;

@@ -6,3 +6,5 @@ quill_add_bench(bench_javascript_array_string SOURCES ${CMAKE_CURRENT_LIST_DIR}/
   LIBS quill assetwriter)
 quill_add_bench(bench_javascript_instances SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_Javascript_Instances.cpp
   LIBS quill assetwriter)
+# JSON.parse of the script object layer beside json-c's tokener alone.
+quill_add_bench(bench_json_parse SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_json_parse.cpp LIBS quill assetwriter)

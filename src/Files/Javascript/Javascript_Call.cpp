@@ -15,6 +15,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Javascript/Javascript_Array.h"
 #include "Files/Javascript/Javascript_Create.h"
+#include "Files/Javascript/Javascript_NumberLibrary.h"
 #include "Files/Javascript/Javascript_Exception.h"
 #include "Files/Javascript/Javascript_Object.h"
 #include "Files/Javascript/Javascript_Property.h"
@@ -119,13 +120,9 @@ void Wrap(RValue* out, const char* className, const RValue& primitive) {
         held.Free();
         return;
     }
-    JS_NoteSeam("Number objects are plain objects until their library is built");
+    (void)className;
     RValue held(primitive);  // out may be the primitive itself
-    JS_NewObject(*out, nullptr, nullptr, 0, nullptr);
-    ZZObjectBase* o = out->pObj;
-    o->AddString(JS_InternalName(JS_Internal::Class), className, 0);
-    o->AddValue(JS_InternalName(JS_Internal::PrimitiveValue), held, 0);
-    held.Free();
+    JS_Number_Construct(*out, nullptr, nullptr, 1, &held);
 }
 
 const char* WrapperClass(uint32_t kind) {

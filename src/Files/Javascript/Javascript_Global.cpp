@@ -17,10 +17,15 @@
 #include "Files/Javascript/Javascript_ArrayLibrary.h"
 #include "Files/Javascript/Javascript_Call.h"
 #include "Files/Javascript/Javascript_Create.h"
+#include "Files/Javascript/Javascript_Date.h"
+#include "Files/Javascript/Javascript_ErrorLibrary.h"
 #include "Files/Javascript/Javascript_Exception.h"
 #include "Files/Javascript/Javascript_Function.h"
 #include "Files/Javascript/Javascript_Init.h"
+#include "Files/Javascript/Javascript_Json.h"
+#include "Files/Javascript/Javascript_Math.h"
 #include "Files/Javascript/Javascript_Number.h"
+#include "Files/Javascript/Javascript_NumberLibrary.h"
 #include "Files/Javascript/Javascript_Object.h"
 #include "Files/Javascript/Javascript_Property.h"
 #include "Files/Javascript/Javascript_String.h"
@@ -51,7 +56,8 @@ void MarkLibrary(void*) {
     const JS_LibraryObjects& l = g_JSLibrary;
     for (ZZObjectBase* o : {l.functionPrototype, l.objectPrototype, l.booleanPrototype, l.errorPrototype, l.evalErrorPrototype,
                             l.rangeErrorPrototype, l.referenceErrorPrototype, l.syntaxErrorPrototype,
-                            l.typeErrorPrototype, l.uriErrorPrototype, JS_ApiObject}) {
+                            l.typeErrorPrototype, l.uriErrorPrototype, JS_ApiObject, l.numberPrototype,
+                            l.datePrototype, l.regExpPrototype}) {
         if (o != nullptr) Collector_MarkObject(o);
     }
     Collector_MarkValue(JS_PendingException.value);
@@ -146,13 +152,13 @@ void JS_Init() {
     JS_InitObject();
     JS_InitArray();
     JS_InitString();
-    JS_NoteSeam("the Math library is not built yet: there is no Math on the global object");
-    JS_NoteSeam("the Boolean library is not built yet: there is no Boolean on the global object");
-    JS_NoteSeam("the error types are not built yet: error objects have no prototype");
-    JS_NoteSeam("the Number library is not built yet: there is no Number on the global object");
-    JS_NoteSeam("the Date library is not built yet: there is no Date on the global object");
-    JS_NoteSeam("the RegExp library is not built yet: there is no RegExp on the global object");
-    JS_NoteSeam("the JSON library is not built yet: there is no JSON on the global object");
+    JS_InitMath();
+    JS_InitBoolean();
+    JS_InitErrors();
+    JS_InitNumber();
+    JS_InitDate();
+    JS_InitRegExp();
+    JS_InitJSON();
 }
 
 // ------------------------------------------------------------ natives

@@ -14,9 +14,8 @@ class CInstance;
 class ZZObjectBase;
 
 // Builds the library on the global object, in its order: Function, the
-// global object, Object, Array, String; the libraries built later (Math,
-// Boolean, the errors, Number, Date, RegExp, JSON) name themselves once as
-// seams. Every library reference is overwritten, and they are collector
+// global object, Object, Array, String, Math, Boolean, the seven error
+// types, Number, Date, RegExp, JSON. Every library reference is overwritten, and they are collector
 // roots (with the pending exception value), so no maker builds on a freed
 // prototype.
 void JS_Init();

@@ -197,6 +197,10 @@ struct JS_LibraryObjects {
     // Array.prototype and String.prototype (collector roots of their library).
     ZZObjectBase* arrayPrototype = nullptr;
     ZZObjectBase* stringPrototype = nullptr;
+    // Number.prototype, Date.prototype and RegExp.prototype.
+    ZZObjectBase* numberPrototype = nullptr;
+    ZZObjectBase* datePrototype = nullptr;
+    ZZObjectBase* regExpPrototype = nullptr;
 };
 extern JS_LibraryObjects g_JSLibrary;
 

@@ -17,4 +17,9 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_String.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_Text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_UTF16.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Javascript_NumberLibrary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Javascript_Math.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Javascript_ErrorLibrary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Javascript_Date.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Javascript_Json.cpp
 )

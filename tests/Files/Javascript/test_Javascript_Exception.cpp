@@ -161,9 +161,22 @@ TEST_F(JsException, WithNoHandlerTheReportNamesTheValueAndFallsBackOnce) {
     EXPECT_EQ(Errors(), "Unable to find a handler for exception boom\n");
     EXPECT_FALSE(JS_PendingException.unwinding);
 
-    // An error object before its prototype exists has no toString.
+    // A library error names itself through its prototype's toString.
     g_Errors.clear();
     g_Host = [](RValue&, CInstance*, int32_t, RValue*) { JS_ThrowRangeError("x"); };
+    Run(1);
+    EXPECT_EQ(Errors(), "Unable to find a handler for exception RangeError: x\n");
+
+    // An error object without a prototype has no toString: the fallback.
+    g_Errors.clear();
+    g_Host = [](RValue&, CInstance*, int32_t, RValue*) {
+        ZZObjectBase* o = JS_NewPlainObject();
+        o->AddNull(JS_InternalName(JS_Internal::Prototype), 0);
+        o->AddString(JS_InternalName(JS_Internal::Class), "Error", 0);
+        RValue value = Obj(o);
+        RValue ignored;
+        F_JS_Throw(ignored, nullptr, nullptr, 1, &value);
+    };
     Run(1);
     EXPECT_EQ(Errors(), "Unable to find a handler for exception [object Error]\n");
 

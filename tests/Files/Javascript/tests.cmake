@@ -40,3 +40,15 @@ quill_add_test(test_javascript_array_library LABEL sub20
 quill_add_test(test_javascript_string LABEL sub20
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_String.cpp
   LIBS assetwriter)
+quill_add_test(test_javascript_number_library LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_NumberLibrary.cpp
+  LIBS assetwriter)
+quill_add_test(test_javascript_error_library LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_ErrorLibrary.cpp
+  LIBS assetwriter)
+quill_add_test(test_javascript_date LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Date.cpp
+  LIBS assetwriter)
+quill_add_test(test_javascript_json LABEL sub20
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Javascript_Json.cpp
+  LIBS assetwriter)
