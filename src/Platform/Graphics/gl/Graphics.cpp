@@ -576,6 +576,7 @@ int32_t Graphics_CreateDevice(void*, uint32_t, const GraphicsPresentParams& para
     g.viewport[2] = BackW(), g.viewport[3] = BackH();
     Graphics_SetViewport(0, 0, BackW(), BackH(), 0, 1);
     SetInterval(params.interval);
+    StreamPrepare();
     g.device = true;
     return GRAPHICS_OK;
 }

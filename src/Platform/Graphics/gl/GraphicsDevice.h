@@ -243,6 +243,9 @@ inline void UniformsChanged(uint32_t group) { ++g.uniforms.version[group]; }
 // counted until StreamReleaseWindow. False when no storage can be had.
 bool StreamReserve(uint64_t bytes, uint64_t align, bool window, int32_t* chunk, uint64_t* offset);
 void StreamReleaseWindow(int32_t chunk);
+// Makes the chunks a steady run of frames uses (device creation); without
+// storage for them the stream makes its chunks when first needed.
+void StreamPrepare();
 GLuint StreamName(int32_t chunk);
 // Where [offset, offset + size) of a chunk is written (fresh: nothing there
 // is kept); StreamUnmap ends the write of its first written bytes.
