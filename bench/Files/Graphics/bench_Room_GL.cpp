@@ -16,6 +16,8 @@
 // processor time a frame of each kind costs the whole process (the calling
 // thread and llvmpipe's), which a busy machine changes far less than the
 // frame rate: frames wait for llvmpipe's threads to get a processor.
+// "main_cpu_ms" and "raw_runs_main_cpu_ms" are the calling thread's share
+// of the room's and the raw runs' frames.
 // bench/room_vs_love.sh runs this beside LÖVE. Beside them, a room with a
 // background tiled both ways at the window's width and 2e9 wide (whose tiles
 // are far smaller than a pixel): the huge room must keep the normal room's
@@ -118,6 +120,14 @@ double ProcessCpuMs() {
     return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// Processor milliseconds the calling thread has used (the engine's own work
+// and the driver's on this thread: vertex processing and binning).
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // The raw side: the room's quads (instances, then tiles, at the room's
 // places) with the page's top-left 32 x 32 pixels, drawn into the window's
 // framebuffer and swapped.
@@ -183,14 +193,15 @@ void BM_RoomFrames(benchmark::State& state) {
     {
         RawRoom raw(n);
         for (int32_t i = 0; i < kWarmUpFrames; ++i) Run_TestRunFrames(1), raw.Frame(0), raw.Frame(kQuadRun);
-        double ms = 0, rawMs = 0, runsMs = 0, cpu = 0, rawCpu = 0, runsCpu = 0;
+        double ms = 0, rawMs = 0, runsMs = 0, cpu = 0, rawCpu = 0, runsCpu = 0, mainCpu = 0, runsMainCpu = 0;
         int32_t draws = 0;
         for (auto _ : state) {
             Clock::time_point t = Clock::now();
-            double c = ProcessCpuMs();
+            double c = ProcessCpuMs(), m = ThreadCpuMs();
             Run_TestRunFrames(kRun);
             ms += rawgl::MsSince(t);
             cpu += ProcessCpuMs() - c;
+            mainCpu += ThreadCpuMs() - m;
             draws = GR_Batch_DrawCalls();
             t = Clock::now();
             c = ProcessCpuMs();
@@ -199,9 +210,11 @@ void BM_RoomFrames(benchmark::State& state) {
             rawCpu += ProcessCpuMs() - c;
             t = Clock::now();
             c = ProcessCpuMs();
+            m = ThreadCpuMs();
             for (int32_t i = 0; i < kRun; ++i) raw.Frame(kQuadRun);
             runsMs += rawgl::MsSince(t);
             runsCpu += ProcessCpuMs() - c;
+            runsMainCpu += ThreadCpuMs() - m;
         }
         const double frames = static_cast<double>(state.iterations()) * kRun;
         state.counters["fps"] = 1000.0 * frames / ms;
@@ -211,6 +224,8 @@ void BM_RoomFrames(benchmark::State& state) {
         state.counters["cpu_ms"] = cpu / frames;
         state.counters["raw_cpu_ms"] = rawCpu / frames;
         state.counters["raw_runs_cpu_ms"] = runsCpu / frames;
+        state.counters["main_cpu_ms"] = mainCpu / frames;
+        state.counters["raw_runs_main_cpu_ms"] = runsMainCpu / frames;
         state.counters["quads"] = n + kTiles;
         state.counters["draws/frame"] = draws;
     }

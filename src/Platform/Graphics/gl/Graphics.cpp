@@ -392,6 +392,7 @@ void DefaultStates() {
 }
 
 void FreeTargets() {
+    g.owedCopy = 0;  // the back buffer's pixels go with it
     GLuint fb[2] = {g.fbo, g.resolveFbo};
     GLuint rb[3] = {g.depth, g.resolveColour, g.resolveDepth};
     glDeleteFramebuffers(2, fb);
@@ -575,6 +576,7 @@ int32_t Graphics_CreateDevice(void*, uint32_t, const GraphicsPresentParams& para
     g.viewport[2] = BackW(), g.viewport[3] = BackH();
     Graphics_SetViewport(0, 0, BackW(), BackH(), 0, 1);
     SetInterval(params.interval);
+    StreamPrepare();
     g.device = true;
     return GRAPHICS_OK;
 }
@@ -642,7 +644,10 @@ void Graphics_EndScene() { g.inScene = false; }
 
 int32_t Graphics_Present() {
     if (!g.device) return GRAPHICS_ERR_INVALIDCALL;
-    const GLuint src = Resolved(GL_COLOR_BUFFER_BIT);
+    // An owed copy of a surface into the back buffer is shown straight from
+    // the surface (the same pixels) and stays owed.
+    const auto owed = g.surfaces.find(g.owedCopy);
+    const GLuint src = g.owedCopy != 0 && owed != g.surfaces.end() ? owed->second.fbo : Resolved(GL_COLOR_BUFFER_BIT);
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(g.window, &dw, &dh);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
@@ -672,6 +677,18 @@ void Graphics_Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) 
     if ((flags & GCLEAR_STENCIL) && g.params.depthFormat != GFMT_D16) depthBits |= GL_STENCIL_BUFFER_BIT;
     ClearDepth(depthBits, z, static_cast<GLint>(stencil));
     if (bits != 0) {
+        if (g.owedCopy != 0) {
+            // Every colour target the clear reaches, whole where the
+            // viewport covers it.
+            const int32_t* v = g.viewport;
+            auto whole = [v](uint64_t target) {
+                int32_t w = 0, h = 0;
+                return Graphics_GetSurfaceSize(target, &w, &h) && v[0] <= 0 && v[1] <= 0 &&
+                       int64_t{v[0]} + v[2] >= w && int64_t{v[1]} + v[3] >= h;
+            };
+            for (int32_t i = 0; i < 4; ++i)
+                if (i == 0 || g.slots[i] != 0) BeforeColourWrite(g.slots[i], whole(g.slots[i]));
+        }
         glEnable(GL_SCISSOR_TEST);
         glScissor(g.viewport[0], g.viewport[1], g.viewport[2], g.viewport[3]);
         ClearTargets(bits);
@@ -758,6 +775,7 @@ constexpr uint64_t kTriangleRun = 4092;
 // buffer in one layout set up no attributes again.
 void DrawFrom(GLuint buffer, uint64_t offset, uint32_t stride, uint32_t fvf, uint32_t decl, GLenum mode, uint64_t n) {
     if (!UseProgram()) return;
+    BeforeDraw();
     // Without the depth and stencil tests a draw neither reads nor writes
     // the depth buffer (D3D9's and GL's rule alike).
     UseDepth(g.rs[GRS_ZENABLE] != 0 || g.rs[GRS_STENCILENABLE] != 0);

@@ -160,6 +160,12 @@ struct Device {
     } scratch[2];
     GLuint writeTexture = 0;
     int32_t writeWidth = 0, writeHeight = 0;
+    // A colour surface whose copy over the whole back buffer (a copy as a
+    // draw) is owed: the back buffer stands for the surface's pixels as they
+    // were at the copy, kept as long as nothing writes either of them. The
+    // present takes them from the surface, so a frame whose last step is
+    // that copy moves its picture once. 0: none owed.
+    uint64_t owedCopy = 0;
     GLuint samplers[8] = {};
     bool s3tc = false;
     GLint maxTextureSize = 0;
@@ -191,6 +197,16 @@ void ResetTargets();
 void ForgetTarget(uint64_t surface);
 // glClear over every bound slot (draws write slot 0 only).
 void ClearTargets(GLbitfield bits);
+// The owed copy into the back buffer (owedCopy), made now; nothing when none
+// is owed. Call before the back buffer's pixels are read or partly written,
+// or the owed surface's are written or freed.
+void MakeOwedCopy();
+// Before a colour write into a target (a surface, 0 the back buffer) that
+// replaces every pixel (whole) or some: keeps the owed copy's meaning.
+void BeforeColourWrite(uint64_t target, bool whole);
+inline void BeforeDraw() {
+    if (g.owedCopy != 0) BeforeColourWrite(g.slots[0], false);
+}
 // Attaches (use) or detaches the depth buffer of the framebuffer draws go
 // into, which must be bound as the draw framebuffer; a use makes its
 // waiting clear happen first.
@@ -227,6 +243,9 @@ inline void UniformsChanged(uint32_t group) { ++g.uniforms.version[group]; }
 // counted until StreamReleaseWindow. False when no storage can be had.
 bool StreamReserve(uint64_t bytes, uint64_t align, bool window, int32_t* chunk, uint64_t* offset);
 void StreamReleaseWindow(int32_t chunk);
+// Makes the chunks a steady run of frames uses (device creation); without
+// storage for them the stream makes its chunks when first needed.
+void StreamPrepare();
 GLuint StreamName(int32_t chunk);
 // Where [offset, offset + size) of a chunk is written (fresh: nothing there
 // is kept); StreamUnmap ends the write of its first written bytes.

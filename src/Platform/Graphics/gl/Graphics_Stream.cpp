@@ -135,6 +135,19 @@ bool StreamReserve(uint64_t bytes, uint64_t align, bool window, int32_t* chunk, 
     return true;
 }
 
+void StreamPrepare() {
+    // A steady run writes one chunk while the draws of the one before it
+    // finish: two chunks, made before the first frame. A chunk made later
+    // would stall the frame that needs it (new storage is zeroed, and its
+    // first touch faults every page in).
+    while (g.chunks.size() < 2) {
+        Device::StreamChunk c;
+        if (!MakeChunk(kChunkBytes, &c)) return;
+        c.retired = true;  // free: no fence, no window
+        g.chunks.push_back(c);
+    }
+}
+
 void StreamReleaseWindow(int32_t chunk) {
     if (chunk < 0 || static_cast<size_t>(chunk) >= g.chunks.size()) return;
     Device::StreamChunk& c = g.chunks[static_cast<size_t>(chunk)];

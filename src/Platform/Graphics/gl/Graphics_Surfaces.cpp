@@ -19,6 +19,7 @@
 // upside down in GL terms, so no flip is needed).
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Platform/Graphics/Graphics.h"
 #include "Platform/Graphics/gl/GraphicsDevice.h"
@@ -35,6 +36,7 @@ bool CustomTargets() {
 GLuint DrawTarget() { return CustomTargets() && g.targetsFbo ? g.targetsFbo : g.fbo; }
 
 GLuint Resolved(GLbitfield what) {
+    if (what & GL_COLOR_BUFFER_BIT) MakeOwedCopy();
     if (what & GL_DEPTH_BUFFER_BIT) AttachBackDepth();
     if (g.params.multisample <= 0) return g.fbo;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
@@ -246,6 +248,9 @@ struct Source {
 };
 bool SourceOf(uint64_t surface, Source* out) {
     if (!g.device) return false;
+    // Copies and read-back read or write the back buffer's pixels, or write
+    // the owed surface's.
+    if (surface == 0 || surface == g.owedCopy) MakeOwedCopy();
     if (surface == 0) {
         *out = {g.fbo, BackW(), BackH(), g.params.multisample > 0};
         return true;
@@ -273,6 +278,62 @@ void ForgetTarget(uint64_t surface) {
         if (s == surface) s = 0, changed = true;
     if (g.depthTarget == surface) g.depthTarget = 0, changed = true;
     if (changed) Apply(g.slots, g.depthTarget);
+}
+
+void MakeOwedCopy() {
+    if (g.owedCopy == 0) return;
+    const Device::Surface* s = Colour(g.owedCopy);
+    g.owedCopy = 0;
+    if (!s) return;
+    const int32_t r[4] = {0, 0, s->width, s->height};
+    Blit(s->fbo, r, g.fbo, r, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
+}
+
+namespace {
+// The owed surface is about to be written over whole while the back buffer
+// still stands for its old pixels: the two trade colour buffers (the same
+// size and storage), so the back buffer holds those pixels without a copy
+// and the surface gets the back buffer's, which the write replaces. Each
+// framebuffer that holds one of them is given its new buffer.
+void TradeWithBackBuffer() {
+    auto it = g.surfaces.find(g.owedCopy);
+    g.owedCopy = 0;
+    if (it == g.surfaces.end()) return;
+    Device::Surface& s = it->second;
+    std::swap(s.colour, g.colour);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    AttachColour(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, g.colour, g.colourIsTexture);
+    glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+    AttachColour(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, s.colour, s.colourIsTexture);
+    if (CustomTargets() && g.targetsFbo) {
+        glBindFramebuffer(GL_FRAMEBUFFER, g.targetsFbo);
+        for (int32_t i = 0; i < 4; ++i) {
+            const GLenum at = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
+            if (g.slots[i] == it->first)
+                AttachColour(GL_FRAMEBUFFER, at, s.colour, s.colourIsTexture);
+            else if (i == 0 && g.slots[0] == 0)
+                AttachColour(GL_FRAMEBUFFER, at, g.colour, g.colourIsTexture);
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
+}
+}  // namespace
+
+void BeforeColourWrite(uint64_t target, bool whole) {
+    if (g.owedCopy == 0) return;
+    if (target == 0) {
+        // Written over whole, the back buffer no longer needs the copy.
+        if (whole)
+            g.owedCopy = 0;
+        else
+            MakeOwedCopy();
+    } else if (target == g.owedCopy) {
+        if (whole)
+            TradeWithBackBuffer();
+        else
+            MakeOwedCopy();
+    }
 }
 
 }  // namespace glgraphics
@@ -323,6 +384,7 @@ uint64_t Graphics_CreateDepthSurface(int32_t width, int32_t height) { return New
 void Graphics_ReleaseSurface(uint64_t surface) {
     auto it = g.surfaces.find(surface);
     if (it == g.surfaces.end()) return;
+    if (surface == g.owedCopy) MakeOwedCopy();
     ForgetTarget(surface);
     if (it->second.fbo) glDeleteFramebuffers(1, &it->second.fbo);
     if (it->second.depth) ForgetDepthClear(it->second.colour);
@@ -425,10 +487,11 @@ bool Graphics_CopySurfaceAsDraw(uint64_t surface) {
     if (!GivesTexel(g.tss[GTSS_COLOROP], g.tss[GTSS_COLORARG1], g.tss[GTSS_COLORARG2]) ||
         !GivesTexel(g.tss[GTSS_ALPHAOP], g.tss[GTSS_ALPHAARG1], g.tss[GTSS_ALPHAARG2]))
         return false;
-    // Same size and the same storage (B8G8R8A8) on both sides: a straight copy.
-    const int32_t r[4] = {0, 0, s->width, s->height};
-    Blit(s->fbo, r, g.fbo, r, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
+    // Same size and the same storage (B8G8R8A8) on both sides: a straight
+    // copy, owed until something needs the back buffer's own pixels (the
+    // present takes them from the surface). It replaces every pixel, so a
+    // copy owed before it is dropped.
+    g.owedCopy = surface;
     return true;
 }
 
