@@ -2,6 +2,7 @@
 // name/function table against the manifests, the events of its block against the table, and the stubs of
 // the scripts not written yet.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -29,7 +30,7 @@ std::string ReadText(const std::string& path) {
 
 // The recorded input of the golden run, as write_playback.py makes it.
 std::string Playback(int steps) {
-    const std::string path = testing::TempDir() + "nebula_playback.rec";
+    const std::string path = testing::TempDir() + std::to_string(getpid()) + "_nebula_playback.rec";
     const std::string cmd = support::Python() + " " + support::SourceDir() + "/tests/game/write_playback.py " + path +
                             " " + std::to_string(steps);
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;

@@ -5,6 +5,7 @@
 // recorder in front of each, with the colour and alpha set at the call), what they play from the sound
 // built-in's calls.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -697,7 +698,7 @@ Played PlayMenuRun(const std::string& recording) {
 constexpr uint64_t kMenuRunGolden = 0xc71969214f303e49;
 
 TEST(MenuRun, TheRecordedRunEndsOnYesWithTheGoldenStateTwice) {
-    const std::string recording = testing::TempDir() + "nebula_menu_run.rec";
+    const std::string recording = testing::TempDir() + std::to_string(getpid()) + "_nebula_menu_run.rec";
     const RunResult w =
         RunProgram(support::Python(), support::SourceDir() + "/tests/game/menus/write_menu_playback.py " + recording);
     ASSERT_EQ(w.code, 0) << w.out;

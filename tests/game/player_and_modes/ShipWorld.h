@@ -7,6 +7,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -59,16 +60,18 @@ inline std::vector<double> Model(const std::string& name) {
     return it == all.end() ? std::vector<double>{} : it->second;
 }
 
-// The recording of a case (its lead of kLead records first), in the test's temporary folder.
+// The recording of a case (its lead of kLead records first), in the test's temporary folder. That folder is
+// every test program's: the process id in the name keeps programs that run at once (ctest -j) from writing
+// over a recording another is still playing back.
 inline std::string Recording(const std::string& name) {
-    const std::string path = testing::TempDir() + "ship_" + name + ".rec";
+    const std::string path = testing::TempDir() + std::to_string(getpid()) + "_ship_" + name + ".rec";
     const RunResult run = RunProgram(support::Python(), ModelScript() + " playback " + name + " " +
                                                             std::to_string(shipscene::kLead) + " " + path);
     EXPECT_EQ(run.code, 0) << run.out;
     return path;
 }
 inline std::string SceneRecording(int32_t frames) {
-    const std::string path = testing::TempDir() + "ship_scene.rec";
+    const std::string path = testing::TempDir() + std::to_string(getpid()) + "_ship_scene.rec";
     const RunResult run = RunProgram(support::Python(), ModelScript() + " scene " + path + " " + std::to_string(frames));
     EXPECT_EQ(run.code, 0) << run.out;
     return path;

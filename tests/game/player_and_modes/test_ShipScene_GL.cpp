@@ -4,6 +4,7 @@
 // centred on its (x, y) in the skin's colour, and its bullets' streaks stand above it. The after-images have
 // no events yet and are not shown. The frame is written as ship_scene_600.png in the working folder.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -53,7 +54,7 @@ bool BulletYellow(const Rgb& c) { return c.r > 200 && c.g > 180 && c.b > 30 && c
 
 TEST(ShipSceneGL, AtFrame600TheShipIsCentredOnItsPlaceInItsSkinColourUnderItsBullets) {
     support::TempSaveArea saveArea;
-    const std::string recording = testing::TempDir() + "ship_scene_gl.rec";
+    const std::string recording = testing::TempDir() + std::to_string(getpid()) + "_ship_scene_gl.rec";
     const RunResult made =
         RunProgram(support::Python(), support::SourceDir() + "/tests/game/player_and_modes/ship_model.py scene " +
                                           recording + " " + std::to_string(kShotFrame + 10));
