@@ -36,6 +36,9 @@ NEBULA_VARIABLE(scale);
 NEBULA_VARIABLE(intensity);
 NEBULA_VARIABLE(xx);
 NEBULA_VARIABLE(zz);
+NEBULA_VARIABLE(side);
+NEBULA_VARIABLE(laser_x);
+NEBULA_VARIABLE(laser_y);
 
 namespace {
 
@@ -253,6 +256,39 @@ TEST_F(Particles, SparksAreFifteenToTwentyFourAndTheBulletTrailTurnsToTheCallers
     EXPECT_EQ(Type(var::pt_boss).sprite, nebula::spr_boss_1);
     EXPECT_TRUE(Type(var::pt_boss).animate);
     EXPECT_FLOAT_EQ(Type(var::pt_boss).xscale, 4);
+}
+
+// Boss 6's cannon bursts at its muzzle, 120 pixels out at image_angle less 110 degrees (side 1) or 130
+// (side 2), with 20 volleys of rays whatever its size; boss 7 bursts at its laser point.
+TEST_F(Particles, BossSixsCannonBurstsAtItsMuzzleByItsSideAndBossSevenAtItsLaserPoint) {
+    for (double side : {1.0, 2.0}) {
+        SCOPED_TRACE(side);
+        nebula::Call(nullptr, nullptr, fn::scr_particle_system_clear);
+        CInstance* cannon = Caller(64, 3, 0x40ff80, nebula::obj_boss_6_cannon, 500, 300);
+        nebula::Set(cannon, var::image_angle, 30);
+        nebula::Set(cannon, var::side, side);
+        Burst(cannon, 3);
+        const double a = (30 - ((side - 1) * 20 + 110)) * M_PI / 180;
+        const float px = static_cast<float>(500 + 120 * std::cos(a)), py = static_cast<float>(300 - 120 * std::sin(a));
+        ASSERT_EQ(Live().size(), 60u);
+        for (const CParticle& p : Live()) {
+            EXPECT_TRUE(IsBeam(p.type));
+            EXPECT_EQ(p.colour, 0x40ff80);
+            EXPECT_NEAR(p.x, px, 1e-3);
+            EXPECT_NEAR(p.y, py, 1e-3);
+        }
+        // The shake comes from the cannon's own place, at its scale.
+        EXPECT_DOUBLE_EQ(LastPulse(), 3);
+    }
+    nebula::Call(nullptr, nullptr, fn::scr_particle_system_clear);
+    CInstance* boss = Caller(16, 1, 0xffffff, nebula::obj_boss_7, 512, 100);
+    nebula::Set(boss, var::laser_x, 700);
+    nebula::Set(boss, var::laser_y, 650);
+    Burst(boss, 0);
+    ASSERT_EQ(Live().size(), 1u);
+    EXPECT_EQ(Live()[0].type, Id(var::pt_fire));
+    EXPECT_FLOAT_EQ(Live()[0].x, 700);
+    EXPECT_FLOAT_EQ(Live()[0].y, 650);
 }
 
 TEST_F(Particles, TheEndingGivesNinetySixRaysAtItsEffectPointInManyHuesAndAPulseOfOneAndAHalf) {
