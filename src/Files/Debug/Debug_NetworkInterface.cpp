@@ -492,7 +492,9 @@ struct StoppedHere {
 };
 }  // namespace
 
-bool Debug_IsStopped() { return g_stoppedDepth > 0; }
+// Held in the pause loop and still paused: a run command handled in the same batch of messages ends the
+// pause for the messages after it, though the loop only returns once the batch is done.
+bool Debug_IsStopped() { return g_stoppedDepth > 0 && g_state.paused; }
 
 bool Debug_WaitWhilePaused() {
     if (g_state.server == nullptr) return false;

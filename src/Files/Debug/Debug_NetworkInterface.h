@@ -77,9 +77,10 @@ void TickDebugger();
 bool Debug_WaitWhilePaused();
 bool Debug_IsConnected();
 bool Debug_IsPaused();
-// True while the game waits in the pause loop (at a break, a step, an error
-// or a pause): only then is the running code's frame the one it stopped in.
-// Packets served by the poll of code that runs on are not stopped there.
+// True while the game waits paused in the pause loop (at a break, a step, an
+// error or a pause): only then is the running code's frame the one it
+// stopped in. Packets served by the poll of code that runs on, and those
+// after a run command in the batch that ends the pause, are not stopped there.
 bool Debug_IsStopped();
 // The start-up wait: holds the first room back (paused, the profiler in
 // debugger mode) until the debugger runs or steps the game; false without it.

@@ -498,8 +498,18 @@ def state(login_file, spec_file):
     check(running["paused"] == 0 and running["end"], "the running-state reply parses to its end")
     check(running["globals"].get(spec["globalSlot"]) == (KIND_REAL, spec["globalValue"]), "running: the globals")
     check(sorted(running["instances"]) == sorted(tuple(i) for i in spec["instances"]), "running: the instances")
-    link.send(3)
-    check(link.wait_paused(1), "paused at frame level")
+    # A pause request stops the game wherever it is: inside the step's byte code when it comes while that
+    # runs. Ask again until it stops between frames, where watches run on the scratch instance.
+    between = False
+    for _ in range(50):
+        link.send(3)
+        check(link.wait_paused(1), "paused")
+        if debug_state(link, 0)["code"] == 0xFFFFFFFFFFFFFFFF:
+            between = True
+            break
+        link.send(4)
+        check(link.wait_paused(0), "running again after a pause inside code")
+    check(between, "paused at frame level")
     answers = watches(link, spec["watches"])
     for wid, want in spec["scratchWant"].items():
         check(answers.get(int(wid)) == tuple(want), "scratch watch %s answers %r (%r)" % (wid, want, answers.get(int(wid))))

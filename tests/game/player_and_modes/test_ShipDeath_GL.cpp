@@ -55,11 +55,9 @@ Frame Read(const char* png) {
 bool ShipGreen(const Rgb& c) { return c.g > 90 && c.g > c.r + 40 && c.b < 60; }
 bool Lit(const Rgb& c) { return c.r > 40 || c.g > 40 || c.b > 40; }
 
-// Lit pixels inside the one-pixel GUI frame the main controller draws round the screen, their count and the
-// mean of their rows.
+// Lit pixels inside the one-pixel GUI frame the main controller draws round the screen.
 struct LitPixels {
     int64_t count = 0;
-    double meanY = 0;
 };
 LitPixels CountLit(const Frame& f) {
     LitPixels l;
@@ -67,10 +65,8 @@ LitPixels CountLit(const Frame& f) {
         for (int x = 2; x < W - 2; ++x) {
             if (!Lit(f.At(x, y))) continue;
             ++l.count;
-            l.meanY += y;
         }
     }
-    if (l.count > 0) l.meanY /= static_cast<double>(l.count);
     return l;
 }
 
@@ -122,14 +118,30 @@ TEST(ShipDeathGL, RaysAndSparksInTheShipsColourThenOnlyTheStarsWhichMoveWithTheV
     }
     EXPECT_LT(green, 40);  // a star or two of that hue at most
 
-    // View 0 moved down by 300: the stars keep their place on the screen (less one step's fall of at most
-    // 3.35 pixels); had they stayed in the room they would all have risen by 300.
+    // View 0 moved down by 300: the stars keep their place on the screen, less one step's fall of at most
+    // 3.35 pixels (a star that passes the view's bottom starts again at its top); had they stayed in the
+    // room they would all have risen by 300. Nearly every lit pixel after the move lies at most 4 rows
+    // below one lit before it.
     nebula::Set(controller, var::view_yview, 0, 300);
     ASSERT_EQ(Run_TestRunFrames(1), 1);
     const Frame moved = Read("ship_death_view.png");
-    const LitPixels movedLit = CountLit(moved);
-    EXPECT_NEAR(static_cast<double>(movedLit.count), static_cast<double>(starsLit.count), starsLit.count * 0.3);
-    EXPECT_NEAR(movedLit.meanY, starsLit.meanY, 6);
+    int64_t lit = 0, followed = 0;
+    for (int y = 2; y < H - 2; ++y) {
+        for (int x = 2; x < W - 2; ++x) {
+            if (!Lit(moved.At(x, y))) continue;
+            ++lit;
+            bool before = false;
+            for (int dy = 0; dy <= 4 && !before; ++dy) {
+                for (int dx = -1; dx <= 1 && !before; ++dx) {
+                    const int bx = x + dx, by = y - dy;
+                    before = bx >= 0 && by >= 0 && bx < W && Lit(late.At(bx, by));
+                }
+            }
+            followed += before ? 1 : 0;
+        }
+    }
+    EXPECT_NEAR(static_cast<double>(lit), static_cast<double>(starsLit.count), starsLit.count * 0.3);
+    EXPECT_GT(followed * 10, lit * 8) << followed << " of " << lit << " lit pixels lie where a star was";
 
     realboot::Shutdown();
     XvfbEnvironment::ExpectNoGlErrors();
