@@ -49,3 +49,8 @@ quill_add_test(test_game_enemy_types_scene LABEL game
 quill_add_gl_test(test_game_enemy_types_scene_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyTypesScene_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# Pattern 159's shots and a return marker mid-climb drawn on the real gl back end under a private Xvfb (a
+# program of its own, run alone).
+quill_add_gl_test(test_game_enemy_shots_return_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyShotsAndReturn_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
