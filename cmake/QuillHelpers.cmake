@@ -68,8 +68,12 @@ endfunction()
 # quill_add_gl_test(NAME LABEL <label> SOURCES <files...> [LIBS <libs...>])
 # A GoogleTest program on the real window and gl back ends in place of their
 # test back ends. It starts its own private Xvfb (tests/Platform/Window/Xvfb.h)
-# and has its own main, and its tests run alone. Built only with the real
-# platform layers, and not in the ThreadSanitizer build.
+# and has its own main. Its tests take the lock quill_display: one of them at a
+# time, beside the other tests rather than alone (run alone, the ~140 drawing
+# tests made a serial tail longer than the parallel rest of the suite). The
+# programs that start quillrun and the real audio tests still run alone.
+# Built only with the real platform layers, and not in the ThreadSanitizer
+# build.
 function(quill_add_gl_test name)
   cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
@@ -88,7 +92,8 @@ function(quill_add_gl_test name)
   quill_reuse_test_pch(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${QUILL_TEST_DISCOVERY_TIMEOUT}
-    PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL TRUE
+    PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      RESOURCE_LOCK quill_display
     TEST_PREFIX "${name}.")
 endfunction()
 

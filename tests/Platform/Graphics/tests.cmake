@@ -27,7 +27,8 @@ if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
       add_dependencies(test_${t} quillrun-data)
     endif()
     gtest_discover_tests(test_${t} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${QUILL_TEST_DISCOVERY_TIMEOUT} DISCOVERY_TIMEOUT ${QUILL_TEST_DISCOVERY_TIMEOUT}
-      PROPERTIES LABELS sub4 ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL TRUE
+      PROPERTIES LABELS sub4 ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+        RESOURCE_LOCK quill_display
       TEST_PREFIX "test_${t}.")
   endforeach()
 endif()
@@ -38,6 +39,6 @@ endif()
 if(TARGET test_graphics_gl)
   add_test(NAME test_graphics_gl.WithoutBufferStorage
            COMMAND test_graphics_gl --gtest_filter=StreamGLTest.*:ShapesGLTest.*:GLTest.*)
-  set_tests_properties(test_graphics_gl.WithoutBufferStorage PROPERTIES LABELS sub4 RUN_SERIAL TRUE
+  set_tests_properties(test_graphics_gl.WithoutBufferStorage PROPERTIES LABELS sub4 RESOURCE_LOCK quill_display
     ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};MESA_GL_VERSION_OVERRIDE=3.3;MESA_EXTENSION_OVERRIDE=-GL_ARB_buffer_storage")
 endif()
