@@ -1,6 +1,8 @@
 // A frame read back from the gl back end for the game's screen tests: its pixels, the box of its lit
-// pixels in a region, and a text's lit box and colour against PIL's measure of that text (text_box.py,
-// text_box_aligned.py: the game's font face at the drawn size and scale, placed as the game aligns it).
+// pixels in a region (a grey level above 64, as text_box.py counts lit) and its centre, and a text's lit box
+// and colour against PIL's measure of that text (text_box.py, text_box_aligned.py: the game's font face at
+// the drawn size and scale, placed as the game aligns it). Frames are written as PNG files in the working
+// folder, to be looked at.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,6 +35,11 @@ inline Rgb FromColour(double colour) {
     return {static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF)};
 }
 
+// Each channel within tolerance.
+inline bool Near(Rgb a, Rgb b, int tolerance = 1) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
 struct Frame {
     std::vector<uint32_t> px;
     Rgb At(int x, int y) const {
@@ -43,6 +50,19 @@ struct Frame {
     bool Lit(int x, int y) const {
         const Rgb c = At(x, y);
         return (c.r * 299 + c.g * 587 + c.b * 114) / 1000 > 64;
+    }
+    // Every pixel of the box (inclusive) within 1 of want; the first that is not is reported.
+    bool All(int x0, int y0, int x1, int y1, Rgb want) const {
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                if (!Near(At(x, y), want)) {
+                    ADD_FAILURE() << "(" << x << ", " << y << ") is " << At(x, y).r << " " << At(x, y).g << " "
+                                  << At(x, y).b;
+                    return false;
+                }
+            }
+        }
+        return true;
     }
 };
 
@@ -69,6 +89,12 @@ inline std::array<int, 4> LitBox(const Frame& f, int x0, int y0, int x1, int y1)
         }
     }
     return box;
+}
+
+// The lit box's centre within a region.
+inline std::array<double, 2> Centre(const Frame& f, int x0, int y0, int x1, int y1) {
+    const std::array<int, 4> b = LitBox(f, x0, y0, x1, y1);
+    return {(b[0] + b[2]) / 2.0, (b[1] + b[3]) / 2.0};
 }
 
 // PIL's measure of text vertically centred on y (hanging from it with top) and aligned at x.

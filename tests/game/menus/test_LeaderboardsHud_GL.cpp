@@ -24,7 +24,7 @@
 #include "Window/Xvfb.h"
 #include "game/GameBootGL.h"
 #include "game/NebulaCode.h"
-#include "support/Png.h"
+#include "game/menus/ScreenFrameGL.h"
 #include "support/RunProgram.h"
 #include "support/SourceTree.h"
 #include "support/TempSaveArea.h"
@@ -69,67 +69,7 @@ NEBULA_VARIABLE(image_yscale);
 
 namespace {
 
-constexpr int32_t W = 1024, H = 768;
-constexpr int kBig = 14, kNormal = 12;  // fnt_big's and fnt_normal's sizes
-
-struct Rgb {
-    int r, g, b;
-};
-Rgb Of(double colour) {
-    const uint32_t c = static_cast<uint32_t>(colour);
-    return {static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF)};
-}
-bool Near(Rgb a, Rgb b, int tolerance = 1) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
-struct Frame {
-    std::vector<uint32_t> px;
-    Rgb At(int x, int y) const {
-        const uint32_t p = px[static_cast<size_t>(y) * W + static_cast<size_t>(x)];
-        return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
-    }
-    bool Lit(int x, int y) const {
-        const Rgb c = At(x, y);
-        return (c.r * 299 + c.g * 587 + c.b * 114) / 1000 > 64;
-    }
-    // Every pixel of the box (inclusive) within 1 of want.
-    bool All(int x0, int y0, int x1, int y1, Rgb want) const {
-        for (int y = y0; y <= y1; ++y) {
-            for (int x = x0; x <= x1; ++x) {
-                if (!Near(At(x, y), want)) {
-                    ADD_FAILURE() << "(" << x << ", " << y << ") is " << At(x, y).r << " " << At(x, y).g << " "
-                                  << At(x, y).b;
-                    return false;
-                }
-            }
-        }
-        return true;
-    }
-};
-
-Frame Read(const char* name) {
-    Frame f;
-    int32_t bw = W, bh = H;
-    EXPECT_TRUE(Graphics_ReadBackBuffer(0, 0, &bw, &bh, &f.px));
-    EXPECT_EQ(f.px.size(), static_cast<size_t>(W) * H);
-    support::WriteFramePng(std::string("leaderboards_hud_") + name + ".png", f.px, W, H);
-    if (f.px.size() != static_cast<size_t>(W) * H) f.px.assign(static_cast<size_t>(W) * H, 0);
-    return f;
-}
-
-// The lit pixels' box within a region (inclusive bounds), PIL's way: {left, top, right + 1, bottom + 1}.
-std::array<int, 4> LitBox(const Frame& f, int x0, int y0, int x1, int y1) {
-    std::array<int, 4> box{-1, -1, -1, -1};
-    for (int y = std::max(y0, 1); y <= std::min(y1, H - 2); ++y) {
-        for (int x = std::max(x0, 1); x <= std::min(x1, W - 2); ++x) {
-            if (!f.Lit(x, y)) continue;
-            if (box[0] < 0) box = {x, y, x + 1, y + 1};
-            box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x + 1), std::max(box[3], y + 1)};
-        }
-    }
-    return box;
-}
+using namespace screengl;
 
 // PIL's measure of a text aligned on x and hung from y (text_row.py).
 enum class Turn { kTop, kMiddle, kTurned };  // hung from y, centred on it, or hung and turned a quarter
@@ -167,7 +107,7 @@ void ExpectText(const Frame& f, const std::string& text, int size, double x, dou
     EXPECT_GE(matching, glyph * 9 / 10) << matching << " of " << glyph;
 }
 
-constexpr Rgb kWhite{255, 255, 255}, kBlack{0, 0, 0}, kLime{0, 255, 0};
+constexpr Rgb kBlack{0, 0, 0}, kLime{0, 255, 0};
 
 CInstance* First(int32_t object) {
     for (CInstance* p = Instance_CurrentRoom()->active->first; p != nullptr; p = p->next) {
@@ -247,8 +187,8 @@ TEST_F(LeaderboardsHudGL, TheViewersRowsStandInTheirColumns) {
     nebula::Set(controller, var::view_rot, 359);
     nebula::Set(nullptr, var::view_angle, 0, 0);
     Run_TestRunFrames(1);
-    const Frame f = Read("viewer");
-    const Rgb hue = Of(Hue());
+    const Frame f = Read("leaderboards_hud_viewer");
+    const Rgb hue = FromColour(Hue());
 
     // The title in the hue's colour between its white arrows, all hung from y 288.
     const std::array<double, 4> title = Measure("Scores around you", kBig, 512, 288, "center");
@@ -305,7 +245,7 @@ TEST_F(LeaderboardsHudGL, TheHudsBarsFrameAndTimerInLevelMode) {
     Run_TestRunFrames(1);
     ASSERT_NEAR(nebula::GetGlobal(var::hpdraw).Real(), 113, 1e-9);
     ASSERT_NEAR(nebula::GetGlobal(var::xpdraw).Real(), 60, 1e-9);
-    const Frame f = Read("level");
+    const Frame f = Read("leaderboards_hud_level");
 
     // The frame, as the rectangle rule and the back end place it: the lime outline's top row at y 645 over x
     // 1-33 and its right column at x 33 down to y 766 (its left column and bottom row lie under the GUI
@@ -340,7 +280,7 @@ TEST_F(LeaderboardsHudGL, TheHudsBarsFrameAndTimerInLevelMode) {
     nebula::Set(box, var::image_xscale, 2);
     nebula::Set(box, var::image_yscale, 2);
     Run_TestRunFrames(1);
-    const Frame g = Read("level_grey");
+    const Frame g = Read("leaderboards_hud_level_grey");
     int black[4] = {0, 0, 0, 0};  // left, above, right, below the glyph's box
     for (int y = six[1] - 3; y < six[3] + 3; ++y) {
         for (int x = six[0] - 3; x < six[2] + 3; ++x) {
@@ -369,7 +309,7 @@ TEST_F(LeaderboardsHudGL, TheScoreBlockInEndlessMode) {
     nebula::SetGlobal(var::highscore_endless, 12345);
     nebula::SetGlobal(var::score_endless, 678);
     Run_TestRunFrames(1);
-    const Frame f = Read("endless");
+    const Frame f = Read("leaderboards_hud_endless");
     nebula::CallValue(nullptr, nullptr, fn::draw_set_font, {nebula::fnt_normal});
     const double line = nebula::CallValue(nullptr, nullptr, fn::string_height, {"M"}).Real();
     ASSERT_GT(line, 0);

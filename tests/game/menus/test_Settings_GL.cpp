@@ -1,7 +1,7 @@
 // The settings menu, the screen settings' full-screen switch and the pause menu drawn by the game on the gl
 // back end under a private Xvfb (a 1280 x 1024 screen, so that full screen differs from the 1024 x 768
 // window) with llvmpipe, booted as quillrun boots it, with the star field hidden and keys posted through the
-// window layer. Each text's lit box is PIL's measure of that text within 2 pixels (TextPixels.h), in its
+// window layer. Each text's lit box is PIL's measure of that text within 2 pixels (ScreenFrameGL.h), in its
 // colour; the window's size is xwininfo's, the display's the device's back buffer. Each frame is written as settings_<name>.png in the working folder.
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "Files/Graphics/RealBoot.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
-#include "TextPixels.h"
+#include "ScreenFrameGL.h"
 #include "TextRecorder.h"
 #include "Window/Xvfb.h"
 #include "game/GameBootGL.h"
@@ -41,7 +41,7 @@ NEBULA_VARIABLE(size);
 
 namespace {
 
-using namespace textpixels;
+using namespace screengl;
 
 CInstance* First(int32_t object) {
     for (CInstance* p = Instance_CurrentRoom()->active->first; p != nullptr; p = p->next) {
@@ -64,13 +64,6 @@ int Field(const std::string& text, const char* name) {
     return at == std::string::npos ? -99999 : std::atoi(text.c_str() + at + std::strlen(name));
 }
 std::string GameWindow() { return Output("xwininfo -name 'Nebula Raid' 2>&1"); }
-// The game window's id as xwininfo prints it (hexadecimal).
-std::string WindowId() {
-    const std::string info = GameWindow();
-    const size_t at = info.find("Window id: ");
-    return at == std::string::npos ? "0" : info.substr(at + 11, info.find(' ', at + 11) - at - 11);
-}
-
 // Frames until the game window has that size by xwininfo, for at most two seconds.
 bool SizeBecomes(int w, int h) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -164,7 +157,9 @@ TEST_F(SettingsGL, TwoFullScreenConfirmsTakeTheWindowToTheScreenAndBackWithTheTe
         Run_TestRunFrames(3);
         EXPECT_EQ(GR_DeviceState().backWidth, s.w);
         EXPECT_EQ(GR_DeviceState().backHeight, s.h);
-        if (!s.full) EXPECT_TRUE(SizeBecomes(W, H)) << GameWindow();
+        if (!s.full) {
+            EXPECT_TRUE(SizeBecomes(W, H)) << GameWindow();
+        }
         EXPECT_NE(GameWindow().find("IsViewable"), std::string::npos) << GameWindow();
         menutest::TextRecorder::Clear();
         Run_TestRunFrames(1);
@@ -191,8 +186,8 @@ TEST_F(SettingsGL, ThePauseMenuShowsTheLogoTitleItemsAndTheOpenQuestion) {
     ExpectText(f, "Paused", kBig, 2.5, 512, 288, TitleColour());
     const char* const items[] = {"Resume", "Settings", "Exit"};
     for (int i = 0; i < 3; ++i) ExpectText(f, items[i], kNormal, i == 0 ? 3 : 1, 512, 368 + 64 * i, kWhite);
-    ExpectText(f, "Yes", kNormal, 1, 384, 656, kWhite, 0, 511);
-    ExpectText(f, "No", kNormal, 2, 640, 656, kWhite, 512, W - 1);
+    ExpectText(f, "Yes", kNormal, 1, 384, 656, kWhite, Align::kCenter, false, 0, 511);
+    ExpectText(f, "No", kNormal, 2, 640, 656, kWhite, Align::kCenter, false, 512, W - 1);
     // The question stands in the band about y 592, centred.
     const std::array<int, 4> question = LitBox(f, 0, 560, W - 1, 624);
     const std::array<double, 4> first = Measure("Are you sure you want to exit the current level?", kNormal, 1, 512, 0);
