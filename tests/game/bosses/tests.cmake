@@ -5,3 +5,8 @@
 quill_add_test(test_game_boss_7_weapons LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss7Weapons.cpp
   LIBS nebula_startup assetwriter)
+# The arrows' column and a grenade's ring of projectiles drawn on the real gl back end under a private Xvfb
+# (a program of its own, run alone).
+quill_add_gl_test(test_game_boss_7_weapons_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss7Weapons_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
