@@ -126,6 +126,10 @@ def draw_sprite_frame(Image, ImageDraw, ImageFont, name, w, h, shape, colour, fr
     elif shape == 'arrow':
         d.polygon([(w / 2, 0), (w - 1, h / 2), (w * 0.65, h / 2), (w * 0.65, h - 1), (w * 0.35, h - 1),
                    (w * 0.35, h / 2), (0, h / 2)], fill=c)
+    elif shape == 'dart':
+        # an arrow pointing along +x, so that an instance drawn at its direction points where it flies
+        d.polygon([(w - 1, h / 2), (w / 2, 0), (w / 2, h * 0.35), (0, h * 0.35), (0, h * 0.65), (w / 2, h * 0.65),
+                   (w / 2, h - 1)], fill=c)
     elif shape == 'cross':
         d.ellipse([0, 0, w - 1, h - 1], fill=c)
         t = max(2, w // 8)

@@ -1,2 +1,12 @@
 # The tests of src/game/bosses/: each program added with quill_add_test(<name> LABEL game SOURCES ...
 # LIBS nebula_startup assetwriter), booting the game through ../NebulaTest.h.
+# Boss 7's grenade, projectile and arrow against boss7_weapons_model.py (the arrow's paths read back from the
+# game's block).
+quill_add_test(test_game_boss_7_weapons LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss7Weapons.cpp
+  LIBS nebula_startup assetwriter)
+# The arrows' column and a grenade's ring of projectiles drawn on the real gl back end under a private Xvfb
+# (a program of its own, run alone).
+quill_add_gl_test(test_game_boss_7_weapons_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss7Weapons_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
