@@ -54,3 +54,8 @@ quill_add_gl_test(test_game_enemy_types_scene_gl LABEL game
 quill_add_gl_test(test_game_enemy_shots_return_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyShotsAndReturn_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# The types with events of their own (the drop-ins, the own steps, the hardcore types) against
+# enemy_events_model.py.
+quill_add_test(test_game_enemy_own_events LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyOwnEvents.cpp
+  LIBS nebula_startup assetwriter)
