@@ -59,3 +59,6 @@ quill_add_gl_test(test_game_enemy_shots_return_gl LABEL game
 quill_add_test(test_game_enemy_own_events LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyOwnEvents.cpp
   LIBS nebula_startup assetwriter)
+quill_add_test(test_game_enemy_own_events_scene LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyOwnEventsScene.cpp
+  LIBS nebula_startup assetwriter)
