@@ -62,3 +62,7 @@ quill_add_test(test_game_enemy_own_events LABEL game
 quill_add_test(test_game_enemy_own_events_scene LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyOwnEventsScene.cpp
   LIBS nebula_startup assetwriter)
+# Type 18's large ring, type 51 trembling and type 25's rocking sprite under a private Xvfb.
+quill_add_gl_test(test_game_enemy_own_events_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyOwnEvents_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
