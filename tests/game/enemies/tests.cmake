@@ -66,3 +66,7 @@ quill_add_test(test_game_enemy_own_events_scene LABEL game
 quill_add_gl_test(test_game_enemy_own_events_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyOwnEvents_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# The path patterns' positions against path_model.py, which reads the paths back from the game's block.
+quill_add_test(test_game_enemy_path_positions LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyPathPositions.cpp
+  LIBS nebula_startup assetwriter)
