@@ -20,6 +20,7 @@
 #include "Platform/Graphics/test/GraphicsFake.h"
 
 NEBULA_FUNCTION(event_perform);
+NEBULA_FUNCTION(path_end);
 NEBULA_FUNCTION(draw_enable_drawevent);
 NEBULA_FUNCTION(point_direction);
 NEBULA_VARIABLE(start);
@@ -322,6 +323,31 @@ TEST_F(OwnEvents, TheVolleyClockStandsWhileEnteringAndType30FiresOnlyOnceStarted
         if (player != nullptr) nebula::Call(player, player, fn::instance_destroy);
         Frames(1);
     }
+}
+
+TEST_F(OwnEvents, DropInsAndTheSwayingTypesAreNeverReturnedFromBelowTheRoom) {
+    Start(true);  // the game's own return
+    CInstance* dropIn = DropIn(nebula::obj_enemy_19, 300, 127);
+    CInstance* sways = CreateType(nebula::obj_enemy_25, 600, 700);
+    ASSERT_NE(dropIn, nullptr);
+    ASSERT_NE(sways, nullptr);
+    Frames(1);
+    ASSERT_EQ(Real(dropIn, var::start), 1);
+    const double ids[] = {dropIn->id, sways->id};
+    nebula::With(nullptr, nullptr, dropIn->id,
+                 [](CInstance* self, CInstance* other) { nebula::Call(self, other, fn::path_end); });
+    Set(dropIn, var::y, 900);
+    Set(sways, var::y, 900);
+    Set(sways, var::y_to, 1200);
+    // Beside them, a type that does come back: the return is at work.
+    CInstance* falls = CreateType(nebula::obj_enemy_29, 800, 900);
+    ASSERT_NE(falls, nullptr);
+    const double fallsId = falls->id;
+    Frames(5);
+    for (const double id : ids) EXPECT_TRUE(Alive(id));
+    EXPECT_FALSE(Alive(fallsId));
+    EXPECT_EQ(Count(nebula::obj_enemy_moveback), 1u);
+    EXPECT_GT(Real(sways, var::y), 768);
 }
 
 // ---------------------------------------------------------------- own steps
