@@ -5,8 +5,8 @@
 // once it has started and is nearly full-sized. Their Step and Collision replace the parent's (the parent's
 // return from below the room never applies to them); their Create extends the parent's, their Draw is the
 // parent's. Main thread only.
-#include <cstdint>
 #include <array>
+#include <cstdint>
 
 #include "game/NebulaCode.h"
 

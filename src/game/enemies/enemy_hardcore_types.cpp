@@ -57,14 +57,15 @@ void Shot(CInstance* self, CInstance* other, double x, double y, double object, 
 // degrees either way, at speed 12; loose: with neither gravity nor friction.
 void Facing(CInstance* self, CInstance* other, int count, bool loose) {
     for (int i = 0; i < count; ++i) {
-        Shot(self, other, Real(self, var::x), Real(self, var::y), obj_enemyweapon_1, [loose](CInstance* s, CInstance* o) {
-            Set(s, var::direction, Real(o, var::image_angle) - RandomRange(s, o, 80, 100));
-            Set(s, var::speed, 12);
-            if (loose) {
-                Set(s, var::gravity, 0);
-                Set(s, var::friction, 0);
-            }
-        });
+        Shot(self, other, Real(self, var::x), Real(self, var::y), obj_enemyweapon_1,
+             [loose](CInstance* s, CInstance* o) {
+                 Set(s, var::direction, Real(o, var::image_angle) - RandomRange(s, o, 80, 100));
+                 Set(s, var::speed, 12);
+                 if (loose) {
+                     Set(s, var::gravity, 0);
+                     Set(s, var::friction, 0);
+                 }
+             });
     }
 }
 

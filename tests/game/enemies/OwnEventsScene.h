@@ -16,7 +16,6 @@
 #include "MovementScene.h"
 #include "game/NebulaCode.h"
 
-
 namespace owneventsscene {
 
 constexpr double kShipX = 512, kShipY = 680;

@@ -409,8 +409,8 @@ TEST_F(OwnEvents, Types25And28GlideToTheirHeightAndSwayAboutTheirColumnWithARock
             EXPECT_EQ(Real(e, var::move), 0);
         }
     }
-    EXPECT_EQ(Model("sway.25.1"), (std::vector<double>{static_cast<float>(407.8), -56, static_cast<float>(19.98), -0.02,
-                                                       7.8}));
+    EXPECT_EQ(Model("sway.25.1"),
+              (std::vector<double>{static_cast<float>(407.8), -56, static_cast<float>(19.98), -0.02, 7.8}));
     EXPECT_TRUE(enemytest::g_Calls.moveback.empty());
 }
 

@@ -74,16 +74,11 @@ class EnemyPathPositions : public ::testing::Test {
 
 TEST_F(EnemyPathPositions, EachPatternIsWhereTheModelFollowsItsPathAtTheNamedFrames) {
     const std::vector<Case> cases = {
-        {"p110", 110, 200, -128, {}, {}},
-        {"p111", 111, 200, -128, {}, {}},
-        {"p152", 152, 300, -96, {}, {}},
-        {"p158.centre", 158, 512, -40, {}, {}},
-        {"p158.left", 158, 300, -40, {}, {}},
-        {"p165.left", 165, -200, 160, {}, {}},
-        {"p165.right", 165, 1224, 300, {}, {}},
-        {"p24", 24, 300, 100, {{"pth_index", nebula::pth_movement_3}}, {}},
-        {"p6", 6, 300, 0, {}, {{"spd", 60}}},
-        {"p10", 10, 500, 200, {}, {{"spd", 60}}},
+        {"p110", 110, 200, -128, {}, {}},       {"p111", 111, 200, -128, {}, {}},
+        {"p152", 152, 300, -96, {}, {}},        {"p158.centre", 158, 512, -40, {}, {}},
+        {"p158.left", 158, 300, -40, {}, {}},   {"p165.left", 165, -200, 160, {}, {}},
+        {"p165.right", 165, 1224, 300, {}, {}}, {"p24", 24, 300, 100, {{"pth_index", nebula::pth_movement_3}}, {}},
+        {"p6", 6, 300, 0, {}, {{"spd", 60}}},   {"p10", 10, 500, 200, {}, {{"spd", 60}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,7 +90,8 @@ TEST_F(EnemyPathPositions, EachPatternIsWhereTheModelFollowsItsPathAtTheNamedFra
         ASSERT_EQ(ys.size(), frames.size());
         ASSERT_EQ(paths.size(), frames.size());
         world_.Clear();
-        CInstance* e = nebula::FindInstance(movementtest::CreateEnemy(c.pattern, c.x, c.y, c.pre, std::nullopt, c.post));
+        CInstance* e =
+            nebula::FindInstance(movementtest::CreateEnemy(c.pattern, c.x, c.y, c.pre, std::nullopt, c.post));
         ASSERT_NE(e, nullptr);
         int frame = 0;
         for (size_t k = 0; k < frames.size(); ++k) {
