@@ -1,6 +1,9 @@
 # The game's code for enemies: the enemy scripts, the enemy parent, the enemy types and their weapons.
 # One file per line, in name order; the build binds every qsl_ function these files define.
 list(APPEND NEBULA_CODE
+  ${CMAKE_CURRENT_LIST_DIR}/enemy_drop_ins.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/enemy_hardcore_types.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/enemy_own_steps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/enemy_type_setups.cpp
   ${CMAKE_CURRENT_LIST_DIR}/enemy_type_steps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/enemy_weapon_effects.cpp

@@ -49,12 +49,7 @@ inline double ShotOf(double object) {
     const struct {
         int32_t object;
         int32_t shot;
-    } kShots[] = {{obj_enemy_20, obj_enemyweapon_1},
-                  {obj_enemy_25, obj_bomb_explosion},
-                  {obj_enemy_28, obj_enemyweapon_1},
-                  {obj_enemy_29, obj_enemyweapon_1},
-                  {obj_boss_1, obj_bomb},
-                  {obj_boss_4_ufo, obj_boss_4_ufo_bomb}};
+    } kShots[] = {{obj_boss_1, obj_bomb}, {obj_boss_4_ufo, obj_boss_4_ufo_bomb}};
     for (const auto& s : kShots) {
         if (object == s.object) return s.shot;
     }

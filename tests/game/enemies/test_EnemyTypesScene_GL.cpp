@@ -157,7 +157,14 @@ TEST(EnemyTypesSceneGL, AtFrame240EachTypeApartIsItsFrameAtScaleTurnedAndTinted)
             if (&o == &s || (!type && !big)) return true;
             return std::hypot(o.x - s.x, o.y - s.y) > reach + 24 * std::max(1.0, o.scale);
         });
-        if (!apart) continue;
+        // A stream of shots aimed at the ship, or the sparks of the shots spent on it, through the figure cover
+        // more than a stray shot's few pixels.
+        const auto crossing = std::count_if(all.begin(), all.end(), [&](const Seen& o) {
+            const bool small = o.object == nebula::obj_enemyweapon_1 || o.object == nebula::obj_enemy_18_weapon ||
+                               o.object == nebula::obj_particle_gray_effect;
+            return small && std::hypot(o.x - s.x, o.y - s.y) < reach + 8;
+        });
+        if (!apart || crossing > 1) continue;
         const std::string sprite = "spr_enemy_" + std::to_string(s.object - nebula::obj_enemy_1 + 1);
         SCOPED_TRACE(::testing::Message()
                      << sprite << " at " << s.x << ", " << s.y << ", scale " << s.scale << ", angle " << s.angle);

@@ -54,3 +54,19 @@ quill_add_gl_test(test_game_enemy_types_scene_gl LABEL game
 quill_add_gl_test(test_game_enemy_shots_return_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyShotsAndReturn_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# The types with events of their own (the drop-ins, the own steps, the hardcore types) against
+# enemy_events_model.py.
+quill_add_test(test_game_enemy_own_events LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyOwnEvents.cpp
+  LIBS nebula_startup assetwriter)
+quill_add_test(test_game_enemy_own_events_scene LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyOwnEventsScene.cpp
+  LIBS nebula_startup assetwriter)
+# Type 18's large ring, type 51 trembling and type 25's rocking sprite under a private Xvfb.
+quill_add_gl_test(test_game_enemy_own_events_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyOwnEvents_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
+# The path patterns' positions against path_model.py, which reads the paths back from the game's block.
+quill_add_test(test_game_enemy_path_positions LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EnemyPathPositions.cpp
+  LIBS nebula_startup assetwriter)
