@@ -671,7 +671,8 @@ TEST_F(OwnEvents, Type55FiresTwoFallingShotsAStepFrom75For51StepsOfIts125) {
 }
 
 // One textured vertex of the batcher (x, y, z, ARGB colour, u, v), and the centre of each quad drawn since
-// the recording was cleared.
+// the recording was cleared that is at least 8 pixels wide: the background's specks are smaller, and one that
+// drifts within half a pixel of the enemy's centre would be taken for a second enemy.
 struct Vertex {
     float x, y, z;
     uint32_t colour;
@@ -692,7 +693,7 @@ std::vector<std::pair<float, float>> DrawnCentres() {
                 r = std::max(r, v.x);
                 b = std::max(b, v.y);
             }
-            centres.emplace_back((l + r) / 2, (t + b) / 2);
+            if (r - l >= 8) centres.emplace_back((l + r) / 2, (t + b) / 2);
         }
     }
     return centres;
