@@ -77,3 +77,7 @@ if(NOT QUILL_TSAN AND NOT QUILL_SANITIZE)
             ${PROJECT_BINARY_DIR}/src/applet.html)
   set_tests_properties(game_applet_page PROPERTIES LABELS game)
 endif()
+# The loader's answers through the engine's asynchronous pass, before and after it expires.
+quill_add_test(test_game_load_scores_async LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_LoadScoresAsync.cpp
+  LIBS nebula_startup assetwriter)
