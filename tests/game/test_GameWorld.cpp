@@ -61,7 +61,7 @@ Played PlayBack(const std::string& recording, int32_t frames) {
 // The golden run: the game after 300 frames of the recorded input. A change in what the game or the engine
 // does with it changes this value, and the commit that changes it says why. To update: run this test and
 // take the value the failure prints.
-constexpr uint64_t kGoldenHash = 0xe7ffa5dc1f256ae6;
+constexpr uint64_t kGoldenHash = 0xebd8ef52b79b6ae1;
 
 TEST(NebulaWorld, GoldenRunUnderRecordedInputIsTheSameWhenBootedTwice) {
     const std::string recording = Playback(300);

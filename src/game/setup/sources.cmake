@@ -3,9 +3,11 @@
 # One file per line, in name order; the build binds every qsl_ function these files define.
 list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/achievements.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/alienfx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/developer_scripts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_init.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_load_scores.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_logitech.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_main_control.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rank.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_file.cpp
@@ -16,3 +18,5 @@ list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/scr_init.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sound_and_music.cpp
 )
+# The panel applet's page, shipped beside the programs (obj_logitech registers it from working_directory).
+configure_file(${CMAKE_CURRENT_LIST_DIR}/applet.html ${CMAKE_CURRENT_BINARY_DIR}/applet.html COPYONLY)

@@ -143,11 +143,11 @@ TEST_F(Pause, ThePlayStandsStillUnderTheMenuAndCarriesOnAfterResume) {
     }
     EXPECT_EQ(Game::First(nebula::obj_tutorial), nullptr);
     EXPECT_EQ(Game::First(nebula::obj_level_control), nullptr);
-    // The stars, the main controller and the device controllers keep running.
+    // The stars, the main controller and the lighting controller keep running (the panel applet removed
+    // itself at creation: no panel bridge beside the program).
     EXPECT_EQ(Game::Instances(nebula::obj_background_particle).size(), stars);
     EXPECT_NE(Game::First(nebula::obj_main_control), nullptr);
     EXPECT_NE(Game::First(nebula::obj_alienfx), nullptr);
-    EXPECT_NE(Game::First(nebula::obj_logitech), nullptr);
     // "Resume": the menu goes, and the play moves on from where it stood.
     CInstance* pause = Game::First(nebula::obj_pause);
     ASSERT_NE(pause, nullptr);

@@ -238,7 +238,7 @@ TEST_F(Popups, InsanityTakesANewFullHueEachFrameAndOtherTextsKeepTheirColour) {
 // the commit that changes them says why.
 // To update: run this test and take the values the failure prints.
 constexpr std::array<int32_t, 3> kFrames = {30, 90, 240};
-constexpr std::array<uint64_t, 3> kGolden = {0x9e2360e3d7f21b29, 0x13371d24c36d8c58, 0x83730866004b18b8};
+constexpr std::array<uint64_t, 3> kGolden = {0x68edd35ebfdd85d4, 0xf99dcc2f028777c6, 0x16cc07a9b421a4d5};
 
 std::array<uint64_t, 3> RunScene() {
     std::array<uint64_t, 3> hashes{};

@@ -695,7 +695,7 @@ Played PlayMenuRun(const std::string& recording) {
 // The golden run through the first screens: the state after the frame that ends the game. A change in what
 // these screens or the engine do with the recording changes this value; the commit that changes it says why.
 // To update: run this test and take the value the failure prints.
-constexpr uint64_t kMenuRunGolden = 0xc71969214f303e49;
+constexpr uint64_t kMenuRunGolden = 0x5dbcb4bdd9bbe759;
 
 TEST(MenuRun, TheRecordedRunEndsOnYesWithTheGoldenStateTwice) {
     const std::string recording = testing::TempDir() + std::to_string(getpid()) + "_nebula_menu_run.rec";

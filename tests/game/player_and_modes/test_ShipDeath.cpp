@@ -216,7 +216,7 @@ constexpr std::array<int32_t, 2> kFrames = {100, 400};
 // ship (its type's set-up held back), which the test takes away once the ship is dead, so that what follows is the death's alone. A
 // change in the death, its effects or the engine under them changes these values; the commit that changes
 // them says why. To update: run this test and take the values the failure prints.
-constexpr std::array<uint64_t, 2> kGolden = {0xde6345a187ce843a, 0x4c97f6939d0dc86a};
+constexpr std::array<uint64_t, 2> kGolden = {0xdf7714182f562b14, 0x3ed363f0fe3b35df};
 
 struct DeathRun {
     std::array<uint64_t, 2> hashes{};

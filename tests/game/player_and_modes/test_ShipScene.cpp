@@ -19,7 +19,7 @@ constexpr std::array<int32_t, 3> kFrames = {60, 600, 3600};
 // The scene's state after each of kFrames frames from the boot. A change in what the ship and its bullets
 // (or the engine under them) do changes these values; the commit that changes them says why. To update: run
 // this test and take the values the failure prints.
-constexpr std::array<uint64_t, 3> kGolden = {0x394617d87c032cd8, 0xb271a58809becb0e, 0xc8b796154dc1704b};
+constexpr std::array<uint64_t, 3> kGolden = {0x5ed65a45b2b588ee, 0x384ee9d45dd2acc0, 0xe10536f94d923dc9};
 
 struct SceneRun {
     std::array<uint64_t, 3> hashes{};

@@ -339,10 +339,12 @@ TEST(StartUp, AfterStartEveryGlobalHoldsItsStartValueAndThePersistentObjectsStay
         EXPECT_TRUE(s->x >= 0 && s->x < 1024 && s->y >= 0 && s->y < 768) << s->x << ", " << s->y;
     }
     EXPECT_TRUE(stars.front()->x != stars.back()->x || stars.front()->y != stars.back()->y);
-    for (int32_t object : {nebula::obj_alienfx, nebula::obj_logitech, nebula::obj_main_control,
-                           nebula::obj_achievements, nebula::obj_load_scores}) {
+    for (int32_t object : {nebula::obj_alienfx, nebula::obj_main_control, nebula::obj_achievements,
+                           nebula::obj_load_scores}) {
         EXPECT_EQ(Game::Instances(object).size(), 1u) << object;
     }
+    // No panel bridge beside the program: the applet removed itself at creation.
+    EXPECT_TRUE(Game::Instances(nebula::obj_logitech).empty());
     EXPECT_TRUE(Game::Instances(nebula::obj_init).empty());
 }
 

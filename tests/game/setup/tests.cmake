@@ -51,3 +51,33 @@ quill_add_test(test_game_achievements LABEL game
 quill_add_test(test_game_load_scores LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_LoadScores.cpp
   LIBS nebula_startup assetwriter)
+
+# The lighting device and the panel applet, each test run again in a private folder beside the libraries
+# it names: a lighting library of ours that logs its calls (and can forward them to the shipped stand-in),
+# the stand-in lightbridge.so itself, arxbridge.so and the fake panel SDK (tests/GArx). The logging library
+# is plain C without the sanitizers, like the extension tests' libraries.
+add_library(nebula_fake_lightbridge MODULE ${CMAKE_CURRENT_LIST_DIR}/FakeLightbridge.c)
+set_target_properties(nebula_fake_lightbridge PROPERTIES PREFIX "" OUTPUT_NAME fake_lightbridge
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fake_lightbridge C_VISIBILITY_PRESET hidden
+  COMPILE_OPTIONS "-Wall;-Wextra" LINK_OPTIONS "")
+target_link_libraries(nebula_fake_lightbridge PRIVATE ${CMAKE_DL_LIBS})
+quill_add_test(test_game_devices LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Devices.cpp
+  LIBS nebula_startup assetwriter fakearxlog)
+if(TARGET test_game_devices)
+  target_compile_definitions(test_game_devices PRIVATE LIGHTBRIDGE_SO="$<TARGET_FILE:lightbridge>"
+    FAKE_LIGHTBRIDGE_SO="$<TARGET_FILE:nebula_fake_lightbridge>" ARXBRIDGE_SO="$<TARGET_FILE:arxbridge>"
+    FAKE_ARX_SDK_SO="$<TARGET_FILE:fakearx_sdk>")
+  add_dependencies(test_game_devices lightbridge nebula_fake_lightbridge arxbridge fakearx_sdk)
+endif()
+# The applet's page, in the sources and beside the programs, holds the six ids the applet writes.
+if(NOT QUILL_TSAN AND NOT QUILL_SANITIZE)
+  add_test(NAME game_applet_page
+    COMMAND ${NEBULA_TEST_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_applet.py ${PROJECT_SOURCE_DIR}/src/game/setup/applet.html
+            ${PROJECT_BINARY_DIR}/src/applet.html)
+  set_tests_properties(game_applet_page PROPERTIES LABELS game)
+endif()
+# The loader's answers through the engine's asynchronous pass, before and after it expires.
+quill_add_test(test_game_load_scores_async LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_LoadScoresAsync.cpp
+  LIBS nebula_startup assetwriter)
