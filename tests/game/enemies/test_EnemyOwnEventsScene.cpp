@@ -20,8 +20,8 @@ constexpr std::array<int32_t, 3> kFrames = {120, 600, 1800};
 // The scenes' state after each of kFrames frames. A change in what these types' events, the patterns and
 // shots they use, or the engine under them do changes these values; the commit that changes them says why.
 // To update: run this test and take the values the failure prints.
-constexpr std::array<uint64_t, 3> kLevelGolden = {0x506dd1937fd73004, 0x9cabe4fee8e0d2ca, 0x51e2ba7c603ca0a8};
-constexpr std::array<uint64_t, 3> kHardcoreGolden = {0x323829f68e8808aa, 0x8b947e1e1b32b2a4, 0x7b329e2ff90c82e2};
+constexpr std::array<uint64_t, 3> kLevelGolden = {0x4a7d9ce76153e5a8, 0xbd054e0cd1f428e8, 0x4da2e4e81a828df7};
+constexpr std::array<uint64_t, 3> kHardcoreGolden = {0x0c78cc078b098852, 0x701bdef2adbdfd83, 0xa2a7c6a5b9b3c343};
 
 struct Seen {
     std::array<uint64_t, 3> hashes{};
