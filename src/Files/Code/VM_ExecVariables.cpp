@@ -170,7 +170,7 @@ void ReadProperty(VMFrame* frame, const Ref& ref, const RValue& objectValue, RVa
     RValue* place = nullptr;
     ZZObjectBase* holder = JS_WalkChain(object, [&](ZZObjectBase* o) {
         place = JS_OwnPlace(o, property);
-        return place != nullptr;
+        return place != nullptr && place->Kind() != KIND_UNSET;
     });
     if (holder != nullptr && place != nullptr) {
         if (JS_IsAccessorDescriptor(*place)) {

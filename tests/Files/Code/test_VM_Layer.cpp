@@ -22,6 +22,7 @@
 #include "Files/Javascript/Javascript_Object.h"
 #include "Files/Javascript/Javascript_Property.h"
 #include "Files/Javascript/JsByteCode.h"
+#include "Platform/MemoryManager.h"
 
 using namespace jstest;
 
@@ -644,8 +645,14 @@ TEST_F(VMLayer, ArgumentScopeReadsTheArgumentsOfCallsOneAndTwoLevelsOut) {
                              "call.i show_debug_message 5\nret.v\n",
             {"arguments", "x"}, 1}},
           {{"caller", Double("10") + "conv.d.v\n" + Operand(0) +
-                          "push.d 100000\nconv.d.v\ncall.i @@script_ref@@ 1\ncallv.v 1\nret.v\n"}});
+                          "push.d 100000\nconv.d.v\ncall.i @@script_ref@@ 1\ncallv.v 1\nret.v\n"},
+           // A write five levels out finds no locals object there.
+           {"too_far", Double("1") + "conv.d.v\n" + popArgumentWord(5, 2) + Double("2") + "conv.d.v\nret.v\n"}});
     g_Operands = {Obj(JS_NewPlainObject())};
+    RValue far = Run(1);
+    EXPECT_EQ(Errors(), "Unable to find any instance for argument scope '2 / 5'\n");
+    EXPECT_EQ(RealOf(far), 2.0) << "the value was taken and nothing stored";
+    g_Errors.clear();
     RValue r = Run(0);
     EXPECT_EQ(Errors(), "");
     ASSERT_EQ(g_Probes.size(), 1u);
@@ -692,4 +699,25 @@ TEST_F(VMLayer, AThrowInANestedByteCodeCallUnwindsToTheHandlersFrameReleasingThe
     EXPECT_EQ(held.pString->refCount, 1) << "the arguments of both calls were released";
     held.Free();
     EXPECT_EQ(VM_LiveStringHandles(), 0);
+}
+
+TEST_F(VMLayer, ACallsTryEntryGoesWithItsRecord) {
+    // scr_hook registers a try entry and returns without removing it; the
+    // throw after the call finds no handler in any run.
+    Start({{"scr_hook", "push.d -1\nconv.d.v\npush.d {catch}\nconv.d.v\ncall.i @@try_hook@@ 2\npopz.v\n" +
+                            Double("1") + "conv.d.v\nret.v\ncatch:\n" + Double("66") + "conv.d.v\nret.v\n",
+            {"arguments", "x"}, 0}},
+          {{"thrower", "call.i scr_hook 0\npopz.v\n" + Double("4") +
+                           "conv.d.v\ncall.i @@throw@@ 1\npopz.v\n" + Double("9") + "conv.d.v\nret.v\n"}});
+    std::string thrown;
+    const int32_t before = static_cast<int32_t>(g_Errors.size());
+    RValue warm = RunThrowing(0, &thrown);  // the first run makes what every run shares
+    warm.Free();
+    const int64_t bytes = MemoryManager::BytesInUse();
+    RValue r = RunThrowing(0, &thrown);
+    EXPECT_EQ(thrown, "(a thrown value that is no error object)") << "the throw was not caught";
+    EXPECT_EQ(static_cast<int32_t>(g_Errors.size()), before) << Errors();
+    EXPECT_EQ(RealOf(r), 9.0) << "no stale catch position of the finished call ran";
+    EXPECT_EQ(MemoryManager::BytesInUse(), bytes) << "the try entry was freed with its call record";
+    EXPECT_FALSE(JS_PendingException.unwinding);
 }
