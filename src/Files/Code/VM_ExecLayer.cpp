@@ -193,7 +193,8 @@ uint8_t* AddValues(VMFrame* frame, uint8_t* top, uint8_t* end, const Value& left
     }
     double a = 0, b = 0;
     if (!Converted(frame, Number(lp.v, &a), "Could not convert left-hand-side of add operator to a number")) return end;
-    if (!Converted(frame, Number(rp.v, &b), "Could not convert right-hand-side of add operator to a number")) return end;
+    if (!Converted(frame, Number(rp.v, &b), "Could not convert right-hand-side of add operator to a number"))
+        return end;
     return PushReal(frame, top, end, a + b);
 }
 
@@ -386,8 +387,9 @@ uint8_t* LayerUnary(uint32_t slot, uint32_t word, uint8_t* top, VMFrame* frame) 
     }
     if (slot == VM_NOT) {
         if (operand.Unset()) {
-            Throw(frame, "ReferenceError",
-                  mode == 1 ? "could not find lhs variable in logical not" : "could not find lhs variable in binary not");
+            Throw(
+                frame, "ReferenceError",
+                mode == 1 ? "could not find lhs variable in logical not" : "could not find lhs variable in binary not");
             return end;
         }
         if (mode == 1) return PushBool(frame, top, end, !JS_ToBoolean(&operand.v));
@@ -414,9 +416,9 @@ uint8_t* LayerCompare(uint32_t word, uint8_t* top, VMFrame* frame) {
     uint8_t* end = nullptr;
     if (!TakeBoth(frame, word, top, "DoSet", &right, &left, &end)) return top;
     switch (kind) {
-        case 7:  // <
-        case 8:  // >
-        case 9:  // <=
+        case 7:     // <
+        case 8:     // >
+        case 9:     // <=
         case 10: {  // >=
             if (!BothSet(frame, left, right, "could not find variable before comparison",
                          "could not find variable after comparison"))
@@ -456,7 +458,7 @@ uint8_t* LayerCompare(uint32_t word, uint8_t* top, VMFrame* frame) {
             if (has) found.Free();
             return PushBool(frame, top, end, has);
         }
-        case 12:  // ==
+        case 12:    // ==
         case 13: {  // !=
             if (!BothSet(frame, left, right, "could not find variable before comparison",
                          "could not find variable after comparison"))

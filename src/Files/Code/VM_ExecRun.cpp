@@ -1,6 +1,6 @@
 #include <array>
-#include <cstddef>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -412,8 +412,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* top, VMFrame* frame) {
         vm::ReleaseSlot(frame, OPTYPE_VARIABLE, top);
         vm::ReleaseSlot(frame, OPTYPE_VARIABLE, top + 16);
         const int32_t depth = frame->depth;
-        top = VM_CallScript(code, n, args, frame, locals,
-                            arguments.Kind() == KIND_OBJECT ? arguments.pObj : nullptr);
+        top = VM_CallScript(code, n, args, frame, locals, arguments.Kind() == KIND_OBJECT ? arguments.pObj : nullptr);
         if (frame->depth > depth) {
             // The call owns the locals it was given as its own.
             frame->localsBorrowed = 0;
@@ -424,7 +423,8 @@ uint8_t* CallValue(uint32_t word, uint8_t* top, VMFrame* frame) {
         if (frame->aborted) return top;
         return VM_GrowStack(top, frame);
     }
-    const void* native = JS_StoredPointer(callee, JS_Internal::CallCpp, JS_ROLE_NATIVE | JS_ROLE_ENGINE_BUILTIN, &roles);
+    const void* native =
+        JS_StoredPointer(callee, JS_Internal::CallCpp, JS_ROLE_NATIVE | JS_ROLE_ENGINE_BUILTIN, &roles);
     if (native == nullptr) {
         vm::ReleaseSlot(frame, OPTYPE_VARIABLE, top);
         vm::Throw(frame, "TypeError", "Invalid callv target #1");

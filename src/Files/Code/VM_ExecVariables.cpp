@@ -89,7 +89,6 @@ bool ReadSelf(const VMServices& s, CInstance* instance, const Ref& ref, RValue* 
     return s.getValue(instance, ref.id, ref.index, out);
 }
 
-
 // ------------------------------------------------- the layer's scopes
 //
 // -9 (a property of an object value), -10 (an element by a key value) and
@@ -144,8 +143,8 @@ ZZObjectBase* ReadTarget(VMFrame* frame, const Ref& ref, const RValue& value, RV
         }
         return nullptr;
     }
-    const bool primitive = kind == KIND_REAL || kind == KIND_INT32 || kind == KIND_INT64 || kind == KIND_BOOL ||
-                           kind == KIND_STRING;
+    const bool primitive =
+        kind == KIND_REAL || kind == KIND_INT32 || kind == KIND_INT64 || kind == KIND_BOOL || kind == KIND_STRING;
     RValue wrapped;
     if (primitive && F_JS_ToObject(&wrapped, &value) == JS_CONVERT_OK && wrapped.Kind() == KIND_OBJECT)
         return wrapped.pObj;  // the collector owns the wrapper
@@ -298,7 +297,8 @@ void WriteArgument(VMFrame* frame, const Ref& ref, const RValue* value) {
     ZZObjectBase* arguments = ArgumentsAt(frame, ref.id, &noLocals);
     ZZObjectBase* elements = JS_ElementsOf(arguments);
     if (elements == nullptr) {
-        VM_Error(frame, "Unable to find any instance for argument scope '%d / %d'", ref.id & 0xFF, (ref.id >> 8) & 0xFF);
+        VM_Error(frame, "Unable to find any instance for argument scope '%d / %d'", ref.id & 0xFF,
+                 (ref.id >> 8) & 0xFF);
         return;
     }
     JS_Elements_SetAt(elements, ref.id & 0xFF, value);

@@ -4,12 +4,12 @@
 // the same expressions, callv, pushenv of an object, the property, element
 // and argument scopes, and a throw that unwinds nested byte-code calls.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "Files/Code/Code_InstanceBase.h"
@@ -141,9 +141,7 @@ class VMLayer : public JsByteCodeWorld {
 };
 
 // Pushes operand i of the table as a variable value.
-std::string Operand(int32_t i) {
-    return "push.d " + std::to_string(i) + "\nconv.d.v\ncall.i string 1\n";
-}
+std::string Operand(int32_t i) { return "push.d " + std::to_string(i) + "\nconv.d.v\ncall.i string 1\n"; }
 
 // A number operand pushed as a double slot.
 std::string Double(const char* text) { return std::string("push.d ") + text + "\n"; }
@@ -281,8 +279,8 @@ TEST_F(VMLayer, TheComparisonTableAgreesWithNode) {
     Start({}, bodies);
 
     // The operands: node names and the layer's values.
-    const char* names[] = {"1",    "0",         "NaN",  "Infinity", "'1'", "'abc'", "''", "' 1 '",
-                           "true", "false",     "undefined", "null", "o1",  "o2",    "o3"};
+    const char* names[] = {"1",    "0",     "NaN",       "Infinity", "'1'", "'abc'", "''", "' 1 '",
+                           "true", "false", "undefined", "null",     "o1",  "o2",    "o3"};
     const int32_t count = static_cast<int32_t>(std::size(names));
     ZZObjectBase* o1 = JS_NewPlainObject();
     ZZObjectBase* o2 = JS_NewPlainObject();
@@ -290,12 +288,12 @@ TEST_F(VMLayer, TheComparisonTableAgreesWithNode) {
     for (ZZObjectBase* o : {o1, o2, o3}) o->AddObject("[[Prototype]]", g_JSLibrary.objectPrototype, 0);
     // o3.valueOf gives 1.
     o3->AddObject("valueOf",
-                  JS_CreateCppFunction([](RValue& result, CInstance*, CInstance*, int32_t, RValue*) { result = Real(1); },
-                                       0, false),
+                  JS_CreateCppFunction(
+                      [](RValue& result, CInstance*, CInstance*, int32_t, RValue*) { result = Real(1); }, 0, false),
                   PROP_HIDDEN);
-    const std::vector<RValue> values = {Real(1),   Real(0),      Real(NAN), Real(INFINITY), Str("1"), Str("abc"),
-                                        Str(""),   Str(" 1 "),   Bool(true), Bool(false),   RValue{},  Null(),
-                                        Obj(o1),   Obj(o2),      Obj(o3)};
+    const std::vector<RValue> values = {Real(1),    Real(0), Real(NAN),  Real(INFINITY), Str("1"),
+                                        Str("abc"), Str(""), Str(" 1 "), Bool(true),     Bool(false),
+                                        RValue{},   Null(),  Obj(o1),    Obj(o2),        Obj(o3)};
     ASSERT_EQ(values.size(), static_cast<size_t>(count));
 
     std::string script = "var o1 = {}, o2 = {}, o3 = {valueOf: function () { return 1; }};\n";
@@ -304,8 +302,9 @@ TEST_F(VMLayer, TheComparisonTableAgreesWithNode) {
     script += "];\nvar ops = [";
     for (const Kind& k : kinds)
         script += std::string(&k == kinds ? "" : ", ") + "function (a, b) { return a " + k.op + " b; }";
-    script += "];\nops.forEach(function (f) { vals.forEach(function (a) { vals.forEach(function (b) {\n"
-              "  console.log(String(f(a, b))); }); }); });\n";
+    script +=
+        "];\nops.forEach(function (f) { vals.forEach(function (a) { vals.forEach(function (b) {\n"
+        "  console.log(String(f(a, b))); }); }); });\n";
     const std::vector<std::string> expected = Node(script);
     ASSERT_EQ(expected.size(), std::size(kinds) * count * count);
 
@@ -319,8 +318,8 @@ TEST_F(VMLayer, TheComparisonTableAgreesWithNode) {
                 g_Operands.push_back(values[static_cast<size_t>(b)]);
                 std::string thrown;
                 RValue r = RunThrowing(static_cast<int32_t>(k), &thrown);
-                const std::string got = thrown.empty() && r.Kind() == KIND_BOOL ? (r.val != 0 ? "true" : "false")
-                                                                                 : Describe(r, thrown);
+                const std::string got =
+                    thrown.empty() && r.Kind() == KIND_BOOL ? (r.val != 0 ? "true" : "false") : Describe(r, thrown);
                 EXPECT_EQ(got, expected[at]) << names[a] << " " << kinds[k].op << " " << names[b];
                 r.Free();
             }
@@ -372,13 +371,50 @@ TEST_F(VMLayer, UnsetOperandsThrowReferenceErrorsAndLeaveNoResult) {
     for (size_t i = 0; i < rows.size(); ++i) {
         std::string thrown;
         RValue r = RunThrowing(static_cast<int32_t>(i), &thrown);
-        const bool reference = std::string(rows[i].message).rfind("right-hand", 0) != 0;
+        const std::string message = rows[i].message;
+        const bool reference = message.rfind("right-hand", 0) != 0;
         EXPECT_EQ(thrown, std::string(reference ? "ReferenceError: " : "TypeError: ") + rows[i].message)
             << rows[i].code;
         EXPECT_EQ(RealOf(r), 77.0) << "no result above the sentinel: " << rows[i].code;
         r.Free();
     }
     EXPECT_EQ(VM_LiveStringHandles(), 0);
+}
+
+// A conversion that runs code which throws passes its exception on: the
+// handler gets that error, not a second one of the operator's, and no code
+// after the operator runs.
+TEST_F(VMLayer, AnExceptionInsideAConversionReachesTheHandlerAsItIs) {
+    const std::vector<std::string> operators = {Operand(0) + Double("1") + "sub.d.v 1\n", Operand(0) + "neg.v.v 2\n",
+                                                Operand(0) + Double("1") + "set.d.v 7\n",
+                                                "push.s \"x\"\n" + Operand(0) + "add.v.s 1\n"};
+    const std::string tryHook = "push.d -1\nconv.d.v\npush.d {catch}\nconv.d.v\ncall.i @@try_hook@@ 2\npopz.v\n";
+    std::vector<JsBody> bodies;
+    for (const std::string& op : operators)
+        bodies.push_back({"raises", tryHook + op + "call.i show_debug_message 0\npopz.v\n" + Double("5") +
+                                        "conv.d.v\nret.v\ncatch:\n"
+                                        "call.i @@finish_catch@@ 0\npopz.v\ncall.i @@try_unhook@@ 0\npopz.v\nret.v\n"});
+    Start({}, bodies);
+    // Operand 0: an object whose valueOf and toString throw TypeError "boom".
+    ZZObjectBase* raising = JS_NewPlainObject();
+    for (const char* name : {"valueOf", "toString"}) {
+        raising->AddObject(
+            name,
+            JS_CreateCppFunction([](RValue&, CInstance*, CInstance*, int32_t, RValue*) { JS_ThrowTypeError("boom"); },
+                                 0, false),
+            PROP_HIDDEN);
+    }
+    g_Operands = {Obj(raising)};
+    for (size_t i = 0; i < operators.size(); ++i) {
+        g_Probes.clear();
+        RValue r = Run(static_cast<int32_t>(i));
+        EXPECT_EQ(Errors(), "") << operators[i];
+        EXPECT_TRUE(g_Probes.empty()) << "code after the operator ran: " << operators[i];
+        ASSERT_EQ(r.Kind(), static_cast<uint32_t>(KIND_OBJECT)) << operators[i];
+        RValue message = Read(r.pObj, "message");
+        EXPECT_STREQ(message.GetString(), "boom") << operators[i];
+        message.Free();
+    }
 }
 
 // ---------------------------------------------------------------- callv
@@ -430,8 +466,10 @@ TEST_F(VMLayer, CallvOfAValueThatIsNoFunctionThrowsAndDropsOnlyTheFunctionValue)
 TEST_F(VMLayer, CallvRunsAScriptFunctionAsAByteCodeCallWithTheThisObjectAsSelf) {
     // Script 0: return this.hp + arguments[0] (argument scope, level 0, index 0).
     const std::string argument0 = ".word 0xC005FFF3 0xA0000000\n";
-    Start({{"scr_method", "call.i @@This@@ 0\npush.v property.hp\n" + argument0 + "add.v.v 1\nret.v\n",
-            {"arguments", "x"}, 1}},
+    Start({{"scr_method",
+            "call.i @@This@@ 0\npush.v property.hp\n" + argument0 + "add.v.v 1\nret.v\n",
+            {"arguments", "x"},
+            1}},
           {{"caller", Double("99") + "conv.d.v\n" + Double("5") + "conv.d.v\n" + Operand(0) +
                           "push.d 100000\nconv.d.v\ncall.i @@script_ref@@ 1\ncallv.v 1\n"
                           "call.i show_debug_message 1\npopz.v\nret.v\n"}});
@@ -457,8 +495,8 @@ TEST_F(VMLayer, CallvCallsANativeWithTheThisObjectAndRefusesAPointerAScriptStore
     // by its own assignment, then calls it.
     Start({}, {{"native", Double("99") + "conv.d.v\n" + Double("7") + "conv.d.v\n" + Operand(0) + Operand(1) +
                               "callv.v 1\ncall.i show_debug_message 1\npopz.v\nret.v\n"},
-               {"forged", Operand(3) + "push.s \"[[Call_Cpp]]\"\nconv.s.v\n" + Operand(2) +
-                              "pop.v.v indexed.hp\n" + Operand(0) + Operand(2) + "callv.v 0\nret.v\n"}});
+               {"forged", Operand(3) + "push.s \"[[Call_Cpp]]\"\nconv.s.v\n" + Operand(2) + "pop.v.v indexed.hp\n" +
+                              Operand(0) + Operand(2) + "callv.v 0\nret.v\n"}});
     ZZObjectBase* self = JS_NewPlainObject();
     ZZObjectBase* forged = JS_NewPlainObject();
     RValue pointer;
@@ -525,18 +563,17 @@ void Setter(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
 TEST_F(VMLayer, PropertyReadsWalkThePrototypeAndCallGettersAndWritesHonourSettersAndAttributes) {
     // probe(o.hp, o.mana, o.tag); own.mana = 4 (its setter); o.hp = 11; frozen.tag = 1;
     // o.label = 2 (not writable); probe(delete o.hp, delete o.label).
-    Start({}, {{"props", Operand(0) + "push.v property.hp\n" + Operand(0) + "push.v property.mana\n" + Operand(0) +
-                             "push.v property.tag\ncall.i show_debug_message 3\npopz.v\n" +
-                             Double("4") + "conv.d.v\n" + Operand(2) + "pop.v.v property.mana\n" +
-                             Double("11") + "conv.d.v\n" + Operand(0) + "pop.v.v property.hp\n" +
-                             Double("1") + "conv.d.v\n" + Operand(1) + "pop.v.v property.tag\n" +
-                             Double("2") + "conv.d.v\n" + Operand(0) + "pop.v.v property.label\n" +
-                             Operand(0) + "push.v property.hp\n" + Operand(0) + "push.v property.label\n" +
-                             "call.i show_debug_message 2\npopz.v\n" +
-                             Operand(0) + "pop.v.t8 property.label\n" + Operand(0) + "pop.v.t8 property.hp\n" +
-                             Double("5") + "conv.d.v\npop.v.t8 property.hp\n" +
-                             "call.i show_debug_message 3\npopz.v\n"
-                             "push.d 1\nconv.d.v\nret.v\n"}});
+    Start({},
+          {{"props", Operand(0) + "push.v property.hp\n" + Operand(0) + "push.v property.mana\n" + Operand(0) +
+                         "push.v property.tag\ncall.i show_debug_message 3\npopz.v\n" + Double("4") + "conv.d.v\n" +
+                         Operand(2) + "pop.v.v property.mana\n" + Double("11") + "conv.d.v\n" + Operand(0) +
+                         "pop.v.v property.hp\n" + Double("1") + "conv.d.v\n" + Operand(1) + "pop.v.v property.tag\n" +
+                         Double("2") + "conv.d.v\n" + Operand(0) + "pop.v.v property.label\n" + Operand(0) +
+                         "push.v property.hp\n" + Operand(0) + "push.v property.label\n" +
+                         "call.i show_debug_message 2\npopz.v\n" + Operand(0) + "pop.v.t8 property.label\n" +
+                         Operand(0) + "pop.v.t8 property.hp\n" + Double("5") + "conv.d.v\npop.v.t8 property.hp\n" +
+                         "call.i show_debug_message 3\npopz.v\n"
+                         "push.d 1\nconv.d.v\nret.v\n"}});
     ZZObjectBase* prototype = JS_NewPlainObject();
     prototype->AddObject("mana", JS_CreateNativeAccessor(&Getter, &Setter), PROP_CONFIGURABLE | PROP_ENUMERABLE);
     ZZObjectBase* o = JS_NewPlainObject();
@@ -570,7 +607,8 @@ TEST_F(VMLayer, PropertyReadsWalkThePrototypeAndCallGettersAndWritesHonourSetter
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(RealOf(*after[0]), 11.0);
     EXPECT_EQ(RealOf(*after[1]), 3.0) << "a store on a non-writable property is dropped";
-    EXPECT_EQ(KindRead(frozen, "tag"), static_cast<uint32_t>(KIND_UNSET)) << "a new property on a non-extensible object";
+    EXPECT_EQ(KindRead(frozen, "tag"), static_cast<uint32_t>(KIND_UNSET))
+        << "a new property on a non-extensible object";
     const std::vector<const RValue*> deletes = Pushed(g_Probes[2]);
     ASSERT_EQ(deletes.size(), 3u);
     EXPECT_EQ(deletes[0]->Kind(), static_cast<uint32_t>(KIND_BOOL));
@@ -585,13 +623,11 @@ TEST_F(VMLayer, ElementScopeWorksOnAnArrayAndOnAPlainObject) {
     // a[1]; a[4] = 9; a["length"]; o["k"] = 3; o["k"]; delete o["k"]; o["k"].
     auto key = [](const char* k) { return std::string("push.s \"") + k + "\"\nconv.s.v\n"; };
     auto index = [](int i) { return "push.d " + std::to_string(i) + "\nconv.d.v\n"; };
-    Start({}, {{"elements", index(1) + Operand(0) + "push.v indexed.hp\n" +
-                                Double("9") + "conv.d.v\n" + index(4) + Operand(0) + "pop.v.v indexed.hp\n" +
-                                key("length") + Operand(0) + "push.v indexed.hp\n" +
-                                Double("3") + "conv.d.v\n" + key("k") + Operand(1) + "pop.v.v indexed.hp\n" +
-                                key("k") + Operand(1) + "push.v indexed.hp\n" +
-                                key("k") + Operand(1) + "pop.v.t8 indexed.hp\n" +
-                                key("k") + Operand(1) + "push.v indexed.hp\n" +
+    Start({}, {{"elements", index(1) + Operand(0) + "push.v indexed.hp\n" + Double("9") + "conv.d.v\n" + index(4) +
+                                Operand(0) + "pop.v.v indexed.hp\n" + key("length") + Operand(0) +
+                                "push.v indexed.hp\n" + Double("3") + "conv.d.v\n" + key("k") + Operand(1) +
+                                "pop.v.v indexed.hp\n" + key("k") + Operand(1) + "push.v indexed.hp\n" + key("k") +
+                                Operand(1) + "pop.v.t8 indexed.hp\n" + key("k") + Operand(1) + "push.v indexed.hp\n" +
                                 "call.i show_debug_message 5\npopz.v\npush.d 1\nconv.d.v\nret.v\n"}});
     RValue made;
     JS_CreateArray(made, nullptr, nullptr, 3, nullptr);
@@ -640,10 +676,11 @@ TEST_F(VMLayer, ArgumentScopeReadsTheArgumentsOfCallsOneAndTwoLevelsOut) {
     };
     Start({{"scr_outer", callNext(1, 20), {"arguments", "x"}, 1},
            {"scr_middle", callNext(2, 30), {"arguments", "x"}, 1},
-           {"scr_inner", argumentWord(0, 0) + argumentWord(1, 0) + argumentWord(2, 0) + argumentWord(3, 0) +
-                             Double("31") + "conv.d.v\n" + popArgumentWord(0, 0) + argumentWord(0, 0) +
-                             "call.i show_debug_message 5\nret.v\n",
-            {"arguments", "x"}, 1}},
+           {"scr_inner",
+            argumentWord(0, 0) + argumentWord(1, 0) + argumentWord(2, 0) + argumentWord(3, 0) + Double("31") +
+                "conv.d.v\n" + popArgumentWord(0, 0) + argumentWord(0, 0) + "call.i show_debug_message 5\nret.v\n",
+            {"arguments", "x"},
+            1}},
           {{"caller", Double("10") + "conv.d.v\n" + Operand(0) +
                           "push.d 100000\nconv.d.v\ncall.i @@script_ref@@ 1\ncallv.v 1\nret.v\n"},
            // A write five levels out finds no locals object there.
@@ -674,15 +711,18 @@ TEST_F(VMLayer, AThrowInANestedByteCodeCallUnwindsToTheHandlersFrameReleasingThe
     // with held again; scr_b throws 5.
     const std::string tryHook = "push.d -1\nconv.d.v\npush.d {catch}\nconv.d.v\ncall.i @@try_hook@@ 2\npopz.v\n";
     Start({{"scr_a", Operand(0) + "call.i scr_b 1\nret.v\n", {"arguments", "x"}, 1},
-           {"scr_b", Double("5") + "conv.d.v\ncall.i @@throw@@ 1\npopz.v\n" + Double("6") + "conv.d.v\nret.v\n",
-            {"arguments", "x"}, 1}},
-          {{"catcher", Double("88") + "conv.d.v\n" + tryHook + Operand(0) + "call.i scr_a 1\nret.v\n"
-                                                                           "catch:\n"
-                                                                           "call.i show_debug_message 1\npopz.v\n"
-                                                                           "popz.v\n"  // scr_a's result slot
-                                                                           "call.i @@finish_catch@@ 0\npopz.v\n"
-                                                                           "call.i @@try_unhook@@ 0\npopz.v\n"
-                                                                           "ret.v\n"}});
+           {"scr_b",
+            Double("5") + "conv.d.v\ncall.i @@throw@@ 1\npopz.v\n" + Double("6") + "conv.d.v\nret.v\n",
+            {"arguments", "x"},
+            1}},
+          {{"catcher", Double("88") + "conv.d.v\n" + tryHook + Operand(0) +
+                           "call.i scr_a 1\nret.v\n"
+                           "catch:\n"
+                           "call.i show_debug_message 1\npopz.v\n"
+                           "popz.v\n"  // scr_a's result slot
+                           "call.i @@finish_catch@@ 0\npopz.v\n"
+                           "call.i @@try_unhook@@ 0\npopz.v\n"
+                           "ret.v\n"}});
     RValue held = Str("held");
     g_Operands.push_back(held);
     const int32_t before = ObjectTable.count;
@@ -704,11 +744,13 @@ TEST_F(VMLayer, AThrowInANestedByteCodeCallUnwindsToTheHandlersFrameReleasingThe
 TEST_F(VMLayer, ACallsTryEntryGoesWithItsRecord) {
     // scr_hook registers a try entry and returns without removing it; the
     // throw after the call finds no handler in any run.
-    Start({{"scr_hook", "push.d -1\nconv.d.v\npush.d {catch}\nconv.d.v\ncall.i @@try_hook@@ 2\npopz.v\n" +
-                            Double("1") + "conv.d.v\nret.v\ncatch:\n" + Double("66") + "conv.d.v\nret.v\n",
-            {"arguments", "x"}, 0}},
-          {{"thrower", "call.i scr_hook 0\npopz.v\n" + Double("4") +
-                           "conv.d.v\ncall.i @@throw@@ 1\npopz.v\n" + Double("9") + "conv.d.v\nret.v\n"}});
+    Start({{"scr_hook",
+            "push.d -1\nconv.d.v\npush.d {catch}\nconv.d.v\ncall.i @@try_hook@@ 2\npopz.v\n" + Double("1") +
+                "conv.d.v\nret.v\ncatch:\n" + Double("66") + "conv.d.v\nret.v\n",
+            {"arguments", "x"},
+            0}},
+          {{"thrower", "call.i scr_hook 0\npopz.v\n" + Double("4") + "conv.d.v\ncall.i @@throw@@ 1\npopz.v\n" +
+                           Double("9") + "conv.d.v\nret.v\n"}});
     std::string thrown;
     const int32_t before = static_cast<int32_t>(g_Errors.size());
     RValue warm = RunThrowing(0, &thrown);  // the first run makes what every run shares
