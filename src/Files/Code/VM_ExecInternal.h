@@ -164,9 +164,15 @@ inline uint8_t* Reserve(VMFrame* frame, uint8_t* top, uint32_t bytes) {
     return ReserveGrowing(frame, top, bytes);
 }
 
-// Throw seam of the handlers' ReferenceErrors and TypeErrors: reported as a
-// run-time error until the script-object layer's exceptions take them.
+// The handlers' ReferenceErrors and TypeErrors (kind names which): thrown as
+// the script-object layer's exceptions while it is on, else reported as a
+// run-time error.
 void Throw(VMFrame* frame, const char* kind, const char* text);
+
+// The object a value names for the script-object layer: an object value's,
+// or a pointer value's when it points at an object of the object table (a
+// script can make a pointer of any number). Null otherwise.
+ZZObjectBase* ObjectOfValue(const RValue& v);
 
 // A new string record of n bytes (plus its NUL) for an operator's result: a
 // length no string can hold fails as a failed allocation does; one past
@@ -186,8 +192,7 @@ uint8_t* DoDup(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* DoPopNull(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 
 // The operators (VM_ExecOperators.cpp), slots 7-21, in the engine's typed
-// face; the modes of the script-object layer end the run with a fault naming
-// the handler until that layer's faces exist.
+// face; the modes of the script-object layer go to its faces below.
 uint8_t* DoConv(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* DoMul(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* DoDiv(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
@@ -203,6 +208,13 @@ uint8_t* DoNot(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* DoShl(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* DoShr(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* DoSet(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+
+// The script-object layer's faces of the operators (VM_ExecLayer.cpp): the
+// binary arithmetic, bitwise and shift handlers (slot names which), neg,
+// not and conv, and the comparison kinds 7-15.
+uint8_t* LayerBinary(uint32_t slot, uint32_t word, uint8_t* top, VMFrame* frame);
+uint8_t* LayerUnary(uint32_t slot, uint32_t word, uint8_t* top, VMFrame* frame);
+uint8_t* LayerCompare(uint32_t word, uint8_t* top, VMFrame* frame);
 
 // The handler of slot (0-31) in the dispatch table.
 Handler HandlerFor(uint32_t slot);

@@ -14,8 +14,8 @@
 // value by -1 give that value and 0; a NaN or out-of-range double becomes the
 // integer type's smallest value, as the processor's conversion gives; shift
 // counts are reduced as the rules below say before any shift is made. The
-// modes of the script-object layer (bits 8-11) end the run with a fault that
-// names the handler.
+// modes of the script-object layer (bits 8-11) run its faces
+// (VM_ExecLayer.cpp).
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -381,12 +381,6 @@ bool Admit(VMFrame* frame, const Texts& t, Operand& o, bool right) {
         }
     }
     return true;
-}
-
-// The layer's modes are not built here: the run ends naming the handler.
-uint8_t* LayerMode(VMFrame* frame, const char* name, uint32_t mode, uint8_t* top) {
-    Fault(frame, "%s :: mode %u needs the script object layer", name, mode);
-    return top;
 }
 
 // ------------------------------------------------------------------ results
@@ -816,7 +810,7 @@ double NegOrNot(Unary u, double d) {
 uint8_t* InPlace(Unary u, uint32_t word, uint8_t* top, VMFrame* frame) {
     const char* name = u == Unary::Neg ? "DoNeg" : "DoNot";
     const uint32_t mode = Mode(word);
-    if (mode == 1 || mode == 2) return LayerMode(frame, name, mode, top);
+    if (mode == 1 || mode == 2) return LayerUnary(u == Unary::Neg ? VM_NEG : VM_NOT, word, top, frame);
     const uint32_t type = VM_Type1(word);
     const uint32_t size = VMSlotSize(type);
     if (size == 0) return top;  // no slot: nothing happens
@@ -1074,46 +1068,46 @@ bool Convert(VMFrame* frame, Operand& source, uint32_t target, Result* r, uint32
 // ------------------------------------------------------------------ handlers
 
 uint8_t* DoAdd(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
-    if (Mode(word) != 0) return LayerMode(frame, kAdd.name, Mode(word), top);
+    if (Mode(word) != 0) return LayerBinary(VM_ADD, word, top, frame);
     return Binary(Op::Add, kAdd, word, top, frame);
 }
 uint8_t* DoSub(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
-    if (Mode(word) == 1) return LayerMode(frame, kSub.name, 1, top);
+    if (Mode(word) == 1) return LayerBinary(VM_SUB, word, top, frame);
     return Binary(Op::Sub, kSub, word, top, frame);
 }
 uint8_t* DoMul(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
-    if (Mode(word) == 1) return LayerMode(frame, kMul.name, 1, top);
+    if (Mode(word) == 1) return LayerBinary(VM_MUL, word, top, frame);
     return Binary(Op::Mul, kMul, word, top, frame);
 }
 uint8_t* DoDiv(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
-    if (Mode(word) == 1) return LayerMode(frame, kDiv.name, 1, top);
+    if (Mode(word) == 1) return LayerBinary(VM_DIV, word, top, frame);
     return Binary(Op::Div, kDiv, word, top, frame);
 }
 uint8_t* DoRem(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
     return Binary(Op::Rem, kRem, word, top, frame);  // every mode is the typed face
 }
 uint8_t* DoMod(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
-    if (Mode(word) == 1) return LayerMode(frame, kMod.name, 1, top);
+    if (Mode(word) == 1) return LayerBinary(VM_MOD, word, top, frame);
     return Binary(Op::Mod, kMod, word, top, frame);
 }
 uint8_t* DoAnd(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
-    if (Mode(word) != 0) return LayerMode(frame, kAnd.name, Mode(word), top);
+    if (Mode(word) != 0) return LayerBinary(VM_AND, word, top, frame);
     return Binary(Op::And, kAnd, word, top, frame);
 }
 uint8_t* DoOr(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
-    if (Mode(word) != 0) return LayerMode(frame, kOr.name, Mode(word), top);
+    if (Mode(word) != 0) return LayerBinary(VM_OR, word, top, frame);
     return Binary(Op::Or, kOr, word, top, frame);
 }
 uint8_t* DoXor(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
-    if (Mode(word) != 0) return LayerMode(frame, kXor.name, Mode(word), top);
+    if (Mode(word) != 0) return LayerBinary(VM_XOR, word, top, frame);
     return Binary(Op::Xor, kXor, word, top, frame);
 }
 uint8_t* DoShl(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
-    if (Mode(word) != 0) return LayerMode(frame, kShl.name, Mode(word), top);
+    if (Mode(word) != 0) return LayerBinary(VM_SHL, word, top, frame);
     return Binary(Op::Shl, kShl, word, top, frame);
 }
 uint8_t* DoShr(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
-    if (Mode(word) != 0) return LayerMode(frame, kShr.name, Mode(word), top);
+    if (Mode(word) != 0) return LayerBinary(VM_SHR, word, top, frame);
     return Binary(Op::Shr, kShr, word, top, frame);
 }
 uint8_t* DoNeg(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
@@ -1127,7 +1121,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
     const uint32_t mode = Mode(word);
     // Bit 8 (ToBoolean) and bit 9 (ToNumber) are the layer's; bits 10-11
     // alone leave the typed face.
-    if ((mode & 3) != 0) return LayerMode(frame, kConv.name, mode, top);
+    if ((mode & 3) != 0) return LayerUnary(VM_CONV, word, top, frame);
     const uint32_t from = VM_Type1(word), to = VM_Type2(word);
     const uint32_t size = VMSlotSize(from);
     if (!Take(frame, top, size, kConv.name)) return top;
@@ -1152,10 +1146,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
 
 uint8_t* DoSet(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
     const uint32_t kind = Mode(word);
-    if (kind >= 7) {
-        Fault(frame, "DoSet :: compare kind %u needs the script object layer", kind);
-        return top;
-    }
+    if (kind >= 7) return LayerCompare(word, top, frame);
     Operand right, left;
     uint8_t* end = nullptr;
     if (!TakeTwo(frame, word, top, "DoSet", &right, &left, &end)) return top;

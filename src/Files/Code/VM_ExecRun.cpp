@@ -1,6 +1,6 @@
 #include <array>
-#include <cstddef>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +22,10 @@
 #include "Files/Code/VM_Listing.h"
 #include "Files/Code/VM_Load.h"
 #include "Files/Code/VM_SourceLine.h"
+#include "Files/Javascript/Javascript_Call.h"
+#include "Files/Javascript/Javascript_Exception.h"
+#include "Files/Javascript/Javascript_Object.h"
+#include "Files/Script/Script_Class.h"
 #include "Platform/MemoryManager.h"
 
 VMFrame* VM_CurrentFrame = nullptr;
@@ -354,11 +358,110 @@ uint8_t* CallExtension(VMFrame* frame, uint8_t* top, int32_t id, int32_t n) {
     return ReplaceArguments(frame, top, n, result);
 }
 
-uint8_t* DoCall(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
-    if (VM_Type1(word) == OPTYPE_VARIABLE) {
+// callv: the function value on top, the this value beneath it, then the n
+// arguments. A script function runs as a byte-code call of this run with the
+// this object as self; a native is called in place. Only pointers the layer
+// stored for its own natives and scripts are called (JS_StoredPointer).
+uint8_t* CallValue(uint32_t word, uint8_t* top, VMFrame* frame) {
+    if (!VM_ObjectLayer) {
         vm::Fault(frame, "DoCall :: callv needs the script object layer");
         return top;
     }
+    const int32_t n = static_cast<int32_t>(word & 0xFFFF);
+    if (!vm::Take(frame, top, 32u + 16u * static_cast<uint32_t>(n), "DoCall")) return top;
+    for (int32_t i = 0; i < n + 2; ++i) {
+        if (!vm::IsValue(frame, top + 16 * i)) {
+            vm::Fault(frame, "DoCall :: value %d of the callv is no value", i);
+            return top;
+        }
+    }
+    const RValue function = vm::LoadValue(top);
+    if (function.Kind() != KIND_OBJECT || function.pObj == nullptr) {
+        const bool unset = function.Kind() == KIND_UNSET;
+        vm::ReleaseSlot(frame, OPTYPE_VARIABLE, top);
+        vm::Throw(frame, unset ? "ReferenceError" : "TypeError",
+                  unset ? "Invalid callv target" : "Invalid callv target #2");
+        return top + 16;
+    }
+    ZZObjectBase* callee = function.pObj;
+    const RValue thisValue = vm::LoadValue(top + 16);
+    ZZObjectBase* thisObject = vm::ObjectOfValue(thisValue);
+    if (thisObject == nullptr) {
+        RValue wrapped;
+        if (F_JS_ToObject(&wrapped, &thisValue) != 0 || wrapped.Kind() != KIND_OBJECT) {
+            wrapped.Free();
+            VM_Error(frame, "could not convert rvalue of kind=%d to object", static_cast<int32_t>(thisValue.Kind()));
+            return top;
+        }
+        thisObject = wrapped.pObj;  // the collector owns it
+    }
+    uint8_t* args = top + 32;
+    uint32_t roles = 0;
+    if (const void* stored = JS_StoredPointer(callee, JS_Internal::CallScript, JS_ROLE_SCRIPT)) {
+        CCode* code = static_cast<const CScript*>(stored)->GetCode();
+        const VMVariableCounts& counts = VM_VariableCounts();
+        ZZObjectBase* locals = nullptr;
+        RValue arguments;
+        if (code != nullptr && code->byteCode != nullptr && code->byteCode->length > 0) {
+            locals = ZZNewScopeObject(counts.read ? counts.locals : code->localCount);
+            VariableListNode* scope = JS_FindInternal(callee, JS_Internal::Scope);
+            if (scope != nullptr && scope->value.Kind() == KIND_OBJECT) locals->outerScope = scope->value.pObj;
+            ArgumentCopy copy(args, n);
+            JS_CreateArgumentsObject(&arguments, callee, n, n > 0 ? copy.values.data() : nullptr, false);
+        }
+        vm::ReleaseSlot(frame, OPTYPE_VARIABLE, top);
+        vm::ReleaseSlot(frame, OPTYPE_VARIABLE, top + 16);
+        const int32_t depth = frame->depth;
+        top = VM_CallScript(code, n, args, frame, locals, arguments.Kind() == KIND_OBJECT ? arguments.pObj : nullptr);
+        if (frame->depth > depth) {
+            // The call owns the locals it was given as its own.
+            frame->localsBorrowed = 0;
+            frame->self = JS_AsSelf(thisObject);
+        } else if (locals != nullptr) {
+            FreeObject(locals);
+        }
+        if (frame->aborted) return top;
+        return VM_GrowStack(top, frame);
+    }
+    const void* native =
+        JS_StoredPointer(callee, JS_Internal::CallCpp, JS_ROLE_NATIVE | JS_ROLE_ENGINE_BUILTIN, &roles);
+    if (native == nullptr) {
+        vm::ReleaseSlot(frame, OPTYPE_VARIABLE, top);
+        vm::Throw(frame, "TypeError", "Invalid callv target #1");
+        return top + 16;
+    }
+    RValue result;
+    {
+        ArgumentCopy copy(args, n);
+        RValue none;  // natives may look at argument 0 of an empty call
+        RValue* values = n > 0 ? copy.values.data() : &none;
+        const auto fn = reinterpret_cast<BuiltinProc>(const_cast<void*>(native));
+        if ((roles & JS_ROLE_ENGINE_BUILTIN) != 0) {
+            fn(result, JS_EngineSelf(thisObject), frame->other, n, values);
+        } else {
+            fn(result, JS_AsSelf(thisObject), frame->other, n, values);
+        }
+    }
+    VM_CurrentFrame = frame;
+    vm::ReleaseSlot(frame, OPTYPE_VARIABLE, top);
+    vm::ReleaseSlot(frame, OPTYPE_VARIABLE, top + 16);
+    if (JS_PendingException.unwinding) {
+        result.Free();
+        return top + 32;
+    }
+    // Function value, this value and arguments give way to the one result.
+    uint8_t* slot = top + 16;
+    if (n > 0) {
+        slot = ReplaceArguments(frame, args, n, result);
+    } else {
+        vm::PutValue(frame, slot, result);
+    }
+    if (frame->aborted) return slot;
+    return VM_GrowStack(slot, frame);
+}
+
+uint8_t* DoCall(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
+    if (VM_Type1(word) == OPTYPE_VARIABLE) return CallValue(word, top, frame);
     if (VM_Type1(word) != OPTYPE_INT32 || (VM_Opcode(word) & VM_OPF_OPERAND) == 0) {
         VM_Error(frame, "DoCall :: Execution Engine type error");
         return top;
@@ -510,14 +613,31 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) 
         if (!vm::Take(frame, top, 16, "DoPushEnv")) return top;
         RValue value;
         if (!vm::TakeValue(frame, top, &value, "DoPushEnv")) return top;
-        const uint32_t kind = value.Kind();
+        ZZObjectBase* object = vm::ObjectOfValue(value);
+        const bool isObject = value.Kind() == KIND_OBJECT;
         value.Free();
-        top += 16;
-        if (kind == KIND_OBJECT) {
+        if (isObject && !VM_ObjectLayer) {
             vm::Fault(frame, "pushenv of an object value needs the script object layer");
-        } else {
-            VM_Error(frame, "FOo");
+            return top + 16;
         }
+        if (object == nullptr) {
+            VM_Error(frame, "FOo");
+            return top + 16;
+        }
+        // A single record over the object: popenv finds nothing pending.
+        WithEntry entry{};
+        entry.frame = frame;
+        entry.depth = frame->depth;
+        entry.it.savedSelf = frame->self;
+        entry.it.savedOther = frame->other;
+        frame->other = frame->self;
+        frame->self = JS_AsSelf(object);
+        std::vector<WithEntry>& withs = Withs();
+        const uint32_t index = static_cast<uint32_t>(withs.size());
+        withs.push_back(entry);
+        vm::PutRaw(frame, top,
+                   WithWord{kWithMagic, index, frame->depth, index ^ kWithMagic ^ static_cast<uint32_t>(frame->depth)});
+        vm::Store<uint32_t>(vm::TagsAt(frame, top), vm::kWithTags);
         return top;
     }
     if (!vm::Take(frame, top, 4, "DoPushEnv")) return top;
@@ -649,6 +769,14 @@ uint8_t* ReserveGrowing(VMFrame* frame, uint8_t* top, uint32_t bytes) {
 }
 
 void Throw(VMFrame* frame, const char* kind, const char* text) {
+    if (VM_ObjectLayer) {
+        if (std::strcmp(kind, "ReferenceError") == 0) {
+            JS_ThrowReferenceError(text);
+        } else {
+            JS_ThrowTypeError(text);
+        }
+        return;
+    }
     if (g_throw != nullptr) {
         g_throw(kind, text);
         return;
@@ -766,6 +894,16 @@ RefCountedString* NewTextRecord(VMFrame* frame, int64_t n, const char* handler) 
 }
 
 Handler HandlerFor(uint32_t slot) { return g_handlers[slot & VM_SLOT_MASK]; }
+
+ZZObjectBase* ObjectOfValue(const RValue& v) {
+    if (v.Kind() == KIND_OBJECT) return v.pObj;
+    if (v.Kind() != KIND_PTR || v.ptr == nullptr) return nullptr;
+    for (int32_t i = 0; i < ObjectTable.capacity; ++i) {
+        if (ObjectTable.items[i] != nullptr && static_cast<void*>(ObjectTable.items[i]) == v.ptr)
+            return ObjectTable.items[i];
+    }
+    return nullptr;
+}
 
 }  // namespace vm
 

@@ -182,8 +182,9 @@ struct JS_ExceptionState {
 extern JS_ExceptionState JS_PendingException;
 
 // The throws of the instructions (ReferenceErrors and TypeErrors of the
-// variable instructions and callv): the layer installs its throwers when it
-// starts; without them the text is a run-time error. errorName is
+// variable instructions, the operators' layer faces and callv): while the
+// layer is on they are its exceptions; otherwise the installed thrower takes
+// them, and without one the text is a run-time error. errorName is
 // "ReferenceError" or "TypeError".
 using VMThrowFn = void (*)(const char* errorName, const char* message);
 void VM_SetThrowHandler(VMThrowFn fn);
@@ -194,8 +195,9 @@ void VM_SetThrowHandler(VMThrowFn fn);
 // (may be null) receives the value left on top; locals (null: a new locals
 // object of the VARI local count, freed afterwards) is borrowed; the argc
 // values at args are copied onto the stack. Flag bit 0 puts self at the head
-// of the scope chain for the run. argumentsObject belongs to the
-// script-object layer (null here).
+// of the scope chain for the run. argumentsObject: the script-object
+// layer's Arguments object of the call (null for none), which locals slot 0
+// holds while the layer is on.
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZZObjectBase* locals = nullptr,
                 int32_t argc = 0, const RValue* args = nullptr, int32_t flags = 0,
                 ZZObjectBase* argumentsObject = nullptr);

@@ -1,7 +1,9 @@
 // The value-stack and variable instructions: push and its fast forms, pop
 // with its delete and clear forms, dup, popz, and the reads, writes and
 // deletes of a variable by scope.
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_InstanceBase.h"
@@ -9,6 +11,12 @@
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Code/VM_Listing.h"
 #include "Files/Code/VM_Load.h"
+#include "Files/Javascript/Javascript_Array.h"
+#include "Files/Javascript/Javascript_Call.h"
+#include "Files/Javascript/Javascript_Exception.h"
+#include "Files/Javascript/Javascript_Number.h"
+#include "Files/Javascript/Javascript_Object.h"
+#include "Files/Javascript/Javascript_Property.h"
 
 namespace vm {
 namespace {
@@ -81,9 +89,224 @@ bool ReadSelf(const VMServices& s, CInstance* instance, const Ref& ref, RValue* 
     return s.getValue(instance, ref.id, ref.index, out);
 }
 
+// ------------------------------------------------- the layer's scopes
+//
+// -9 (a property of an object value), -10 (an element by a key value) and
+// -13 (an argument of a call, counted outwards through the locals' outer
+// scopes): the object value and the key lie on the stack beneath the scope.
+
+// What a -9 or -10 reference takes beneath its scope: an object value, and
+// for -10 a key value. Owned.
+struct LayerParts {
+    LayerParts() {
+        object.kind = KIND_UNSET;
+        key.kind = KIND_UNSET;
+    }
+    LayerParts(const LayerParts&) = delete;
+    LayerParts& operator=(const LayerParts&) = delete;
+    ~LayerParts() {
+        object.Free();
+        key.Free();
+    }
+    RValue object;
+    RValue key;
+};
+
+bool TakesParts(const Ref& ref) { return ref.scope == SCOPE_PROPERTY || ref.scope == SCOPE_INDEXED; }
+
+// Takes the parts of ref at at; the bytes taken, or -1 after a fault.
+int32_t TakeParts(VMFrame* frame, const Ref& ref, uint8_t* at, LayerParts* parts, const char* handler) {
+    if (!TakesParts(ref) || !VM_ObjectLayer) return 0;
+    const uint32_t bytes = ref.scope == SCOPE_INDEXED ? 32 : 16;
+    if (!Take(frame, at, bytes, handler)) return -1;
+    if (!TakeValue(frame, at, &parts->object, handler)) return -1;
+    if (bytes == 32 && !TakeValue(frame, at + 16, &parts->key, handler)) return -1;
+    return static_cast<int32_t>(bytes);
+}
+
+// The object a read through -9 or -10 works on: an object (or a pointer to
+// one) as it is, a primitive through ToObject. Null when there is none; the
+// error has been thrown then, and *out holds what the push leaves.
+ZZObjectBase* ReadTarget(VMFrame* frame, const Ref& ref, const RValue& value, RValue* out) {
+    if (ZZObjectBase* object = ObjectOfValue(value)) return object;
+    const uint32_t kind = value.Kind();
+    if (kind == KIND_UNDEFINED || kind == KIND_UNSET) {
+        char text[2048];
+        const int32_t target = ref.scope;
+        std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.",
+                      ObjectName(VM_Services(), target), VariableName(frame, ref), ref.id, ref.index);
+        if (kind == KIND_UNSET) {
+            out->Free();  // undefined
+            Throw(frame, "ReferenceError", text);
+        } else {
+            Throw(frame, "TypeError", text);
+        }
+        return nullptr;
+    }
+    const bool primitive =
+        kind == KIND_REAL || kind == KIND_INT32 || kind == KIND_INT64 || kind == KIND_BOOL || kind == KIND_STRING;
+    RValue wrapped;
+    if (primitive && F_JS_ToObject(&wrapped, &value) == JS_CONVERT_OK && wrapped.Kind() == KIND_OBJECT)
+        return wrapped.pObj;  // the collector owns the wrapper
+    wrapped.Free();
+    Throw(frame, "TypeError", "unable to convert to object");
+    return nullptr;
+}
+
+const char* PropertyName(const VMFrame* frame, const Ref& ref) {
+    const char* name = VariableName(frame, ref);
+    return name != nullptr ? name : "";
+}
+
+// A property read: the own named entry or slot of the name, else the same on
+// each prototype; an accessor gives its getter's result, called on the object
+// that holds it. The slot is looked up only inside the slot array.
+void ReadProperty(VMFrame* frame, const Ref& ref, const RValue& objectValue, RValue* out) {
+    ZZObjectBase* object = ReadTarget(frame, ref, objectValue, out);
+    if (object == nullptr) return;
+    const char* name = PropertyName(frame, ref);
+    JS_PropertyName property(name);
+    RValue* place = nullptr;
+    ZZObjectBase* holder = JS_WalkChain(object, [&](ZZObjectBase* o) {
+        place = JS_OwnPlace(o, property);
+        return place != nullptr && place->Kind() != KIND_UNSET;
+    });
+    if (holder != nullptr && place != nullptr) {
+        if (JS_IsAccessorDescriptor(*place)) {
+            const RValue accessor = *place;
+            JS_CallGetter(holder, out, &accessor);
+        } else {
+            *out = *place;
+        }
+    } else if (JS_FindInternal(object, JS_Internal::GetOwnProperty) != nullptr) {
+        // An object whose properties come from its hook (an Array's length,
+        // an Arguments object's elements) answers through it.
+        JS_Get(object, out, name);
+    }
+    if (out->Kind() == KIND_UNSET) out->kind = KIND_UNDEFINED;
+}
+
+// The text of a key; false (after the TypeError, or the conversion's own
+// exception) when it has none.
+bool KeyText(const RValue& key, std::string* text, bool throwOnFailure) {
+    RValue r;
+    r.kind = KIND_UNSET;
+    const int code = JS_ToString(&r, &key);
+    if (code == JS_CONVERT_OK && r.Kind() == KIND_STRING) {
+        *text = r.GetString() != nullptr ? r.GetString() : "";
+        r.Free();
+        return true;
+    }
+    if (r.Kind() != KIND_UNSET) r.Free();
+    if (code == JS_CONVERT_FAILED && throwOnFailure) {
+        JS_ThrowTypeError("could not convert array-style access key to a string");
+    }
+    return false;
+}
+
+void ReadElement(VMFrame* frame, const Ref& ref, const RValue& objectValue, const RValue& key, RValue* out) {
+    ZZObjectBase* object = ReadTarget(frame, ref, objectValue, out);
+    if (object == nullptr) return;
+    const RValue held = JS_ObjectValue(object);
+    // An Array answers an element key from its storage; a key its storage
+    // does not answer (a name such as "length") is read as a property.
+    bool done = JS_ClassIs(object, "Array") && JS_Array_GetIndexed(&held, &key, out);
+    if (!done) {
+        std::string text;
+        if (!KeyText(key, &text, false)) return;
+        JS_Get(object, out, text.c_str());
+    }
+    if (out->Kind() == KIND_UNSET) out->kind = KIND_UNDEFINED;
+}
+
+void WriteProperty(VMFrame* frame, const Ref& ref, const RValue& objectValue, const RValue* value) {
+    ZZObjectBase* object = ObjectOfValue(objectValue);
+    if (object == nullptr) return;  // dropped
+    const char* name = PropertyName(frame, ref);
+    JS_PropertyName property(name);
+    RValue* place = JS_OwnPlace(object, property);
+    if (place != nullptr && JS_IsAccessorDescriptor(*place)) {
+        RValue accessor = *place;  // the setter's call may mark it; the property stays
+        JS_CallSetter(object, value, &accessor);
+        return;
+    }
+    if (place == nullptr) {
+        // A new property: refused by CanPut or on an object that is not
+        // extensible, else made with flags 7; an inherited accessor's setter
+        // runs in its place.
+        JS_Put(object, value, name, false);
+        return;
+    }
+    if (!JS_CanPut(object, name)) return;
+    if ((place->flags & PROP_WRITABLE) == 0) return;
+    const uint32_t flags = place->flags;
+    *place = *value;
+    place->flags = flags;
+}
+
+void WriteElement(const RValue& objectValue, const RValue& key, const RValue* value) {
+    ZZObjectBase* object = ObjectOfValue(objectValue);
+    if (object == nullptr) return;  // dropped
+    std::string text;
+    if (!KeyText(key, &text, true)) return;
+    JS_Put(object, value, text.c_str(), false);
+}
+
+// The "[[Delete]]" of a -9 or -10 reference into result; false when the
+// instruction ends without a result (an exception).
+bool DeleteMember(VMFrame* frame, const Ref& ref, const LayerParts& parts, RValue* result) {
+    if (parts.object.Kind() == KIND_UNSET) {
+        Throw(frame, "ReferenceError", "Cannot find variable to delete");
+        return false;
+    }
+    ZZObjectBase* object = ObjectOfValue(parts.object);
+    if (object == nullptr) {
+        *result = JS_RealValue(0);
+        return true;
+    }
+    std::string name = PropertyName(frame, ref);
+    if (ref.scope == SCOPE_INDEXED && !KeyText(parts.key, &name, true)) return false;
+    JS_Delete(object, result, name.c_str(), false);
+    return !JS_PendingException.unwinding;
+}
+
+// The Arguments object of the call (id >> 8) & 0xFF levels out; null when
+// no locals object lies there or it holds none.
+ZZObjectBase* ArgumentsAt(const VMFrame* frame, int32_t id, bool* noLocals) {
+    ZZObjectBase* locals = frame->locals;
+    for (int32_t level = (id >> 8) & 0xFF; level > 0 && locals != nullptr; --level) locals = locals->outerScope;
+    *noLocals = locals == nullptr;
+    if (locals == nullptr || locals->slots == nullptr || locals->slotCount < 1) return nullptr;
+    const RValue& slot = locals->slots[0];
+    return slot.Kind() == KIND_OBJECT ? slot.pObj : nullptr;
+}
+
+bool ReadArgument(const VMFrame* frame, const Ref& ref, RValue* out) {
+    bool noLocals = false;
+    ZZObjectBase* arguments = ArgumentsAt(frame, ref.id, &noLocals);
+    if (noLocals) return true;  // nothing found: unset
+    const ZZObjectBase* elements = JS_ElementsOf(arguments);
+    const int32_t index = ref.id & 0xFF;
+    if (elements != nullptr && index < elements->slotCount) *out = elements->slots[index];
+    if (out->Kind() == KIND_UNSET) out->kind = KIND_UNDEFINED;
+    return true;
+}
+
+void WriteArgument(VMFrame* frame, const Ref& ref, const RValue* value) {
+    bool noLocals = false;
+    ZZObjectBase* arguments = ArgumentsAt(frame, ref.id, &noLocals);
+    ZZObjectBase* elements = JS_ElementsOf(arguments);
+    if (elements == nullptr) {
+        VM_Error(frame, "Unable to find any instance for argument scope '%d / %d'", ref.id & 0xFF,
+                 (ref.id >> 8) & 0xFF);
+        return;
+    }
+    JS_Elements_SetAt(elements, ref.id & 0xFF, value);
+}
+
 // The value of ref into out (KIND_UNSET on entry); false when the read
 // reported failure.
-bool Read(VMFrame* frame, const Ref& ref, RValue* out) {
+bool Read(VMFrame* frame, const Ref& ref, RValue* out, const LayerParts* parts = nullptr) {
     const VMServices& s = VM_Services();
     const int32_t scope = ref.scope;
     if (scope >= 0 || scope == SCOPE_ALL || scope < SCOPE_UNSET) {
@@ -124,7 +347,17 @@ bool Read(VMFrame* frame, const Ref& ref, RValue* out) {
         case SCOPE_UNSET:
             return true;
         default:  // -9, -10, -13
-            VM_Error(frame, "Variable scope %d needs the script object layer", scope);
+            if (!VM_ObjectLayer || (parts == nullptr && scope != SCOPE_ARGUMENT)) {
+                VM_Error(frame, "Variable scope %d needs the script object layer", scope);
+                return true;
+            }
+            if (scope == SCOPE_PROPERTY) {
+                ReadProperty(frame, ref, parts->object, out);
+            } else if (scope == SCOPE_INDEXED) {
+                ReadElement(frame, ref, parts->object, parts->key, out);
+            } else {
+                ReadArgument(frame, ref, out);
+            }
             return true;
     }
 }
@@ -135,7 +368,7 @@ void InvalidObject(VMFrame* frame, const Ref& ref) {
 }
 
 // Stores a copy of value by ref; false when the write reported failure.
-bool Write(VMFrame* frame, const Ref& ref, RValue* value) {
+bool Write(VMFrame* frame, const Ref& ref, RValue* value, const LayerParts* parts = nullptr) {
     const VMServices& s = VM_Services();
     const int32_t scope = ref.scope;
     if (scope >= 0) return s.setOnTarget != nullptr && s.setOnTarget(scope, ref.id, ref.index, value);
@@ -191,7 +424,15 @@ bool Write(VMFrame* frame, const Ref& ref, RValue* value) {
         case SCOPE_PROPERTY:
         case SCOPE_INDEXED:
         case SCOPE_ARGUMENT:
-            VM_Error(frame, "Variable scope %d needs the script object layer", scope);
+            if (!VM_ObjectLayer || (parts == nullptr && scope != SCOPE_ARGUMENT)) {
+                VM_Error(frame, "Variable scope %d needs the script object layer", scope);
+            } else if (scope == SCOPE_PROPERTY) {
+                WriteProperty(frame, ref, parts->object, value);
+            } else if (scope == SCOPE_INDEXED) {
+                WriteElement(parts->object, parts->key, value);
+            } else {
+                WriteArgument(frame, ref, value);
+            }
             return true;
         default:  // all, noone, unset and below
             InvalidObject(frame, ref);
@@ -271,11 +512,15 @@ uint8_t* PushVariable(uint32_t word, uint8_t* top, const uint8_t* operand, VMFra
     const int32_t taken = TakeRef(frame, word, operand, top, &ref, "Push");
     if (taken < 0) return top;
     top += taken;
+    LayerParts parts;
+    const int32_t partBytes = TakeParts(frame, ref, top, &parts, "Push");
+    if (partBytes < 0) return top;
+    top += partBytes;
     RValue value;
     value.kind = KIND_UNSET;
     ArrayAccessError.outOfRange = false;
     ArrayAccessError.targetMissing = false;
-    const bool ok = Read(frame, ref, &value);
+    const bool ok = Read(frame, ref, &value, &parts);
     if (!ok) {
         ReportReadFailure(frame, ref, "Push");
     } else if (value.Kind() == KIND_UNSET && !VM_ObjectLayer) {
@@ -524,6 +769,13 @@ uint8_t* DoPop(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* fra
         return top;
     }
     at += taken;
+    LayerParts parts;
+    const int32_t partBytes = TakeParts(frame, ref, at, &parts, "Pop");
+    if (partBytes < 0) {
+        value.Free();
+        return top;
+    }
+    at += partBytes;
     if (!valueFirst && !special) {
         if (!Take(frame, at, valueSize, "Pop")) return top;
         const int32_t size = TakePopValue(frame, type, at, &value);
@@ -538,6 +790,14 @@ uint8_t* DoPop(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* fra
     if (valueFirst && (refWord & VR_CLEAR_CONFIGURABLE) != 0 && type == OPTYPE_VARIABLE)
         value.flags &= ~PROP_CONFIGURABLE;
 
+    if (special && type == 8 && TakesParts(ref) && VM_ObjectLayer) {
+        RValue result;
+        if (!DeleteMember(frame, ref, parts, &result)) {
+            result.Free();
+            return at;
+        }
+        return PushValue(frame, at, result);
+    }
     if (special && type == 8) {
         bool failed = false;
         const bool deleted = Delete(frame, ref, &failed);
@@ -561,11 +821,13 @@ uint8_t* DoPop(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* fra
         return at;
     }
     if (VM_ObjectLayer && value.Kind() == KIND_UNSET) {
-        Throw(frame, "ReferenceError", "Attempting to set variable to an invalid value");
+        char text[2048];
+        std::snprintf(text, sizeof text, "Attempting to set variable %s to an invalid value", VariableName(frame, ref));
+        Throw(frame, "ReferenceError", text);
         return at;
     }
     ArrayAccessError.outOfRange = false;
-    const bool ok = Write(frame, ref, &value);
+    const bool ok = Write(frame, ref, &value, &parts);
     if (ArrayAccessError.outOfRange) {
         const ArrayAccessErrorRecord& e = ArrayAccessError;
         VM_Error(frame, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)", e.row,

@@ -20,6 +20,10 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Code/VM_ExecRun.h"
+#include "Files/Javascript/Javascript_Call.h"
+#include "Files/Javascript/Javascript_Compare.h"
+#include "Files/Javascript/Javascript_Number.h"
+#include "Files/Javascript/Javascript_Property.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_Access.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -135,6 +139,7 @@ struct Program {
     std::vector<std::string> codes{};  // code index i: its byte code; natives[i] its C++ callable
     std::vector<Native> natives{};
     bool extension = false;
+    bool layer = false;  // the header turns the script object layer on (info flag 0x8000)
 };
 
 assetwriter::Event Create(int32_t code) { return {.type = 0, .subtype = 0, .codeIndex = code}; }
@@ -788,6 +793,110 @@ exit.i)");
     return p;
 }
 
+// The layer's faces in a game that turns the layer on: the operators' layer modes, and a property stored
+// on an object and read back through the property scope; the C++ callables do the same with the layer's
+// conversions, comparisons and property operations.
+Program Layer() {
+    Program p{.name = "layer", .layer = true};
+    p.objects = {{.name = "obj_layer", .events = {Create(0), Step(1)}}};
+    p.instances = {{.object = 0, .id = 100070}};
+    p.codes.push_back(R"(push.s "1"
+push.d 2
+add.d.s 1
+pop.v.v self.cat
+push.s "1"
+push.d 2
+add.d.s 2
+pop.v.v self.sum
+push.s " 4 "
+neg.s.s 2
+pop.v.v self.plus
+push.d -1
+push.d 0
+shr.d.d 129
+pop.v.v self.ushr
+push.d 1
+push.d 31
+shl.d.d 1
+pop.v.v self.shl
+push.d -0
+push.d 3
+mod.d.d 1
+pop.v.v self.negzero
+push.s "10"
+push.d 9
+set.d.s 7
+pop.v.b self.lt
+push.s ""
+conv.s.b 1
+pop.v.b self.truthy
+push.s "0x10"
+conv.s.v 2
+pop.v.v self.hex
+push.d 0
+pop.v.d self.acc
+exit.i)");
+    p.natives.push_back([](CInstance* self, CInstance*, RValue&, int32_t, RValue**) {
+        auto number = [](const RValue& v) {
+            RValue n;
+            n.kind = KIND_UNSET;
+            JS_ToNumber(&n, &v);
+            return n;
+        };
+        RValue one = Str("1"), two = Real(2), left, right, text;
+        F_JS_ToPrimitive(&left, &one, KIND_REAL);
+        F_JS_ToPrimitive(&right, &two, KIND_REAL);
+        RValue lt, rt;
+        lt.kind = rt.kind = KIND_UNSET;
+        JS_ToString(&lt, &left);
+        JS_ToString(&rt, &right);
+        Set(self, "cat", Str(S(lt) + S(rt)));
+        Set(self, "sum", Real(number(one).val + number(two).val));
+        lt.Free();
+        rt.Free();
+        left.Free();
+        right.Free();
+        RValue spaced = Str(" 4 ");
+        Set(self, "plus", number(spaced));
+        RValue minusOne = Real(-1), u;
+        JS_ToUint32(&u, &minusOne);
+        Set(self, "ushr", u);
+        Set(self, "shl", Real(static_cast<int32_t>(uint32_t{1} << 31)));
+        Set(self, "negzero", Real(-0.0));
+        RValue ten = Str("10"), nine = Real(9), less;
+        JS_RelationalCompare(&less, &ten, &nine, true);
+        Set(self, "lt", Bool(less.Kind() == KIND_REAL && less.val != 0));
+        RValue empty = Str("");
+        Set(self, "truthy", Bool(JS_ToBoolean(&empty)));
+        RValue hex = Str("0x10");
+        Set(self, "hex", number(hex));
+        Set(self, "acc", Real(0));
+        for (RValue* v : {&one, &spaced, &ten, &empty, &hex}) v->Free();
+    });
+    // Step: o = {}; o.hp = 3 (the value sinks beneath a copy of o); acc += o.hp.
+    p.codes.push_back(R"(call.i @@NewObject@@ 0
+dup.v 0
+push.d 3
+conv.d.v
+dup.v 0x111
+pop.v.v property.hp
+push.v property.hp
+push.v self.acc
+add.v.v 1
+pop.v.v self.acc
+exit.i)");
+    p.natives.push_back([](CInstance* self, CInstance* other, RValue&, int32_t, RValue**) {
+        RValue o = Call(self, other, "@@NewObject@@");
+        const RValue three = Real(3);
+        JS_Put(o.pObj, &three, "hp", false);
+        RValue hp;
+        hp.kind = KIND_UNSET;
+        JS_Get(o.pObj, &hp, "hp");
+        Set(self, "acc", Real(R(self, "acc") + hp.val));
+    });
+    return p;
+}
+
 // The state as text, for the message of a mismatch: each instance's place and variables, then the globals.
 std::string ValueText(const RValue& v) {
     char text[96];
@@ -840,6 +949,7 @@ class Differential : public ::testing::TestWithParam<Program (*)()> {
     // the game did not start); *runs gets the interpreter's runs.
     uint64_t Run(const Program& p, const ZZNameFunction* table, bool natives, uint64_t* runs) {
         AssetWriter w;
+        if (p.layer) w.header().infoFlags |= 0x8000;
         for (size_t i = 0; i < p.scripts.size(); ++i)
             w.AddScript({.name = p.scripts[i], .codeIndex = p.codeOfScript[i]});
         for (const assetwriter::Object& o : p.objects) w.AddObject(o);
@@ -895,6 +1005,6 @@ TEST_P(Differential, ByteCodeAndCompiledCodeLeaveTheSameState) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, Differential,
                          ::testing::Values(Scopes, With, Calls, Creates, Numbers, Strings, Conversions, Bits,
-                                           CompareAndLoop));
+                                           CompareAndLoop, Layer));
 
 }  // namespace

@@ -56,3 +56,6 @@ quill_add_test(test_vm_differential LABEL sub19
 quill_add_test(test_vm_fuzz_seeds LABEL sub19
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_VM_FuzzSeeds.cpp
   LIBS assetwriter)
+quill_add_test(test_vm_layer LABEL sub19
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_VM_Layer.cpp
+  LIBS assetwriter)

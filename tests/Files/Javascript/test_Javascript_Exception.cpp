@@ -307,7 +307,7 @@ TEST_F(JsException, TheInterpretersReferenceErrorsAreScriptExceptions) {
     ASSERT_EQ(r.Kind(), KIND_OBJECT);
     RValue name = Read(r.pObj, "name"), message = Read(r.pObj, "message");
     EXPECT_STREQ(name.GetString(), "ReferenceError");
-    EXPECT_STREQ(message.GetString(), "Attempting to set variable to an invalid value");
+    EXPECT_STREQ(message.GetString(), "Attempting to set variable x to an invalid value");
     name.Free();
     message.Free();
 }
