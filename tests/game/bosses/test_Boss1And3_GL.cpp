@@ -145,10 +145,10 @@ TEST(Boss1And3GL, Boss1InPhase2TheRingAboutTheRockingBodyAndTheLastHeadsUnscaled
     std::vector<CInstance*> parts;
     for (const double id : bosstest::PutBoss(15, bosstest::Boss3())) parts.push_back(nebula::FindInstance(id));
     ASSERT_EQ(parts.size(), 9u);
-    ASSERT_EQ(Run_TestRunFrames(330), 330);
+    ASSERT_EQ(Run_TestRunFrames(280), 280);
     CInstance* body = parts[0];
     ASSERT_EQ(Real(body, var::stage), 1);
-    EXPECT_GT(std::fabs(Real(body, var::image_angle)), 5);  // rocked
+    EXPECT_GT(std::fabs(Real(body, var::image_angle)), 8);  // rocked
     const std::vector<uint32_t> ring = Frame("boss_3_ring.png");
     const double bx = Real(body, var::x), by = Real(body, var::y);
     EXPECT_LT(Distance(Pixel(ring, bx, by + 40), Tinted(kBoss3Art, Real(body, var::image_blend))), 16);
