@@ -11,9 +11,15 @@ shared enemy scripts and their movement patterns are said to do, in a room 1024 
 Usage: boss_1_3_model.py
 Prints one line per value list, "<name> <value> <value> ...", each value as Python's repr of a float or a
 whole number.
+       boss_1_3_model.py playback <file> <lead> <frames>
+Writes the input recording of the scripted fights: <lead> records with nothing held (the start-up and the
+way into the play room), then <frames> records with fire (Z) held throughout while the ship sways: a second
+still, a second to the left, a second still, a second to the right, and so on. One 3,034-byte record a
+step, laid out field by field.
 """
 import math
 import struct
+import sys
 
 EPS = 1e-10
 ROOM_W, ROOM_H, ROOM_SPEED = 1024.0, 768.0, 60
@@ -312,4 +318,47 @@ while not gt(scale, 2):
 emit('b3.last.grow_frames', n)
 emit('b3.last.first_bomb', n + 80)
 
-print('\n'.join(out))
+
+
+RECORD = 3034
+KEY_LEFT, KEY_RIGHT, KEY_Z = 37, 39, 90
+
+
+def held_keys(step):
+    keys = {KEY_Z}
+    phase = (step // ROOM_SPEED) % 4
+    if phase == 1:
+        keys.add(KEY_LEFT)
+    elif phase == 3:
+        keys.add(KEY_RIGHT)
+    return keys
+
+
+def record(keys, previous):
+    down = bytearray(256)
+    for k in keys:
+        down[k] = 1
+    pressed = bytearray(1 if down[k] and not previous[k] else 0 for k in range(256))
+    released = bytearray(1 if previous[k] and not down[k] else 0 for k in range(256))
+    last_key = max((k for k in range(256) if down[k]), default=0)
+    data = struct.pack('<H', ord('z') if KEY_Z in keys else 0) + bytes(2050)
+    data += struct.pack('<ii', last_key, last_key) + bytes(down) + bytes(released) + bytes(pressed)
+    data += struct.pack('<10i', *[0] * 10) + struct.pack('<10i', *[0] * 10)
+    data += bytes(30) + bytes(30) + bytes(30) + bytes(10) + bytes(10)
+    data += struct.pack('<iiii', 512, 384, 512, 384)
+    assert len(data) == RECORD
+    return data, down
+
+
+def playback(path, lead, frames):
+    previous = bytearray(256)
+    with open(path, 'wb') as f:
+        for step in range(lead + frames):
+            data, previous = record(held_keys(step - lead) if step >= lead else set(), previous)
+            f.write(data)
+
+
+if len(sys.argv) == 5 and sys.argv[1] == 'playback':
+    playback(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
+else:
+    print('\n'.join(out))

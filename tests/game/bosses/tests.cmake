@@ -22,3 +22,7 @@ quill_add_test(test_game_boss_3 LABEL game
 quill_add_gl_test(test_game_boss_1_3_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss1And3_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# The bosses beaten from a written save and an input recording alone, with golden state hashes.
+quill_add_test(test_game_boss_defeats LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_BossDefeats.cpp
+  LIBS nebula_startup assetwriter)
