@@ -93,8 +93,7 @@ void qsl_Object_obj_boss_3_Alarm_0(CInstance* self, CInstance* other, RValue&, i
 void qsl_Object_obj_boss_3_Alarm_1(CInstance* self, CInstance* other, RValue&, int32_t, RValue**) {
     StackTraceFrame frame(__func__);
     frame.line = 1;
-    const double object =
-        CallValue(self, other, fn::choose, {obj_powerup_quintuple_shot, obj_powerup_tornado}).Real();
+    const double object = CallValue(self, other, fn::choose, {obj_powerup_quintuple_shot, obj_powerup_tornado}).Real();
     const double drop = InstanceCreate(self, other, Real(self, var::x), Real(self, var::y), object);
     With(self, other, drop, [](CInstance* self, CInstance* other) {
         Set(self, var::time, CallValue(self, other, fn::choose, {6, 7, 8}));
@@ -111,7 +110,8 @@ void qsl_Object_obj_boss_3_Step_0(CInstance* self, CInstance* other, RValue&, in
     Call(self, other, fn::scr_enemy_movement_step);
     frame.line = 3;
     // Rocking by up to 22.5 degrees either way with the course's clock.
-    const double rock = CallValue(self, other, fn::cos, {CallValue(self, other, fn::degtorad, {Get(self, var::v_timer)})}).Real();
+    const double rock =
+        CallValue(self, other, fn::cos, {CallValue(self, other, fn::degtorad, {Get(self, var::v_timer)})}).Real();
     Set(self, var::image_angle, rock * 22.5);
     frame.line = 4;
     if (Less(Real(self, var::hp), Real(self, var::tothp) * 0.5) && Equal(Real(self, var::stage), 1)) {

@@ -59,7 +59,8 @@ class World {
         if (!game_.Start()) return ::testing::AssertionFailure() << nebulatest::Game::Log();
         nebula::Call(nullptr, nullptr, fn::room_goto, {nebula::rm_level_mode});
         game_.Frames(1);
-        if (nebulatest::Game::Room() != nebula::rm_level_mode) return ::testing::AssertionFailure() << "not in the play room";
+        if (nebulatest::Game::Room() != nebula::rm_level_mode)
+            return ::testing::AssertionFailure() << "not in the play room";
         Clear();
         nebula::Call(nullptr, nullptr, fn::random_set_seed, {seed});
         return ::testing::AssertionSuccess();

@@ -59,10 +59,11 @@ inline std::vector<Part> Boss3() {
     std::vector<Part> parts = {
         {nebula::obj_boss_3, x, y, {{&var::scale, 4}, {&var::first, 1}, {&var::rainbow, 1}, {&var::hue, 0}}}};
     for (int n = 2; n <= 9; ++n) {
-        parts.push_back({nebula::obj_boss_3_head,
-                         x,
-                         y,
-                         {{&var::number, static_cast<double>(n)}, {&var::scale, 1}, {&var::first, 1}, {&var::rainbow, 0}}});
+        parts.push_back(
+            {nebula::obj_boss_3_head,
+             x,
+             y,
+             {{&var::number, static_cast<double>(n)}, {&var::scale, 1}, {&var::first, 1}, {&var::rainbow, 0}}});
     }
     return parts;
 }

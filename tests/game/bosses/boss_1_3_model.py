@@ -197,37 +197,45 @@ def predicted_x(boss):
     return f32(x + xspd)
 
 
-b = Boss1()
-ship_x = []
-for _ in range(RAM_WAIT):
-    nx = predicted_x(b)
-    sx = nx + 300 if nx < ROOM_W / 2 else nx - 300
-    ship_x.append(sx)
-    b.frame_(ship=(sx, RAM_Y))
-# Mid-room for the three tries: wait (out of reach) until the boss's next x is within [200, 824].
-while not 200 <= predicted_x(b) <= 824:
-    nx = predicted_x(b)
-    sx = nx + 300 if nx < ROOM_W / 2 else nx - 300
-    ship_x.append(sx)
-    b.frame_(ship=(sx, RAM_Y))
-emit('b1.ram.wait', len(ship_x))
-emit('b1.ram.attacktimer', b.attacktimer)
-tries = []
-for dx in (80, -80, 79):
-    sx = predicted_x(b) + dx
-    ship_x.append(sx)
-    rams = len(b.rams)
-    y0 = b.y
-    b.frame_(ship=(sx, RAM_Y))
-    tries.append(1 if len(b.rams) > rams else 0)
-emit('b1.ram.tries', *tries)
-emit('b1.ram.ship_x', *ship_x)
-ram_y = [b.y]
-for _ in range(RAM_STEPS):
-    sx = predicted_x(b)
-    b.frame_(ship=(sx, RAM_Y))
-    ram_y.append(b.y)
-emit('b1.ram.y', *ram_y)  # from the frame of the first ram on, the ship at the boss's x
+def ram(last_dx):
+    """The scenario with last_dx (79 or -79) for the third try: the ship's x before each frame, the boss's
+    attacktimer after the wait, whether each try rammed, and the boss's y from the first ram on."""
+    b = Boss1()
+    ship_x = []
+
+    def out_of_reach():
+        nx = predicted_x(b)
+        sx = nx + 300 if nx < ROOM_W / 2 else nx - 300
+        ship_x.append(sx)
+        b.frame_(ship=(sx, RAM_Y))
+
+    for _ in range(RAM_WAIT):
+        out_of_reach()
+    # Mid-room for the three tries: wait (out of reach) until the boss's next x is within [200, 824].
+    while not 200 <= predicted_x(b) <= 824:
+        out_of_reach()
+    wait, attacktimer = len(ship_x), b.attacktimer
+    tries = []
+    for dx in (80, -80, last_dx):
+        sx = predicted_x(b) + dx
+        ship_x.append(sx)
+        rams = len(b.rams)
+        b.frame_(ship=(sx, RAM_Y))
+        tries.append(1 if len(b.rams) > rams else 0)
+    ram_y = [b.y]
+    for _ in range(RAM_STEPS):
+        b.frame_(ship=(predicted_x(b), RAM_Y))
+        ram_y.append(b.y)
+    return wait, attacktimer, ship_x, tries, ram_y
+
+
+for side, dx in (('right', 79), ('left', -79)):
+    wait, attacktimer, ship_x, tries, ram_y = ram(dx)
+    emit('b1.ram.%s.wait' % side, wait)
+    emit('b1.ram.%s.attacktimer' % side, attacktimer)
+    emit('b1.ram.%s.tries' % side, *tries)
+    emit('b1.ram.%s.ship_x' % side, *ship_x)
+    emit('b1.ram.%s.y' % side, *ram_y)  # from the frame of the first ram on, the ship at the boss's x
 emit('b1.ram.next', 800 + 60)  # frames from a touch to the next ram at 800 hit points
 
 # ------------------------------------------------------------------ boss 3

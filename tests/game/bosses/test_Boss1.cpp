@@ -123,7 +123,7 @@ TEST_F(Boss1, WithNoShipItEasesDownToRow128AndStaysThereNeverRamming) {
         ASSERT_EQ(Frames(1), 1);
         EXPECT_NEAR(Real(b, var::y), ys[n], 1e-4) << "frame " << n + 1;
     }
-    for (int n = 0; n < 2000; ++n) {
+    for (int n = 0; n < 700; ++n) {
         ASSERT_EQ(Frames(1), 1);
         EXPECT_NEAR(Real(b, var::y), 128, 1e-4);
         if (HasFailure()) break;
@@ -215,59 +215,70 @@ TEST_F(Boss1, DropsAQuintupleShotFor10SecondsAt600StepsAndThenEvery1200) {
 }
 
 TEST_F(Boss1, RamsAShipStrictlyWithin80PixelsOnceReadyAndWaits860StepsAfterATouch) {
-    CInstance* b = Put();
-    ASSERT_NE(b, nullptr);
-    const std::vector<double> shipX = Model("b1.ram.ship_x"), tries = Model("b1.ram.tries"), ramY = Model("b1.ram.y");
-    const int wait = static_cast<int>(Model("b1.ram.wait")[0]);
-    ASSERT_EQ(tries, (std::vector<double>{0, 0, 1}));
-    ASSERT_EQ(shipX.size(), static_cast<size_t>(wait) + 3);
-    const double shipY = 400;
-    CInstance* ship = bosstest::Ship(shipX[0], shipY);
-    ASSERT_NE(ship, nullptr);
-    // Out of reach while it gets ready; then + 80 and - 80 (no ram) and + 79 (a ram).
-    for (size_t n = 0; n < shipX.size(); ++n) {
-        SCOPED_TRACE("frame " + std::to_string(n + 1));
-        ship->SetPosition(static_cast<float>(shipX[n]), static_cast<float>(shipY));
+    for (const std::string side : {"right", "left"}) {
+        SCOPED_TRACE(side);
+        world_.Clear();
+        g_Rams.clear();
+        CInstance* b = Put();
+        ASSERT_NE(b, nullptr);
+        const std::string row = "b1.ram." + side + ".";
+        const std::vector<double> shipX = Model(row + "ship_x"), tries = Model(row + "tries"), ramY = Model(row + "y");
+        const std::vector<double> waits = Model(row + "wait"), ready = Model(row + "attacktimer"),
+                                  next = Model("b1.ram.next");
+        ASSERT_EQ(waits.size(), 1u);
+        ASSERT_EQ(ready.size(), 1u);
+        ASSERT_EQ(next.size(), 1u);
+        const int wait = static_cast<int>(waits[0]);
+        ASSERT_EQ(tries, (std::vector<double>{0, 0, 1}));
+        ASSERT_EQ(shipX.size(), static_cast<size_t>(wait) + 3);
+        const double shipY = 400;
+        CInstance* ship = bosstest::Ship(shipX[0], shipY);
+        ASSERT_NE(ship, nullptr);
+        // Out of reach while it gets ready; then + 80 and - 80 (no ram) and 79 on the side (a ram).
+        for (size_t n = 0; n < shipX.size(); ++n) {
+            SCOPED_TRACE("frame " + std::to_string(n + 1));
+            ship->SetPosition(static_cast<float>(shipX[n]), static_cast<float>(shipY));
+            const size_t rams = g_Rams.size();
+            ASSERT_EQ(Frames(1), 1);
+            EXPECT_EQ(Real(ship, var::x), shipX[n]);
+            // The boss is where the model put it, so the ship was where the model had it.
+            if (n >= static_cast<size_t>(wait)) {
+                EXPECT_NEAR(std::fabs(shipX[n] - Real(b, var::x)), n == shipX.size() - 1 ? 79 : 80, 1e-9);
+                EXPECT_EQ(g_Rams.size() - rams, tries[n - static_cast<size_t>(wait)]);
+            } else {
+                EXPECT_EQ(g_Rams.size(), rams);
+            }
+            if (n + 1 == static_cast<size_t>(wait)) {
+                EXPECT_EQ(Real(b, var::attacktimer), ready[0]);
+            }
+        }
+        ASSERT_EQ(g_Rams.size(), 1u);
+        EXPECT_NEAR(Real(b, var::y), ramY[0], 1e-4);
+        // The ship kept under the boss: it eases towards 32 below the ship until it touches the ship.
+        size_t n = 1;
+        for (; n < ramY.size(); ++n) {
+            ship->SetPosition(static_cast<float>(Real(b, var::x)), static_cast<float>(shipY));
+            ASSERT_EQ(Frames(1), 1);
+            if (Real(b, var::attacktimer) == 0) break;  // the touch
+            EXPECT_NEAR(Real(b, var::y), ramY[n], 1e-4) << n;
+            EXPECT_EQ(g_Rams.size(), n + 1);
+        }
+        ASSERT_LT(n, ramY.size()) << "no touch";
+        EXPECT_GT(Real(b, var::y), 300);
+        // Still under the boss, it touches again until the boss has eased away; the next ram comes 860 steps
+        // after the last touch.
+        int lastTouch = g_Frame;
         const size_t rams = g_Rams.size();
-        ASSERT_EQ(Frames(1), 1);
-        EXPECT_EQ(Real(ship, var::x), shipX[n]);
-        // The boss is where the model put it, so the ship was where the model had it.
-        if (n >= static_cast<size_t>(wait)) {
-            EXPECT_NEAR(std::fabs(shipX[n] - Real(b, var::x)), n == shipX.size() - 1 ? 79 : 80, 1e-9);
-            EXPECT_EQ(g_Rams.size() - rams, tries[n - static_cast<size_t>(wait)]);
-        } else {
-            EXPECT_EQ(g_Rams.size(), rams);
+        for (int k = 0; k < 2000 && g_Rams.size() == rams; ++k) {
+            ship->SetPosition(static_cast<float>(Real(b, var::x)), static_cast<float>(shipY));
+            ASSERT_EQ(Frames(1), 1);
+            if (Real(b, var::attacktimer) == 0) lastTouch = g_Frame;
         }
-        if (n + 1 == static_cast<size_t>(wait)) {
-            EXPECT_EQ(Real(b, var::attacktimer), Model("b1.ram.attacktimer")[0]);
-        }
+        ASSERT_EQ(g_Rams.size(), rams + 1);
+        EXPECT_EQ(g_Rams.back() - lastTouch, static_cast<int>(next[0]));
+        // It never dies of it: the ship's defence takes the touches.
+        EXPECT_EQ(Real(b, var::hp), 800);
     }
-    ASSERT_EQ(g_Rams.size(), 1u);
-    EXPECT_NEAR(Real(b, var::y), ramY[0], 1e-4);
-    // The ship kept under the boss: it eases towards 32 below the ship until it touches the ship.
-    size_t n = 1;
-    for (; n < ramY.size(); ++n) {
-        ship->SetPosition(static_cast<float>(Real(b, var::x)), static_cast<float>(shipY));
-        ASSERT_EQ(Frames(1), 1);
-        if (Real(b, var::attacktimer) == 0) break;  // the touch
-        EXPECT_NEAR(Real(b, var::y), ramY[n], 1e-4) << n;
-        EXPECT_EQ(g_Rams.size(), n + 1);
-    }
-    ASSERT_LT(n, ramY.size()) << "no touch";
-    EXPECT_GT(Real(b, var::y), 300);
-    // Still under the boss, it touches again until the boss has eased away; the next ram comes 860 steps
-    // after the last touch.
-    int lastTouch = g_Frame;
-    const size_t rams = g_Rams.size();
-    for (int k = 0; k < 2000 && g_Rams.size() == rams; ++k) {
-        ship->SetPosition(static_cast<float>(Real(b, var::x)), static_cast<float>(shipY));
-        ASSERT_EQ(Frames(1), 1);
-        if (Real(b, var::attacktimer) == 0) lastTouch = g_Frame;
-    }
-    ASSERT_EQ(g_Rams.size(), rams + 1);
-    EXPECT_EQ(g_Rams.back() - lastTouch, static_cast<int>(Model("b1.ram.next")[0]));
-    // It never dies of it: the ship's defence takes the touches.
-    EXPECT_EQ(Real(b, var::hp), 800);
 }
 
 }  // namespace

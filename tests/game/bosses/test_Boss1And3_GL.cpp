@@ -64,8 +64,7 @@ Rgb Pixel(const std::vector<uint32_t>& px, double x, double y) {
     const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
     if (ix < 0 || iy < 0 || ix >= W || iy >= H) return {-1, -1, -1};
     const uint32_t p = px[static_cast<size_t>(iy) * W + static_cast<size_t>(ix)];
-    return {static_cast<double>((p >> 16) & 0xFF), static_cast<double>((p >> 8) & 0xFF),
-            static_cast<double>(p & 0xFF)};
+    return {static_cast<double>((p >> 16) & 0xFF), static_cast<double>((p >> 8) & 0xFF), static_cast<double>(p & 0xFF)};
 }
 // A colour 0x00BBGGRR as red, green, blue.
 Rgb Channels(double colour) {
@@ -92,7 +91,9 @@ std::array<int, 4> LitBox(const std::vector<uint32_t>& px, int threshold) {
     std::array<int, 4> box = {W, H, -1, -1};
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
-            if (((px[static_cast<size_t>(y) * W + static_cast<size_t>(x)] >> 16) & 0xFF) <= static_cast<uint32_t>(threshold)) continue;
+            if (((px[static_cast<size_t>(y) * W + static_cast<size_t>(x)] >> 16) & 0xFF) <=
+                static_cast<uint32_t>(threshold))
+                continue;
             box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
         }
     }

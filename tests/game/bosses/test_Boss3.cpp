@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code_Function.h"
 #include "BossWorld.h"
+#include "Files/Code/Code_Function.h"
 
 NEBULA_FUNCTION(make_colour_hsv);
 NEBULA_FUNCTION(cos);
@@ -51,6 +51,12 @@ using nebula::Set;
 using nebulatest::Game;
 
 std::vector<double> Model(const std::string& name) { return bosstest::ModelValue("boss_1_3_model.py", name); }
+// The first value of one; -1 (and a failure) when there is none.
+double One(const std::string& name) {
+    const std::vector<double> v = Model(name);
+    EXPECT_FALSE(v.empty()) << name;
+    return v.empty() ? -1 : v[0];
+}
 
 double Real(CInstance* i, const nebula::Variable& v) { return Get(i, v).Real(); }
 double Hsv(double hue) { return nebula::CallValue(nullptr, nullptr, fn::make_colour_hsv, {hue, 255, 255}).Real(); }
@@ -158,7 +164,7 @@ TEST_F(Boss3, TheBodyEntersRocksWithItsClockAndItsRateSettlesInTurnsOf10And975) 
     CInstance* body = parts[0];
     ASSERT_NE(body, nullptr);
     const std::vector<double> ys = Model("b3.body.y"), rates = Model("b3.rate"), steps = Model("b3.rate.steps");
-    const int stage1 = static_cast<int>(Model("b3.body.stage1")[0]);
+    const int stage1 = static_cast<int>(One("b3.body.stage1"));
     ASSERT_EQ(rates, (std::vector<double>{10.25, 10, 9.75, 10}));
     for (int n = 1; n <= 600; ++n) {
         SCOPED_TRACE("frame " + std::to_string(n));
@@ -166,7 +172,9 @@ TEST_F(Boss3, TheBodyEntersRocksWithItsClockAndItsRateSettlesInTurnsOf10And975) 
         EXPECT_NEAR(Real(body, var::y), ys[static_cast<size_t>(n - 1)], 1e-3);
         EXPECT_EQ(Real(body, var::stage), n < stage1 ? 0 : 1);
         const double rock =
-            nebula::CallValue(nullptr, nullptr, fn::cos, {nebula::CallValue(nullptr, nullptr, fn::degtorad, {Real(body, var::v_timer)})}).Real();
+            nebula::CallValue(nullptr, nullptr, fn::cos,
+                              {nebula::CallValue(nullptr, nullptr, fn::degtorad, {Real(body, var::v_timer)})})
+                .Real();
         EXPECT_NEAR(Real(body, var::image_angle), rock * 22.5, 1e-4);
         for (size_t k = 0; k < steps.size(); ++k) {
             if (n == steps[k]) {
@@ -178,7 +186,7 @@ TEST_F(Boss3, TheBodyEntersRocksWithItsClockAndItsRateSettlesInTurnsOf10And975) 
         }
         if (HasFailure()) break;
     }
-    EXPECT_NEAR(Real(body, var::v_timer), Model("b3.body.v_timer.600")[0], 1e-9);
+    EXPECT_NEAR(Real(body, var::v_timer), One("b3.body.v_timer.600"), 1e-9);
     // No ship: no stream.
     EXPECT_EQ(Game::Instances(nebula::obj_enemyweapon_1).size(), 0u);
 }
@@ -231,7 +239,7 @@ TEST_F(Boss3, PastHalfItsHitPointsTheBodyLoopsFaster) {
         world_.Clear();
         CInstance* body = Put()[0];
         ASSERT_NE(body, nullptr);
-        ASSERT_EQ(Frames(static_cast<int>(Model("b3.body.stage1")[0])), static_cast<int>(Model("b3.body.stage1")[0]));
+        ASSERT_EQ(Frames(static_cast<int>(One("b3.body.stage1"))), static_cast<int>(One("b3.body.stage1")));
         ASSERT_EQ(Real(body, var::stage), 1);
         Set(body, var::hp, hp);
         ASSERT_EQ(Frames(1), 1);
@@ -276,7 +284,7 @@ TEST_F(Boss3, WhileTheBodyLivesAHeadRefusesABulletAndFlashesWhiteFadingByAnEight
         }
     }
     const std::vector<double> whites = Model("b3.white");
-    const size_t drawn = static_cast<size_t>(Model("b3.white.drawn_steps")[0]);
+    const size_t drawn = static_cast<size_t>(One("b3.white.drawn_steps"));
     ASSERT_EQ(drawn, 27u);
     for (size_t n = 0; n < whites.size() + 5; ++n) {
         g_Flashes.clear();
@@ -285,7 +293,8 @@ TEST_F(Boss3, WhileTheBodyLivesAHeadRefusesABulletAndFlashesWhiteFadingByAnEight
             EXPECT_NEAR(Real(head, var::white), whites[n], 1e-15) << n;
         }
         // Drawn while above 0.025, by this head only.
-        EXPECT_EQ(g_Flashes, n < drawn ? std::vector<double>{static_cast<double>(head->id)} : std::vector<double>{}) << n;
+        EXPECT_EQ(g_Flashes, n < drawn ? std::vector<double>{static_cast<double>(head->id)} : std::vector<double>{})
+            << n;
     }
     EXPECT_EQ(Real(head, var::hp), hp);
 }
@@ -378,8 +387,8 @@ TEST_F(Boss3, TheLastHeadHas1000HitPointsGrowsPast2AndThrowsFlyingBombsOneAtATim
     ASSERT_EQ(Real(head, var::alone), 1);
     ASSERT_EQ(Game::Instances(nebula::obj_boss_3_head).size(), 1u);
     EXPECT_EQ(Real(head, var::hp), 1000);
-    const int grow = static_cast<int>(Model("b3.last.grow_frames")[0]);
-    const int firstBomb = static_cast<int>(Model("b3.last.first_bomb")[0]);
+    const int grow = static_cast<int>(One("b3.last.grow_frames"));
+    const int firstBomb = static_cast<int>(One("b3.last.first_bomb"));
     std::vector<int> bombs;
     int passed2 = -1;
     for (int n = 1; n <= 900; ++n) {

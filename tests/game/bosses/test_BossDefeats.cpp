@@ -60,9 +60,9 @@ std::vector<double> Begin(Game& game, double level, const std::vector<bosstest::
                              Quote(area + "/nebularaid.dat") + " rank=30 xp=60000";
     EXPECT_EQ(std::system(("mkdir -p " + Quote(area) + " && " + save).c_str()), 0);
     const std::string recording = game.folder() + "/fight.rec";
-    const RunResult run = RunProgram(support::Python(), support::SourceDir() + "/tests/game/bosses/boss_1_3_model.py playback " +
-                                                            recording + " " + std::to_string(kLead) + " " +
-                                                            std::to_string(frames));
+    const RunResult run =
+        RunProgram(support::Python(), support::SourceDir() + "/tests/game/bosses/boss_1_3_model.py playback " +
+                                          recording + " " + std::to_string(kLead) + " " + std::to_string(frames));
     EXPECT_EQ(run.code, 0) << run.out;
     if (!game.Start({"quillrun", "-playback", recording})) {
         ADD_FAILURE() << Game::Log();
