@@ -10,3 +10,19 @@ quill_add_test(test_game_boss_7_weapons LABEL game
 quill_add_gl_test(test_game_boss_7_weapons_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss7Weapons_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# Boss 1 and boss 3 with its heads, put as their stages put them (PutBoss.h), against boss_1_3_model.py.
+quill_add_test(test_game_boss_1 LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss1.cpp
+  LIBS nebula_startup assetwriter)
+quill_add_test(test_game_boss_3 LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss3.cpp
+  LIBS nebula_startup assetwriter)
+# Boss 1 in phase 2, boss 3's ring about the rocking body and the last head's unscaled flash, drawn on the
+# real gl back end under a private Xvfb.
+quill_add_gl_test(test_game_boss_1_3_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss1And3_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
+# The bosses beaten from a written save and an input recording alone, with golden state hashes.
+quill_add_test(test_game_boss_defeats LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_BossDefeats.cpp
+  LIBS nebula_startup assetwriter)

@@ -44,7 +44,11 @@ class EnemyMovement : public ::testing::Test {
         double body = -1;
         if (c.body) {
             body = movementtest::Create(nebula::obj_boss_3, c.bx, c.by);
-            nebula::With(nullptr, nullptr, body, [&](CInstance* self, CInstance*) { Set(self, var::stage, c.bstage); });
+            // A stand-in only: its own set-up (Alarm 0) would start its course, and kill it at 0 hit points.
+            nebula::With(nullptr, nullptr, body, [&](CInstance* self, CInstance*) {
+                self->SetAlarm(0, -1);
+                Set(self, var::stage, c.bstage);
+            });
         }
         const double id = movementtest::CreateEnemy(c);
         CInstance* e = nebula::FindInstance(id);

@@ -97,6 +97,7 @@ TEST_F(DeveloperScripts, EachKeyRunsItsActionAndNoOther) {
     CInstance* enemy = Make(nebula::obj_enemy_1, 50);
     enemy->SetAlarm(0, -1);  // never set up, so that it stays whatever its hp
     CInstance* boss = Make(nebula::obj_boss_1, 800);
+    boss->SetAlarm(0, -1);  // likewise: set up, it would die of the 0 hit points that C gives it
     CInstance* ship = Make(nebula::obj_player, 70);
     const struct {
         const char* name;
