@@ -42,3 +42,7 @@ if(TARGET test_graphics_gl)
   set_tests_properties(test_graphics_gl.WithoutBufferStorage PROPERTIES LABELS sub4 RESOURCE_LOCK quill_display
     ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};MESA_GL_VERSION_OVERRIDE=3.3;MESA_EXTENSION_OVERRIDE=-GL_ARB_buffer_storage")
 endif()
+
+# The gl back end's HLSL translator on its own: no display needed.
+quill_add_test(test_hlsl_translate LABEL platform
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_HlslTranslate.cpp LIBS platform_graphics_hlsl)
