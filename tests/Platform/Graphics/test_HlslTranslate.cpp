@@ -126,8 +126,10 @@ float4 main(float4 col : COLOR0, float2 uv : TEXCOORD0) : COLOR0 {
     EXPECT_EQ(Find(r, "first")->base, Base::Sampler);
     EXPECT_EQ(Find(r, "tint")->glslName, "qlgl_PC.tint");
     // The pixel stage's inputs meet the vertex stage's outputs by semantic.
+    // by four floats each, of which a stage reads what it declares.
     EXPECT_NE(r.glsl.find("in vec4 qlv_COLOR0;"), std::string::npos) << r.glsl;
-    EXPECT_NE(r.glsl.find("in vec2 qlv_TEXCOORD0;"), std::string::npos) << r.glsl;
+    EXPECT_NE(r.glsl.find("in vec4 qlv_TEXCOORD0;"), std::string::npos) << r.glsl;
+    EXPECT_NE(r.glsl.find("qlgl_vi_TEXCOORD0 = qlv_TEXCOORD0.xy;"), std::string::npos) << r.glsl;
     // The one colour output is the second blend source too, after the alpha test.
     EXPECT_NE(r.glsl.find("layout(location = 0, index = 1) out vec4 qlgl_o0b;"), std::string::npos);
     EXPECT_NE(r.glsl.find("discard"), std::string::npos);
@@ -150,7 +152,8 @@ VSOut main(VSIn i) {
     for (const char* decl : {"layout(location = 0) in vec4", "layout(location = 3) in vec3",
                              "layout(location = 1) in vec4", "layout(location = 2) in vec2",
                              "layout(location = 4) in vec2", "layout(location = 12) in vec4",
-                             "layout(location = 14) in vec3", "out vec4 qlv_COLOR0;", "out vec2 qlv_TEXCOORD3;",
+                             "layout(location = 14) in vec3", "out vec4 qlv_COLOR0;", "out vec4 qlv_TEXCOORD3;",
+                             "qlv_TEXCOORD3 = vec4(qlgl_vo_TEXCOORD3, 0.0, 1.0);",
                              "out vec4 qlgl_position;", "gl_Position = p;", "void qlgl_main()"})
         EXPECT_NE(r.glsl.find(decl), std::string::npos) << decl << "\n" << r.glsl;
     EXPECT_EQ(r.glsl.compare(0, 13, "#version 330\n"), 0);

@@ -188,6 +188,26 @@ bool Fail(Result* r, const std::string& why) {
     return false;
 }
 
+// A varying: the translated stage's own variable (inner, of components
+// floats) and the four-float one the stages meet by (outer): Direct3D 9
+// lets a pixel shader read fewer components than the vertex shader writes.
+struct Varying {
+    std::string inner, outer;
+    unsigned components;
+};
+
+// Turns the translated declaration "in|out <type> <inner>;" into a plain
+// global; false when it is not there in that form.
+bool MakeGlobal(std::string* glsl, const std::string& direction, const Varying& v) {
+    static const char* kTypes[] = {"", "float", "vec2", "vec3", "vec4"};
+    const std::string type = kTypes[v.components];
+    const std::string decl = direction + " " + type + " " + v.inner + ";\n";
+    const size_t at = glsl->find("\n" + decl);
+    if (at == std::string::npos) return false;
+    glsl->replace(at + 1, decl.size(), type + " " + v.inner + ";\n");
+    return true;
+}
+
 std::string SemanticOf(spvc_compiler c, SpvId id) {
     const char* s = spvc_compiler_get_decoration_string(c, id, SpvDecorationHlslSemanticGOOGLE);
     return s != nullptr ? s : "";
@@ -342,6 +362,24 @@ bool TranslateSpirv(Stage stage, const std::vector<uint32_t>& spirv, const std::
     const std::map<std::string, Explicit> explicitRegs = ExplicitRegisters(text);
     const bool vertex = stage == Stage::Vertex;
     size_t n = 0;
+    std::vector<Varying> varyings;
+    // A varying of the stage by its semantic; false (with the reason) when
+    // it is no float vector or its semantic is taken.
+    auto addVarying = [&](SpvId id, SpvId typeId, const std::string& semantic) {
+        spvc_type t = spvc_compiler_get_type_handle(c, typeId);
+        const unsigned comps = spvc_type_get_vector_size(t);
+        if (spvc_type_get_basetype(t) != SPVC_BASETYPE_FP32 || spvc_type_get_columns(t) != 1 ||
+            spvc_type_get_num_array_dimensions(t) != 0 || comps < 1 || comps > 4)
+            return Fail(r, "\"" + semantic + "\" is no float vector");
+        Varying v{"", VaryingName(semantic), comps};
+        v.inner = (vertex ? "qlgl_vo_" : "qlgl_vi_") + v.outer.substr(4);
+        for (const Varying& w : varyings)
+            if (w.outer == v.outer) return Fail(r, "two varyings have the semantic \"" + semantic + "\"");
+        spvc_compiler_unset_decoration(c, id, SpvDecorationLocation);
+        spvc_compiler_set_name(c, id, v.inner.c_str());
+        varyings.push_back(v);
+        return true;
+    };
 
     // Inputs: vertex attributes at the vertex formats' locations; pixel
     // inputs named by semantic.
@@ -355,8 +393,7 @@ bool TranslateSpirv(Stage stage, const std::vector<uint32_t>& spirv, const std::
             spvc_compiler_set_decoration(c, inputs[i].id, SpvDecorationLocation, static_cast<unsigned>(loc));
         } else {
             if (semantic.empty()) return Fail(r, "a pixel shader input has no semantic");
-            spvc_compiler_unset_decoration(c, inputs[i].id, SpvDecorationLocation);
-            spvc_compiler_set_name(c, inputs[i].id, VaryingName(semantic).c_str());
+            if (!addVarying(inputs[i].id, inputs[i].type_id, semantic)) return false;
         }
     }
     // Outputs.
@@ -376,7 +413,7 @@ bool TranslateSpirv(Stage stage, const std::vector<uint32_t>& spirv, const std::
                 position = true;
             } else {
                 if (semantic.empty()) return Fail(r, "a vertex shader output has no semantic");
-                spvc_compiler_set_name(c, outputs[i].id, VaryingName(semantic).c_str());
+                if (!addVarying(outputs[i].id, outputs[i].type_id, semantic)) return false;
             }
         } else {
             const int32_t target = TargetIndex(semantic);
@@ -448,13 +485,30 @@ bool TranslateSpirv(Stage stage, const std::vector<uint32_t>& spirv, const std::
     glsl.replace(at, entry.size(), "\nvoid qlgl_main()\n");
     // Our defines go after the version line.
     if (glsl.compare(0, 13, "#version 330\n") != 0) return Fail(r, "the translated shader is not GLSL 3.30");
+    for (const Varying& v : varyings)
+        if (!MakeGlobal(&glsl, vertex ? "out" : "in", v)) return Fail(r, "the translated shader's varyings are not plain");
     if (vertex) {
-        glsl += kVertexMain;
+        static const char* kPad[] = {"", ", 0.0, 0.0, 1.0", ", 0.0, 1.0", ", 1.0", ""};
+        std::string copy;
+        for (const Varying& v : varyings) {
+            glsl += "out vec4 " + v.outer + ";\n";
+            copy += "    " + v.outer + " = vec4(" + v.inner + kPad[v.components] + ");\n";
+        }
+        std::string main = kVertexMain;
+        const std::string call = "    qlgl_main();\n";
+        main.insert(main.find(call) + call.size(), copy);
+        glsl += main;
     } else {
+        static const char* kPick[] = {"", ".x", ".xy", ".xyz", ""};
         glsl += kPixelCompare;
         const bool dual = target0 && targets == 1;
         if (dual) glsl += "layout(location = 0, index = 1) out vec4 qlgl_o0b;\n";
-        glsl += "void main() {\n    qlgl_main();\n";
+        std::string copy;
+        for (const Varying& v : varyings) {
+            glsl += "in vec4 " + v.outer + ";\n";
+            copy += "    " + v.inner + " = " + v.outer + kPick[v.components] + ";\n";
+        }
+        glsl += "void main() {\n" + copy + "    qlgl_main();\n";
         if (target0)
             glsl += "    if (qlgl_AlphaFunc != 0 && !qlgl_Compare(qlgl_AlphaFunc, floor(clamp(qlgl_o0.a, 0.0, 1.0) * "
                     "255.0 + 0.5), qlgl_AlphaRef)) discard;\n";
