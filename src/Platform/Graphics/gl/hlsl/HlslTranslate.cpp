@@ -8,8 +8,15 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <spirv_cross/spirv_cross_c.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -164,6 +171,171 @@ bool ToSpirv(Stage stage, const std::string& text, std::vector<uint32_t>* spirv,
         return false;
     }
     return true;
+}
+
+// glslang's parser is not hardened against every text: some malformed
+// declarations crash it. So texts are parsed in a child process, a parse
+// server forked once (after glslang has built its built-in symbol tables, which
+// it inherits) that reads texts from one pipe and writes the SPIR-V or the
+// log to another. A crash, or a parse that runs past kParseSeconds, is the
+// stage's failure; the next text starts a new server. The server touches
+// nothing but glslang and its pipes, ends with _exit when the engine closes
+// its pipe or goes, and is never the engine's end.
+constexpr int kParseSeconds = 20;
+
+bool WriteAll(int fd, const void* data, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (n > 0) {
+        const ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w, n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+bool ReadAll(int fd, void* data, size_t n) {
+    auto* p = static_cast<uint8_t*>(data);
+    while (n > 0) {
+        const ssize_t r = read(fd, p, n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r, n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+// Requests: stage byte, text length (8 bytes), text. Answers: ok byte,
+// messages length and bytes, SPIR-V word count and words.
+[[noreturn]] void Serve(int in, int out) {
+    for (;;) {
+        uint8_t stage = 0;
+        uint64_t n = 0;
+        if (!ReadAll(in, &stage, 1) || !ReadAll(in, &n, 8) || n > (1u << 24)) _exit(0);
+        std::string text(n, '\0');
+        if (!ReadAll(in, text.data(), n)) _exit(0);
+        std::vector<uint32_t> spirv;
+        std::string messages;
+        const uint8_t ok = ToSpirv(stage == 0 ? Stage::Vertex : Stage::Pixel, text, &spirv, &messages) ? 1 : 0;
+        const uint64_t m = messages.size(), w = spirv.size();
+        if (!WriteAll(out, &ok, 1) || !WriteAll(out, &m, 8) || !WriteAll(out, messages.data(), m) ||
+            !WriteAll(out, &w, 8) || !WriteAll(out, spirv.data(), w * 4))
+            _exit(0);
+    }
+}
+
+struct Server {
+    pid_t pid = -1;
+    int to = -1, from = -1;
+};
+Server g_server;
+
+void StopServer() {
+    if (g_server.to >= 0) close(g_server.to);
+    if (g_server.from >= 0) close(g_server.from);
+    if (g_server.pid > 0) {
+        kill(g_server.pid, SIGKILL);
+        int status = 0;
+        while (waitpid(g_server.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    g_server = Server{};
+}
+
+bool StartServer() {
+    int request[2], answer[2];
+    // Close-on-exec: a program the engine starts holds no end of them.
+    if (pipe2(request, O_CLOEXEC) != 0) return false;
+    if (pipe2(answer, O_CLOEXEC) != 0) {
+        close(request[0]);
+        close(request[1]);
+        return false;
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        for (int fd : {request[0], request[1], answer[0], answer[1]}) close(fd);
+        return false;
+    }
+    if (pid == 0) {
+        close(request[1]);
+        close(answer[0]);
+        // A write to an engine that has gone ends the server quietly.
+        signal(SIGPIPE, SIG_DFL);
+        Serve(request[0], answer[1]);
+    }
+    close(request[0]);
+    close(answer[1]);
+    g_server.pid = pid;
+    g_server.to = request[1];
+    g_server.from = answer[0];
+    return true;
+}
+
+// Reads n bytes of the answer within the deadline; false at a timeout, a
+// failure or the server's end.
+bool ReadAnswer(void* data, size_t n, bool* timedOut) {
+    auto* p = static_cast<uint8_t*>(data);
+    while (n > 0) {
+        pollfd f{g_server.from, POLLIN, 0};
+        const int ready = poll(&f, 1, kParseSeconds * 1000);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) *timedOut = true;
+        if (ready <= 0) return false;
+        const ssize_t r = read(g_server.from, p, n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r, n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+// glslang builds its built-in symbol tables on a stage's first parse and
+// keeps them: built here once, by two known texts, before the server forks.
+std::once_flag g_warm;
+void Warm() {
+    std::vector<uint32_t> spirv;
+    std::string messages;
+    ToSpirv(Stage::Vertex, "float4 main(float4 p : POSITION) : POSITION { return p; }", &spirv, &messages);
+    ToSpirv(Stage::Pixel, "float4 main(float4 c : COLOR0) : COLOR0 { return c; }", &spirv, &messages);
+}
+
+bool ToSpirvIsolated(Stage stage, const std::string& text, std::vector<uint32_t>* spirv, std::string* messages) {
+    std::call_once(g_warm, Warm);
+    // The engine must not die of a write to a server that crashed.
+    struct sigaction ignore{}, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old);
+    struct Restore {
+        struct sigaction* old;
+        ~Restore() { sigaction(SIGPIPE, old, nullptr); }
+    } restore{&old};
+    if (g_server.pid <= 0 && !StartServer()) {
+        *messages = "the HLSL compiler cannot start";
+        return false;
+    }
+    const uint8_t s = stage == Stage::Vertex ? 0 : 1;
+    const uint64_t n = text.size();
+    uint8_t ok = 0;
+    uint64_t m = 0, w = 0;
+    bool timedOut = false;
+    bool answered = WriteAll(g_server.to, &s, 1) && WriteAll(g_server.to, &n, 8) &&
+                    WriteAll(g_server.to, text.data(), n) && ReadAnswer(&ok, 1, &timedOut) &&
+                    ReadAnswer(&m, 8, &timedOut) && m <= (1u << 24);
+    if (answered) {
+        messages->assign(m, '\0');
+        answered = ReadAnswer(messages->data(), m, &timedOut) && ReadAnswer(&w, 8, &timedOut) && w <= (1u << 24);
+    }
+    if (answered) {
+        spirv->resize(w);
+        answered = ReadAnswer(spirv->data(), w * 4, &timedOut);
+    }
+    if (!answered) {
+        StopServer();
+        spirv->clear();
+        *messages = timedOut ? "the HLSL compiler took too long over this text"
+                             : "the HLSL compiler failed on this text";
+        return false;
+    }
+    return ok == 1;
 }
 
 // ---------------------------------------------------------------- SPIRV-Cross
@@ -561,7 +733,7 @@ Result Translate(Stage stage, const char* text, size_t length) {
     }
     std::vector<uint32_t> spirv;
     std::string messages;
-    if (!ToSpirv(stage, source, &spirv, &messages)) {
+    if (!ToSpirvIsolated(stage, source, &spirv, &messages)) {
         Fail(&r, messages);
         return r;
     }

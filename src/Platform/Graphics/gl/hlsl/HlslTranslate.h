@@ -31,8 +31,11 @@
 // per row (row_major); every array element at least one. Samplers take their
 // register(sN), else the lowest free one in order.
 //
-// Thread: any, one translation at a time (glslang's process state is set up
-// once, on the first call).
+// glslang parses each text in a child process of its own (its parser is not
+// hardened against every malformed text): a crash or a hang there is the
+// stage's failure with a message, never the program's end.
+//
+// Thread: any, one translation at a time.
 #pragma once
 
 #include <cstddef>
