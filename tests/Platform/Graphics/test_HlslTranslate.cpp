@@ -184,6 +184,15 @@ TEST(HlslTranslate, FailuresAreMessagesNeverCrashes) {
     EXPECT_FALSE(hlsl::Translate(Stage::Vertex, nullptr, 10).ok);
 }
 
+TEST(HlslTranslate, ATextThatCrashesTheParserIsAFailureAndTheNextTextTranslates) {
+    // A global declared again with another type crashes glslang's parser.
+    const Result crash = Vs("float2 uv : TEX; float3 uv : TEXCOORD0;\n");
+    EXPECT_FALSE(crash.ok);
+    EXPECT_FALSE(crash.messages.empty());
+    const Result next = Vs(kPassVs);
+    EXPECT_TRUE(next.ok) << next.messages;
+}
+
 TEST(HlslTranslate, TheTextEndsAtItsZeroByte) {
     std::string t = kPassVs;
     const size_t end = t.size();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -267,6 +268,8 @@ float4 uf;
 float3 arr[2];
 float4x4 m1;
 float4x4 world;
+int iv;
+bool bv;
 float4 main(float2 at : TEXCOORD0) : COLOR0 {
     // The view's half-pixel shift puts pixel (x, y) at (x + 0.5, y + 0.5).
     int x = (int)floor(at.x);
@@ -277,6 +280,8 @@ float4 main(float2 at : TEXCOORD0) : COLOR0 {
     if (y == 1 && x >= 4 && x < 7) v = arr[1][x - 4];
     if (y >= 2 && y < 6 && x < 4) v = m1[y - 2][x];
     if (y >= 2 && y < 6 && x >= 8 && x < 12) v = world[y - 2][x - 8];
+    if (y == 6 && x == 0) v = iv / 255.0;
+    if (y == 6 && x == 1) v = bv ? 1.0 : 0.5;
     return float4(v, v, v, 1);
 }
 )";
@@ -309,6 +314,11 @@ TEST_F(ShaderGL, UniformsLandWhereTheModelOfTheRegistersPutsThem) {
             Matrix w;
             for (int i = 0; i < 16; ++i) w.m[i] = world[i];
             ASSERT_TRUE(Shader_SetUniformMatrices(Shader_FindUniform(s, "world"), 1, w.m));
+            // The I and B calls reach int and bool uniforms through the
+            // float registers.
+            const int32_t i77[4] = {77, 0, 0, 0}, on[4] = {1, 0, 0, 0};
+            ASSERT_TRUE(Shader_SetUniformI(Shader_FindUniform(s, "iv"), 1, i77));
+            ASSERT_TRUE(Shader_SetUniformB(Shader_FindUniform(s, "bv"), 1, on));
             GR_Draw_Rectangle(0, 0, 16, 8, false);
         });
         Save(kind == 1 ? "uniforms_kind1" : "uniforms_kind0", px);
@@ -336,6 +346,8 @@ TEST_F(ShaderGL, UniformsLandWhereTheModelOfTheRegistersPutsThem) {
             const int got = int((p >> 16) & 0xFF), want = int(std::lround(v[i] * 255));
             EXPECT_NEAR(got, want, 1) << "value " << i << " at (" << at[i].first << "," << at[i].second << ")";
         }
+        EXPECT_EQ((px[6 * W + 0] >> 16) & 0xFF, 77u);
+        EXPECT_EQ((px[6 * W + 1] >> 16) & 0xFF, 255u);
     }
 }
 
@@ -452,6 +464,84 @@ VSOut main(VSIn i) {
     EXPECT_NEAR(int((p >> 8) & 0xFF), 128, 1);
     EXPECT_NEAR(int(p & 0xFF), 191, 1);
     Graphics_ReleaseVertexDeclaration(decl);
+}
+
+
+// Lighting in the vertex stage from the built-in light uniforms, as the
+// device's own lighting does it: directional lights towards the light,
+// point lights within range attenuated by 1 / (1 + d / range), the ambient
+// colour added, clamped.
+const char* kLitVs = R"(
+float4x4 ql_Matrices[5];
+float4 ql_Lights_Direction[8];
+float4 ql_Lights_PosRange[8];
+float4 ql_Lights_Colour[8];
+float4 ql_AmbientColour;
+bool ql_LightingEnabled;
+struct VSOut { float4 pos : POSITION; float4 col : COLOR0; };
+VSOut main(float4 pos : POSITION, float3 n : NORMAL0, float4 col : COLOR0) {
+    VSOut o;
+    o.pos = mul(ql_Matrices[4], pos);
+    float3 wpos = mul(ql_Matrices[2], pos).xyz;
+    float3 sum = 0;
+    for (int i = 0; i < 8; i++) {
+        sum += max(dot(n, ql_Lights_Direction[i].xyz), 0) * ql_Lights_Colour[i].rgb;
+        float4 pr = ql_Lights_PosRange[i];
+        float3 v = pr.xyz - wpos;
+        float d = length(v);
+        if (pr.w > 0 && d <= pr.w && d > 0) sum += max(dot(n, v / d), 0) / (1 + d / pr.w) * ql_Lights_Colour[i].rgb;
+    }
+    o.col = ql_LightingEnabled ? float4(saturate(ql_AmbientColour.rgb + col.rgb * sum), col.a) : col;
+    return o;
+}
+)";
+
+TEST_F(ShaderGL, AShaderLitFromTheBuiltInLightsMatchesTheDevicesLighting) {
+    Shader* lit = Make("shd_lit", kLitVs, kColourPs);
+    ASSERT_EQ(lit->ErrorText(), nullptr) << lit->ErrorText();
+    GR_Light_SetAmbientColour(0x302418);
+    GR_Light_SetAmbient(0x302418);
+    ASSERT_TRUE(GR_Light_DefineDirection(0, -0.3f, 0.5f, 0.8f, 0x90B0FF));
+    ASSERT_TRUE(GR_Light_DefineEnable(0, true));
+    ASSERT_TRUE(GR_Light_DefinePoint(1, 40, 24, -12, 50, 0x40FF80));
+    ASSERT_TRUE(GR_Light_DefineEnable(1, true));
+    // An 8 x 8 grid of quads, each turned its own way, in its own colour.
+    auto scene = [] {
+        GR_3D_PrimitiveBegin(PR_TRIANGLELIST, -1);
+        for (int cy = 0; cy < 8; ++cy)
+            for (int cx = 0; cx < 8; ++cx) {
+                const float nx = (cx - 3.5f) / 4, ny = (cy - 3.5f) / 4, nz = -0.6f;
+                const float len = std::sqrt(nx * nx + ny * ny + nz * nz);
+                const int32_t colour = 0x204080 + cx * 0x1C0010 + cy * 0x00140E;
+                const float x = cx * 8.0f, y = cy * 8.0f;
+                const float corners[6][2] = {{x, y}, {x + 8, y}, {x, y + 8}, {x + 8, y}, {x + 8, y + 8}, {x, y + 8}};
+                for (const auto& c : corners)
+                    GR_3D_VertexNormalColour(c[0], c[1], 0, nx / len, ny / len, nz / len, colour, 1);
+            }
+        GR_3D_PrimitiveEnd();
+    };
+    const std::vector<uint32_t> own = Frame([&] {
+        GR_3D_SetLighting(true);
+        scene();
+        GraphicsFlush();
+        GR_3D_SetLighting(false);
+    });
+    const std::vector<uint32_t> shaded = Frame([&] {
+        // d3d_set_lighting's flag (ql_LightingEnabled) and the render state;
+        // the device's own lighting does not run under a vertex shader.
+        GR_Light_State().lighting = 1;
+        GR_3D_SetLighting(true);
+        Use(lit);
+        scene();
+        GraphicsFlush();
+        GR_3D_SetLighting(false);
+    });
+    Save("lit_own", own);
+    Save("lit_shaded", shaded);
+    EXPECT_TRUE(Close(own, shaded, 2));
+    EXPECT_NE(own[4 * W + 4], own[60 * W + 60]) << "the quads are lit differently";
+    for (int i = 0; i < 2; ++i) GR_Light_DefineEnable(i, false);
+    GR_Light_State().lighting = 0;
 }
 
 }  // namespace
