@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -228,16 +229,35 @@ TEST_F(ShaderGL, APassThroughShaderDrawsAsTheDevicesOwnShader) {
         GR_Draw_SetAlpha(0.5f);
         GR_Draw_LineWidth(0, 0, 63, 30, 3);
     };
+    // A vertex buffer of position and colour, drawn from the device's
+    // buffer after the batch.
+    const GraphicsVertex strip[4] = {{44, 2, 0, 0xFFFF0000u}, {62, 2, 0, 0x8000FF00u},
+                                     {44, 30, 0, 0xFF0000FFu}, {62, 30, 0, 0xFFFFFFFFu}};
+    const uint32_t vb = Graphics_CreateVertexBuffer(sizeof strip, false);
+    ASSERT_NE(vb, 0u);
+    void* at = Graphics_LockVertexBuffer(vb, 0, sizeof strip, 0);
+    ASSERT_NE(at, nullptr);
+    std::memcpy(at, strip, sizeof strip);
+    ASSERT_TRUE(Graphics_UnlockVertexBuffer(vb));
+    auto buffer = [&] {
+        GraphicsFlush();
+        Graphics_SetFVF(GFVF_XYZ | GFVF_DIFFUSE);
+        Graphics_SetStreamSource(vb, 0, sizeof(GraphicsVertex));
+        Graphics_DrawPrimitive(GPT_TRIANGLESTRIP, 0, 2);
+    };
     const std::vector<uint32_t> own = Frame([&] {
         sprites();
         shapes();
+        buffer();
     });
     const std::vector<uint32_t> shaded = Frame([&] {
         Use(pass);
         sprites();
         Use(colour);
         shapes();
+        buffer();
     });
+    Graphics_ReleaseVertexBuffer(vb);
     Save("pass_own", own);
     Save("pass_shaded", shaded);
     EXPECT_TRUE(Close(own, shaded));
