@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../Graphics/RawGL.h"
 #include "Files/Graphics/Graphics_DisplayM.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -23,7 +24,6 @@
 #include "Files/Graphics_API/Win32/TexturesM.h"
 #include "Platform/Graphics/gl/hlsl/HlslTranslate.h"
 #include "Top/Quillon_Shaders.h"
-#include "../Graphics/RawGL.h"
 
 namespace {
 
@@ -62,8 +62,9 @@ const std::vector<Sprite>& Sprites() {
         uint32_t seed = 12345;
         for (int32_t i = 0; i < kSprites; ++i) {
             seed = seed * 1103515245u + 12345u;
-            s.push_back({static_cast<float>((seed >> 8) % (kSize - 16)), static_cast<float>((seed >> 20) % (kSize - 16)),
-                         static_cast<float>(seed % 628) / 100.0f, static_cast<int32_t>(seed & 0xFFFFFF)});
+            s.push_back({static_cast<float>((seed >> 8) % (kSize - 16)),
+                         static_cast<float>((seed >> 20) % (kSize - 16)), static_cast<float>(seed % 628) / 100.0f,
+                         static_cast<int32_t>(seed & 0xFFFFFF)});
         }
     }
     return s;

@@ -149,12 +149,12 @@ VSOut main(VSIn i) {
 }
 )");
     ASSERT_TRUE(r.ok) << r.messages;
-    for (const char* decl : {"layout(location = 0) in vec4", "layout(location = 3) in vec3",
-                             "layout(location = 1) in vec4", "layout(location = 2) in vec2",
-                             "layout(location = 4) in vec2", "layout(location = 12) in vec4",
-                             "layout(location = 14) in vec3", "out vec4 qlv_COLOR0;", "out vec4 qlv_TEXCOORD3;",
-                             "qlv_TEXCOORD3 = vec4(qlgl_vo_TEXCOORD3, 0.0, 1.0);",
-                             "out vec4 qlgl_position;", "gl_Position = p;", "void qlgl_main()"})
+    for (const char* decl :
+         {"layout(location = 0) in vec4", "layout(location = 3) in vec3", "layout(location = 1) in vec4",
+          "layout(location = 2) in vec2", "layout(location = 4) in vec2", "layout(location = 12) in vec4",
+          "layout(location = 14) in vec3", "out vec4 qlv_COLOR0;", "out vec4 qlv_TEXCOORD3;",
+          "qlv_TEXCOORD3 = vec4(qlgl_vo_TEXCOORD3, 0.0, 1.0);", "out vec4 qlgl_position;", "gl_Position = p;",
+          "void qlgl_main()"})
         EXPECT_NE(r.glsl.find(decl), std::string::npos) << decl << "\n" << r.glsl;
     EXPECT_EQ(r.glsl.compare(0, 13, "#version 330\n"), 0);
 }
@@ -171,7 +171,8 @@ TEST(HlslTranslate, FailuresAreMessagesNeverCrashes) {
         {Stage::Vertex, "#include \"other.hlsl\"\nfloat4 main(float4 p : POSITION) : POSITION { return p; }", ""},
         {Stage::Vertex, "float4 entry(float4 p : POSITION) : POSITION { return p; }", ""},
         {Stage::Pixel, "", ""},
-        {Stage::Pixel, "Texture2D t; SamplerState s; float4 main(float2 uv : TEXCOORD0) : SV_Target { return t.Sample(s, uv); }", ""},
+        {Stage::Pixel,
+         "Texture2D t; SamplerState s; float4 main(float2 uv : TEXCOORD0) : SV_Target { return t.Sample(s, uv); }", ""},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
@@ -209,9 +210,9 @@ TEST(HlslTranslate, SemanticUsages) {
         const char* semantic;
         bool known;
         uint8_t usage, index;
-    } const rows[] = {{"POSITION", true, 0, 0},  {"SV_Position", true, 0, 0}, {"texcoord7", true, 5, 7},
-                      {"COLOR1", true, 10, 1},   {"NORMAL", true, 3, 0},      {"BLENDWEIGHT0", true, 1, 0},
-                      {"TANGENT", true, 6, 0},   {"BINORMAL0", true, 7, 0},   {"FOO3", false, 0, 0}};
+    } const rows[] = {{"POSITION", true, 0, 0}, {"SV_Position", true, 0, 0}, {"texcoord7", true, 5, 7},
+                      {"COLOR1", true, 10, 1},  {"NORMAL", true, 3, 0},      {"BLENDWEIGHT0", true, 1, 0},
+                      {"TANGENT", true, 6, 0},  {"BINORMAL0", true, 7, 0},   {"FOO3", false, 0, 0}};
     for (const Row& w : rows) {
         uint8_t u = 99, i = 99;
         EXPECT_EQ(hlsl::SemanticUsage(w.semantic, &u, &i), w.known) << w.semantic;

@@ -231,8 +231,8 @@ TEST_F(ShaderGL, APassThroughShaderDrawsAsTheDevicesOwnShader) {
     };
     // A vertex buffer of position and colour, drawn from the device's
     // buffer after the batch.
-    const GraphicsVertex strip[4] = {{44, 2, 0, 0xFFFF0000u}, {62, 2, 0, 0x8000FF00u},
-                                     {44, 30, 0, 0xFF0000FFu}, {62, 30, 0, 0xFFFFFFFFu}};
+    const GraphicsVertex strip[4] = {
+        {44, 2, 0, 0xFFFF0000u}, {62, 2, 0, 0x8000FF00u}, {44, 30, 0, 0xFF0000FFu}, {62, 30, 0, 0xFFFFFFFFu}};
     const uint32_t vb = Graphics_CreateVertexBuffer(sizeof strip, false);
     ASSERT_NE(vb, 0u);
     void* at = Graphics_LockVertexBuffer(vb, 0, sizeof strip, 0);
@@ -275,8 +275,9 @@ float4x4 ql_Matrices[5];
 struct VSOut { float4 pos : POSITION; float2 at : TEXCOORD0; };
 VSOut main(float4 pos : POSITION) {
     VSOut o;
-)") + (kind == 1 ? "    o.pos = mul(mul(pos, ql_Matrices[0]), ql_Matrices[1]);\n"
-                 : "    o.pos = mul(ql_Matrices[1], mul(ql_Matrices[0], pos));\n") +
+)") +
+           (kind == 1 ? "    o.pos = mul(mul(pos, ql_Matrices[0]), ql_Matrices[1]);\n"
+                      : "    o.pos = mul(ql_Matrices[1], mul(ql_Matrices[0], pos));\n") +
            R"(
     o.at = pos.xy;
     return o;
@@ -425,7 +426,8 @@ float4 main(float4 col : COLOR0, float2 uv : TEXCOORD0) : COLOR0 {
 }
 
 TEST_F(ShaderGL, ResetDrawsWithTheDevicesShaderAndShadersSurviveADeviceReset) {
-    Shader* red = Make("shd_red", kColourVs, "float4 main(float4 col : COLOR0) : COLOR0 { return float4(1, 0, 0, 1); }");
+    Shader* red =
+        Make("shd_red", kColourVs, "float4 main(float4 col : COLOR0) : COLOR0 { return float4(1, 0, 0, 1); }");
     ASSERT_EQ(red->ErrorText(), nullptr) << red->ErrorText();
     auto draw = [&](bool shaded) {
         return Frame([&] {
@@ -453,7 +455,8 @@ VSOut main(VSIn i) {
     o.col = float4(i.w.x, i.t.y, i.uv1.y, 1);
     return o;
 }
-)", kColourPs);
+)",
+                     kColourPs);
     ASSERT_EQ(s->ErrorText(), nullptr) << s->ErrorText();
     struct V {
         float x, y, z;
@@ -485,7 +488,6 @@ VSOut main(VSIn i) {
     EXPECT_NEAR(int(p & 0xFF), 191, 1);
     Graphics_ReleaseVertexDeclaration(decl);
 }
-
 
 // Lighting in the vertex stage from the built-in light uniforms, as the
 // device's own lighting does it: directional lights towards the light,

@@ -153,10 +153,18 @@ GraphicsShaderConstant ToConstant(const hlsl::Constant& k) {
             c.rows = c.columns = 1;
             c.bytes = 4;
             return c;
-        case hlsl::Base::Int: c.parameterType = GPTYPE_INT; break;
-        case hlsl::Base::Bool: c.parameterType = GPTYPE_BOOL; break;
-        case hlsl::Base::Other: c.parameterType = GPTYPE_VOID; break;
-        default: c.parameterType = GPTYPE_FLOAT; break;
+        case hlsl::Base::Int:
+            c.parameterType = GPTYPE_INT;
+            break;
+        case hlsl::Base::Bool:
+            c.parameterType = GPTYPE_BOOL;
+            break;
+        case hlsl::Base::Other:
+            c.parameterType = GPTYPE_VOID;
+            break;
+        default:
+            c.parameterType = GPTYPE_FLOAT;
+            break;
     }
     c.registerSet = GREGSET_FLOAT4;
     if (k.base == hlsl::Base::Other)
@@ -238,14 +246,30 @@ bool TypeShape(GLenum type, int* kind, int* columns, int* rows) {
         GLenum type;
         int kind, columns, rows;
     } static const kTypes[] = {
-        {GL_FLOAT, 0, 1, 1},        {GL_FLOAT_VEC2, 0, 1, 2},   {GL_FLOAT_VEC3, 0, 1, 3},
-        {GL_FLOAT_VEC4, 0, 1, 4},   {GL_INT, 1, 1, 1},          {GL_INT_VEC2, 1, 1, 2},
-        {GL_INT_VEC3, 1, 1, 3},     {GL_INT_VEC4, 1, 1, 4},     {GL_UNSIGNED_INT, 2, 1, 1},
-        {GL_UNSIGNED_INT_VEC2, 2, 1, 2}, {GL_UNSIGNED_INT_VEC3, 2, 1, 3}, {GL_UNSIGNED_INT_VEC4, 2, 1, 4},
-        {GL_BOOL, 3, 1, 1},         {GL_BOOL_VEC2, 3, 1, 2},    {GL_BOOL_VEC3, 3, 1, 3},
-        {GL_BOOL_VEC4, 3, 1, 4},    {GL_FLOAT_MAT2, 4, 2, 2},   {GL_FLOAT_MAT3, 4, 3, 3},
-        {GL_FLOAT_MAT4, 4, 4, 4},   {GL_FLOAT_MAT2x3, 4, 2, 3}, {GL_FLOAT_MAT2x4, 4, 2, 4},
-        {GL_FLOAT_MAT3x2, 4, 3, 2}, {GL_FLOAT_MAT3x4, 4, 3, 4}, {GL_FLOAT_MAT4x2, 4, 4, 2},
+        {GL_FLOAT, 0, 1, 1},
+        {GL_FLOAT_VEC2, 0, 1, 2},
+        {GL_FLOAT_VEC3, 0, 1, 3},
+        {GL_FLOAT_VEC4, 0, 1, 4},
+        {GL_INT, 1, 1, 1},
+        {GL_INT_VEC2, 1, 1, 2},
+        {GL_INT_VEC3, 1, 1, 3},
+        {GL_INT_VEC4, 1, 1, 4},
+        {GL_UNSIGNED_INT, 2, 1, 1},
+        {GL_UNSIGNED_INT_VEC2, 2, 1, 2},
+        {GL_UNSIGNED_INT_VEC3, 2, 1, 3},
+        {GL_UNSIGNED_INT_VEC4, 2, 1, 4},
+        {GL_BOOL, 3, 1, 1},
+        {GL_BOOL_VEC2, 3, 1, 2},
+        {GL_BOOL_VEC3, 3, 1, 3},
+        {GL_BOOL_VEC4, 3, 1, 4},
+        {GL_FLOAT_MAT2, 4, 2, 2},
+        {GL_FLOAT_MAT3, 4, 3, 3},
+        {GL_FLOAT_MAT4, 4, 4, 4},
+        {GL_FLOAT_MAT2x3, 4, 2, 3},
+        {GL_FLOAT_MAT2x4, 4, 2, 4},
+        {GL_FLOAT_MAT3x2, 4, 3, 2},
+        {GL_FLOAT_MAT3x4, 4, 3, 4},
+        {GL_FLOAT_MAT4x2, 4, 4, 2},
         {GL_FLOAT_MAT4x3, 4, 4, 3},
     };
     for (const Row& r : kTypes)
@@ -268,7 +292,7 @@ void Send(const Slot& slot, uint32_t stage) {
     if (kind == 4) {
         // Column-major HLSL (the default): a register per GLSL row, sent
         // transposed; row_major: a register per GLSL column.
-        const int per = slot.rowMajor ? columns : rows;   // registers per element
+        const int per = slot.rowMajor ? columns : rows;    // registers per element
         const int width = slot.rowMajor ? rows : columns;  // components used of each
         std::vector<float> v(static_cast<size_t>(n) * static_cast<size_t>(columns * rows));
         size_t at = 0;
@@ -278,38 +302,74 @@ void Send(const Slot& slot, uint32_t stage) {
                     v[at++] = Register(stage, slot.registerIndex + static_cast<uint64_t>(e) * per + r, c);
         const GLboolean transpose = slot.rowMajor ? GL_FALSE : GL_TRUE;
         switch (slot.type) {
-            case GL_FLOAT_MAT2: glUniformMatrix2fv(slot.location, n, transpose, v.data()); break;
-            case GL_FLOAT_MAT3: glUniformMatrix3fv(slot.location, n, transpose, v.data()); break;
-            case GL_FLOAT_MAT4: glUniformMatrix4fv(slot.location, n, transpose, v.data()); break;
-            case GL_FLOAT_MAT2x3: glUniformMatrix2x3fv(slot.location, n, transpose, v.data()); break;
-            case GL_FLOAT_MAT2x4: glUniformMatrix2x4fv(slot.location, n, transpose, v.data()); break;
-            case GL_FLOAT_MAT3x2: glUniformMatrix3x2fv(slot.location, n, transpose, v.data()); break;
-            case GL_FLOAT_MAT3x4: glUniformMatrix3x4fv(slot.location, n, transpose, v.data()); break;
-            case GL_FLOAT_MAT4x2: glUniformMatrix4x2fv(slot.location, n, transpose, v.data()); break;
-            case GL_FLOAT_MAT4x3: glUniformMatrix4x3fv(slot.location, n, transpose, v.data()); break;
-            default: break;
+            case GL_FLOAT_MAT2:
+                glUniformMatrix2fv(slot.location, n, transpose, v.data());
+                break;
+            case GL_FLOAT_MAT3:
+                glUniformMatrix3fv(slot.location, n, transpose, v.data());
+                break;
+            case GL_FLOAT_MAT4:
+                glUniformMatrix4fv(slot.location, n, transpose, v.data());
+                break;
+            case GL_FLOAT_MAT2x3:
+                glUniformMatrix2x3fv(slot.location, n, transpose, v.data());
+                break;
+            case GL_FLOAT_MAT2x4:
+                glUniformMatrix2x4fv(slot.location, n, transpose, v.data());
+                break;
+            case GL_FLOAT_MAT3x2:
+                glUniformMatrix3x2fv(slot.location, n, transpose, v.data());
+                break;
+            case GL_FLOAT_MAT3x4:
+                glUniformMatrix3x4fv(slot.location, n, transpose, v.data());
+                break;
+            case GL_FLOAT_MAT4x2:
+                glUniformMatrix4x2fv(slot.location, n, transpose, v.data());
+                break;
+            case GL_FLOAT_MAT4x3:
+                glUniformMatrix4x3fv(slot.location, n, transpose, v.data());
+                break;
+            default:
+                break;
         }
         return;
     }
     const size_t total = static_cast<size_t>(n) * static_cast<size_t>(rows);
     std::vector<float> f(total);
     for (GLsizei e = 0; e < n; ++e)
-        for (int c = 0; c < rows; ++c) f[static_cast<size_t>(e) * rows + c] = Register(stage, slot.registerIndex + e, c);
+        for (int c = 0; c < rows; ++c)
+            f[static_cast<size_t>(e) * rows + c] = Register(stage, slot.registerIndex + e, c);
     if (kind == 0) {
         switch (rows) {
-            case 1: glUniform1fv(slot.location, n, f.data()); break;
-            case 2: glUniform2fv(slot.location, n, f.data()); break;
-            case 3: glUniform3fv(slot.location, n, f.data()); break;
-            default: glUniform4fv(slot.location, n, f.data()); break;
+            case 1:
+                glUniform1fv(slot.location, n, f.data());
+                break;
+            case 2:
+                glUniform2fv(slot.location, n, f.data());
+                break;
+            case 3:
+                glUniform3fv(slot.location, n, f.data());
+                break;
+            default:
+                glUniform4fv(slot.location, n, f.data());
+                break;
         }
     } else if (kind == 2) {
         std::vector<GLuint> u(total);
         for (size_t i = 0; i < total; ++i) u[i] = f[i] != 0.0f ? 1u : 0u;
         switch (rows) {
-            case 1: glUniform1uiv(slot.location, n, u.data()); break;
-            case 2: glUniform2uiv(slot.location, n, u.data()); break;
-            case 3: glUniform3uiv(slot.location, n, u.data()); break;
-            default: glUniform4uiv(slot.location, n, u.data()); break;
+            case 1:
+                glUniform1uiv(slot.location, n, u.data());
+                break;
+            case 2:
+                glUniform2uiv(slot.location, n, u.data());
+                break;
+            case 3:
+                glUniform3uiv(slot.location, n, u.data());
+                break;
+            default:
+                glUniform4uiv(slot.location, n, u.data());
+                break;
         }
     } else {
         std::vector<GLint> iv(total);
@@ -321,10 +381,18 @@ void Send(const Slot& slot, uint32_t stage) {
                 iv[i] = std::isfinite(v) && std::fabs(v) < 2.0e9f ? static_cast<GLint>(std::lround(v)) : 0;
         }
         switch (rows) {
-            case 1: glUniform1iv(slot.location, n, iv.data()); break;
-            case 2: glUniform2iv(slot.location, n, iv.data()); break;
-            case 3: glUniform3iv(slot.location, n, iv.data()); break;
-            default: glUniform4iv(slot.location, n, iv.data()); break;
+            case 1:
+                glUniform1iv(slot.location, n, iv.data());
+                break;
+            case 2:
+                glUniform2iv(slot.location, n, iv.data());
+                break;
+            case 3:
+                glUniform3iv(slot.location, n, iv.data());
+                break;
+            default:
+                glUniform4iv(slot.location, n, iv.data());
+                break;
         }
     }
 }

@@ -3,14 +3,13 @@
 // translated one (see HlslTranslate.h).
 #include "Platform/Graphics/gl/hlsl/HlslTranslate.h"
 
+#include <fcntl.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
-#include <spirv_cross/spirv_cross_c.h>
-
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spirv_cross/spirv_cross_c.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -301,7 +300,8 @@ void Warm() {
 bool ToSpirvIsolated(Stage stage, const std::string& text, std::vector<uint32_t>* spirv, std::string* messages) {
     std::call_once(g_warm, Warm);
     // The engine must not die of a write to a server that crashed.
-    struct sigaction ignore{}, old{};
+    struct sigaction ignore {
+    }, old{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &old);
     struct Restore {
@@ -331,8 +331,8 @@ bool ToSpirvIsolated(Stage stage, const std::string& text, std::vector<uint32_t>
     if (!answered) {
         StopServer();
         spirv->clear();
-        *messages = timedOut ? "the HLSL compiler took too long over this text"
-                             : "the HLSL compiler failed on this text";
+        *messages =
+            timedOut ? "the HLSL compiler took too long over this text" : "the HLSL compiler failed on this text";
         return false;
     }
     return ok == 1;
@@ -425,11 +425,19 @@ bool BlockConstants(spvc_compiler c, const spvc_reflected_resource& block, const
         const unsigned vec = spvc_type_get_vector_size(mt), cols = spvc_type_get_columns(mt);
         uint64_t perElement = 1;
         switch (base) {
-            case SPVC_BASETYPE_FP32: k.base = Base::Float; break;
-            case SPVC_BASETYPE_INT32: k.base = Base::Int; break;
+            case SPVC_BASETYPE_FP32:
+                k.base = Base::Float;
+                break;
+            case SPVC_BASETYPE_INT32:
+                k.base = Base::Int;
+                break;
             case SPVC_BASETYPE_UINT32:  // a bool in a block is a uint; HLSL 3 has no uint of its own
-            case SPVC_BASETYPE_BOOLEAN: k.base = Base::Bool; break;
-            default: k.base = Base::Other; break;
+            case SPVC_BASETYPE_BOOLEAN:
+                k.base = Base::Bool;
+                break;
+            default:
+                k.base = Base::Other;
+                break;
         }
         if (k.base == Base::Other) {
             size_t bytes = 16;
@@ -658,7 +666,8 @@ bool TranslateSpirv(Stage stage, const std::vector<uint32_t>& spirv, const std::
     // Our defines go after the version line.
     if (glsl.compare(0, 13, "#version 330\n") != 0) return Fail(r, "the translated shader is not GLSL 3.30");
     for (const Varying& v : varyings)
-        if (!MakeGlobal(&glsl, vertex ? "out" : "in", v)) return Fail(r, "the translated shader's varyings are not plain");
+        if (!MakeGlobal(&glsl, vertex ? "out" : "in", v))
+            return Fail(r, "the translated shader's varyings are not plain");
     if (vertex) {
         static const char* kPad[] = {"", ", 0.0, 0.0, 1.0", ", 0.0, 1.0", ", 1.0", ""};
         std::string copy;
@@ -682,8 +691,9 @@ bool TranslateSpirv(Stage stage, const std::vector<uint32_t>& spirv, const std::
         }
         glsl += "void main() {\n" + copy + "    qlgl_main();\n";
         if (target0)
-            glsl += "    if (qlgl_AlphaFunc != 0 && !qlgl_Compare(qlgl_AlphaFunc, floor(clamp(qlgl_o0.a, 0.0, 1.0) * "
-                    "255.0 + 0.5), qlgl_AlphaRef)) discard;\n";
+            glsl +=
+                "    if (qlgl_AlphaFunc != 0 && !qlgl_Compare(qlgl_AlphaFunc, floor(clamp(qlgl_o0.a, 0.0, 1.0) * "
+                "255.0 + 0.5), qlgl_AlphaRef)) discard;\n";
         if (dual) glsl += "    qlgl_o0b = qlgl_o0;\n";
         glsl += "}\n";
     }
@@ -700,13 +710,20 @@ bool SemanticUsage(const std::string& semantic, uint8_t* usage, uint8_t* index) 
     uint32_t i = 0;
     SplitSemantic(semantic, &name, &i);
     static const std::pair<const char*, uint8_t> kUsages[] = {
-        {"POSITION", GDECLUSAGE_POSITION},   {"SV_POSITION", GDECLUSAGE_POSITION},
-        {"BLENDWEIGHT", GDECLUSAGE_BLENDWEIGHT}, {"BLENDINDICES", GDECLUSAGE_BLENDINDICES},
-        {"NORMAL", GDECLUSAGE_NORMAL},       {"PSIZE", GDECLUSAGE_PSIZE},
-        {"TEXCOORD", GDECLUSAGE_TEXCOORD},   {"TANGENT", GDECLUSAGE_TANGENT},
-        {"BINORMAL", GDECLUSAGE_BINORMAL},   {"TESSFACTOR", GDECLUSAGE_TESSFACTOR},
-        {"POSITIONT", GDECLUSAGE_POSITIONT}, {"COLOR", GDECLUSAGE_COLOR},
-        {"FOG", GDECLUSAGE_FOG},             {"DEPTH", GDECLUSAGE_DEPTH},
+        {"POSITION", GDECLUSAGE_POSITION},
+        {"SV_POSITION", GDECLUSAGE_POSITION},
+        {"BLENDWEIGHT", GDECLUSAGE_BLENDWEIGHT},
+        {"BLENDINDICES", GDECLUSAGE_BLENDINDICES},
+        {"NORMAL", GDECLUSAGE_NORMAL},
+        {"PSIZE", GDECLUSAGE_PSIZE},
+        {"TEXCOORD", GDECLUSAGE_TEXCOORD},
+        {"TANGENT", GDECLUSAGE_TANGENT},
+        {"BINORMAL", GDECLUSAGE_BINORMAL},
+        {"TESSFACTOR", GDECLUSAGE_TESSFACTOR},
+        {"POSITIONT", GDECLUSAGE_POSITIONT},
+        {"COLOR", GDECLUSAGE_COLOR},
+        {"FOG", GDECLUSAGE_FOG},
+        {"DEPTH", GDECLUSAGE_DEPTH},
         {"SAMPLE", GDECLUSAGE_SAMPLE},
     };
     for (const auto& u : kUsages) {

@@ -49,8 +49,8 @@ enum class Stage { Vertex, Pixel };
 enum class Base { Float, Int, Bool, Sampler, Other };
 
 struct Constant {
-    std::string name;          // as declared
-    std::string glslName;      // the GL uniform's name ("qlgl_VC.name"); empty for samplers: name
+    std::string name;      // as declared
+    std::string glslName;  // the GL uniform's name ("qlgl_VC.name"); empty for samplers: name
     Base base = Base::Float;
     uint32_t registerIndex = 0, registerCount = 0;
     uint32_t rows = 1, columns = 1, elements = 1;  // HLSL's rows and columns; elements 1 for a non-array
