@@ -18,6 +18,8 @@ packages=(
   libopenal-dev libalut-dev libogg-dev libvorbisidec-dev
   libjson-c-dev libzip-dev libutf8proc-dev
   libsdl2-dev libcurl4-openssl-dev libgl-dev libgl1-mesa-dri libbox2d-dev libsqlite3-dev
+  # the gl back end's HLSL translator: glslang's HLSL front end, SPIRV-Cross
+  glslang-dev spirv-tools libspirv-cross-c-shared-dev
   # the program that shows the dialogs
   yad
   # the desktop's opener that url_open starts

@@ -57,7 +57,10 @@ endif()
 
 quill_platform_layer(Window   REAL sdl   REAL_LIBS SDL2::SDL2)
 quill_platform_layer(Input    REAL sdl   REAL_LIBS SDL2::SDL2)
-quill_platform_layer(Graphics REAL gl    REAL_LIBS SDL2::SDL2 OpenGL::GL)
+# The gl back end's HLSL translator is a library of its own (built with the
+# test platform too, for its tests and fuzz target).
+include(${CMAKE_CURRENT_LIST_DIR}/Graphics/gl/hlsl/hlsl.cmake)
+quill_platform_layer(Graphics REAL gl    REAL_LIBS SDL2::SDL2 OpenGL::GL platform_graphics_hlsl)
 quill_platform_layer(Sockets  REAL posix)
 quill_platform_layer(Http     REAL curl  REAL_LIBS PkgConfig::CURL)
 quill_platform_layer(Music    REAL audio REAL_LIBS PkgConfig::VORBISIDEC)

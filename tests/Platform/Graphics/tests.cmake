@@ -42,3 +42,13 @@ if(TARGET test_graphics_gl)
   set_tests_properties(test_graphics_gl.WithoutBufferStorage PROPERTIES LABELS sub4 RESOURCE_LOCK quill_display
     ENVIRONMENT "QUILL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};MESA_GL_VERSION_OVERRIDE=3.3;MESA_EXTENSION_OVERRIDE=-GL_ARB_buffer_storage")
 endif()
+
+# The gl back end's HLSL translator on its own: no display needed.
+quill_add_test(test_hlsl_translate LABEL platform
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_HlslTranslate.cpp LIBS platform_graphics_hlsl)
+
+# Shaders on the gl back end: HLSL pairs drawn through the engine under a
+# private Xvfb, against the device's own shader and shader_uniform_model.py.
+find_package(PNG)
+quill_add_gl_test(test_shaders_gl LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Shaders_GL.cpp LIBS PNG::PNG)

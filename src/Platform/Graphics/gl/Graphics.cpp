@@ -636,6 +636,9 @@ int32_t Graphics_TestCooperativeLevel() { return g.device ? GRAPHICS_OK : GRAPHI
 void Graphics_GetCaps(GraphicsCaps* caps) {
     *caps = GraphicsCaps{};
     caps->rasterCaps = GRASTERCAPS_FOGTABLE | GRASTERCAPS_FOGVERTEX;
+    // vs_3_0 and ps_3_0, which the HLSL translator compiles for.
+    caps->vertexShaderVersion = 0xFFFE0300u;
+    caps->pixelShaderVersion = 0xFFFF0300u;
     caps->numSimultaneousRTs = static_cast<uint32_t>(std::max(g.maxDrawBuffers, 1));
 }
 

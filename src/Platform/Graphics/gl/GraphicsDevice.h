@@ -176,6 +176,11 @@ struct Device {
     uint64_t attribOffset = ~uint64_t{0};
     uint32_t attribStride = 0, attribFvf = ~0u, attribDecl = ~0u;
     uint32_t attribEnabled = 0;  // bit n: input location n reads an array
+    // The programmable shaders bound per stage (0 none: the device's own
+    // programs draw), and the linked shader program last made current (0
+    // once a device program is).
+    uint64_t shaders[2] = {};
+    GLuint shaderProgramInUse = 0;
 };
 extern Device g;
 
@@ -235,6 +240,13 @@ bool MakeDefaultProgram();
 // lacks; false when that program cannot be made (the draw is skipped).
 bool UseProgram();
 void ReleasePrograms();
+// ---- programmable shaders (Graphics_Shaders.cpp)
+// Binds the program linked from the bound vertex and pixel shaders (linked
+// on the first draw of that pair) and sends it the constants and states it
+// lacks; false when the pair cannot draw (the draw is skipped).
+bool UseShaderProgram();
+// Frees the shaders and their programs (the context goes).
+void ReleaseShaderPrograms();
 // A uniform group's value changed.
 inline void UniformsChanged(uint32_t group) { ++g.uniforms.version[group]; }
 

@@ -456,6 +456,7 @@ bool MakeDefaultProgram() {
 }
 
 bool UseProgram() {
+    if (g.shaders[0] != 0 || g.shaders[1] != 0) return UseShaderProgram();
     if (g.programDirty) {
         const uint32_t k = CurrentKey();
         auto it = g.programs.find(k);
@@ -464,6 +465,7 @@ bool UseProgram() {
         if (p != g.currentProgram) {
             g.currentProgram = p;
             if (p->name != 0) glUseProgram(p->name);
+            g.shaderProgramInUse = 0;
         }
         g.programDirty = false;
     }
@@ -474,6 +476,7 @@ bool UseProgram() {
 }
 
 void ReleasePrograms() {
+    ReleaseShaderPrograms();
     for (auto& p : g.programs)
         if (p.second.name != 0) glDeleteProgram(p.second.name);
     g.programs.clear();
