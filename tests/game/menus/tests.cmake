@@ -80,3 +80,12 @@ foreach(t test_game_settings test_game_pause)
     add_dependencies(${t} test_game_main_control)
   endif()
 endforeach()
+# The keyboard and gamepad controls screens, with keys and pad states injected step by step and the save file
+# read by save_text.py; the statistics screen against statistics_model.py, the store's achievements seeded by
+# Python's sqlite3.
+quill_add_test(test_game_controls_settings LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ControlsSettings.cpp
+  LIBS nebula_startup assetwriter)
+quill_add_test(test_game_statistics LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Statistics.cpp
+  LIBS nebula_startup assetwriter)
