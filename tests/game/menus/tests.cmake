@@ -89,3 +89,8 @@ quill_add_test(test_game_controls_settings LABEL game
 quill_add_test(test_game_statistics LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Statistics.cpp
   LIBS nebula_startup assetwriter)
+# The keyboard screen capturing, the gamepad screen's pictures and the statistics' last section drawn on the
+# real gl back end under a private Xvfb, their texts against PIL's measure (a program of its own).
+quill_add_gl_test(test_game_controls_statistics_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ControlsStatistics_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
