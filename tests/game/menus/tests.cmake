@@ -94,3 +94,11 @@ quill_add_test(test_game_statistics LABEL game
 quill_add_gl_test(test_game_controls_statistics_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ControlsStatistics_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# The real program under Xvfb played with xdotool's key events to the keyboard controls: "a" bound to Move
+# left and the keypad's 5 refused, the save file read by save_text.py.
+if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN AND NOT QUILL_SANITIZE)
+  add_test(NAME game_controls_run_quillrun
+    COMMAND ${NEBULA_TEST_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_controls_run.py $<TARGET_FILE:quillrun>
+            ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(game_controls_run_quillrun PROPERTIES LABELS game RUN_SERIAL TRUE TIMEOUT 300)
+endif()
