@@ -20,6 +20,8 @@
 #include "support/SqliteOracle.h"
 
 NEBULA_FUNCTION(make_colour_hsv);
+NEBULA_FUNCTION(scr_achievement_unlock);
+NEBULA_FUNCTION(scr_achievement_is_unlocked);
 NEBULA_VARIABLE(selected);
 NEBULA_VARIABLE(size);
 NEBULA_VARIABLE(view_yview);
@@ -387,7 +389,10 @@ TEST_F(Statistics, SelectLeavesFromBackOnlyAndTheBackControlFromAnySection) {
         Set(stats, var::selected, section);
         Tap({kZ});
         EXPECT_EQ(Game::Room(), section == 0 ? nebula::rm_menu : nebula::rm_statistics);
-        if (section == 0) continue;
+        if (section == 0) {
+            stats = Enter();
+            ASSERT_NE(stats, nullptr);
+        }
         EXPECT_EQ(Get(stats, var::selected).Real(), section);
         Tap({kEscape});
         EXPECT_EQ(Game::Room(), nebula::rm_menu);
@@ -417,6 +422,22 @@ TEST_F(Statistics, TheCountsAreTakenOnceAtCreationAndNothingIsSaved) {
     EXPECT_EQ(TextsAt(672).at(1).text, "1/30");
     Frames(30);
     EXPECT_EQ(saves, 0);
+}
+
+TEST_F(Statistics, AnAchievementUnlockedWhileTheScreenIsOpenCountsAtTheNextVisit) {
+    ASSERT_NO_FATAL_FAILURE(Boot(Store::kPresent, {"ach_useless"}));
+    CInstance* stats = Enter();
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(Get(stats, var::ach_progress).Real(), 1);
+    nebula::Call(nullptr, nullptr, fn::scr_achievement_unlock, {"ach_wave"});
+    Frames(2);
+    ASSERT_TRUE(nebula::CallValue(nullptr, nullptr, fn::scr_achievement_is_unlocked, {"ach_wave"}).IsTrue());
+    EXPECT_EQ(Get(stats, var::ach_progress).Real(), 1);
+    stats = Enter();
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(Get(stats, var::ach_progress).Real(), 2);
+    Frames(1);
+    EXPECT_EQ(TextsAt(1080).at(1).text, "11.11%");
 }
 
 }  // namespace
