@@ -27,3 +27,9 @@ list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/obj_settings_other.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_settings_screen.cpp
 )
+# The keyboard and gamepad controls settings, and the statistics screen.
+list(APPEND NEBULA_CODE
+  ${CMAKE_CURRENT_LIST_DIR}/obj_settings_controls_gamepad.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_settings_controls_keyboard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_statistics.cpp
+)

@@ -80,3 +80,25 @@ foreach(t test_game_settings test_game_pause)
     add_dependencies(${t} test_game_main_control)
   endif()
 endforeach()
+# The keyboard and gamepad controls screens, with keys and pad states injected step by step and the save file
+# read by save_text.py; the statistics screen against statistics_model.py, the store's achievements seeded by
+# Python's sqlite3.
+quill_add_test(test_game_controls_settings LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ControlsSettings.cpp
+  LIBS nebula_startup assetwriter)
+quill_add_test(test_game_statistics LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Statistics.cpp
+  LIBS nebula_startup assetwriter)
+# The keyboard screen capturing, the gamepad screen's pictures and the statistics' last section drawn on the
+# real gl back end under a private Xvfb, their texts against PIL's measure (a program of its own).
+quill_add_gl_test(test_game_controls_statistics_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ControlsStatistics_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
+# The real program under Xvfb played with xdotool's key events to the keyboard controls: "a" bound to Move
+# left and the keypad's 5 refused, the save file read by save_text.py.
+if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN AND NOT QUILL_SANITIZE)
+  add_test(NAME game_controls_run_quillrun
+    COMMAND ${NEBULA_TEST_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_controls_run.py $<TARGET_FILE:quillrun>
+            ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(game_controls_run_quillrun PROPERTIES LABELS game RUN_SERIAL TRUE TIMEOUT 300)
+endif()
