@@ -6,8 +6,8 @@
 //  - the same room with red at 0.5: a black part of the room tinted (128, 0, 0), then fading as
 //    0.5 x (11/12)^n;
 //  - rm_endless_mode with no ship: the game-over text, white, centred on (512, 192).
-// The frames are written as game_mode_bands.png, game_mode_red.png and game_mode_game_over.png in the
-// working folder.
+// The frames are written as game_mode_bands.png, game_mode_level.png (the view level again),
+// game_mode_red.png and game_mode_game_over.png in the working folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,7 +86,7 @@ CInstance* First(double object) {
     return first;
 }
 
-// The game booted into room, without the stars and with no shake.
+// room entered, without the stars, with no shake and no wobble.
 void Enter(int32_t room) {
     nebula::SetGlobal(var::level, 0);
     nebula::Call(nullptr, nullptr, fn::room_goto, {room});
@@ -113,37 +113,46 @@ TEST(GameModeGL, BandsInTheHueOutsideTheTurnedViewARedTintThatFadesAndTheGameOve
     const std::vector<uint32_t> bands = Frame("game_mode_bands.png");
     const Rgb colour =
         Channels(nebula::CallValue(nullptr, nullptr, fn::make_colour_hsv, {nebula::Get(ctl, var::hue), 255, 255}).Real());
-    // Every lit pixel of the four corners is the band colour at some strength up to half; near the view's
-    // edge it is half, and it fades to black outwards.
+    // Every lit pixel of the four corners (inside the main controller's one-pixel GUI frame, and away from
+    // the HUD's bars at the bottom left) is the band colour at some strength up to half: half along the
+    // view's edge, fading to black outwards.
     const std::array<std::array<int, 2>, 4> corners = {{{2, 2}, {W - 3, 2}, {2, H - 3}, {W - 3, H - 3}}};
     for (const auto& corner : corners) {
         SCOPED_TRACE(std::to_string(corner[0]) + "," + std::to_string(corner[1]));
         const int sx = corner[0] < W / 2 ? 1 : -1, sy = corner[1] < H / 2 ? 1 : -1;
         double strongest = 0;
-        int lit = 0, off = 0;
-        for (int dy = 0; dy < 40; ++dy) {
-            for (int dx = 0; dx < 40; ++dx) {
-                const Rgb p = Pixel(bands, corner[0] + sx * dx, corner[1] + sy * dy);
+        int lit = 0, off = 0, faint = 0, strong = 0;
+        for (int dy = 0; dy < 140; ++dy) {
+            for (int dx = 0; dx < 260; ++dx) {
+                const int x = corner[0] + sx * dx, y = corner[1] + sy * dy;
+                if (x < 40 && y > 640) continue;  // the HUD
+                const Rgb p = Pixel(bands, x, y);
                 if (Brightest(p) < 6) continue;
                 ++lit;
                 const double k = Brightest(p) / Brightest(colour);
                 const Rgb want = {colour[0] * k, colour[1] * k, colour[2] * k};
                 if (Distance(p, want) > 3) ++off;
                 strongest = std::max(strongest, k);
+                faint += k < 0.25 ? 1 : 0;
+                strong += k > 0.4 ? 1 : 0;
             }
         }
-        EXPECT_GT(lit, 100);
-        EXPECT_LT(off, lit / 50 + 1);
+        EXPECT_GT(lit, 1000);
+        EXPECT_LT(off, lit / 100 + 1);
         EXPECT_NEAR(strongest * Brightest(colour), 0.5 * Brightest(colour), 2);
-        EXPECT_LE(strongest, 0.5 + 2 / Brightest(colour));
+        EXPECT_GT(faint, 20);
+        EXPECT_GT(strong, 100);
     }
-    // Fading along the top edge from the view's edge outwards: the top-left corner's band runs down and to
-    // the left of the view's corner, which is turned into the picture; the very corner pixel is black.
-    EXPECT_LT(Brightest(Pixel(bands, 0, 0)), 6);
-
-    // The red flash: set to 0.5 once the step has faded it.
+    // With the view level the same corners are black.
     nebula::Set(nullptr, var::view_angle, 0, 0);
     ASSERT_EQ(Run_TestRunFrames(1), 1);
+    const std::vector<uint32_t> level = Frame("game_mode_level.png");
+    for (const auto& corner : corners) {
+        const int sx = corner[0] < W / 2 ? 1 : -1, sy = corner[1] < H / 2 ? 1 : -1;
+        for (int d = 0; d < 40; ++d) EXPECT_LT(Brightest(Pixel(level, corner[0] + sx * (d + 40), corner[1] + sy * d)), 6);
+    }
+
+    // The red flash: set to 0.5 once the step has faded it.
     nebula::Set(ctl, var::red, 0.5 * 12 / 11);
     ASSERT_EQ(Run_TestRunFrames(1), 1);
     ASSERT_NEAR(nebula::Get(ctl, var::red).Real(), 0.5, 1e-12);
