@@ -421,7 +421,22 @@ TEST_F(GameMode, SelectAndBackDoNothingDuringTheCountdownAndRestartOrLeaveOnTheR
     EXPECT_EQ(Count(nebula::obj_player), 1u);
     EXPECT_EQ(Count(nebula::obj_highscores), 0u);
 
+    // Both in one step: both requests, select's first.
+    World::KillShip();
+    world_.Frames(2);
+    ASSERT_GE(nebula::InstanceCreate(nullptr, nullptr, 0, 0, nebula::obj_highscores), 0);
+    calllog::Start({"room_restart", "room_goto"});
+    world_.Apply({{kZ, kEscape}, 0, 0, 0});
+    ASSERT_EQ(calllog::g_Calls.size(), 2u);
+    EXPECT_EQ(calllog::g_Calls[0].name, "room_restart");
+    EXPECT_EQ(calllog::g_Calls[1].name, "room_goto");
+    EXPECT_EQ(calllog::g_Calls[1].N(0), nebula::rm_mode_select);
+    calllog::Stop();
+    world_.Release();
+    world_.Frames(1);
+
     // Escape goes to the mode selection.
+    if (Game::Room() != nebula::rm_level_mode) ASSERT_TRUE(world_.Enter(nebula::rm_level_mode));
     World::KillShip();
     world_.Frames(2);
     ASSERT_GE(nebula::InstanceCreate(nullptr, nullptr, 0, 0, nebula::obj_highscores), 0);
