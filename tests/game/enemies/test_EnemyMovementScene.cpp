@@ -17,7 +17,7 @@ constexpr std::array<int32_t, 3> kFrames = {60, 300, 600};
 // The scene's state after each of kFrames frames. A change in what the patterns (or the engine under them)
 // do changes these values; the commit that changes them says why. To update: run this test and take the
 // values the failure prints.
-constexpr std::array<uint64_t, 3> kGolden = {0xf524cfedf4cf4b08, 0xd35ff578d901f130, 0x30d49a2a34ada8c0};
+constexpr std::array<uint64_t, 3> kGolden = {0x188edffc65192f8e, 0x20285bfc1163a89a, 0xc2c289ffd0da42aa};
 
 std::array<uint64_t, 3> RunScene() {
     std::array<uint64_t, 3> hashes{};

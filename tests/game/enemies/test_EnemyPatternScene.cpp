@@ -21,7 +21,7 @@ constexpr std::array<int32_t, 3> kFrames = {120, 600, 1200};
 // The scene's state after each of kFrames frames. A change in what the patterns, the shots they fire, the
 // homing shot or the return (or the engine under them) do changes these values; the commit that changes them
 // says why. To update: run this test and take the values the failure prints.
-constexpr std::array<uint64_t, 3> kGolden = {0x648a78246000f174, 0xf3e3853432e935aa, 0x3a6aba64346afdb5};
+constexpr std::array<uint64_t, 3> kGolden = {0x5957b8e28b5070fb, 0xad771cdd5031177f, 0x83695659f1bf84a0};
 
 struct Start {
     int32_t object;

@@ -17,7 +17,7 @@ constexpr std::array<int32_t, 3> kFrames = {60, 180, 300};
 // The scene's state after each of kFrames frames. A change in what the enemies, their shots and bombs (or the
 // engine under them) do changes these values; the commit that changes them says why. To update: run this
 // test and take the values the failure prints.
-constexpr std::array<uint64_t, 3> kGolden = {0x9d32166c015cdbd7, 0xaf493fa51607e2f1, 0x3ba3d1566f2cd7af};
+constexpr std::array<uint64_t, 3> kGolden = {0x68b960748695aa89, 0x664483174cf1514b, 0x723a24d7ded9ca2a};
 
 std::array<uint64_t, 3> RunScene() {
     std::array<uint64_t, 3> hashes{};

@@ -22,7 +22,7 @@ constexpr std::array<int32_t, 3> kFrames = {60, 600, 1800};
 // The scene's state after each of kFrames frames. A change in what the types' set-ups and steps, their
 // patterns, shots and return (or the engine under them) do changes these values; the commit that changes
 // them says why. To update: run this test and take the values the failure prints.
-constexpr std::array<uint64_t, 3> kGolden = {0xe71af43701c77064, 0xbdfbbd7534f0218e, 0x3ad70886fa8d2479};
+constexpr std::array<uint64_t, 3> kGolden = {0x45676e2833cfdfb0, 0xe3ae0a49ca16bcf6, 0xce79baf156136f09};
 
 std::array<uint64_t, 3> RunScene() {
     std::array<uint64_t, 3> hashes{};

@@ -234,11 +234,11 @@ TEST_F(Popups, InsanityTakesANewFullHueEachFrameAndOtherTextsKeepTheirColour) {
 }
 
 // The scene: three notices and, in the level room, two floating texts, "INSANITY!" among them. A change in
-// what the pop-ups, the main controller or the boot's persistent background stars do changes these values;
-// the commit that changes them says why.
+// what the pop-ups, the main controller, the level controller or the boot's persistent background stars do
+// changes these values; the commit that changes them says why.
 // To update: run this test and take the values the failure prints.
 constexpr std::array<int32_t, 3> kFrames = {30, 90, 240};
-constexpr std::array<uint64_t, 3> kGolden = {0x9e2360e3d7f21b29, 0x13371d24c36d8c58, 0x83730866004b18b8};
+constexpr std::array<uint64_t, 3> kGolden = {0x93c2bbac85f85858, 0x3f271ac6c731f194, 0xcc1ab92d37f9609c};
 
 std::array<uint64_t, 3> RunScene() {
     std::array<uint64_t, 3> hashes{};

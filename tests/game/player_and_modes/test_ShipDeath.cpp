@@ -1,9 +1,9 @@
 // The ship's death and what it leaves, in the booted game (rm_endless_mode, emptied, with the room's
-// controller, which has no events): the death's sound and its last after-image, a death that waits for the
-// fly-in, the effect objects' lifetimes (after-images, sparks, grey trails, debris thrown out of the top, the
-// ghost across a change to a menu room), the fly-off against ship_model.py, and a playback in which a
-// test-made body kills the ship, whose state hashes at frames 100 and 400 are golden and the same when
-// booted twice.
+// controller, whose own events are not in the block yet; it shakes the view as every controller does): the
+// death's sound and its last after-image, a death that waits for the fly-in, the effect objects' lifetimes
+// (after-images, sparks, grey trails, debris thrown out of the top, the ghost across a change to a menu
+// room), the fly-off against ship_model.py, and a playback in which a test-made body kills the ship, whose
+// state hashes at frames 100 and 400 are golden and the same when booted twice.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -216,7 +216,7 @@ constexpr std::array<int32_t, 2> kFrames = {100, 400};
 // ship (its type's set-up held back), which the test takes away once the ship is dead, so that what follows is the death's alone. A
 // change in the death, its effects or the engine under them changes these values; the commit that changes
 // them says why. To update: run this test and take the values the failure prints.
-constexpr std::array<uint64_t, 2> kGolden = {0xde6345a187ce843a, 0x4c97f6939d0dc86a};
+constexpr std::array<uint64_t, 2> kGolden = {0x8754903cc582c729, 0x77f7e74d711a3bec};
 
 struct DeathRun {
     std::array<uint64_t, 2> hashes{};

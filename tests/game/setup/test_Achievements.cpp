@@ -164,6 +164,11 @@ class Achievements : public ::testing::Test {
 TEST_F(Achievements, EachConditionUnlocksAtItsThresholdAndNotJustBelow) {
     Boot(Store::kPresent);
     Enter(nebula::rm_level_mode);
+    // "ach_amateur" wants the level room without a ship: the one the controller's start made goes, and the
+    // controller with it (it would restart the room once the ship is lost).
+    for (const double object : {nebula::obj_game_control_parent, nebula::obj_player})
+        nebula::With(nullptr, nullptr, object,
+                     [](CInstance* self, CInstance* other) { nebula::Call(self, other, fn::instance_destroy); });
     ASSERT_TRUE(Rows().empty());
     using Set = std::function<void(double)>;
     const auto global = [](const nebula::Variable& v) { return Set([&v](double x) { SetGlobal(v, x); }); };
