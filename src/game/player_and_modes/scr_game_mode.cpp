@@ -189,9 +189,9 @@ void qsl_Script_scr_game_mode_step(CInstance* self, CInstance* other, RValue&, i
     Set(self, var::red, Real(self, var::red) - Real(self, var::red) / 12);
     frame.line = 31;
     if (!Get(self, var::stop).IsTrue()) {
-        if (GetGlobal(var::gamepad_mode).IsTrue() &&
-            CallValue(self, other, fn::gamepad_button_check_pressed, {GetGlobal(var::gamepad_id), Get(self, var::gp_pause)})
-                .IsTrue())
+        if (GetGlobal(var::gamepad_mode).IsTrue() && CallValue(self, other, fn::gamepad_button_check_pressed,
+                                                               {GetGlobal(var::gamepad_id), Get(self, var::gp_pause)})
+                                                         .IsTrue())
             Call(self, other, fn::scr_pause);
         if (CallValue(self, other, fn::keyboard_check_pressed, {Get(self, var::kb_pause)}).IsTrue())
             Call(self, other, fn::scr_pause);
@@ -248,8 +248,10 @@ void qsl_Script_scr_game_mode_draw(CInstance* self, CInstance* other, RValue&, i
     constexpr double black = 0;
     Call(self, other, fn::draw_rectangle_colour, {vx, vy - 64, vx + w, vy - 1, black, black, colour, colour, false});
     Call(self, other, fn::draw_rectangle_colour, {vx, vy, vx - 64, vy + h, black, colour, colour, black, false});
-    Call(self, other, fn::draw_rectangle_colour, {vx + w, vy, vx + w + 64, vy + h, colour, black, black, colour, false});
-    Call(self, other, fn::draw_rectangle_colour, {vx, vy + h, vx + w, vy + h + 64, colour, colour, black, black, false});
+    Call(self, other, fn::draw_rectangle_colour,
+         {vx + w, vy, vx + w + 64, vy + h, colour, black, black, colour, false});
+    Call(self, other, fn::draw_rectangle_colour,
+         {vx, vy + h, vx + w, vy + h + 64, colour, colour, black, black, false});
     frame.line = 8;
     const double red = Real(self, var::red);
     if (Greater(red, 0)) {

@@ -211,9 +211,9 @@ TEST_F(GameMode, ThePowerUpTimersRunOutBySecondsAndStandStillUnderThePauseMenu) 
             if (attackEnds < 0 && nebula::Equal(GetGlobal(var::attack).Real(), 1)) attackEnds = step;
             if (cloneEnds < 0 && nebula::Equal(GetGlobal(var::clone).Real(), 0)) cloneEnds = step;
         }
-        for (const auto& [got, want, name] : {std::tuple{powerupEnds, c.powerupEnds, "powerup"},
-                                              std::tuple{attackEnds, c.attackEnds, "attack"},
-                                              std::tuple{cloneEnds, c.cloneEnds, "clone"}}) {
+        for (const auto& [got, want, name] :
+             {std::tuple{powerupEnds, c.powerupEnds, "powerup"}, std::tuple{attackEnds, c.attackEnds, "attack"},
+              std::tuple{cloneEnds, c.cloneEnds, "clone"}}) {
             if (want <= 0) {
                 EXPECT_EQ(got, want) << name;
             } else {
@@ -229,7 +229,8 @@ TEST_F(GameMode, ThePowerUpTimersRunOutBySecondsAndStandStillUnderThePauseMenu) 
             EXPECT_EQ(GetGlobal(var::powerup).Real(), 3);
         }
         // Out of the pause menu for the next case.
-        nebula::With(nullptr, nullptr, nebula::obj_pause, [](CInstance* s, CInstance* o) { nebula::Call(s, o, fn::instance_destroy); });
+        nebula::With(nullptr, nullptr, nebula::obj_pause,
+                     [](CInstance* s, CInstance* o) { nebula::Call(s, o, fn::instance_destroy); });
     }
 }
 
@@ -245,7 +246,8 @@ TEST_F(GameMode, ThePitchFallsBy0025FromTheStepAfterTheLossToNoneAfter40AndRises
     for (const calllog::Call& c : calllog::Of("audio_sound_pitch")) pitches.push_back(c.N(1));
     ASSERT_EQ(pitches.size(), 50u);
     // The first step without a ship applies the pitch from before its change.
-    for (size_t i = 0; i < 50; ++i) EXPECT_NEAR(pitches[i], std::max(0.0, 1 - 0.025 * static_cast<double>(i)), 1e-9) << i;
+    for (size_t i = 0; i < 50; ++i)
+        EXPECT_NEAR(pitches[i], std::max(0.0, 1 - 0.025 * static_cast<double>(i)), 1e-9) << i;
     EXPECT_EQ(GetGlobal(var::pitch).Real(), 0);
     // A new ship: back up by 0.05 a step.
     calllog::g_Calls.clear();
@@ -299,7 +301,8 @@ TEST_F(GameMode, TheScoreModesKillEveryEnemyOnALossAndLevelModeLeavesThem) {
         World::KillShip();
         std::vector<CInstance*> enemies;
         for (int i = 0; i < 3; ++i) {
-            CInstance* e = nebula::FindInstance(nebula::InstanceCreate(nullptr, nullptr, 200 + 200 * i, -300, nebula::obj_enemy_1));
+            CInstance* e = nebula::FindInstance(
+                nebula::InstanceCreate(nullptr, nullptr, 200 + 200 * i, -300, nebula::obj_enemy_1));
             ASSERT_NE(e, nullptr);
             e->SetAlarm(0, -1);
             Set(e, var::hp, 50 + i);
@@ -436,7 +439,9 @@ TEST_F(GameMode, SelectAndBackDoNothingDuringTheCountdownAndRestartOrLeaveOnTheR
     world_.Frames(1);
 
     // Escape goes to the mode selection.
-    if (Game::Room() != nebula::rm_level_mode) ASSERT_TRUE(world_.Enter(nebula::rm_level_mode));
+    if (Game::Room() != nebula::rm_level_mode) {
+        ASSERT_TRUE(world_.Enter(nebula::rm_level_mode));
+    }
     World::KillShip();
     world_.Frames(2);
     ASSERT_GE(nebula::InstanceCreate(nullptr, nullptr, 0, 0, nebula::obj_highscores), 0);
@@ -537,7 +542,8 @@ TEST_F(GameMode, AWonStageAdvancesOnceTheShipIsAboveTheTop) {
     } cases[] = {
         {"level 4", nebula::rm_level_mode, nebula::obj_level_control, 4, nebula::rm_level_mode, 5, 5, false},
         {"level 30", nebula::rm_level_mode, nebula::obj_level_control, 30, nebula::rm_credits, 0, 1, false},
-        {"hardcore 2", nebula::rm_hardcore_mode, nebula::obj_hardcore_control, 2, nebula::rm_hardcore_mode, 3, 3, false},
+        {"hardcore 2", nebula::rm_hardcore_mode, nebula::obj_hardcore_control, 2, nebula::rm_hardcore_mode, 3, 3,
+         false},
         {"hardcore 10", nebula::rm_hardcore_mode, nebula::obj_hardcore_control, 10, nebula::rm_credits, 0, 1, false},
     };
     for (const auto& c : cases) {

@@ -5,7 +5,6 @@
 // frames 200 (counting down), 500 (counting down again) and 700 (the third attempt) are golden and the same
 // when booted twice. The score modes' own ends of a game (their Alarm 0) are not in the block yet.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <array>
@@ -57,7 +56,7 @@ PlayRun Play(const std::string& recording) {
         ADD_FAILURE() << "not in the level room";
         return r;
     }
-    int32_t frame = 0;  // frames since the room was entered
+    int32_t frame = 0;                          // frames since the room was entered
     const int saves = modetest::g_Noted.saves;  // one more at every start of the room
     size_t next = 0;
     while (frame < kFrames.back()) {
@@ -85,8 +84,8 @@ TEST(GameModePlayback, TwoLostLevelsRestartedAndTheStateHashesAtFrames200500And7
     for (size_t k = 0; k < kFrames.size(); ++k) {
         SCOPED_TRACE(kFrames[k]);
         EXPECT_EQ(first.hashes[k], second.hashes[k]);
-        EXPECT_EQ(first.hashes[k], kGolden[k]) << "state hash at frame " << kFrames[k] << ": 0x" << std::hex
-                                               << first.hashes[k];
+        EXPECT_EQ(first.hashes[k], kGolden[k])
+            << "state hash at frame " << kFrames[k] << ": 0x" << std::hex << first.hashes[k];
     }
 }
 

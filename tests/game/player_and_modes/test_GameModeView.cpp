@@ -86,9 +86,7 @@ TEST_F(GameModeView, TheWobbleTiltsTheViewAfterTheShipsSpeedAndEasesBackWhenOff)
 }
 
 TEST_F(GameModeView, OnePulseShakesTheViewWithinItsBoundAndTheSettingAt0LeavesItAlone) {
-    const struct {
-        double setting, intensity;
-    } cases[] = {{1, 3}, {0.75, 3}, {1, 20}, {0.5, 3}};
+    const struct { double setting, intensity; } cases[] = {{1, 3}, {0.75, 3}, {1, 20}, {0.5, 3}};
     for (const auto& c : cases) {
         char name[64];
         std::snprintf(name, sizeof name, "bound_%g_%g", c.setting, c.intensity);

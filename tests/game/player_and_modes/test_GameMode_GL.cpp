@@ -58,8 +58,7 @@ std::vector<uint32_t> Frame(const std::string& png) {
 }
 Rgb Pixel(const std::vector<uint32_t>& px, int x, int y) {
     const uint32_t p = px[static_cast<size_t>(y) * W + static_cast<size_t>(x)];
-    return {static_cast<double>((p >> 16) & 0xFF), static_cast<double>((p >> 8) & 0xFF),
-            static_cast<double>(p & 0xFF)};
+    return {static_cast<double>((p >> 16) & 0xFF), static_cast<double>((p >> 8) & 0xFF), static_cast<double>(p & 0xFF)};
 }
 // A colour 0x00BBGGRR as red, green, blue.
 Rgb Channels(double colour) {
@@ -111,8 +110,8 @@ TEST(GameModeGL, BandsInTheHueOutsideTheTurnedViewARedTintThatFadesAndTheGameOve
     ASSERT_EQ(Run_TestRunFrames(1), 1);
     ASSERT_NEAR(nebula::Get(nullptr, var::view_angle, 0).Real(), 10, 1e-9);
     const std::vector<uint32_t> bands = Frame("game_mode_bands.png");
-    const Rgb colour =
-        Channels(nebula::CallValue(nullptr, nullptr, fn::make_colour_hsv, {nebula::Get(ctl, var::hue), 255, 255}).Real());
+    const Rgb colour = Channels(
+        nebula::CallValue(nullptr, nullptr, fn::make_colour_hsv, {nebula::Get(ctl, var::hue), 255, 255}).Real());
     // Every lit pixel of the four corners (inside the main controller's one-pixel GUI frame, and away from
     // the HUD's bars at the bottom left) is the band colour at some strength up to half: half along the
     // view's edge, fading to black outwards.
@@ -149,7 +148,8 @@ TEST(GameModeGL, BandsInTheHueOutsideTheTurnedViewARedTintThatFadesAndTheGameOve
     const std::vector<uint32_t> level = Frame("game_mode_level.png");
     for (const auto& corner : corners) {
         const int sx = corner[0] < W / 2 ? 1 : -1, sy = corner[1] < H / 2 ? 1 : -1;
-        for (int d = 0; d < 40; ++d) EXPECT_LT(Brightest(Pixel(level, corner[0] + sx * (d + 40), corner[1] + sy * d)), 6);
+        for (int d = 0; d < 40; ++d)
+            EXPECT_LT(Brightest(Pixel(level, corner[0] + sx * (d + 40), corner[1] + sy * d)), 6);
     }
 
     // The red flash: set to 0.5 once the step has faded it.
