@@ -363,7 +363,7 @@ TEST_F(KitWorld, WithVisitsTheTargetsInstancesLastCollectedFirst) {
     };
     const Case cases[] = {{"an instance id", ids[1], 1},
                           {"the child object", nebula::obj_level_control, 1},
-                          {"an object with no instance", nebula::obj_player, 0},
+                          {"an object with no instance", nebula::obj_ending, 0},
                           {"noone", nebula::noone, 0},
                           {"global", nebula::global, 0},
                           {"self", TARGET_SELF, 1},

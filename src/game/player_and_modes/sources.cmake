@@ -3,11 +3,13 @@
 # One file per line, in name order; the build binds every qsl_ function these files define.
 list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/effect_objects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mode_controllers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_bullet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_death.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_player.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_player_check_powerup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_player_movement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scr_game_mode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_particle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_player_shoot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_skin.cpp

@@ -19,6 +19,7 @@
 #include "game/NebulaCode.h"
 
 NEBULA_FUNCTION(instance_destroy);
+NEBULA_FUNCTION(scr_particle_system_destroy);
 NEBULA_FUNCTION(random_set_seed);
 NEBULA_FUNCTION(scr_enemy_init);
 NEBULA_FUNCTION(scr_enemy_step);
@@ -62,11 +63,13 @@ inline void FireAsItsStep(CInstance* self, CInstance* other) {
     if (shot != nebula::noone) nebula::Call(self, other, fn::scr_enemy_step, {shot});
 }
 
-// Every instance of the room that is not persistent destroyed (the mode controller and what its start made).
+// Every instance of the room that is not persistent destroyed (the mode controller and what its start made),
+// and the particle system that start made freed, as the controller's Room End would free it.
 inline void ClearRoom() {
     nebula::With(nullptr, nullptr, nebula::all, [](CInstance* self, CInstance* other) {
         if (!nebula::Get(self, var::persistent).IsTrue()) nebula::Call(self, other, fn::instance_destroy);
     });
+    nebula::Call(nullptr, nullptr, fn::scr_particle_system_destroy);
 }
 
 // player_sprite and player_colour from global.skin, as the main controller keeps them every step (the ship's

@@ -17,6 +17,7 @@
 #include "game/NebulaCode.h"
 
 NEBULA_FUNCTION(instance_destroy);
+NEBULA_FUNCTION(scr_particle_system_destroy);
 NEBULA_FUNCTION(random_set_seed);
 NEBULA_FUNCTION(scr_enemy_init);
 NEBULA_FUNCTION(scr_enemy_movement_set);
@@ -34,11 +35,13 @@ NEBULA_FUNCTION(scr_skin_get_colour);
 
 namespace movementtest {
 
-// Every instance of the room that is not persistent destroyed (the mode controller and what its start made).
+// Every instance of the room that is not persistent destroyed (the mode controller and what its start made),
+// and the particle system that start made freed, as the controller's Room End would free it.
 inline void ClearRoom() {
     nebula::With(nullptr, nullptr, nebula::all, [](CInstance* self, CInstance* other) {
         if (!nebula::Get(self, var::persistent).IsTrue()) nebula::Call(self, other, fn::instance_destroy);
     });
+    nebula::Call(nullptr, nullptr, fn::scr_particle_system_destroy);
 }
 
 // instance_create from outside any instance: the new id, -1 for none.

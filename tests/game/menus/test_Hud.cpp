@@ -18,6 +18,7 @@
 
 NEBULA_FUNCTION(room_goto);
 NEBULA_FUNCTION(instance_destroy);
+NEBULA_VARIABLE(persistent);
 NEBULA_FUNCTION(make_colour_hsv);
 NEBULA_FUNCTION(make_colour_rgb);
 NEBULA_VARIABLE(hp);
@@ -99,6 +100,10 @@ class Hud : public ::testing::Test {
         nebula::Call(nullptr, nullptr, fn::room_goto, {room});
         game_.Frames(1);
         ASSERT_EQ(Game::Room(), room);
+        // The room's controller and what its start made (a HUD and a ship) out: the HUD is the test's.
+        nebula::With(nullptr, nullptr, nebula::all, [](CInstance* self, CInstance* other) {
+            if (!nebula::Get(self, var::persistent).IsTrue()) nebula::Call(self, other, fn::instance_destroy);
+        });
         SetGlobal(var::powerup, 0);
         SetGlobal(var::infinite_powerup, 0);
         SetGlobal(var::attack, 1);

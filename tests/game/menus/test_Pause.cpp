@@ -177,8 +177,8 @@ TEST_F(Pause, TheMusicDropsToAQuarterItsPitchEasesBackAndResumeRestoresTheGain) 
     Enter(nebula::rm_menu);  // the menu music starts
     Enter(nebula::rm_level_mode);
     SetGlobal(var::music_vol, 0.8);
-    SetGlobal(var::pitch, 0.375);  // as 0.375 prints for the model: exact
     Frames(1);
+    SetGlobal(var::pitch, 0.375);  // as 0.375 prints for the model: exact (after the controller's step)
     AudioFake_SetTrace(true);
     CallPause();
     const std::string opened = menutest::StopTrace();
@@ -217,7 +217,9 @@ TEST_F(Pause, TheViewStandsStraightWhileTheMenuIsOpenAndItsAngleComesBackAtDestr
     EXPECT_EQ(Get(nullptr, var::view_angle, 0).Real(), 0);
     Tap({kZ});
     ASSERT_TRUE(Game::Instances(nebula::obj_pause).empty());
-    EXPECT_EQ(Get(nullptr, var::view_angle, 0).Real(), 7.5);
+    // Back at the Destroy, then eased by an eighth in each of the controller's two steps since (the ship
+    // still, so the wobble and its easing back alike).
+    EXPECT_NEAR(Get(nullptr, var::view_angle, 0).Real(), 7.5 * 0.875 * 0.875, 1e-5);
 }
 
 TEST_F(Pause, TheQuestionOpensOnNoLeftAndRightToggleAndBackOnlyMovesToExit) {

@@ -234,8 +234,8 @@ TEST_F(Popups, InsanityTakesANewFullHueEachFrameAndOtherTextsKeepTheirColour) {
 }
 
 // The scene: three notices and, in the level room, two floating texts, "INSANITY!" among them. A change in
-// what the pop-ups, the main controller or the boot's persistent background stars do changes these values;
-// the commit that changes them says why.
+// what the pop-ups, the main controller, the level controller or the boot's persistent background stars do
+// changes these values; the commit that changes them says why.
 // To update: run this test and take the values the failure prints.
 constexpr std::array<int32_t, 3> kFrames = {30, 90, 240};
 constexpr std::array<uint64_t, 3> kGolden = {0x68edd35ebfdd85d4, 0xf99dcc2f028777c6, 0x16cc07a9b421a4d5};

@@ -260,6 +260,10 @@ TEST(ShipWin, TheWonLevelIsRecordedOnceAndTheShipFliesOffUpwardsToTheCentre) {
     World world;
     int calls = 0;
     world.game().Replace("scr_level_completed", [&](CInstance*, CInstance*, RValue&, int32_t, RValue**) { ++calls; });
+    // The controller made below stands by for its win alone: no start of a game, no step (which would
+    // advance the level once the ship is above the top).
+    for (const char* script : {"scr_game_mode_init", "scr_game_mode_step"})
+        world.game().Replace(script, [](CInstance*, CInstance*, RValue&, int32_t, RValue**) {});
     ASSERT_TRUE(world.Start("", nebula::rm_level_mode));
     world.Frames(27);
     CInstance* ship = world.ship();

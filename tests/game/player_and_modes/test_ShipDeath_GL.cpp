@@ -1,6 +1,6 @@
 // The ship's death drawn by the game on the gl back end under a private Xvfb with llvmpipe, booted as
-// quillrun boots it, in rm_endless_mode emptied but for its controller (no events) and the background stars:
-// the ship flown in, moved to (512, 384) and killed there. Five frames after, rays and sparks in the ship's
+// quillrun boots it, in rm_endless_mode emptied but for its controller (hidden, with the shake off) and the
+// background stars: the ship flown in, moved to (512, 384) and killed there. Five frames after, rays and sparks in the ship's
 // colour fill the middle of the screen; 300 frames after, only the stars are left; and the stars move with
 // the view: moving view 0 down by 300 pixels leaves them where they were on the screen, less their fall.
 // The frames are written as ship_death_5.png, ship_death_300.png and ship_death_view.png in the working folder.
@@ -28,6 +28,8 @@ NEBULA_VARIABLE(x);
 NEBULA_VARIABLE(y);
 NEBULA_VARIABLE(hp);
 NEBULA_VARIABLE(view_yview);
+NEBULA_VARIABLE(screenshake);
+NEBULA_VARIABLE(visible);
 
 namespace {
 
@@ -80,6 +82,10 @@ TEST(ShipDeathGL, RaysAndSparksInTheShipsColourThenOnlyTheStarsWhichMoveWithTheV
     CInstance* controller =
         nebula::FindInstance(nebula::InstanceCreate(nullptr, nullptr, 0, 0, nebula::obj_endless_control));
     ASSERT_NE(controller, nullptr);
+    // The controller's shake off (it would also put the view back at (0, 0) every step) and its drawing
+    // hidden (the game-over text once the ship is gone): the frames show the death and the stars alone.
+    nebula::SetGlobal(var::screenshake, 0);
+    nebula::Set(controller, var::visible, 0);
     ASSERT_EQ(Run_TestRunFrames(30), 30);  // the fly-in
     CInstance* ship = nebula::FindInstance(id);
     ASSERT_NE(ship, nullptr);

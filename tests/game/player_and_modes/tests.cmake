@@ -26,3 +26,19 @@ quill_add_test(test_game_ship_death LABEL game
 quill_add_gl_test(test_game_ship_death_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ShipDeath_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# The mode controllers: set-up, timers, pitch, loss, results screen, level and hardcore ends, pause triggers.
+quill_add_test(test_game_game_mode LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_GameMode.cpp
+  LIBS nebula_startup assetwriter)
+# The wobble and the shake against mode_view_model.py.
+quill_add_test(test_game_game_mode_view LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_GameModeView.cpp
+  LIBS nebula_startup assetwriter)
+# The bands, the red flash and the game-over text on the real gl back end under a private Xvfb.
+quill_add_gl_test(test_game_game_mode_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_GameMode_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
+# Two lost levels in a playback, with golden state hashes.
+quill_add_test(test_game_game_mode_playback LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_GameModePlayback.cpp
+  LIBS nebula_startup assetwriter)

@@ -17,6 +17,7 @@
 #include "Files/Code/Code_Function.h"
 #include "support/SqliteOracle.h"
 
+NEBULA_FUNCTION(instance_destroy);
 NEBULA_FUNCTION(room_goto);
 NEBULA_FUNCTION(scr_achievement_unlock);
 NEBULA_FUNCTION(scr_achievement_is_unlocked);
@@ -138,6 +139,9 @@ class Achievements : public ::testing::Test {
     // The ship at (512, 600), flown in already (its Create starts it below the room), with the skin's sprite
     // and colour as the main controller keeps them, and no input to steer it.
     CInstance* Ship() {
+        // In place of the ship the room's controller made at its start, flying in.
+        nebula::With(nullptr, nullptr, nebula::obj_player,
+                     [](CInstance* self, CInstance* other) { nebula::Call(self, other, fn::instance_destroy); });
         const Value skin = GetGlobal(var::skin);
         SetGlobal(var::player_sprite, nebula::CallValue(nullptr, nullptr, fn::scr_skin_get_sprite, {skin}));
         SetGlobal(var::player_colour, nebula::CallValue(nullptr, nullptr, fn::scr_skin_get_colour, {skin}));
@@ -160,6 +164,11 @@ class Achievements : public ::testing::Test {
 TEST_F(Achievements, EachConditionUnlocksAtItsThresholdAndNotJustBelow) {
     Boot(Store::kPresent);
     Enter(nebula::rm_level_mode);
+    // "ach_amateur" wants the level room without a ship: the one the controller's start made goes, and the
+    // controller with it (it would restart the room once the ship is lost).
+    for (const double object : {nebula::obj_game_control_parent, nebula::obj_player})
+        nebula::With(nullptr, nullptr, object,
+                     [](CInstance* self, CInstance* other) { nebula::Call(self, other, fn::instance_destroy); });
     ASSERT_TRUE(Rows().empty());
     using Set = std::function<void(double)>;
     const auto global = [](const nebula::Variable& v) { return Set([&v](double x) { SetGlobal(v, x); }); };

@@ -442,8 +442,10 @@ TEST_F(MainControl, TheMainMenuFadesInAndRocksItsViewAsTheModelAndOtherMenusStra
     EXPECT_EQ(Real(var::view_rot), 0);
     EXPECT_EQ(GetGlobal(var::main_alpha).Real(), kept);
 
-    // The rooms of play leave the view alone.
+    // The rooms of play leave the view alone (their own controller, which tilts it, taken out).
     Enter(nebula::rm_level_mode);
+    nebula::With(nullptr, nullptr, nebula::obj_game_control_parent,
+                 [](CInstance* self, CInstance* other) { nebula::Call(self, other, fn::instance_destroy); });
     nebula::Set(controller_, var::view_angle, 0, 2);
     game_.Frames(10);
     EXPECT_FLOAT_EQ(nebula::Get(controller_, var::view_angle, 0).Real(), 2);
