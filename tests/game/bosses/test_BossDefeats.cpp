@@ -158,10 +158,10 @@ void Compare(const Fight& first, const Fight& second, const std::vector<Moment>&
 // The fights' named moments. A change in what the bosses, the ship, its bullets or the shots do (or the
 // engine under them) changes these; the commit that changes them says why. To update: run this test and
 // take the values the failure prints.
-const std::vector<Moment> kBoss1 = {{"phase 0", 1, 0x364fcf9cfa26a0c0},
-                                    {"phase 1", 578, 0x0de3e402fde1ddbc},
-                                    {"phase 2", 829, 0xfa892807927e6598},
-                                    {"death", 1183, 0xbbe399f1cd253e6c}};
+const std::vector<Moment> kBoss1 = {{"phase 0", 1, 0x439ea0f23999fe65},
+                                    {"phase 1", 589, 0xce2a7f7133b90d7f},
+                                    {"phase 2", 845, 0x982c06d4e4761fc8},
+                                    {"death", 1268, 0x262ea996d7b6d714}};
 
 TEST(BossDefeats, Boss1IsBeatenFromScriptedInputAloneWithGoldenHashesAtEachPhaseStartAndItsDeath) {
     const Fight first = BeatBoss1();

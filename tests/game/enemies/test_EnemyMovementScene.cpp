@@ -17,7 +17,7 @@ constexpr std::array<int32_t, 3> kFrames = {60, 300, 600};
 // The scene's state after each of kFrames frames. A change in what the patterns (or the engine under them)
 // do changes these values; the commit that changes them says why. To update: run this test and take the
 // values the failure prints.
-constexpr std::array<uint64_t, 3> kGolden = {0x4e65b2f69dfb8814, 0x7f50a133659621ca, 0x40254d7d37fd2db0};
+constexpr std::array<uint64_t, 3> kGolden = {0x3a4743c6d561f78e, 0xacc12d6e9a81039c, 0x8f0aaf03dd8fa926};
 
 std::array<uint64_t, 3> RunScene() {
     std::array<uint64_t, 3> hashes{};

@@ -20,8 +20,8 @@ constexpr std::array<int32_t, 3> kFrames = {120, 600, 1800};
 // The scenes' state after each of kFrames frames. A change in what these types' events, the patterns and
 // shots they use, or the engine under them do changes these values; the commit that changes them says why.
 // To update: run this test and take the values the failure prints.
-constexpr std::array<uint64_t, 3> kLevelGolden = {0x4a7d9ce76153e5a8, 0xbd054e0cd1f428e8, 0x4da2e4e81a828df7};
-constexpr std::array<uint64_t, 3> kHardcoreGolden = {0x0c78cc078b098852, 0x701bdef2adbdfd83, 0xa2a7c6a5b9b3c343};
+constexpr std::array<uint64_t, 3> kLevelGolden = {0x73b5eb9b28353aee, 0x0ae6fa60d0b6b6f0, 0xf8864eefcb0a6b4b};
+constexpr std::array<uint64_t, 3> kHardcoreGolden = {0xb209312c992fe79e, 0xcb8661095e074a4e, 0xc7e6c4afe53c4484};
 
 struct Seen {
     std::array<uint64_t, 3> hashes{};

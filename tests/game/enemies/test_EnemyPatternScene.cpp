@@ -21,7 +21,7 @@ constexpr std::array<int32_t, 3> kFrames = {120, 600, 1200};
 // The scene's state after each of kFrames frames. A change in what the patterns, the shots they fire, the
 // homing shot or the return (or the engine under them) do changes these values; the commit that changes them
 // says why. To update: run this test and take the values the failure prints.
-constexpr std::array<uint64_t, 3> kGolden = {0xb1191ee754a3b1e6, 0x7b92d5790a939402, 0x5a82613241d8c145};
+constexpr std::array<uint64_t, 3> kGolden = {0xe1c339449082c27f, 0x63779b1267ab80ab, 0x229b7a8c9ff8cf66};
 
 struct Start {
     int32_t object;

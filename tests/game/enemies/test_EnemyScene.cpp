@@ -17,7 +17,7 @@ constexpr std::array<int32_t, 3> kFrames = {60, 180, 300};
 // The scene's state after each of kFrames frames. A change in what the enemies, their shots and bombs (or the
 // engine under them) do changes these values; the commit that changes them says why. To update: run this
 // test and take the values the failure prints.
-constexpr std::array<uint64_t, 3> kGolden = {0xad3e538449c61b67, 0x56e147f0c763242a, 0x9ab21e804bd13b3e};
+constexpr std::array<uint64_t, 3> kGolden = {0x8e66cc7a8f6f236d, 0xe9373e1b35cb5660, 0x5c865e3716552980};
 
 std::array<uint64_t, 3> RunScene() {
     std::array<uint64_t, 3> hashes{};

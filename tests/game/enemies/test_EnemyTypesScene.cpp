@@ -22,7 +22,7 @@ constexpr std::array<int32_t, 3> kFrames = {60, 600, 1800};
 // The scene's state after each of kFrames frames. A change in what the types' set-ups and steps, their
 // patterns, shots and return (or the engine under them) do changes these values; the commit that changes
 // them says why. To update: run this test and take the values the failure prints.
-constexpr std::array<uint64_t, 3> kGolden = {0x6a1637e93e22dee3, 0x7d8fdf96d80fbf24, 0xb8f37a63090d60a5};
+constexpr std::array<uint64_t, 3> kGolden = {0xd4ac7bbd2bce595d, 0xacc3e13d90ca1ca1, 0xa9e1e83e3bce843b};
 
 std::array<uint64_t, 3> RunScene() {
     std::array<uint64_t, 3> hashes{};

@@ -197,7 +197,11 @@ def play(game):
     game.wait('the photosensitivity warning', lambda p: not warning_faults(without_frame(p)))
     # The main menu's items sway, a few pixels off their places and turned a little: a looser measure there,
     # and "Settings" taken as highlighted once twice its size.
-    game.press_until('z', 'the main menu', lambda p: shows(p, 'Settings', 1, 512, 336, tolerance=6))
+    # Z takes the warning away; the splash screen after it cannot be skipped and hands over to the main menu
+    # 160 steps on, so the menu is waited for (by the clock) rather than pressed for: a press landing on the
+    # menu's first step would choose its first item.
+    game.press_until('z', 'the warning gone', lambda p: bool(warning_faults(p)))
+    game.wait('the main menu', lambda p: shows(without_frame(p), 'Settings', 1, 512, 336, tolerance=6))
     game.press_until(DOWN, '"Settings" highlighted', lambda p: growing(p, 'Settings', 512, 336, factor=2))
     game.press_until('z', 'the settings menu', lambda p: shows(p, 'Keyboard controls', 1, 512, 480))
     for i, item in enumerate(['Audio settings', 'Screen settings', 'Other settings', 'Keyboard controls']):

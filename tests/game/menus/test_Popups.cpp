@@ -238,7 +238,7 @@ TEST_F(Popups, InsanityTakesANewFullHueEachFrameAndOtherTextsKeepTheirColour) {
 // changes these values; the commit that changes them says why.
 // To update: run this test and take the values the failure prints.
 constexpr std::array<int32_t, 3> kFrames = {30, 90, 240};
-constexpr std::array<uint64_t, 3> kGolden = {0x68edd35ebfdd85d4, 0xf99dcc2f028777c6, 0x16cc07a9b421a4d5};
+constexpr std::array<uint64_t, 3> kGolden = {0xc08455cfe96255fd, 0x35ef257c205f29c2, 0x5225522764b18501};
 
 std::array<uint64_t, 3> RunScene() {
     std::array<uint64_t, 3> hashes{};

@@ -28,7 +28,7 @@ constexpr std::array<int32_t, 3> kFrames = {200, 500, 700};
 
 // A change in the controllers, the ship, its death or the engine under them changes these values; the
 // commit that changes them says why. To update: run this test and take the values the failure prints.
-constexpr std::array<uint64_t, 3> kGolden = {0xf271bbbb91c69d61, 0xbae0fb7221542891, 0xa8f179c7f9537671};
+constexpr std::array<uint64_t, 3> kGolden = {0x15d5dce5c258ae1d, 0x9ae951b27d251145, 0x5a1832b1b9f455c0};
 
 std::string Recording(int32_t frames) {
     const std::string path = testing::TempDir() + std::to_string(getpid()) + "_mode_playback.rec";

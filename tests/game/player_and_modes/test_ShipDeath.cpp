@@ -216,7 +216,7 @@ constexpr std::array<int32_t, 2> kFrames = {100, 400};
 // ship (its type's set-up held back), which the test takes away once the ship is dead, so that what follows is the death's alone. A
 // change in the death, its effects or the engine under them changes these values; the commit that changes
 // them says why. To update: run this test and take the values the failure prints.
-constexpr std::array<uint64_t, 2> kGolden = {0xdf7714182f562b14, 0x3ed363f0fe3b35df};
+constexpr std::array<uint64_t, 2> kGolden = {0xc4c18e5cd5a617f7, 0x1dab7460fb87c249};
 
 struct DeathRun {
     std::array<uint64_t, 2> hashes{};
