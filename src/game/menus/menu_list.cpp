@@ -5,6 +5,14 @@ NEBULA_FUNCTION(scr_data_save);
 NEBULA_FUNCTION(instance_activate_object);
 NEBULA_FUNCTION(instance_destroy);
 NEBULA_FUNCTION(string_format);
+NEBULA_FUNCTION(draw_set_halign);
+NEBULA_FUNCTION(draw_set_valign);
+NEBULA_FUNCTION(draw_set_alpha);
+NEBULA_FUNCTION(draw_set_colour);
+NEBULA_FUNCTION(draw_set_font);
+NEBULA_FUNCTION(draw_text_transformed);
+NEBULA_FUNCTION(make_colour_hsv);
+NEBULA_VARIABLE(hue);
 
 namespace nebula::menus {
 
@@ -29,6 +37,22 @@ Value PercentLine(CInstance* self, CInstance* other, const Value& label, double 
     Value text = label + " " + CallValue(self, other, fn::string_format, {p, 3, 0}) + "%";
     if (highlighted) text = Value(Greater(p, 0) ? "< " : "  ") + text + (Less(p, 100) ? " >" : "  ");
     return text;
+}
+
+void DrawScreenHeading(StackTraceFrame& frame, CInstance* self, CInstance* other, double cx, double cy,
+                       const char* title) {
+    frame.line = 1;
+    Call(self, other, fn::draw_set_halign, {fa_center});
+    Call(self, other, fn::draw_set_valign, {fa_middle});
+    Call(self, other, fn::draw_set_alpha, {1});
+    frame.line = 4;
+    Call(self, other, fn::draw_set_colour,
+         {CallValue(self, other, fn::make_colour_hsv, {GetTarget(obj_main_control, var::hue), 255, 255})});
+    Call(self, other, fn::draw_set_font, {fnt_big});
+    Call(self, other, fn::draw_text_transformed, {cx, cy - 256, title, 2.5, 2.5, 0});
+    frame.line = 7;
+    Call(self, other, fn::draw_set_colour, {c_white});
+    Call(self, other, fn::draw_set_font, {fnt_normal});
 }
 
 void LeaveSettingsScreen(CInstance* self, CInstance* other) {

@@ -175,18 +175,7 @@ void qsl_Object_obj_settings_controls_gamepad_Draw_0(CInstance* self, CInstance*
     using namespace nebula;
     StackTraceFrame frame(__func__);
     const double cx = Real(self, var::room_width) * 0.5, cy = Real(self, var::room_height) * 0.5;
-    frame.line = 1;
-    Call(self, other, fn::draw_set_halign, {fa_center});
-    Call(self, other, fn::draw_set_valign, {fa_middle});
-    Call(self, other, fn::draw_set_alpha, {1});
-    frame.line = 4;
-    Call(self, other, fn::draw_set_colour,
-         {CallValue(self, other, fn::make_colour_hsv, {GetTarget(obj_main_control, var::hue), 255, 255})});
-    Call(self, other, fn::draw_set_font, {fnt_big});
-    Call(self, other, fn::draw_text_transformed, {cx, cy - 256, "Gamepad Controls", 2.5, 2.5, 0});
-    frame.line = 7;
-    Call(self, other, fn::draw_set_colour, {c_white});
-    Call(self, other, fn::draw_set_font, {fnt_normal});
+    menus::DrawScreenHeading(frame, self, other, cx, cy, "Gamepad Controls");
     const Value items = Get(self, var::items);
     const double selected = Real(self, var::selected), change = Real(self, var::button_change);
     const double move = Real(self, var::gp_move);

@@ -139,18 +139,7 @@ void qsl_Object_obj_settings_controls_keyboard_Draw_0(CInstance* self, CInstance
     using namespace nebula;
     StackTraceFrame frame(__func__);
     const double cx = Real(self, var::room_width) * 0.5, cy = Real(self, var::room_height) * 0.5;
-    frame.line = 1;
-    Call(self, other, fn::draw_set_halign, {fa_center});
-    Call(self, other, fn::draw_set_valign, {fa_middle});
-    Call(self, other, fn::draw_set_alpha, {1});
-    frame.line = 4;
-    Call(self, other, fn::draw_set_colour,
-         {CallValue(self, other, fn::make_colour_hsv, {GetTarget(obj_main_control, var::hue), 255, 255})});
-    Call(self, other, fn::draw_set_font, {fnt_big});
-    Call(self, other, fn::draw_text_transformed, {cx, cy - 256, "Keyboard Controls", 2.5, 2.5, 0});
-    frame.line = 7;
-    Call(self, other, fn::draw_set_colour, {c_white});
-    Call(self, other, fn::draw_set_font, {fnt_normal});
+    menus::DrawScreenHeading(frame, self, other, cx, cy, "Keyboard Controls");
     const Value items = Get(self, var::items);
     const double n = Real(self, var::n_items), selected = Real(self, var::selected);
     const double change = Real(self, var::key_change);

@@ -117,18 +117,7 @@ void qsl_Object_obj_settings_other_Draw_0(CInstance* self, CInstance* other, RVa
     using namespace nebula;
     StackTraceFrame frame(__func__);
     const double cx = Real(self, var::room_width) / 2, cy = Real(self, var::room_height) / 2;
-    frame.line = 1;
-    Call(self, other, fn::draw_set_halign, {fa_center});
-    Call(self, other, fn::draw_set_valign, {fa_middle});
-    Call(self, other, fn::draw_set_alpha, {1});
-    frame.line = 4;
-    Call(self, other, fn::draw_set_colour,
-         {CallValue(self, other, fn::make_colour_hsv, {GetTarget(obj_main_control, var::hue), 255, 255})});
-    Call(self, other, fn::draw_set_font, {fnt_big});
-    Call(self, other, fn::draw_text_transformed, {cx, cy - 256, "Other settings", 2.5, 2.5, 0});
-    frame.line = 7;
-    Call(self, other, fn::draw_set_colour, {c_white});
-    Call(self, other, fn::draw_set_font, {fnt_normal});
+    menus::DrawScreenHeading(frame, self, other, cx, cy, "Other settings");
     const Value items = Get(self, var::items);
     const double n = Real(self, var::n_items);
     const bool vibrationLine = Get(self, var::gamepad_option).IsTrue();
