@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "Files/Code/VM_ExecRun.h"
 
@@ -209,12 +210,90 @@ uint8_t* DoShl(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* DoShr(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* DoSet(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 
-// The script-object layer's faces of the operators (VM_ExecLayer.cpp): the
-// binary arithmetic, bitwise and shift handlers (slot names which), neg,
-// not and conv, and the comparison kinds 7-15.
-uint8_t* LayerBinary(uint32_t slot, uint32_t word, uint8_t* top, VMFrame* frame);
-uint8_t* LayerUnary(uint32_t slot, uint32_t word, uint8_t* top, VMFrame* frame);
-uint8_t* LayerCompare(uint32_t word, uint8_t* top, VMFrame* frame);
+// ------------------------------------------------- script-object layer faces
+//
+// What the interpreter leaves to the script-object layer: the operators'
+// layer modes, callv, the scopes -9, -10 and -13 and the throws of the
+// handlers. The layer installs its faces when it starts (LayerFaces_Set);
+// until then each face behaves as with the layer off.
+
+// A variable reference as the instruction and the stack give it.
+struct Ref {
+    int32_t scope;
+    int32_t id;
+    int32_t index;
+};
+
+// The name of ref's variable (null when it has none) and the name of the
+// object a target id names (VMServices::targetObjectName, or a stand-in).
+const char* VariableName(const VMFrame* frame, const Ref& ref);
+const char* ObjectName(const VMServices& s, int32_t target);
+
+struct LayerFaces {
+    // The binary arithmetic, bitwise and shift handlers (slot names which),
+    // neg, not and conv (slot), and the comparison kinds 7-15 of set.
+    uint8_t* (*binary)(uint32_t slot, uint32_t word, uint8_t* top, VMFrame* frame);
+    uint8_t* (*unary)(uint32_t slot, uint32_t word, uint8_t* top, VMFrame* frame);
+    uint8_t* (*compare)(uint32_t word, uint8_t* top, VMFrame* frame);
+    // callv with the layer on: the function value on top, the this value
+    // beneath it, then the n arguments (word & 0xFFFF).
+    uint8_t* (*callValue)(uint32_t word, uint8_t* top, VMFrame* frame);
+    // The reads and writes of -9 (a property of object), -10 (an element of
+    // object by key) and -13 (an argument of a call), with the layer on. out
+    // is KIND_UNSET on entry.
+    void (*readProperty)(VMFrame* frame, const Ref& ref, const RValue& object, RValue* out);
+    void (*readElement)(VMFrame* frame, const Ref& ref, const RValue& object, const RValue& key, RValue* out);
+    void (*readArgument)(VMFrame* frame, const Ref& ref, RValue* out);
+    void (*writeProperty)(VMFrame* frame, const Ref& ref, const RValue& object, const RValue* value);
+    void (*writeElement)(VMFrame* frame, const Ref& ref, const RValue& object, const RValue& key, const RValue* value);
+    void (*writeArgument)(VMFrame* frame, const Ref& ref, const RValue* value);
+    // The delete of a -9 or -10 reference into result; false when the
+    // instruction ends without a result (an exception).
+    bool (*deleteMember)(VMFrame* frame, const Ref& ref, const RValue& object, const RValue& key, RValue* result);
+    // Throws a ReferenceError or TypeError (kind names which) as the layer's
+    // exception; null leaves the throws to VM_SetThrowHandler.
+    void (*throwError)(const char* kind, const char* text);
+};
+
+// The faces in use; each entry is set (the interpreter's stand-ins until the
+// layer installs its own).
+extern LayerFaces g_LayerFaces;
+// Installs faces; null entries take the stand-ins. Null restores them all.
+void LayerFaces_Set(const LayerFaces* faces);
+
+inline uint8_t* LayerBinary(uint32_t slot, uint32_t word, uint8_t* top, VMFrame* frame) {
+    return g_LayerFaces.binary(slot, word, top, frame);
+}
+inline uint8_t* LayerUnary(uint32_t slot, uint32_t word, uint8_t* top, VMFrame* frame) {
+    return g_LayerFaces.unary(slot, word, top, frame);
+}
+inline uint8_t* LayerCompare(uint32_t word, uint8_t* top, VMFrame* frame) {
+    return g_LayerFaces.compare(word, top, frame);
+}
+
+// Releases the n values at args and leaves result in the deepest one's slot
+// (a new slot above the top for n 0); returns the new top.
+uint8_t* ReplaceArguments(VMFrame* frame, uint8_t* args, int32_t n, const RValue& result);
+
+// A built-in or extension function borrows aligned copies of the arguments.
+struct ArgumentCopy {
+    explicit ArgumentCopy(const uint8_t* args, int32_t n) : values(static_cast<size_t>(n)), pointers(values.size()) {
+        for (int32_t i = 0; i < n; ++i) {
+            std::memcpy(static_cast<void*>(&values[i]), args + 16 * i, 16);
+            pointers[i] = &values[i];
+        }
+    }
+    ArgumentCopy(const ArgumentCopy&) = delete;
+    ArgumentCopy& operator=(const ArgumentCopy&) = delete;
+    ~ArgumentCopy() {
+        for (RValue& v : values) {
+            v.v64 = 0;
+            v.kind = KIND_UNDEFINED;  // borrowed: the stack's values keep their references
+        }
+    }
+    std::vector<RValue> values;
+    std::vector<RValue*> pointers;
+};
 
 // The handler of slot (0-31) in the dispatch table.
 Handler HandlerFor(uint32_t slot);

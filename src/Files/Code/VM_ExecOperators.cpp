@@ -15,7 +15,7 @@
 // integer type's smallest value, as the processor's conversion gives; shift
 // counts are reduced as the rules below say before any shift is made. The
 // modes of the script-object layer (bits 8-11) run its faces
-// (VM_ExecLayer.cpp).
+// (LayerFaces, installed by that layer).
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>

@@ -22,10 +22,6 @@
 #include "Files/Code/VM_Listing.h"
 #include "Files/Code/VM_Load.h"
 #include "Files/Code/VM_SourceLine.h"
-#include "Files/Javascript/Javascript_Call.h"
-#include "Files/Javascript/Javascript_Exception.h"
-#include "Files/Javascript/Javascript_Object.h"
-#include "Files/Script/Script_Class.h"
 #include "Platform/MemoryManager.h"
 
 VMFrame* VM_CurrentFrame = nullptr;
@@ -277,41 +273,8 @@ uint8_t* DoBf(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) {
 
 // -------------------------------------------------------------------- calls
 
-// Releases the n values at args and leaves result in the deepest one's slot
-// (a new slot above the top for n 0); returns the new top.
-uint8_t* ReplaceArguments(VMFrame* frame, uint8_t* args, int32_t n, const RValue& result) {
-    for (int32_t i = 0; i < n; ++i) vm::ReleaseSlot(frame, OPTYPE_VARIABLE, args + 16 * i);
-    uint8_t* slot = args + 16 * (n - 1);
-    if (n == 0) {
-        uint8_t* top = vm::Reserve(frame, args, 16);
-        if (top == nullptr) {
-            RValue dropped = result;
-            dropped.Free();
-            return args;
-        }
-        slot = top - 16;
-    }
-    vm::PutValue(frame, slot, result);
-    return slot;
-}
-
-// A built-in or extension function borrows aligned copies of the arguments.
-struct ArgumentCopy {
-    explicit ArgumentCopy(const uint8_t* args, int32_t n) : values(static_cast<size_t>(n)), pointers(values.size()) {
-        for (int32_t i = 0; i < n; ++i) {
-            std::memcpy(static_cast<void*>(&values[i]), args + 16 * i, 16);
-            pointers[i] = &values[i];
-        }
-    }
-    ~ArgumentCopy() {
-        for (RValue& v : values) {
-            v.v64 = 0;
-            v.kind = KIND_UNDEFINED;  // borrowed: the stack's values keep their references
-        }
-    }
-    std::vector<RValue> values;
-    std::vector<RValue*> pointers;
-};
+using vm::ArgumentCopy;
+using vm::ReplaceArguments;
 
 uint8_t* CallBuiltin(VMFrame* frame, uint8_t* top, int32_t id, int32_t n) {
     RValue result;
@@ -358,106 +321,13 @@ uint8_t* CallExtension(VMFrame* frame, uint8_t* top, int32_t id, int32_t n) {
     return ReplaceArguments(frame, top, n, result);
 }
 
-// callv: the function value on top, the this value beneath it, then the n
-// arguments. A script function runs as a byte-code call of this run with the
-// this object as self; a native is called in place. Only pointers the layer
-// stored for its own natives and scripts are called (JS_StoredPointer).
+// callv: the script-object layer's call of a function value.
 uint8_t* CallValue(uint32_t word, uint8_t* top, VMFrame* frame) {
     if (!VM_ObjectLayer) {
         vm::Fault(frame, "DoCall :: callv needs the script object layer");
         return top;
     }
-    const int32_t n = static_cast<int32_t>(word & 0xFFFF);
-    if (!vm::Take(frame, top, 32u + 16u * static_cast<uint32_t>(n), "DoCall")) return top;
-    for (int32_t i = 0; i < n + 2; ++i) {
-        if (!vm::IsValue(frame, top + 16 * i)) {
-            vm::Fault(frame, "DoCall :: value %d of the callv is no value", i);
-            return top;
-        }
-    }
-    const RValue function = vm::LoadValue(top);
-    if (function.Kind() != KIND_OBJECT || function.pObj == nullptr) {
-        const bool unset = function.Kind() == KIND_UNSET;
-        vm::ReleaseSlot(frame, OPTYPE_VARIABLE, top);
-        vm::Throw(frame, unset ? "ReferenceError" : "TypeError",
-                  unset ? "Invalid callv target" : "Invalid callv target #2");
-        return top + 16;
-    }
-    ZZObjectBase* callee = function.pObj;
-    const RValue thisValue = vm::LoadValue(top + 16);
-    ZZObjectBase* thisObject = vm::ObjectOfValue(thisValue);
-    if (thisObject == nullptr) {
-        RValue wrapped;
-        if (F_JS_ToObject(&wrapped, &thisValue) != 0 || wrapped.Kind() != KIND_OBJECT) {
-            wrapped.Free();
-            VM_Error(frame, "could not convert rvalue of kind=%d to object", static_cast<int32_t>(thisValue.Kind()));
-            return top;
-        }
-        thisObject = wrapped.pObj;  // the collector owns it
-    }
-    uint8_t* args = top + 32;
-    uint32_t roles = 0;
-    if (const void* stored = JS_StoredPointer(callee, JS_Internal::CallScript, JS_ROLE_SCRIPT)) {
-        CCode* code = static_cast<const CScript*>(stored)->GetCode();
-        const VMVariableCounts& counts = VM_VariableCounts();
-        ZZObjectBase* locals = nullptr;
-        RValue arguments;
-        if (code != nullptr && code->byteCode != nullptr && code->byteCode->length > 0) {
-            locals = ZZNewScopeObject(counts.read ? counts.locals : code->localCount);
-            VariableListNode* scope = JS_FindInternal(callee, JS_Internal::Scope);
-            if (scope != nullptr && scope->value.Kind() == KIND_OBJECT) locals->outerScope = scope->value.pObj;
-            ArgumentCopy copy(args, n);
-            JS_CreateArgumentsObject(&arguments, callee, n, n > 0 ? copy.values.data() : nullptr, false);
-        }
-        vm::ReleaseSlot(frame, OPTYPE_VARIABLE, top);
-        vm::ReleaseSlot(frame, OPTYPE_VARIABLE, top + 16);
-        const int32_t depth = frame->depth;
-        top = VM_CallScript(code, n, args, frame, locals, arguments.Kind() == KIND_OBJECT ? arguments.pObj : nullptr);
-        if (frame->depth > depth) {
-            // The call owns the locals it was given as its own.
-            frame->localsBorrowed = 0;
-            frame->self = JS_AsSelf(thisObject);
-        } else if (locals != nullptr) {
-            FreeObject(locals);
-        }
-        if (frame->aborted) return top;
-        return VM_GrowStack(top, frame);
-    }
-    const void* native =
-        JS_StoredPointer(callee, JS_Internal::CallCpp, JS_ROLE_NATIVE | JS_ROLE_ENGINE_BUILTIN, &roles);
-    if (native == nullptr) {
-        vm::ReleaseSlot(frame, OPTYPE_VARIABLE, top);
-        vm::Throw(frame, "TypeError", "Invalid callv target #1");
-        return top + 16;
-    }
-    RValue result;
-    {
-        ArgumentCopy copy(args, n);
-        RValue none;  // natives may look at argument 0 of an empty call
-        RValue* values = n > 0 ? copy.values.data() : &none;
-        const auto fn = reinterpret_cast<BuiltinProc>(const_cast<void*>(native));
-        if ((roles & JS_ROLE_ENGINE_BUILTIN) != 0) {
-            fn(result, JS_EngineSelf(thisObject), frame->other, n, values);
-        } else {
-            fn(result, JS_AsSelf(thisObject), frame->other, n, values);
-        }
-    }
-    VM_CurrentFrame = frame;
-    vm::ReleaseSlot(frame, OPTYPE_VARIABLE, top);
-    vm::ReleaseSlot(frame, OPTYPE_VARIABLE, top + 16);
-    if (JS_PendingException.unwinding) {
-        result.Free();
-        return top + 32;
-    }
-    // Function value, this value and arguments give way to the one result.
-    uint8_t* slot = top + 16;
-    if (n > 0) {
-        slot = ReplaceArguments(frame, args, n, result);
-    } else {
-        vm::PutValue(frame, slot, result);
-    }
-    if (frame->aborted) return slot;
-    return VM_GrowStack(slot, frame);
+    return vm::g_LayerFaces.callValue(word, top, frame);
 }
 
 uint8_t* DoCall(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* frame) {
@@ -631,7 +501,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* top, const uint8_t*, VMFrame* frame) 
         entry.it.savedSelf = frame->self;
         entry.it.savedOther = frame->other;
         frame->other = frame->self;
-        frame->self = JS_AsSelf(object);
+        frame->self = reinterpret_cast<CInstance*>(object);  // the layer's objects run as self
         std::vector<WithEntry>& withs = Withs();
         const uint32_t index = static_cast<uint32_t>(withs.size());
         withs.push_back(entry);
@@ -769,12 +639,8 @@ uint8_t* ReserveGrowing(VMFrame* frame, uint8_t* top, uint32_t bytes) {
 }
 
 void Throw(VMFrame* frame, const char* kind, const char* text) {
-    if (VM_ObjectLayer) {
-        if (std::strcmp(kind, "ReferenceError") == 0) {
-            JS_ThrowReferenceError(text);
-        } else {
-            JS_ThrowTypeError(text);
-        }
+    if (VM_ObjectLayer && g_LayerFaces.throwError != nullptr) {
+        g_LayerFaces.throwError(kind, text);
         return;
     }
     if (g_throw != nullptr) {
@@ -894,6 +760,114 @@ RefCountedString* NewTextRecord(VMFrame* frame, int64_t n, const char* handler) 
 }
 
 Handler HandlerFor(uint32_t slot) { return g_handlers[slot & VM_SLOT_MASK]; }
+
+// Moves result into the deepest argument's slot, as ReplaceArguments says.
+uint8_t* ReplaceArguments(VMFrame* frame, uint8_t* args, int32_t n, const RValue& result) {
+    for (int32_t i = 0; i < n; ++i) ReleaseSlot(frame, OPTYPE_VARIABLE, args + 16 * i);
+    uint8_t* slot = args + 16 * (n - 1);
+    if (n == 0) {
+        uint8_t* top = Reserve(frame, args, 16);
+        if (top == nullptr) {
+            RValue dropped = result;
+            dropped.Free();
+            return args;
+        }
+        slot = top - 16;
+    }
+    PutValue(frame, slot, result);
+    return slot;
+}
+
+// ------------------------------------------------- the layer faces' stand-ins
+//
+// With the layer absent its byte code is byte code no compiler made for the
+// game: the operators' modes and callv end the run naming the handler, the
+// scopes report a run-time error.
+namespace {
+
+const char* BinaryName(uint32_t slot) {
+    switch (slot) {
+        case VM_ADD:
+            return "DoAdd";
+        case VM_SUB:
+            return "DoSub";
+        case VM_MUL:
+            return "DoMul";
+        case VM_DIV:
+            return "DoDiv";
+        case VM_MOD:
+            return "DoMod";
+        case VM_AND:
+            return "DoAnd";
+        case VM_OR:
+            return "DoOr";
+        case VM_XOR:
+            return "DoXor";
+        case VM_SHL:
+            return "DoShl";
+        default:
+            return "DoShr";
+    }
+}
+uint8_t* NoBinary(uint32_t slot, uint32_t word, uint8_t* top, VMFrame* frame) {
+    Fault(frame, "%s :: mode %u needs the script object layer", BinaryName(slot), (word >> 8) & 0xF);
+    return top;
+}
+uint8_t* NoUnary(uint32_t slot, uint32_t word, uint8_t* top, VMFrame* frame) {
+    const char* handler = slot == VM_NEG ? "DoNeg" : slot == VM_NOT ? "DoNot" : "DoConv";
+    Fault(frame, "%s :: mode %u needs the script object layer", handler, (word >> 8) & 0xF);
+    return top;
+}
+uint8_t* NoCompare(uint32_t word, uint8_t* top, VMFrame* frame) {
+    Fault(frame, "DoSet :: compare kind %u needs the script object layer", (word >> 8) & 0xF);
+    return top;
+}
+uint8_t* NoCallValue(uint32_t, uint8_t* top, VMFrame* frame) {
+    Fault(frame, "DoCall :: callv needs the script object layer");
+    return top;
+}
+void NoScope(VMFrame* frame, const Ref& ref) {
+    VM_Error(frame, "Variable scope %d needs the script object layer", ref.scope);
+}
+void NoReadProperty(VMFrame* frame, const Ref& ref, const RValue&, RValue*) { NoScope(frame, ref); }
+void NoReadElement(VMFrame* frame, const Ref& ref, const RValue&, const RValue&, RValue*) { NoScope(frame, ref); }
+void NoReadArgument(VMFrame* frame, const Ref& ref, RValue*) { NoScope(frame, ref); }
+void NoWriteProperty(VMFrame* frame, const Ref& ref, const RValue&, const RValue*) { NoScope(frame, ref); }
+void NoWriteElement(VMFrame* frame, const Ref& ref, const RValue&, const RValue&, const RValue*) {
+    NoScope(frame, ref);
+}
+void NoWriteArgument(VMFrame* frame, const Ref& ref, const RValue*) { NoScope(frame, ref); }
+bool NoDeleteMember(VMFrame* frame, const Ref& ref, const RValue&, const RValue&, RValue*) {
+    NoScope(frame, ref);
+    return false;
+}
+
+constexpr LayerFaces kNoLayerFaces{NoBinary,       NoUnary,         NoCompare,      NoCallValue,
+                                   NoReadProperty, NoReadElement,   NoReadArgument, NoWriteProperty,
+                                   NoWriteElement, NoWriteArgument, NoDeleteMember, nullptr};
+
+}  // namespace
+
+LayerFaces g_LayerFaces = kNoLayerFaces;
+
+void LayerFaces_Set(const LayerFaces* faces) {
+    g_LayerFaces = kNoLayerFaces;
+    if (faces == nullptr) return;
+    const LayerFaces& f = *faces;
+    LayerFaces& g = g_LayerFaces;
+    if (f.binary != nullptr) g.binary = f.binary;
+    if (f.unary != nullptr) g.unary = f.unary;
+    if (f.compare != nullptr) g.compare = f.compare;
+    if (f.callValue != nullptr) g.callValue = f.callValue;
+    if (f.readProperty != nullptr) g.readProperty = f.readProperty;
+    if (f.readElement != nullptr) g.readElement = f.readElement;
+    if (f.readArgument != nullptr) g.readArgument = f.readArgument;
+    if (f.writeProperty != nullptr) g.writeProperty = f.writeProperty;
+    if (f.writeElement != nullptr) g.writeElement = f.writeElement;
+    if (f.writeArgument != nullptr) g.writeArgument = f.writeArgument;
+    if (f.deleteMember != nullptr) g.deleteMember = f.deleteMember;
+    g.throwError = f.throwError;
+}
 
 ZZObjectBase* ObjectOfValue(const RValue& v) {
     if (v.Kind() == KIND_OBJECT) return v.pObj;

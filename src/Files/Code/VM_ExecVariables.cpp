@@ -3,7 +3,6 @@
 // deletes of a variable by scope.
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "Files/Code/Code_Instance.h"
 #include "Files/Code/Code_InstanceBase.h"
@@ -11,22 +10,9 @@
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Code/VM_Listing.h"
 #include "Files/Code/VM_Load.h"
-#include "Files/Javascript/Javascript_Array.h"
-#include "Files/Javascript/Javascript_Call.h"
-#include "Files/Javascript/Javascript_Exception.h"
-#include "Files/Javascript/Javascript_Number.h"
-#include "Files/Javascript/Javascript_Object.h"
-#include "Files/Javascript/Javascript_Property.h"
 
 namespace vm {
 namespace {
-
-// A variable reference as the instruction and the stack give it.
-struct Ref {
-    int32_t scope;
-    int32_t id;
-    int32_t index;
-};
 
 // Reads the reference parts of word (operand: its VMVarRef, null for pushv
 // and popv) from top; returns the bytes they take, or -1 after a fault.
@@ -61,6 +47,9 @@ int32_t NameKind(int32_t scope) {
     if (scope == SCOPE_GLOBAL) return VARSCOPE_GLOBAL;
     return VARSCOPE_INSTANCE;
 }
+
+}  // namespace
+
 const char* VariableName(const VMFrame* frame, const Ref& ref) {
     return Code_Variable_GetName(frame->name, NameKind(ref.scope), ref.id);
 }
@@ -68,6 +57,8 @@ const char* ObjectName(const VMServices& s, int32_t target) {
     const char* name = s.targetObjectName != nullptr ? s.targetObjectName(target) : nullptr;
     return name != nullptr ? name : "<unknown_object>";
 }
+
+namespace {
 
 // The locals slot of a user id: null outside the slot array (or without one).
 RValue* LocalSlot(ZZObjectBase* locals, int32_t id) {
@@ -94,6 +85,8 @@ bool ReadSelf(const VMServices& s, CInstance* instance, const Ref& ref, RValue* 
 // -9 (a property of an object value), -10 (an element by a key value) and
 // -13 (an argument of a call, counted outwards through the locals' outer
 // scopes): the object value and the key lie on the stack beneath the scope.
+// The stack work is done here, the reads, writes and deletes are the layer's
+// faces (LayerFaces).
 
 // What a -9 or -10 reference takes beneath its scope: an object value, and
 // for -10 a key value. Owned.
@@ -122,186 +115,6 @@ int32_t TakeParts(VMFrame* frame, const Ref& ref, uint8_t* at, LayerParts* parts
     if (!TakeValue(frame, at, &parts->object, handler)) return -1;
     if (bytes == 32 && !TakeValue(frame, at + 16, &parts->key, handler)) return -1;
     return static_cast<int32_t>(bytes);
-}
-
-// The object a read through -9 or -10 works on: an object (or a pointer to
-// one) as it is, a primitive through ToObject. Null when there is none; the
-// error has been thrown then, and *out holds what the push leaves.
-ZZObjectBase* ReadTarget(VMFrame* frame, const Ref& ref, const RValue& value, RValue* out) {
-    if (ZZObjectBase* object = ObjectOfValue(value)) return object;
-    const uint32_t kind = value.Kind();
-    if (kind == KIND_UNDEFINED || kind == KIND_UNSET) {
-        char text[2048];
-        const int32_t target = ref.scope;
-        std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.",
-                      ObjectName(VM_Services(), target), VariableName(frame, ref), ref.id, ref.index);
-        if (kind == KIND_UNSET) {
-            out->Free();  // undefined
-            Throw(frame, "ReferenceError", text);
-        } else {
-            Throw(frame, "TypeError", text);
-        }
-        return nullptr;
-    }
-    const bool primitive =
-        kind == KIND_REAL || kind == KIND_INT32 || kind == KIND_INT64 || kind == KIND_BOOL || kind == KIND_STRING;
-    RValue wrapped;
-    if (primitive && F_JS_ToObject(&wrapped, &value) == JS_CONVERT_OK && wrapped.Kind() == KIND_OBJECT)
-        return wrapped.pObj;  // the collector owns the wrapper
-    wrapped.Free();
-    Throw(frame, "TypeError", "unable to convert to object");
-    return nullptr;
-}
-
-const char* PropertyName(const VMFrame* frame, const Ref& ref) {
-    const char* name = VariableName(frame, ref);
-    return name != nullptr ? name : "";
-}
-
-// A property read: the own named entry or slot of the name, else the same on
-// each prototype; an accessor gives its getter's result, called on the object
-// that holds it. The slot is looked up only inside the slot array.
-void ReadProperty(VMFrame* frame, const Ref& ref, const RValue& objectValue, RValue* out) {
-    ZZObjectBase* object = ReadTarget(frame, ref, objectValue, out);
-    if (object == nullptr) return;
-    const char* name = PropertyName(frame, ref);
-    JS_PropertyName property(name);
-    RValue* place = nullptr;
-    ZZObjectBase* holder = JS_WalkChain(object, [&](ZZObjectBase* o) {
-        place = JS_OwnPlace(o, property);
-        return place != nullptr && place->Kind() != KIND_UNSET;
-    });
-    if (holder != nullptr && place != nullptr) {
-        if (JS_IsAccessorDescriptor(*place)) {
-            const RValue accessor = *place;
-            JS_CallGetter(holder, out, &accessor);
-        } else {
-            *out = *place;
-        }
-    } else if (JS_FindInternal(object, JS_Internal::GetOwnProperty) != nullptr) {
-        // An object whose properties come from its hook (an Array's length,
-        // an Arguments object's elements) answers through it.
-        JS_Get(object, out, name);
-    }
-    if (out->Kind() == KIND_UNSET) out->kind = KIND_UNDEFINED;
-}
-
-// The text of a key; false (after the TypeError, or the conversion's own
-// exception) when it has none.
-bool KeyText(const RValue& key, std::string* text, bool throwOnFailure) {
-    RValue r;
-    r.kind = KIND_UNSET;
-    const int code = JS_ToString(&r, &key);
-    if (code == JS_CONVERT_OK && r.Kind() == KIND_STRING) {
-        *text = r.GetString() != nullptr ? r.GetString() : "";
-        r.Free();
-        return true;
-    }
-    if (r.Kind() != KIND_UNSET) r.Free();
-    if (code == JS_CONVERT_FAILED && throwOnFailure) {
-        JS_ThrowTypeError("could not convert array-style access key to a string");
-    }
-    return false;
-}
-
-void ReadElement(VMFrame* frame, const Ref& ref, const RValue& objectValue, const RValue& key, RValue* out) {
-    ZZObjectBase* object = ReadTarget(frame, ref, objectValue, out);
-    if (object == nullptr) return;
-    const RValue held = JS_ObjectValue(object);
-    // An Array answers an element key from its storage; a key its storage
-    // does not answer (a name such as "length") is read as a property.
-    bool done = JS_ClassIs(object, "Array") && JS_Array_GetIndexed(&held, &key, out);
-    if (!done) {
-        std::string text;
-        if (!KeyText(key, &text, false)) return;
-        JS_Get(object, out, text.c_str());
-    }
-    if (out->Kind() == KIND_UNSET) out->kind = KIND_UNDEFINED;
-}
-
-void WriteProperty(VMFrame* frame, const Ref& ref, const RValue& objectValue, const RValue* value) {
-    ZZObjectBase* object = ObjectOfValue(objectValue);
-    if (object == nullptr) return;  // dropped
-    const char* name = PropertyName(frame, ref);
-    JS_PropertyName property(name);
-    RValue* place = JS_OwnPlace(object, property);
-    if (place != nullptr && JS_IsAccessorDescriptor(*place)) {
-        RValue accessor = *place;  // the setter's call may mark it; the property stays
-        JS_CallSetter(object, value, &accessor);
-        return;
-    }
-    if (place == nullptr) {
-        // A new property: refused by CanPut or on an object that is not
-        // extensible, else made with flags 7; an inherited accessor's setter
-        // runs in its place.
-        JS_Put(object, value, name, false);
-        return;
-    }
-    if (!JS_CanPut(object, name)) return;
-    if ((place->flags & PROP_WRITABLE) == 0) return;
-    const uint32_t flags = place->flags;
-    *place = *value;
-    place->flags = flags;
-}
-
-void WriteElement(const RValue& objectValue, const RValue& key, const RValue* value) {
-    ZZObjectBase* object = ObjectOfValue(objectValue);
-    if (object == nullptr) return;  // dropped
-    std::string text;
-    if (!KeyText(key, &text, true)) return;
-    JS_Put(object, value, text.c_str(), false);
-}
-
-// The "[[Delete]]" of a -9 or -10 reference into result; false when the
-// instruction ends without a result (an exception).
-bool DeleteMember(VMFrame* frame, const Ref& ref, const LayerParts& parts, RValue* result) {
-    if (parts.object.Kind() == KIND_UNSET) {
-        Throw(frame, "ReferenceError", "Cannot find variable to delete");
-        return false;
-    }
-    ZZObjectBase* object = ObjectOfValue(parts.object);
-    if (object == nullptr) {
-        *result = JS_RealValue(0);
-        return true;
-    }
-    std::string name = PropertyName(frame, ref);
-    if (ref.scope == SCOPE_INDEXED && !KeyText(parts.key, &name, true)) return false;
-    JS_Delete(object, result, name.c_str(), false);
-    return !JS_PendingException.unwinding;
-}
-
-// The Arguments object of the call (id >> 8) & 0xFF levels out; null when
-// no locals object lies there or it holds none.
-ZZObjectBase* ArgumentsAt(const VMFrame* frame, int32_t id, bool* noLocals) {
-    ZZObjectBase* locals = frame->locals;
-    for (int32_t level = (id >> 8) & 0xFF; level > 0 && locals != nullptr; --level) locals = locals->outerScope;
-    *noLocals = locals == nullptr;
-    if (locals == nullptr || locals->slots == nullptr || locals->slotCount < 1) return nullptr;
-    const RValue& slot = locals->slots[0];
-    return slot.Kind() == KIND_OBJECT ? slot.pObj : nullptr;
-}
-
-bool ReadArgument(const VMFrame* frame, const Ref& ref, RValue* out) {
-    bool noLocals = false;
-    ZZObjectBase* arguments = ArgumentsAt(frame, ref.id, &noLocals);
-    if (noLocals) return true;  // nothing found: unset
-    const ZZObjectBase* elements = JS_ElementsOf(arguments);
-    const int32_t index = ref.id & 0xFF;
-    if (elements != nullptr && index < elements->slotCount) *out = elements->slots[index];
-    if (out->Kind() == KIND_UNSET) out->kind = KIND_UNDEFINED;
-    return true;
-}
-
-void WriteArgument(VMFrame* frame, const Ref& ref, const RValue* value) {
-    bool noLocals = false;
-    ZZObjectBase* arguments = ArgumentsAt(frame, ref.id, &noLocals);
-    ZZObjectBase* elements = JS_ElementsOf(arguments);
-    if (elements == nullptr) {
-        VM_Error(frame, "Unable to find any instance for argument scope '%d / %d'", ref.id & 0xFF,
-                 (ref.id >> 8) & 0xFF);
-        return;
-    }
-    JS_Elements_SetAt(elements, ref.id & 0xFF, value);
 }
 
 // The value of ref into out (KIND_UNSET on entry); false when the read
@@ -352,11 +165,11 @@ bool Read(VMFrame* frame, const Ref& ref, RValue* out, const LayerParts* parts =
                 return true;
             }
             if (scope == SCOPE_PROPERTY) {
-                ReadProperty(frame, ref, parts->object, out);
+                g_LayerFaces.readProperty(frame, ref, parts->object, out);
             } else if (scope == SCOPE_INDEXED) {
-                ReadElement(frame, ref, parts->object, parts->key, out);
+                g_LayerFaces.readElement(frame, ref, parts->object, parts->key, out);
             } else {
-                ReadArgument(frame, ref, out);
+                g_LayerFaces.readArgument(frame, ref, out);
             }
             return true;
     }
@@ -427,11 +240,11 @@ bool Write(VMFrame* frame, const Ref& ref, RValue* value, const LayerParts* part
             if (!VM_ObjectLayer || (parts == nullptr && scope != SCOPE_ARGUMENT)) {
                 VM_Error(frame, "Variable scope %d needs the script object layer", scope);
             } else if (scope == SCOPE_PROPERTY) {
-                WriteProperty(frame, ref, parts->object, value);
+                g_LayerFaces.writeProperty(frame, ref, parts->object, value);
             } else if (scope == SCOPE_INDEXED) {
-                WriteElement(parts->object, parts->key, value);
+                g_LayerFaces.writeElement(frame, ref, parts->object, parts->key, value);
             } else {
-                WriteArgument(frame, ref, value);
+                g_LayerFaces.writeArgument(frame, ref, value);
             }
             return true;
         default:  // all, noone, unset and below
@@ -792,7 +605,7 @@ uint8_t* DoPop(uint32_t word, uint8_t* top, const uint8_t* operand, VMFrame* fra
 
     if (special && type == 8 && TakesParts(ref) && VM_ObjectLayer) {
         RValue result;
-        if (!DeleteMember(frame, ref, parts, &result)) {
+        if (!g_LayerFaces.deleteMember(frame, ref, parts.object, parts.key, &result)) {
             result.Free();
             return at;
         }

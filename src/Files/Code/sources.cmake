@@ -37,5 +37,4 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VM_ExecOperators.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VM_ExecVariables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VM_ExecDebug.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/VM_ExecLayer.cpp
 )

@@ -8,6 +8,7 @@
 #include "Files/Javascript/Javascript_Create.h"
 #include "Files/Javascript/Javascript_Object.h"
 #include "Files/Javascript/Javascript_Property.h"
+#include "Files/Javascript/Javascript_VMFaces.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 
 const char* const JS_GlobalBuiltinVariableNames[JS_GLOBAL_BUILTIN_VARIABLE_COUNT] = {
@@ -183,6 +184,7 @@ bool JS_StartObjectLayer() {
     hooks.callSetter = CallSetterOf;
     hooks.makeBuiltinFunctionObject = JS_CreateBuiltinFunction;
     ScriptObjectLayer_SetHooks(hooks);
+    JS_InstallVMFaces();
     Collector_SetCollectable(OBJECT_SUBKIND_ACCESSOR, true);
     return true;
 }

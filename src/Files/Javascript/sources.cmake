@@ -17,6 +17,7 @@ list(APPEND QUILL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_String.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_Text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_UTF16.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Javascript_VMFaces.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_NumberLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_Math.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Javascript_ErrorLibrary.cpp

@@ -1,25 +1,43 @@
-// The operators' faces of the script-object layer: the modes (bits 8-11 of
-// the word) that byte code compiled for the layer uses. Operands are taken
-// off the stack as values (VMSlotToRValue, the right one first), converted
-// with the layer's conversions and compared with its equality and relational
-// rules; the result is one value (or one bool slot for the logical results).
+// The script-object layer's faces in the interpreter (LayerFaces in
+// Files/Code/VM_ExecInternal.h), installed when the layer starts:
 //
-// An unset operand throws a ReferenceError and a failed conversion a
-// TypeError; a conversion that ran script code which threw (status 2) ends
-// the instruction at once. Either way the operands are released, nothing is
-// pushed, and the dispatch loop unwinds to the handler. With the layer off
-// these modes are byte code no compiler made for the game: the run ends.
+// - the operators' modes (bits 8-11 of the word) that byte code compiled for
+//   the layer uses. Operands are taken off the stack as values
+//   (VMSlotToRValue, the right one first), converted with the layer's
+//   conversions and compared with its equality and relational rules; the
+//   result is one value (or one bool slot for the logical results). An unset
+//   operand throws a ReferenceError and a failed conversion a TypeError; a
+//   conversion that ran script code which threw (status 2) ends the
+//   instruction at once. Either way the operands are released, nothing is
+//   pushed, and the dispatch loop unwinds to the handler. With the layer off
+//   these modes are byte code no compiler made for the game: the run ends.
+// - callv: the call of a function value (a script function or a native).
+// - the scopes -9 (a property of an object value), -10 (an element by a key
+//   value) and -13 (an argument of a call, counted outwards through the
+//   locals' outer scopes); the interpreter takes the object value and the
+//   key off the stack.
+// - the handlers' ReferenceErrors and TypeErrors, thrown as exceptions.
+#include "Files/Javascript/Javascript_VMFaces.h"
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "Files/Code/Code_InstanceBase.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/VM_Exec.h"
 #include "Files/Code/VM_ExecInternal.h"
 #include "Files/Code/VM_Format.h"
+#include "Files/Code/VM_Load.h"
+#include "Files/Javascript/Javascript_Array.h"
 #include "Files/Javascript/Javascript_Call.h"
 #include "Files/Javascript/Javascript_Compare.h"
+#include "Files/Javascript/Javascript_Exception.h"
 #include "Files/Javascript/Javascript_Number.h"
 #include "Files/Javascript/Javascript_Object.h"
 #include "Files/Javascript/Javascript_Property.h"
+#include "Files/Script/Script_Class.h"
 
 namespace vm {
 namespace {
@@ -257,11 +275,9 @@ constexpr BitTexts kShrBits{"DoShr", "could not find variable before '>>'", "cou
                             "DoShr - could not convert lhs expr to a number",
                             "DoShr - could not convert rhs expr to a number"};
 
-}  // namespace
+// ------------------------------------------------------------ operators
 
-// ------------------------------------------------------------ handlers
-
-uint8_t* LayerBinary(uint32_t slot, uint32_t word, uint8_t* top, VMFrame* frame) {
+uint8_t* FaceBinary(uint32_t slot, uint32_t word, uint8_t* top, VMFrame* frame) {
     const uint32_t mode = (word >> 8) & 0xF;
     const NumericTexts* numeric = nullptr;
     const BitTexts* bits = nullptr;
@@ -364,7 +380,7 @@ uint8_t* LayerBinary(uint32_t slot, uint32_t word, uint8_t* top, VMFrame* frame)
     return PushReal(frame, top, end, result);
 }
 
-uint8_t* LayerUnary(uint32_t slot, uint32_t word, uint8_t* top, VMFrame* frame) {
+uint8_t* FaceUnary(uint32_t slot, uint32_t word, uint8_t* top, VMFrame* frame) {
     const uint32_t mode = (word >> 8) & 0xF;
     const char* handler = slot == VM_NEG ? "DoNeg" : slot == VM_NOT ? "DoNot" : "DoConv";
     if (!VM_ObjectLayer) {
@@ -406,7 +422,7 @@ uint8_t* LayerUnary(uint32_t slot, uint32_t word, uint8_t* top, VMFrame* frame) 
     return PushReal(frame, top, end, d);
 }
 
-uint8_t* LayerCompare(uint32_t word, uint8_t* top, VMFrame* frame) {
+uint8_t* FaceCompare(uint32_t word, uint8_t* top, VMFrame* frame) {
     const uint32_t kind = (word >> 8) & 0xF;
     if (!VM_ObjectLayer) {
         Fault(frame, "DoSet :: compare kind %u needs the script object layer", kind);
@@ -482,4 +498,303 @@ uint8_t* LayerCompare(uint32_t word, uint8_t* top, VMFrame* frame) {
     }
 }
 
+// ------------------------------------------------------------- scopes
+
+// The object a read through -9 or -10 works on: an object (or a pointer to
+// one) as it is, a primitive through ToObject. Null when there is none; the
+// error has been thrown then, and *out holds what the push leaves.
+ZZObjectBase* ReadTarget(VMFrame* frame, const Ref& ref, const RValue& value, RValue* out) {
+    if (ZZObjectBase* object = ObjectOfValue(value)) return object;
+    const uint32_t kind = value.Kind();
+    if (kind == KIND_UNDEFINED || kind == KIND_UNSET) {
+        char text[2048];
+        const int32_t target = ref.scope;
+        std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.",
+                      ObjectName(VM_Services(), target), VariableName(frame, ref), ref.id, ref.index);
+        if (kind == KIND_UNSET) {
+            out->Free();  // undefined
+            Throw(frame, "ReferenceError", text);
+        } else {
+            Throw(frame, "TypeError", text);
+        }
+        return nullptr;
+    }
+    const bool primitive =
+        kind == KIND_REAL || kind == KIND_INT32 || kind == KIND_INT64 || kind == KIND_BOOL || kind == KIND_STRING;
+    RValue wrapped;
+    if (primitive && F_JS_ToObject(&wrapped, &value) == JS_CONVERT_OK && wrapped.Kind() == KIND_OBJECT)
+        return wrapped.pObj;  // the collector owns the wrapper
+    wrapped.Free();
+    Throw(frame, "TypeError", "unable to convert to object");
+    return nullptr;
+}
+
+const char* PropertyName(const VMFrame* frame, const Ref& ref) {
+    const char* name = VariableName(frame, ref);
+    return name != nullptr ? name : "";
+}
+
+// A property read: the own named entry or slot of the name, else the same on
+// each prototype; an accessor gives its getter's result, called on the object
+// that holds it. The slot is looked up only inside the slot array.
+void ReadProperty(VMFrame* frame, const Ref& ref, const RValue& objectValue, RValue* out) {
+    ZZObjectBase* object = ReadTarget(frame, ref, objectValue, out);
+    if (object == nullptr) return;
+    const char* name = PropertyName(frame, ref);
+    JS_PropertyName property(name);
+    RValue* place = nullptr;
+    ZZObjectBase* holder = JS_WalkChain(object, [&](ZZObjectBase* o) {
+        place = JS_OwnPlace(o, property);
+        return place != nullptr && place->Kind() != KIND_UNSET;
+    });
+    if (holder != nullptr && place != nullptr) {
+        if (JS_IsAccessorDescriptor(*place)) {
+            const RValue accessor = *place;
+            JS_CallGetter(holder, out, &accessor);
+        } else {
+            *out = *place;
+        }
+    } else if (JS_FindInternal(object, JS_Internal::GetOwnProperty) != nullptr) {
+        // An object whose properties come from its hook (an Array's length,
+        // an Arguments object's elements) answers through it.
+        JS_Get(object, out, name);
+    }
+    if (out->Kind() == KIND_UNSET) out->kind = KIND_UNDEFINED;
+}
+
+// The text of a key; false (after the TypeError, or the conversion's own
+// exception) when it has none.
+bool KeyText(const RValue& key, std::string* text, bool throwOnFailure) {
+    RValue r;
+    r.kind = KIND_UNSET;
+    const int code = JS_ToString(&r, &key);
+    if (code == JS_CONVERT_OK && r.Kind() == KIND_STRING) {
+        *text = r.GetString() != nullptr ? r.GetString() : "";
+        r.Free();
+        return true;
+    }
+    if (r.Kind() != KIND_UNSET) r.Free();
+    if (code == JS_CONVERT_FAILED && throwOnFailure) {
+        JS_ThrowTypeError("could not convert array-style access key to a string");
+    }
+    return false;
+}
+
+void ReadElement(VMFrame* frame, const Ref& ref, const RValue& objectValue, const RValue& key, RValue* out) {
+    ZZObjectBase* object = ReadTarget(frame, ref, objectValue, out);
+    if (object == nullptr) return;
+    const RValue held = JS_ObjectValue(object);
+    // An Array answers an element key from its storage; a key its storage
+    // does not answer (a name such as "length") is read as a property.
+    bool done = JS_ClassIs(object, "Array") && JS_Array_GetIndexed(&held, &key, out);
+    if (!done) {
+        std::string text;
+        if (!KeyText(key, &text, false)) return;
+        JS_Get(object, out, text.c_str());
+    }
+    if (out->Kind() == KIND_UNSET) out->kind = KIND_UNDEFINED;
+}
+
+void WriteProperty(VMFrame* frame, const Ref& ref, const RValue& objectValue, const RValue* value) {
+    ZZObjectBase* object = ObjectOfValue(objectValue);
+    if (object == nullptr) return;  // dropped
+    const char* name = PropertyName(frame, ref);
+    JS_PropertyName property(name);
+    RValue* place = JS_OwnPlace(object, property);
+    if (place != nullptr && JS_IsAccessorDescriptor(*place)) {
+        RValue accessor = *place;  // the setter's call may mark it; the property stays
+        JS_CallSetter(object, value, &accessor);
+        return;
+    }
+    if (place == nullptr) {
+        // A new property: refused by CanPut or on an object that is not
+        // extensible, else made with flags 7; an inherited accessor's setter
+        // runs in its place.
+        JS_Put(object, value, name, false);
+        return;
+    }
+    if (!JS_CanPut(object, name)) return;
+    if ((place->flags & PROP_WRITABLE) == 0) return;
+    const uint32_t flags = place->flags;
+    *place = *value;
+    place->flags = flags;
+}
+
+void WriteElement(VMFrame*, const Ref&, const RValue& objectValue, const RValue& key, const RValue* value) {
+    ZZObjectBase* object = ObjectOfValue(objectValue);
+    if (object == nullptr) return;  // dropped
+    std::string text;
+    if (!KeyText(key, &text, true)) return;
+    JS_Put(object, value, text.c_str(), false);
+}
+
+// The "[[Delete]]" of a -9 or -10 reference into result; false when the
+// instruction ends without a result (an exception).
+bool DeleteMember(VMFrame* frame, const Ref& ref, const RValue& objectValue, const RValue& key, RValue* result) {
+    if (objectValue.Kind() == KIND_UNSET) {
+        Throw(frame, "ReferenceError", "Cannot find variable to delete");
+        return false;
+    }
+    ZZObjectBase* object = ObjectOfValue(objectValue);
+    if (object == nullptr) {
+        *result = JS_RealValue(0);
+        return true;
+    }
+    std::string name = PropertyName(frame, ref);
+    if (ref.scope == SCOPE_INDEXED && !KeyText(key, &name, true)) return false;
+    JS_Delete(object, result, name.c_str(), false);
+    return !JS_PendingException.unwinding;
+}
+
+// The Arguments object of the call (id >> 8) & 0xFF levels out; null when
+// no locals object lies there or it holds none.
+ZZObjectBase* ArgumentsAt(const VMFrame* frame, int32_t id, bool* noLocals) {
+    ZZObjectBase* locals = frame->locals;
+    for (int32_t level = (id >> 8) & 0xFF; level > 0 && locals != nullptr; --level) locals = locals->outerScope;
+    *noLocals = locals == nullptr;
+    if (locals == nullptr || locals->slots == nullptr || locals->slotCount < 1) return nullptr;
+    const RValue& slot = locals->slots[0];
+    return slot.Kind() == KIND_OBJECT ? slot.pObj : nullptr;
+}
+
+void ReadArgument(VMFrame* frame, const Ref& ref, RValue* out) {
+    bool noLocals = false;
+    ZZObjectBase* arguments = ArgumentsAt(frame, ref.id, &noLocals);
+    if (noLocals) return;  // nothing found: unset
+    const ZZObjectBase* elements = JS_ElementsOf(arguments);
+    const int32_t index = ref.id & 0xFF;
+    if (elements != nullptr && index < elements->slotCount) *out = elements->slots[index];
+    if (out->Kind() == KIND_UNSET) out->kind = KIND_UNDEFINED;
+}
+
+void WriteArgument(VMFrame* frame, const Ref& ref, const RValue* value) {
+    bool noLocals = false;
+    ZZObjectBase* arguments = ArgumentsAt(frame, ref.id, &noLocals);
+    ZZObjectBase* elements = JS_ElementsOf(arguments);
+    if (elements == nullptr) {
+        VM_Error(frame, "Unable to find any instance for argument scope '%d / %d'", ref.id & 0xFF,
+                 (ref.id >> 8) & 0xFF);
+        return;
+    }
+    JS_Elements_SetAt(elements, ref.id & 0xFF, value);
+}
+
+// --------------------------------------------------------------- callv
+
+// callv: the function value on top, the this value beneath it, then the n
+// arguments. A script function runs as a byte-code call of this run with the
+// this object as self; a native is called in place. Only pointers the layer
+// stored for its own natives and scripts are called (JS_StoredPointer).
+uint8_t* CallValue(uint32_t word, uint8_t* top, VMFrame* frame) {
+    const int32_t n = static_cast<int32_t>(word & 0xFFFF);
+    if (!Take(frame, top, 32u + 16u * static_cast<uint32_t>(n), "DoCall")) return top;
+    for (int32_t i = 0; i < n + 2; ++i) {
+        if (!IsValue(frame, top + 16 * i)) {
+            Fault(frame, "DoCall :: value %d of the callv is no value", i);
+            return top;
+        }
+    }
+    const RValue function = LoadValue(top);
+    if (function.Kind() != KIND_OBJECT || function.pObj == nullptr) {
+        const bool unset = function.Kind() == KIND_UNSET;
+        ReleaseSlot(frame, OPTYPE_VARIABLE, top);
+        Throw(frame, unset ? "ReferenceError" : "TypeError",
+              unset ? "Invalid callv target" : "Invalid callv target #2");
+        return top + 16;
+    }
+    ZZObjectBase* callee = function.pObj;
+    const RValue thisValue = LoadValue(top + 16);
+    ZZObjectBase* thisObject = ObjectOfValue(thisValue);
+    if (thisObject == nullptr) {
+        RValue wrapped;
+        if (F_JS_ToObject(&wrapped, &thisValue) != 0 || wrapped.Kind() != KIND_OBJECT) {
+            wrapped.Free();
+            VM_Error(frame, "could not convert rvalue of kind=%d to object", static_cast<int32_t>(thisValue.Kind()));
+            return top;
+        }
+        thisObject = wrapped.pObj;  // the collector owns it
+    }
+    uint8_t* args = top + 32;
+    uint32_t roles = 0;
+    if (const void* stored = JS_StoredPointer(callee, JS_Internal::CallScript, JS_ROLE_SCRIPT)) {
+        CCode* code = static_cast<const CScript*>(stored)->GetCode();
+        const VMVariableCounts& counts = VM_VariableCounts();
+        ZZObjectBase* locals = nullptr;
+        RValue arguments;
+        if (code != nullptr && code->byteCode != nullptr && code->byteCode->length > 0) {
+            locals = ZZNewScopeObject(counts.read ? counts.locals : code->localCount);
+            VariableListNode* scope = JS_FindInternal(callee, JS_Internal::Scope);
+            if (scope != nullptr && scope->value.Kind() == KIND_OBJECT) locals->outerScope = scope->value.pObj;
+            ArgumentCopy copy(args, n);
+            JS_CreateArgumentsObject(&arguments, callee, n, n > 0 ? copy.values.data() : nullptr, false);
+        }
+        ReleaseSlot(frame, OPTYPE_VARIABLE, top);
+        ReleaseSlot(frame, OPTYPE_VARIABLE, top + 16);
+        const int32_t depth = frame->depth;
+        top = VM_CallScript(code, n, args, frame, locals, arguments.Kind() == KIND_OBJECT ? arguments.pObj : nullptr);
+        if (frame->depth > depth) {
+            // The call owns the locals it was given as its own.
+            frame->localsBorrowed = 0;
+            frame->self = JS_AsSelf(thisObject);
+        } else if (locals != nullptr) {
+            FreeObject(locals);
+        }
+        if (frame->aborted) return top;
+        return VM_GrowStack(top, frame);
+    }
+    const void* native =
+        JS_StoredPointer(callee, JS_Internal::CallCpp, JS_ROLE_NATIVE | JS_ROLE_ENGINE_BUILTIN, &roles);
+    if (native == nullptr) {
+        ReleaseSlot(frame, OPTYPE_VARIABLE, top);
+        Throw(frame, "TypeError", "Invalid callv target #1");
+        return top + 16;
+    }
+    RValue result;
+    {
+        ArgumentCopy copy(args, n);
+        RValue none;  // natives may look at argument 0 of an empty call
+        RValue* values = n > 0 ? copy.values.data() : &none;
+        const auto fn = reinterpret_cast<BuiltinProc>(const_cast<void*>(native));
+        if ((roles & JS_ROLE_ENGINE_BUILTIN) != 0) {
+            fn(result, JS_EngineSelf(thisObject), frame->other, n, values);
+        } else {
+            fn(result, JS_AsSelf(thisObject), frame->other, n, values);
+        }
+    }
+    VM_CurrentFrame = frame;
+    ReleaseSlot(frame, OPTYPE_VARIABLE, top);
+    ReleaseSlot(frame, OPTYPE_VARIABLE, top + 16);
+    if (JS_PendingException.unwinding) {
+        result.Free();
+        return top + 32;
+    }
+    // Function value, this value and arguments give way to the one result.
+    uint8_t* slot = top + 16;
+    if (n > 0) {
+        slot = ReplaceArguments(frame, args, n, result);
+    } else {
+        PutValue(frame, slot, result);
+    }
+    if (frame->aborted) return slot;
+    return VM_GrowStack(slot, frame);
+}
+
+}  // namespace
 }  // namespace vm
+
+void JS_InstallVMFaces() {
+    vm::LayerFaces faces{};
+    faces.binary = vm::FaceBinary;
+    faces.unary = vm::FaceUnary;
+    faces.compare = vm::FaceCompare;
+    faces.callValue = vm::CallValue;
+    faces.readProperty = vm::ReadProperty;
+    faces.readElement = vm::ReadElement;
+    faces.readArgument = vm::ReadArgument;
+    faces.writeProperty = vm::WriteProperty;
+    faces.writeElement = vm::WriteElement;
+    faces.writeArgument = vm::WriteArgument;
+    faces.deleteMember = vm::DeleteMember;
+    faces.throwError = JS_ThrowNamed;
+    vm::LayerFaces_Set(&faces);
+}
