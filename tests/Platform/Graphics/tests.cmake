@@ -52,3 +52,13 @@ quill_add_test(test_hlsl_translate LABEL platform
 find_package(PNG)
 quill_add_gl_test(test_shaders_gl LABEL sub4
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Shaders_GL.cpp LIBS PNG::PNG)
+
+# The data-file program on a written block with a SHDR pair and a room whose
+# object draws with shader_set: the screen Xvfb keeps in its -fbdir file
+# against the same block read back in this process.
+quill_add_gl_test(test_shaders_program_gl LABEL sub4
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Shaders_Program_GL.cpp LIBS assetwriter PNG::PNG)
+if(TARGET test_shaders_program_gl)
+  target_compile_definitions(test_shaders_program_gl PRIVATE QUILLRUN_DATA="$<TARGET_FILE:quillrun-data>")
+  add_dependencies(test_shaders_program_gl quillrun-data)
+endif()
