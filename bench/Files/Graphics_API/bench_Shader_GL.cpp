@@ -90,6 +90,18 @@ Shader* PassShader() {
     return s;
 }
 
+// The share of the frame's pixels that something lit, read back before the
+// frame ends: the three ways must light the same share, or a figure is not
+// of the same work (a shader that puts its quads off the screen is fast).
+double LitShare() {
+    GraphicsFlush();
+    std::vector<uint8_t> px(static_cast<size_t>(kSize) * kSize * 4);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    size_t lit = 0;
+    for (size_t i = 0; i < px.size(); i += 4) lit += (px[i] | px[i + 1] | px[i + 2]) > 8 ? 1 : 0;
+    return static_cast<double>(lit) / (static_cast<double>(kSize) * kSize);
+}
+
 void BeginFrame() {
     Start_Frame();
     GR_SetBlendMode(0);
@@ -112,18 +124,22 @@ void BM_SpritesEngine(benchmark::State& state) {
     const int32_t id = GR_Texture_CreateFromData(kPage, kPage, pixels.data(), kPage * kPage * 4);
     TPageEntry e{8, 8, 16, 16, 0, 0, 16, 16, 16, 16, static_cast<int16_t>(id)};
     const std::vector<Sprite>& sprites = Sprites();
-    auto frame = [&] {
+    double lit = 0;
+    auto frame = [&](bool read) {
         BeginFrame();
         Shader_SetPending(pass);
         if (Shader_Dirty()) Shader_Apply();
         for (const Sprite& s : sprites) GR_TPE_DrawExt(&e, 8, 8, s.x, s.y, 1, 1, s.angle, s.colour, 0.5f);
         Shader_SetPending(nullptr);
         if (Shader_Dirty()) Shader_Apply();
+        if (read) lit = LitShare();
         End_Frame(false);
         glFinish();
     };
-    for (int i = 0; i < 30; ++i) frame();
-    for (auto _ : state) frame();
+    for (int i = 0; i < 30; ++i) frame(false);
+    for (auto _ : state) frame(false);
+    frame(true);
+    state.counters["lit"] = lit;
     state.SetItemsProcessed(state.iterations() * kSprites);
     GR_Texture_Free(id);
 }
@@ -180,8 +196,7 @@ void BM_SpritesRawTranslatedGLSL(benchmark::State& state) {
     const std::vector<Sprite>& sprites = Sprites();
     std::vector<SVertexTex> quads(6 * sprites.size());
     const float ul = 8.0f / kPage, ur = 24.0f / kPage;
-    for (auto _ : state) {
-        BeginFrame();
+    auto draw = [&] {
         SVertexTex* q = quads.data();
         for (const Sprite& s : sprites) {
             const float c = std::cos(s.angle), sn = std::sin(s.angle);
@@ -201,9 +216,17 @@ void BM_SpritesRawTranslatedGLSL(benchmark::State& state) {
             q += 6;
         }
         raw.Draw(tex, quads);
+    };
+    for (auto _ : state) {
+        BeginFrame();
+        draw();
         End_Frame(false);
         glFinish();
     }
+    BeginFrame();
+    draw();
+    state.counters["lit"] = LitShare();
+    End_Frame(false);
     state.SetItemsProcessed(state.iterations() * kSprites);
     glDeleteTextures(1, &tex);
     raw.Free();
