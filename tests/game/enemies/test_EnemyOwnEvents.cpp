@@ -333,7 +333,7 @@ TEST_F(OwnEvents, DropInsAndTheSwayingTypesAreNeverReturnedFromBelowTheRoom) {
     ASSERT_NE(sways, nullptr);
     Frames(1);
     ASSERT_EQ(Real(dropIn, var::start), 1);
-    const double ids[] = {dropIn->id, sways->id};
+    const double ids[] = {static_cast<double>(dropIn->id), static_cast<double>(sways->id)};
     nebula::With(nullptr, nullptr, dropIn->id,
                  [](CInstance* self, CInstance* other) { nebula::Call(self, other, fn::path_end); });
     Set(dropIn, var::y, 900);
