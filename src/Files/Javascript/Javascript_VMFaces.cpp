@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "Files/Code/Code_InstanceBase.h"
 #include "Files/Code/Code_Main.h"
@@ -207,7 +208,7 @@ uint8_t* AddValues(VMFrame* frame, uint8_t* top, uint8_t* end, const Value& left
         RValue joined;
         joined.kind = KIND_STRING;
         joined.pString = record;
-        return PushResult(frame, top, end, joined);
+        return PushResult(frame, top, end, std::move(joined));
     }
     double a = 0, b = 0;
     if (!Converted(frame, Number(lp.v, &a), "Could not convert left-hand-side of add operator to a number")) return end;

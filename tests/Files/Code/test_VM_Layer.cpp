@@ -291,10 +291,12 @@ TEST_F(VMLayer, TheComparisonTableAgreesWithNode) {
                   JS_CreateCppFunction(
                       [](RValue& result, CInstance*, CInstance*, int32_t, RValue*) { result = Real(1); }, 0, false),
                   PROP_HIDDEN);
-    const std::vector<RValue> values = {Real(1),    Real(0), Real(NAN),  Real(INFINITY), Str("1"),
-                                        Str("abc"), Str(""), Str(" 1 "), Bool(true),     Bool(false),
-                                        RValue{},   Null(),  Obj(o1),    Obj(o2),        Obj(o3)};
-    ASSERT_EQ(values.size(), static_cast<size_t>(count));
+    // Made in place (a list of values would be copied, each copy holding a reference of its own), and freed at
+    // the end.
+    RValue values[] = {Real(1),    Real(0), Real(NAN),  Real(INFINITY), Str("1"),
+                       Str("abc"), Str(""), Str(" 1 "), Bool(true),     Bool(false),
+                       RValue{},   Null(),  Obj(o1),    Obj(o2),        Obj(o3)};
+    ASSERT_EQ(std::size(values), static_cast<size_t>(count));
 
     std::string script = "var o1 = {}, o2 = {}, o3 = {valueOf: function () { return 1; }};\n";
     script += "var vals = [";
@@ -325,6 +327,7 @@ TEST_F(VMLayer, TheComparisonTableAgreesWithNode) {
             }
         }
     }
+    for (RValue& v : values) v.Free();
     EXPECT_EQ(Errors(), "");
 }
 

@@ -269,7 +269,7 @@ TEST_F(Statistics, TheRowsShowTheCountsAndTheProgressAsTheModelComputesThem) {
             EXPECT_EQ(at[1].x, 528);
             EXPECT_EQ(at[1].halign, nebula::fa_left);
             EXPECT_EQ(at[0].scale, 1);
-            EXPECT_EQ(static_cast<uint32_t>(at[1].colour), 0xFFFFFFFFu);  // -1: every bit set
+            EXPECT_EQ(at[1].colour, -1);  // c_white: every bit set
         }
     }
 }
