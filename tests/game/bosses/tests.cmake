@@ -26,3 +26,7 @@ quill_add_gl_test(test_game_boss_1_3_gl LABEL game
 quill_add_test(test_game_boss_defeats LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_BossDefeats.cpp
   LIBS nebula_startup assetwriter)
+# Boss 7 and its shields, put as hardcore stage 5 puts it (Boss7Parts.h), against boss_7_model.py.
+quill_add_test(test_game_boss_7 LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss7.cpp
+  LIBS nebula_startup assetwriter)
