@@ -19,7 +19,8 @@ whole number. With "-", what the game drew at random is read from standard input
   "x_targets <v> ..." and "y_targets <v> ..." : the drift targets in the order the boss took them (the
       first from its set-up), for the entry and 600 shielded frames;
   "final <x> <y> <ship x> <ship y>" : the boss where the final phase starts (its d at 0) and the ship;
-  "merge <colour a> <colour b> <t>" : merge_colour of the two.
+  "merge <colour a> <colour b> <t>" : merge_colour of the two;
+  "beam <laser_x> <laser_y> <laser_dir>" : the strip the open beam covers.
 """
 import math
 import struct
@@ -303,6 +304,14 @@ if 'final' in inputs:
 if 'merge' in inputs:
     a, b, t = inputs['merge']
     emit('merge', merge_colour(int(a), int(b), t))
+
+if 'beam' in inputs:
+    # spr_boss_7_laser, 1 by 32 with its origin at (0, 16), drawn at (laser_x, laser_y) scaled 1280 along and
+    # laser_w / laser_w_max (1 at full width) times 0.8 to 1.2 across, turned by laser_dir: the local x axis
+    # goes to (cos, -sin) on the screen (y down), the local y axis to (sin, cos).
+    bx, by, direction = inputs['beam']
+    a = math.radians(direction)
+    emit('beam.strip', bx, by, math.cos(a), -math.sin(a), 1 * 1280, 16 * 0.8, 16 * 1.2)
 
 # The arrow walls by k: the heights of the arrows.
 for k, runs in enumerate(([(8, 9)], [(8, 18)], [(8, 6), (296, 6)], [(224, 9)])):
