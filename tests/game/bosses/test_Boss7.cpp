@@ -543,6 +543,31 @@ TEST_F(Boss7, WithNoShipThereIsNoBreakAndTheFinalPhaseOnlyCountsAndTurnsItsArrow
     EXPECT_TRUE(Since(nebula::obj_enemyweapon_1, shots).empty());
 }
 
+TEST_F(Boss7, ItsSharedStepAndSoItsDeathRunOnlyPastState1) {
+    CInstance* b = Put();
+    ASSERT_NE(b, nullptr);
+    Frames(1);
+    const double id = b->id;
+    // No hit points left while it enters and raises its shields: it lives on until the frame that makes it
+    // shielded, whose Step runs the shared step after the state.
+    Set(b, var::hp, 0);
+    int death = 0;
+    double last = -1;
+    for (int n = 1; n <= 400 && death == 0; ++n) {
+        Frames(1);
+        CInstance* i = nebula::FindInstance(id);
+        if (i == nullptr || i->marked) {
+            death = n;
+        } else {
+            last = Real(i, var::state);
+            EXPECT_LE(last, 1) << n;
+        }
+    }
+    ASSERT_GT(death, 60);
+    EXPECT_EQ(last, 1);
+    EXPECT_EQ(Count(nebula::obj_boss_7_grenade), 10u);
+}
+
 // ---------------------------------------------------------------- the final phase
 
 TEST_F(Boss7, TheFinalPhaseBuildsItsWallsFiresItsFansAndSweepsAsTheModel) {
