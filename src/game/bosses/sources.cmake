@@ -4,7 +4,9 @@ list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_1.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_3.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_3_head.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_boss_7.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_7_arrow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_7_grenade.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_7_projectile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_boss_7_shield.cpp
 )
