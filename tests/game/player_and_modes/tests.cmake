@@ -54,3 +54,7 @@ quill_add_test(test_game_power_up_playback LABEL game
 quill_add_test(test_game_tutorial_ending LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_TutorialEnding.cpp
   LIBS nebula_startup assetwriter)
+# The tutorial's message with its pictures and the ending's text on the real gl back end under a private Xvfb.
+quill_add_gl_test(test_game_tutorial_ending_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_TutorialEnding_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
