@@ -26,3 +26,8 @@ quill_add_gl_test(test_game_boss_1_3_gl LABEL game
 quill_add_test(test_game_boss_defeats LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_BossDefeats.cpp
   LIBS nebula_startup assetwriter)
+# Boss 2, the snake of level 10, put as its stage puts it (Boss2Parts.h), against boss2_model.py (which reads
+# the loop's path back from the game's block).
+quill_add_test(test_game_boss_2 LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss2.cpp
+  LIBS nebula_startup assetwriter)
