@@ -31,3 +31,7 @@ quill_add_test(test_game_boss_defeats LABEL game
 quill_add_test(test_game_boss_2 LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss2.cpp
   LIBS nebula_startup assetwriter)
+# The shots of bosses 2, 4 and 5 made by the test, against boss2_model.py.
+quill_add_test(test_game_boss_2_4_5_shots LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss2And4And5Shots.cpp
+  LIBS nebula_startup assetwriter)
