@@ -17,9 +17,8 @@ Prints one line per value list, "<name> <value> <value> ...", each value as Pyth
 whole number.
        boss2_model.py playback <file> <lead> <frames>
 Writes the input recording of the scripted fight: <lead> records with nothing held (the start-up and the
-way into the play room), then <frames> records with fire (Z) held throughout while the ship walks a slow
-round under the loop: two seconds still, two to the left, four still, two to the right ... (see held_keys).
-One 3,034-byte record a step, laid out field by field.
+way into the play room), then <frames> records with fire (Z) held throughout and nothing else. One
+3,034-byte record a step, laid out field by field.
 """
 import math
 import os
@@ -58,21 +57,13 @@ def eq(a, b):
 # ---------------------------------------------------------------- the input recording
 
 RECORD = 3034
-KEY_LEFT, KEY_RIGHT, KEY_Z = 37, 39, 90
+KEY_Z = 90
 
 
 def held_keys(step):
-    """Fire always; in each round of 12 seconds: 2 still, 2 left, 4 still, 2 right, 2 still (the ship goes
-    out to the left half and back past the centre to the right half and back)."""
-    keys = {KEY_Z}
-    second = (step // ROOM_SPEED) % 12
-    if second in (2, 3):
-        keys.add(KEY_LEFT)
-    elif second in (4, 5, 6, 7):
-        keys.add(KEY_RIGHT)
-    elif second in (8, 9):
-        keys.add(KEY_LEFT)
-    return keys
+    """Fire, always: the ship stays on the centre line under the middle of the loop, where every part
+    passes twice a lap."""
+    return {KEY_Z}
 
 
 def record(keys, previous):

@@ -35,3 +35,12 @@ quill_add_test(test_game_boss_2 LABEL game
 quill_add_test(test_game_boss_2_4_5_shots LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss2And4And5Shots.cpp
   LIBS nebula_startup assetwriter)
+# Boss 2 beaten from a written save and an input recording alone, with golden state hashes.
+quill_add_test(test_game_boss_2_defeat LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss2Defeat.cpp
+  LIBS nebula_startup assetwriter)
+# The snake in its loop, the raging head and a weaving saucer bomb drawn on the real gl back end under a
+# private Xvfb.
+quill_add_gl_test(test_game_boss_2_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss2_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
