@@ -23,9 +23,8 @@ void AbsorbPlayerShot(CInstance* self, CInstance* other) {
         for (double i = 0; Less(i, n); ++i) {
             const double particle =
                 InstanceCreate(shot, boss, Get(shot, var::x).Real(), Get(shot, var::y).Real(), obj_particle);
-            With(shot, boss, particle, [](CInstance* p, CInstance* shot) {
-                Set(p, var::image_blend, Get(shot, var::image_blend));
-            });
+            With(shot, boss, particle,
+                 [](CInstance* p, CInstance* shot) { Set(p, var::image_blend, Get(shot, var::image_blend)); });
         }
         Call(shot, boss, fn::instance_destroy);
     });

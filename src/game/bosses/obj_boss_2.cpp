@@ -91,7 +91,8 @@ void qsl_Object_obj_boss_2_Alarm_0(CInstance* self, CInstance* other, RValue&, i
 void qsl_Object_obj_boss_2_Alarm_1(CInstance* self, CInstance* other, RValue&, int32_t, RValue**) {
     StackTraceFrame frame(__func__);
     frame.line = 1;
-    const double quintuple = InstanceCreate(self, other, Real(self, var::x), Real(self, var::y), obj_powerup_quintuple_shot);
+    const double quintuple =
+        InstanceCreate(self, other, Real(self, var::x), Real(self, var::y), obj_powerup_quintuple_shot);
     With(self, other, quintuple, [](CInstance* self, CInstance*) {
         Set(self, var::time, 10);
         Set(self, var::infinite_powerup, 0);

@@ -38,8 +38,9 @@ void qsl_Object_obj_boss_2_weapon_Create_0(CInstance* self, CInstance* other, RV
     frame.line = 6;
     if (CallValue(self, other, fn::instance_exists, {obj_player}).IsTrue()) {
         Set(self, var::direction,
-            CallValue(self, other, fn::point_direction,
-                      {Get(self, var::x), Get(self, var::y), GetTarget(obj_player, var::x), GetTarget(obj_player, var::y)}));
+            CallValue(
+                self, other, fn::point_direction,
+                {Get(self, var::x), Get(self, var::y), GetTarget(obj_player, var::x), GetTarget(obj_player, var::y)}));
     } else {
         frame.line = 8;
         Call(self, other, fn::instance_destroy);

@@ -124,9 +124,7 @@ class Boss2 : public ::testing::Test {
         return parts;
     }
     // The head alone.
-    CInstance* PutHead() {
-        return nebula::FindInstance(bosstest::PutBoss(10, {boss2test::Boss2()[0]})[0]);
-    }
+    CInstance* PutHead() { return nebula::FindInstance(bosstest::PutBoss(10, {boss2test::Boss2()[0]})[0]); }
     int32_t Frames(int32_t n) {
         int32_t ran = 0;
         for (int32_t k = 0; k < n; ++k) {
@@ -329,8 +327,8 @@ TEST_F(Boss2, ARefusedHitFlashesTheHeadBlueFadingByAnEighthAndDrawnWhileAbove002
 
 TEST_F(Boss2, TheHeadsRageBandsTintSpeedGrowthAndAttackAsTheTableWithStrictBounds) {
     const std::vector<double> hps = Model("bands.hp"), hues = Model("bands.hue"), spds = Model("bands.spd"),
-                              targets = Model("bands.target"), one = Model("bands.scale1"),
-                              atks = Model("bands.atk1"), later = Model("bands.scale201");
+                              targets = Model("bands.target"), one = Model("bands.scale1"), atks = Model("bands.atk1"),
+                              later = Model("bands.scale201");
     ASSERT_EQ(hps, (std::vector<double>{4500, 3375, 3374, 2250, 2249, 1125, 1124}));
     ASSERT_EQ(hues, (std::vector<double>{-1, 32, 24, 24, 16, 16, 8}));
     ASSERT_EQ(targets, (std::vector<double>{-1, 2, 3, 3, 4, 4, 5}));

@@ -77,8 +77,8 @@ Fight BeatBoss2() {
     EXPECT_EQ(std::system(("mkdir -p " + Quote(area) + " && " + save).c_str()), 0);
     const std::string recording = game.folder() + "/fight.rec";
     const RunResult run =
-        RunProgram(support::Python(), support::SourceDir() + "/tests/game/bosses/boss2_model.py playback " +
-                                          recording + " " + std::to_string(kLead) + " " + std::to_string(kFrames));
+        RunProgram(support::Python(), support::SourceDir() + "/tests/game/bosses/boss2_model.py playback " + recording +
+                                          " " + std::to_string(kLead) + " " + std::to_string(kFrames));
     EXPECT_EQ(run.code, 0) << run.out;
     if (!game.Start({"quillrun", "-playback", recording})) {
         ADD_FAILURE() << Game::Log();
@@ -125,7 +125,8 @@ Fight BeatBoss2() {
         EXPECT_EQ(nebula::GetGlobal(var::bosses_killed).Real(), headAlive ? 0 : 1) << n;
         if (!entered) {
             bool all = true;
-            for (const double id : ids) all = all && Alive(id) && nebula::Get(nebula::FindInstance(id), var::movement).Real() == 1;
+            for (const double id : ids)
+                all = all && Alive(id) && nebula::Get(nebula::FindInstance(id), var::movement).Real() == 1;
             if (all) {
                 entered = true;
                 fight.moments.push_back({"entry done", n, miniworld::StateHash()});
@@ -183,12 +184,9 @@ void Compare(const Fight& first, const Fight& second, const std::vector<Moment>&
 // The fight's named moments. A change in what the snake, the ship, its bullets or the shots do (or the
 // engine under them) changes these; the commit that changes them says why. To update: run this test and
 // take the values the failure prints.
-const std::vector<Moment> kBoss2 = {{"entry done", 178, 0xb76f3b97e1c944cb},
-                                    {"last segment", 6311, 0x22fb291227238b97},
-                                    {"band 1", 6495, 0x4ea9dea28099ccba},
-                                    {"band 2", 10666, 0x6e19450051eb85bb},
-                                    {"band 3", 13886, 0x31050124547dc587},
-                                    {"band 4", 15889, 0x088b4c5feec1f807},
+const std::vector<Moment> kBoss2 = {{"entry done", 178, 0xb76f3b97e1c944cb}, {"last segment", 6311, 0x22fb291227238b97},
+                                    {"band 1", 6495, 0x4ea9dea28099ccba},    {"band 2", 10666, 0x6e19450051eb85bb},
+                                    {"band 3", 13886, 0x31050124547dc587},   {"band 4", 15889, 0x088b4c5feec1f807},
                                     {"death", 17493, 0x2ee90f567ac08c9f}};
 
 TEST(Boss2Defeat, Boss2IsBeatenFromScriptedInputAloneSegmentsFirstWithGoldenHashesAtEachMoment) {

@@ -103,9 +103,7 @@ std::array<int, 4> LitBox(const std::vector<uint32_t>& px, int x0, int y0, int x
     return box;
 }
 
-double Shots() {
-    return nebula::CallValue(nullptr, nullptr, fn::instance_number, {nebula::obj_boss_2_weapon}).Real();
-}
+double Shots() { return nebula::CallValue(nullptr, nullptr, fn::instance_number, {nebula::obj_boss_2_weapon}).Real(); }
 
 void EmptyGreyRoom() {
     nebula::Call(nullptr, nullptr, fn::room_goto, {nebula::rm_level_mode});
@@ -166,9 +164,7 @@ TEST(Boss2GL, TheSnakeInItsLoopTheHeadRagingAtScale5AndASaucerBombWeavingWithIts
     int n = 0;
     for (; n < 600; ++n) {
         ASSERT_EQ(Run_TestRunFrames(1), 1);
-        if (n > 200 && Real(head, var::sprite_index) == nebula::spr_boss_2_fire &&
-            Shots() >= 6)
-            break;
+        if (n > 200 && Real(head, var::sprite_index) == nebula::spr_boss_2_fire && Shots() >= 6) break;
     }
     ASSERT_LT(n, 600);
     nebula::Set(head, var::image_speed, 0);
@@ -196,16 +192,16 @@ TEST(Boss2GL, TheSnakeInItsLoopTheHeadRagingAtScale5AndASaucerBombWeavingWithIts
     EmptyGreyRoom();
     nebula::Call(nullptr, nullptr, fn::scr_particle_system_init);
     ASSERT_NE(bosstest::Ship(700, 700), nullptr);
-    CInstance* bomb = nebula::FindInstance(nebula::InstanceCreate(nullptr, nullptr, 300, 60, nebula::obj_boss_4_ufo_bomb));
+    CInstance* bomb =
+        nebula::FindInstance(nebula::InstanceCreate(nullptr, nullptr, 300, 60, nebula::obj_boss_4_ufo_bomb));
     ASSERT_NE(bomb, nullptr);
     ASSERT_EQ(Run_TestRunFrames(16), 16);
     const std::vector<uint32_t> weave = Frame("boss_4_ufo_bomb.png");
     {
         const double bx = Real(bomb, var::x), by = Real(bomb, var::y);
         // The bomb itself: lit within its 20 by 20 at its place.
-        const std::array<int, 4> box =
-            LitBox(weave, static_cast<int>(bx) - 12, static_cast<int>(by) - 12, static_cast<int>(bx) + 12,
-                   static_cast<int>(by) + 12);
+        const std::array<int, 4> box = LitBox(weave, static_cast<int>(bx) - 12, static_cast<int>(by) - 12,
+                                              static_cast<int>(bx) + 12, static_cast<int>(by) + 12);
         ASSERT_GE(box[0], 0);
         // The trail: lit pixels back along where it came from, between the start and the bomb.
         const std::array<int, 4> trail = LitBox(weave, 0, 0, W - 1, static_cast<int>(by) - 30);
