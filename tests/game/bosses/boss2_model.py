@@ -350,6 +350,11 @@ emit('bands.scale1', *one)
 emit('bands.atk1', *atks)
 emit('bands.scale201', *later)
 
+# The segments' colour by hit points (tothp 1000), each set on a segment on the loop before a frame.
+SEGMENT_HP = [1000, 750, 749, 500, 499, 250, 249]
+emit('segment.bands.hp', *SEGMENT_HP)
+emit('segment.bands.hue', *[-1 if segment_hue(hp, 1000.0) is None else segment_hue(hp, 1000.0) for hp in SEGMENT_HP])
+
 # The volleys of the head alone over 1200 frames, untouched (4500) and at 1124 (set after the set-up's
 # frame): the shots' frames, and the frames that show spr_boss_2_fire.
 for hp in (4500, 1124):

@@ -361,6 +361,21 @@ TEST_F(Boss2, TheHeadsRageBandsTintSpeedGrowthAndAttackAsTheTableWithStrictBound
     }
 }
 
+TEST_F(Boss2, ASegmentTurnsOrangeToRedByItsHitPointsAndUntouchedKeepsItsBlend) {
+    const std::vector<double> hps = Model("segment.bands.hp"), hues = Model("segment.bands.hue");
+    ASSERT_EQ(hues, (std::vector<double>{-1, -1, 24, 24, 16, 16, 8}));
+    std::vector<CInstance*> parts = Put();
+    ASSERT_EQ(Frames(300), 300);
+    for (size_t k = 0; k < hps.size(); ++k) {
+        SCOPED_TRACE("hp " + std::to_string(hps[k]));
+        CInstance* seg = parts[1 + k];
+        EXPECT_EQ(Real(seg, var::image_blend), 16777215);
+        Set(seg, var::hp, hps[k]);
+        ASSERT_EQ(Frames(1), 1);
+        EXPECT_EQ(Real(seg, var::image_blend), hues[k] < 0 ? 16777215 : Hsv(hues[k]));
+    }
+}
+
 TEST_F(Boss2, TheVolleysComeAsTheModelHasThemWithOrWithoutAShip) {
     for (const double hp : {4500.0, 1124.0}) {
         for (const bool ship : {false, true}) {
