@@ -35,3 +35,21 @@ quill_add_test(test_game_boss_7 LABEL game
 quill_add_gl_test(test_game_boss_7_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss7_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# Boss 2, the snake of level 10, put as its stage puts it (Boss2Parts.h), against boss2_model.py (which reads
+# the loop's path back from the game's block).
+quill_add_test(test_game_boss_2 LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss2.cpp
+  LIBS nebula_startup assetwriter)
+# The shots of bosses 2, 4 and 5 made by the test, against boss2_model.py.
+quill_add_test(test_game_boss_2_4_5_shots LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss2And4And5Shots.cpp
+  LIBS nebula_startup assetwriter)
+# Boss 2 beaten from a written save and an input recording alone, with golden state hashes.
+quill_add_test(test_game_boss_2_defeat LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss2Defeat.cpp
+  LIBS nebula_startup assetwriter)
+# The snake in its loop, the raging head and a weaving saucer bomb drawn on the real gl back end under a
+# private Xvfb.
+quill_add_gl_test(test_game_boss_2_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss2_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)

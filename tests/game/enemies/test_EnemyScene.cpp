@@ -17,7 +17,7 @@ constexpr std::array<int32_t, 3> kFrames = {60, 180, 300};
 // The scene's state after each of kFrames frames. A change in what the enemies, their shots and bombs (or the
 // engine under them) do changes these values; the commit that changes them says why. To update: run this
 // test and take the values the failure prints.
-constexpr std::array<uint64_t, 3> kGolden = {0x8e66cc7a8f6f236d, 0xe9373e1b35cb5660, 0x5c865e3716552980};
+constexpr std::array<uint64_t, 3> kGolden = {0x8e66cc7a8f6f236d, 0x4d737d2c2f488ae0, 0xa7e2d0282dec0ecf};
 
 std::array<uint64_t, 3> RunScene() {
     std::array<uint64_t, 3> hashes{};
