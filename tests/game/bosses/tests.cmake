@@ -26,3 +26,7 @@ quill_add_gl_test(test_game_boss_1_3_gl LABEL game
 quill_add_test(test_game_boss_defeats LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_BossDefeats.cpp
   LIBS nebula_startup assetwriter)
+# The final boss put as hardcore stage 10 puts it (Boss8Scene.h), against boss_8_model.py.
+quill_add_test(test_game_boss_8 LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss8.cpp
+  LIBS nebula_startup assetwriter)
