@@ -30,3 +30,8 @@ quill_add_test(test_game_boss_defeats LABEL game
 quill_add_test(test_game_boss_8 LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss8.cpp
   LIBS nebula_startup assetwriter)
+# The final boss's pendulum fans, loops with a colour fan, spin with its streams and its sprite at scale 4,
+# drawn on the real gl back end under a private Xvfb.
+quill_add_gl_test(test_game_boss_8_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss8_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
