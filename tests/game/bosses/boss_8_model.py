@@ -17,7 +17,12 @@ A scenario starts from a state the test also gives the boss right after its set-
 the random launch of stage 0 is left out of the motion; the random parts of the volleys are printed as
 nan (the test checks their ranges).
 
-Usage: boss_8_model.py
+Usage: boss_8_model.py playback <file> <lead> <frames>
+Writes the input recording of the scripted defeat: <lead> records with nothing held (the start-up and the
+way into the play room), then <frames> records with fire (Z) held throughout and the developer's W pressed
+for one step at each of W_PRESSES (counted from the first record after the lead). One 3,034-byte record a
+step, laid out field by field.
+       boss_8_model.py
 Prints one line per value list, "<name> <value> <value> ...", each value as Python's repr of a float, a whole
 number, or nan for a value the test checks by its range.
 """
@@ -25,6 +30,7 @@ import ctypes
 import ctypes.util
 import math
 import struct
+import sys
 
 EPS = 1e-10
 ROOM_W, ROOM_H, ROOM_SPEED = 1024.0, 768.0, 60
@@ -569,4 +575,45 @@ emit_volleys('stage8', b)
 
 emit('death.alarms', *[int(round((8 - i / 2.5) * i + 10)) for i in range(15)])
 
-print('\n'.join(out))
+# ------------------------------------------------------------ the scripted defeat's input
+
+RECORD = 3034
+KEY_W, KEY_Z = 87, 90
+# Each W takes 1000 hit points: 12000 -> 10000 in stage 1, 9000 in 2, 6000 in 3, 4000 in 4, 3000 to 1000 in
+# 6, and the rest in 8 (the ship's shots take their share in between), 20 steps apart where the ship is
+# under fire, so that a still ship at rank 30 lives through it.
+W_PRESSES = [440, 460, 480, 500, 520, 540, 560, 580, 660, 700, 740, 850]
+
+
+def record(keys, previous):
+    down = bytearray(256)
+    for k in keys:
+        down[k] = 1
+    pressed = bytearray(1 if down[k] and not previous[k] else 0 for k in range(256))
+    released = bytearray(1 if previous[k] and not down[k] else 0 for k in range(256))
+    last_key = max((k for k in range(256) if down[k]), default=0)
+    data = struct.pack('<H', ord('z') if KEY_Z in keys else 0) + bytes(2050)
+    data += struct.pack('<ii', last_key, last_key) + bytes(down) + bytes(released) + bytes(pressed)
+    data += struct.pack('<10i', *[0] * 10) + struct.pack('<10i', *[0] * 10)
+    data += bytes(30) + bytes(30) + bytes(30) + bytes(10) + bytes(10)
+    data += struct.pack('<iiii', 512, 384, 512, 384)
+    assert len(data) == RECORD
+    return data, down
+
+
+def playback(path, lead, frames):
+    previous = bytearray(256)
+    presses = set(W_PRESSES)
+    with open(path, 'wb') as f:
+        for step in range(lead + frames):
+            keys = set()
+            if step >= lead:
+                keys = {KEY_Z} | ({KEY_W} if step - lead + 1 in presses else set())
+            data, previous = record(keys, previous)
+            f.write(data)
+
+
+if len(sys.argv) == 5 and sys.argv[1] == 'playback':
+    playback(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
+else:
+    print('\n'.join(out))

@@ -35,3 +35,8 @@ quill_add_test(test_game_boss_8 LABEL game
 quill_add_gl_test(test_game_boss_8_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss8_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# The final boss beaten through every stage from a written save and an input recording alone (the developer's
+# W key among it), with golden state hashes.
+quill_add_test(test_game_boss_8_defeat LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss8Defeat.cpp
+  LIBS nebula_startup assetwriter)
