@@ -122,7 +122,7 @@ std::vector<Volley> ModelVolleys(const std::string& prefix) {
         std::string name;
         for (const double c : Model(key + ".name")) name += static_cast<char>(c);
         Volley volley{static_cast<int>(v[0]), name, {}};
-        for (size_t s = 2; s + 3 < v.size() + 0 && s + 4 <= v.size(); s += 4) volley.shots.push_back({v[s], v[s + 1], v[s + 2], v[s + 3]});
+        for (size_t s = 2; s + 4 <= v.size(); s += 4) volley.shots.push_back({v[s], v[s + 1], v[s + 2], v[s + 3]});
         out.push_back(volley);
     }
     return out;
@@ -741,7 +741,7 @@ TEST_F(Boss8, ItsDeathLeavesFifteenInvisibleGrenadesGoingOffOneAfterAnotherAndNo
         EXPECT_LE(std::fabs(grenades[i]->x - 512), 64);
         EXPECT_LE(std::fabs(grenades[i]->y - 384), 64);
         EXPECT_EQ(Real(grenades[i], var::image_alpha), 0);
-        EXPECT_EQ(grenades[i]->alarm[0], alarms[i] - 0) << i;  // made after this frame's alarm pass
+        EXPECT_EQ(grenades[i]->alarm[0], alarms[i]) << i;  // made after this frame's alarm pass
         fuse[grenades[i]->id] = static_cast<int>(alarms[i]);
     }
     for (const int32_t d : {nebula::obj_powerup_health, nebula::obj_powerup_quintuple_shot,

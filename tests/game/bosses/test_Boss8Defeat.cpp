@@ -6,10 +6,10 @@
 // game itself never calls, is run once after every frame, as a developer build would run it once a step.
 // Nothing is set on the boss or the ship after the start.
 //
-// At every frame the boss's stage only goes on, by one, or (at a change of hit points in stage 1 or the
-// centre reached) as its phase machine allows, each hit-point change at or below its threshold; the state
-// hashes at the named frames (each stage start, the death, the last grenade gone) are the committed golden
-// values, and two boots give the same ones.
+// At every frame the ship is there and the boss's stage only goes on, a stage left by its hit points left at
+// or below its threshold; the boss dies in stage 8 and leaves its 15 grenades, the last gone 50 frames
+// later. The state hashes at the named frames (each stage start, the death, the last grenade gone) are the
+// committed golden values, and two boots give the same ones.
 #include <gtest/gtest.h>
 
 #include <cstdint>
