@@ -15,4 +15,5 @@ list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_7_grenade.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_7_projectile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_7_shield.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_boss_8.cpp
 )

@@ -53,3 +53,17 @@ quill_add_test(test_game_boss_2_defeat LABEL game
 quill_add_gl_test(test_game_boss_2_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss2_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# The final boss put as hardcore stage 10 puts it (Boss8Scene.h), against boss_8_model.py.
+quill_add_test(test_game_boss_8 LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss8.cpp
+  LIBS nebula_startup assetwriter)
+# The final boss's pendulum fans, loops with a colour fan, spin with its streams and its sprite at scale 4,
+# drawn on the real gl back end under a private Xvfb.
+quill_add_gl_test(test_game_boss_8_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss8_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
+# The final boss beaten through every stage from a written save and an input recording alone (the developer's
+# W key among it), with golden state hashes.
+quill_add_test(test_game_boss_8_defeat LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss8Defeat.cpp
+  LIBS nebula_startup assetwriter)
