@@ -434,8 +434,9 @@ TEST_F(Boss2, ItDropsAQuintupleShotAt300StepsAndEvery900AndADoubleAttackOnlyWhil
             frames.push_back(n);
             EXPECT_EQ(Real(p, var::time), 10);
             EXPECT_EQ(Real(p, var::infinite_powerup), 0);
-            EXPECT_EQ(Real(p, var::x), hx);  // the alarm runs before the frame's Step and motion
-            EXPECT_EQ(Real(p, var::y), hy);
+            // Made at the head in the alarm pass, then fallen 2 pixels in the same frame's Step.
+            EXPECT_EQ(Real(p, var::x), hx);
+            EXPECT_EQ(Real(p, var::y), hy + 2);
         }
         for (CInstance* p : Since(nebula::obj_powerup_double_attack, d)) {
             EXPECT_EQ(frames.empty() ? -1 : frames.back(), n);

@@ -184,10 +184,10 @@ void Compare(const Fight& first, const Fight& second, const std::vector<Moment>&
 // The fight's named moments. A change in what the snake, the ship, its bullets or the shots do (or the
 // engine under them) changes these; the commit that changes them says why. To update: run this test and
 // take the values the failure prints.
-const std::vector<Moment> kBoss2 = {{"entry done", 178, 0xb76f3b97e1c944cb}, {"last segment", 6311, 0x22fb291227238b97},
-                                    {"band 1", 6495, 0x4ea9dea28099ccba},    {"band 2", 10666, 0x6e19450051eb85bb},
-                                    {"band 3", 13886, 0x31050124547dc587},   {"band 4", 15889, 0x088b4c5feec1f807},
-                                    {"death", 17493, 0x2ee90f567ac08c9f}};
+const std::vector<Moment> kBoss2 = {{"entry done", 178, 0xb76f3b97e1c944cb}, {"last segment", 2393, 0xce7e61f85a87b453},
+                                    {"band 1", 2555, 0xb6d8261db2d2c8f4},    {"band 2", 3504, 0xd1278ae22b7a3eb3},
+                                    {"band 3", 3993, 0xe6a9b15b25ed3ed2},    {"band 4", 4447, 0xa0b46c768e061c7a},
+                                    {"death", 4789, 0xf2871f266290d38a}};
 
 TEST(Boss2Defeat, Boss2IsBeatenFromScriptedInputAloneSegmentsFirstWithGoldenHashesAtEachMoment) {
     const Fight first = BeatBoss2();

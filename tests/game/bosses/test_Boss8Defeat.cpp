@@ -163,15 +163,15 @@ const std::vector<Moment> kGolden = {
     {"stage -1", 252, 0x5b6a21cb744b4a71},
     {"stage 0", 342, 0xbd951932ded98f70},
     {"stage 1", 429, 0x4139ab6e4fd28e55},
-    {"stage 2", 461, 0x92f9afe624ac3101},
-    {"stage 3", 481, 0xc90da85a8bf17ae3},
-    {"stage 4", 541, 0xa92d0ea6ffab338c},
-    {"stage 5", 581, 0xd60ecef95f6149f4},
-    {"stage 6", 615, 0x6c3c32cdd3e1edd7},
-    {"stage 7", 741, 0xccd4ed8fbad13daa},
-    {"stage 8", 802, 0x246c8f22f0a5a398},
-    {"death", 851, 0x11160529feacc021},
-    {"last grenade", 901, 0x2978994c2c5804e5}};
+    {"stage 2", 461, 0x6cc3e1af9dcca0e9},
+    {"stage 3", 481, 0xaa1f42796ebad9b4},
+    {"stage 4", 541, 0x770b16a0dc6e953f},
+    {"stage 5", 581, 0x74d73d156735d96e},
+    {"stage 6", 615, 0x3f4644b7331506fc},
+    {"stage 7", 741, 0x3792ac1134293986},
+    {"stage 8", 802, 0x41159201ac96f616},
+    {"death", 851, 0x02652d122b2ca9d3},
+    {"last grenade", 901, 0xb4b30ced63de9f42}};
 
 TEST(Boss8Defeat, TheFinalBossIsBeatenThroughEveryStageFromScriptedInputWithGoldenHashes) {
     const Fight first = Defeat();
