@@ -47,7 +47,8 @@ uint32_t FloatBits(float f) {
 std::vector<uint32_t> Texels() {
     std::vector<uint32_t> px(T * T);
     for (int32_t i = 0; i < T * T; ++i)
-        px[i] = 0xFF000000u | uint32_t((i * 37) & 0xFF) << 16 | uint32_t((i * 11 + 90) & 0xFF) << 8 | uint32_t(i & 0xFF);
+        px[i] =
+            0xFF000000u | uint32_t((i * 37) & 0xFF) << 16 | uint32_t((i * 11 + 90) & 0xFF) << 8 | uint32_t(i & 0xFF);
     return px;
 }
 
@@ -65,7 +66,8 @@ uint64_t MakeTexture(bool whole) {
         EXPECT_TRUE(Graphics_UploadTexture(t, 0, 0, T / 2, T, T / 2, px.data() + T * T / 2, T * 4));
     }
     const std::vector<uint32_t> clear(T * T, 0x00FF00FFu);
-    for (int32_t l = 1, s = T / 2; l < 5; ++l, s /= 2) EXPECT_TRUE(Graphics_UploadTexture(t, l, 0, 0, s, s, clear.data(), s * 4));
+    for (int32_t l = 1, s = T / 2; l < 5; ++l, s /= 2)
+        EXPECT_TRUE(Graphics_UploadTexture(t, l, 0, 0, s, s, clear.data(), s * 4));
     return t;
 }
 
@@ -113,7 +115,7 @@ void Background() {
     Graphics_Clear(GCLEAR_TARGET, 0x40204080u, 1, 0);
     Graphics_SetRenderState(GRS_ALPHABLENDENABLE, 0);
     Graphics_SetTexture(0, 0);
-    const GraphicsVertex v[6] = {{0, 0, 0, 0x10C03000u},   {W, 0, 0, 0xF000C0F0u},  {W, H / 2, 0, 0x8030F030u},
+    const GraphicsVertex v[6] = {{0, 0, 0, 0x10C03000u},     {W, 0, 0, 0xF000C0F0u},     {W, H / 2, 0, 0x8030F030u},
                                  {W, H / 2, 0, 0x8030F030u}, {0, H / 2, 0, 0x00FFFFFFu}, {0, 0, 0, 0x10C03000u}};
     Graphics_DrawPrimitiveUP(GPT_TRIANGLELIST, 2, v);
 }
@@ -122,7 +124,7 @@ struct Case {
     const char* name;
     std::function<void()> states;  // after BaseStates
     std::vector<TexVertex> vertices;
-    bool unblended;  // the known-opaque texture's draw goes without blending
+    bool unblended;         // the known-opaque texture's draw goes without blending
     bool anyAlpha = false;  // so does the other one's: the pair copies whatever the alpha
 };
 
@@ -159,8 +161,7 @@ std::vector<Case> Cases() {
          },
          Quad(20.5f, 30.25f, 9.5f, 6.3f, 0.2f, 0, 0, 1, 1, kWhite), true},
         {"wrapped beyond the texture", [] {}, Quad(32, 24, 50, 40, 0.1f, -0.7f, -0.3f, 1.9f, 2.2f, kWhite), true},
-        {"clamped beyond the texture", address(3), Quad(32, 24, 50, 40, -0.2f, -0.7f, -0.3f, 1.9f, 2.2f, kWhite),
-         true},
+        {"clamped beyond the texture", address(3), Quad(32, 24, 50, 40, -0.2f, -0.7f, -0.3f, 1.9f, 2.2f, kWhite), true},
         {"tinted corners", [] {}, Quad(30, 22, 44, 36, 0.3f, 0, 0, 1, 1, kTints), true},
         {"tinted corners, flat shaded", [] { Graphics_SetRenderState(GRS_SHADEMODE, 1); },
          Quad(30, 22, 44, 36, 0.3f, 0, 0, 1, 1, kTints), true},
@@ -193,8 +194,8 @@ std::vector<Case> Cases() {
         {"both source alpha", blend(12, 1), turned, true},
         {"source alpha, one: blended", blend(5, 2), turned, false},
         {"a corner below alpha 255: blended", [] {}, Quad(30, 22, 44, 36, 0.3f, 0, 0, 1, 1, kOneSeeThrough), false},
-        {"the texture's border read: blended", address(4),
-         Quad(32, 24, 50, 40, 0.1f, -0.7f, -0.3f, 1.9f, 2.2f, kWhite), false},
+        {"the texture's border read: blended", address(4), Quad(32, 24, 50, 40, 0.1f, -0.7f, -0.3f, 1.9f, 2.2f, kWhite),
+         false},
     };
 }
 

@@ -495,8 +495,8 @@ bool MakeContext() {
     g.s3tc = SDL_GL_ExtensionSupported("GL_EXT_texture_compression_s3tc") == SDL_TRUE;
     g.persistent = major * 10 + minor >= 44 || SDL_GL_ExtensionSupported("GL_ARB_buffer_storage") == SDL_TRUE;
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    g.softwareRasteriser =
-        renderer != nullptr && (std::strstr(renderer, "llvmpipe") != nullptr || std::strstr(renderer, "softpipe") != nullptr);
+    g.softwareRasteriser = renderer != nullptr && (std::strstr(renderer, "llvmpipe") != nullptr ||
+                                                   std::strstr(renderer, "softpipe") != nullptr);
     return MakeDrawState();
 }
 
@@ -1121,7 +1121,8 @@ void KeepOpacity(GLuint name, int32_t level, int32_t x, int32_t y, int32_t width
     Device::Texture& t = it->second;
     const auto* rows = static_cast<const uint8_t*>(pixels);
     for (int32_t r = 0; r < height; ++r) {
-        const uint8_t* a = rows + static_cast<size_t>(r) * static_cast<size_t>(pitch) + 3;  // 0xAARRGGBB, low byte first
+        // 0xAARRGGBB words, low byte first: alpha is each one's fourth byte.
+        const uint8_t* a = rows + static_cast<size_t>(r) * static_cast<size_t>(pitch) + 3;
         for (int32_t c = 0; c < width; ++c, a += 4)
             if (*a != 0xFF) {
                 t.opaque = false;
