@@ -11,6 +11,7 @@ if(QUILL_REAL_PLATFORM AND NOT QUILL_TSAN)
       set(_src ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_GL.cpp ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Program.cpp
                ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Shapes_GL.cpp ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Stream_GL.cpp
                ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_Present_GL.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/test_Graphics_BlendCopy_GL.cpp
                ${PROJECT_SOURCE_DIR}/tests/Files/Graphics_API/Win32/test_TexturesM_GL.cpp)
     else()
       set(_src ${CMAKE_CURRENT_LIST_DIR}/../Window/test_Window_SDL.cpp)

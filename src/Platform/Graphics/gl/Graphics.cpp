@@ -385,6 +385,7 @@ void DefaultStates() {
         glSamplerParameteri(g.samplers[i], GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glSamplerParameteri(g.samplers[i], GL_TEXTURE_WRAP_S, GL_REPEAT);
         glSamplerParameteri(g.samplers[i], GL_TEXTURE_WRAP_T, GL_REPEAT);
+        if (i == 0) g.stage0Address[0] = g.stage0Address[1] = 1;
     }
     g.tss[GTSS_COLOROP] = GTOP_MODULATE, g.tss[GTSS_COLORARG1] = GTA_TEXTURE, g.tss[GTSS_COLORARG2] = 1;
     g.tss[GTSS_ALPHAOP] = GTOP_SELECTARG1, g.tss[GTSS_ALPHAARG1] = GTA_TEXTURE, g.tss[GTSS_ALPHAARG2] = 1;
@@ -493,6 +494,9 @@ bool MakeContext() {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &g.maxTextureSize);
     g.s3tc = SDL_GL_ExtensionSupported("GL_EXT_texture_compression_s3tc") == SDL_TRUE;
     g.persistent = major * 10 + minor >= 44 || SDL_GL_ExtensionSupported("GL_ARB_buffer_storage") == SDL_TRUE;
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    g.softwareRasteriser = renderer != nullptr && (std::strstr(renderer, "llvmpipe") != nullptr ||
+                                                   std::strstr(renderer, "softpipe") != nullptr);
     return MakeDrawState();
 }
 
@@ -730,6 +734,7 @@ void Graphics_SetSamplerState(uint32_t stage, uint32_t type, uint32_t value) {
                            : value == 4 ? GL_CLAMP_TO_BORDER
                                         : GL_REPEAT;
         glSamplerParameteri(s, type == GSAMP_ADDRESSU ? GL_TEXTURE_WRAP_S : GL_TEXTURE_WRAP_T, mode);
+        if (stage == 0) g.stage0Address[type == GSAMP_ADDRESSU ? 0 : 1] = value;
     } else if (type == GSAMP_MAGFILTER || type == GSAMP_MINFILTER) {
         // The mip filter stays none, as D3D9's default: levels below 0 are
         // never sampled.
@@ -772,18 +777,46 @@ namespace {
 // triangles (see DrawFrom).
 constexpr uint64_t kTriangleRun = 4092;
 
-// Draws n vertices that start at a byte offset of a buffer. The attributes
-// point at the offset's remainder by the stride and the draw starts at the
-// whole vertices before it, so draws that follow each other through one
-// buffer in one layout set up no attributes again.
-void DrawFrom(GLuint buffer, uint64_t offset, uint32_t stride, uint32_t fvf, uint32_t decl, GLenum mode, uint64_t n) {
-    if (!UseProgram()) return;
-    BeforeDraw();
-    // Without the depth and stencil tests a draw neither reads nor writes
-    // the depth buffer (D3D9's and GL's rule alike).
-    UseDepth(g.rs[GRS_ZENABLE] != 0 || g.rs[GRS_STENCILENABLE] != 0);
-    if (!Attributes(buffer, offset % stride, stride, fvf, decl)) return;
-    const GLint first = static_cast<GLint>(offset / stride);
+// Whether every one of n vertices (at stride from v, each colour's BGRA
+// bytes at colour) has alpha 255.
+bool OpaqueVertices(const uint8_t* v, uint32_t stride, int32_t colour, uint64_t n) {
+    const uint8_t* a = v + colour + 3;
+    for (uint64_t i = 0; i < n; ++i, a += stride)
+        if (*a != 0xFF) return false;
+    return true;
+}
+
+// Whether blending would write exactly what the draw's pixels are, so the
+// draw may go without it. With the factors (one or source alpha, zero or
+// inverse source alpha) that holds when every pixel's alpha is 1: then the
+// source counts whole and the destination not at all, in every channel and
+// in the target's eight bits as in any. The device's own program makes a
+// pixel's alpha from the texel's and the vertex colour's alone (any stage
+// operation of two ones is one; fog and the alpha test leave it), so it is
+// 1 when the bound texture is known opaque (and not read at a border) and
+// every vertex's alpha is 255. One and zero copy whatever the alpha. Only
+// on a software rasteriser, where blending is work per pixel and vertices
+// (cpu, in the layout of fvf) can be read back; nullptr when they cannot.
+bool BlendIsCopy(const uint8_t* cpu, uint32_t stride, uint32_t fvf, uint32_t decl, uint64_t n) {
+    if (!g.softwareRasteriser || !g.rs[GRS_ALPHABLENDENABLE]) return false;
+    if (g.shaders[0] != 0 || g.shaders[1] != 0) return false;  // a shader's alpha is its own
+    const uint32_t s = g.rs[GRS_SRCBLEND];
+    GLenum src = Blend(s), dst = Blend(g.rs[GRS_DESTBLEND]);
+    if (s == 12) dst = GL_ONE_MINUS_SRC_ALPHA;
+    if (s == 13) dst = GL_SRC_ALPHA;
+    if (src == GL_ONE && dst == GL_ZERO) return true;
+    if ((src != GL_ONE && src != GL_SRC_ALPHA) || (dst != GL_ZERO && dst != GL_ONE_MINUS_SRC_ALPHA)) return false;
+    if (g.rs[GRS_LIGHTING] || decl != 0) return false;
+    if (g.textures[0] != 0) {
+        const Device::Texture* t = FindTexture(g.textures[0]);
+        if (t == nullptr || !t->opaque || g.stage0Address[0] == 4 || g.stage0Address[1] == 4) return false;
+    }
+    const Layout l = FvfLayout(fvf);
+    if (l.colour < 0) return true;  // the colour input reads white
+    return cpu != nullptr && stride >= static_cast<uint32_t>(l.colour) + 4 && OpaqueVertices(cpu, stride, l.colour, n);
+}
+
+void DrawArrays(GLenum mode, GLint first, uint64_t n) {
     if (mode != GL_TRIANGLES || n <= kTriangleRun) {
         glDrawArrays(mode, first, static_cast<GLsizei>(n));
         return;
@@ -797,12 +830,41 @@ void DrawFrom(GLuint buffer, uint64_t offset, uint32_t stride, uint32_t fvf, uin
         glDrawArrays(mode, first + static_cast<GLint>(at),
                      static_cast<GLsizei>(std::min<uint64_t>(kTriangleRun, n - at)));
 }
+
+// Draws n vertices that start at a byte offset of a buffer (cpu: the same
+// vertices in memory the device can read, nullptr when none). The
+// attributes point at the offset's remainder by the stride and the draw
+// starts at the whole vertices before it, so draws that follow each other
+// through one buffer in one layout set up no attributes again.
+void DrawFrom(GLuint buffer, uint64_t offset, uint32_t stride, uint32_t fvf, uint32_t decl, GLenum mode, uint64_t n,
+              const uint8_t* cpu) {
+    if (!UseProgram()) return;
+    BeforeDraw();
+    // Without the depth and stencil tests a draw neither reads nor writes
+    // the depth buffer (D3D9's and GL's rule alike).
+    UseDepth(g.rs[GRS_ZENABLE] != 0 || g.rs[GRS_STENCILENABLE] != 0);
+    if (!Attributes(buffer, offset % stride, stride, fvf, decl)) return;
+    const GLint first = static_cast<GLint>(offset / stride);
+    if (BlendIsCopy(cpu, stride, fvf, decl, n)) {
+        glDisable(GL_BLEND);
+        DrawArrays(mode, first, n);
+        glEnable(GL_BLEND);
+        ++g.unblendedDraws;
+        return;
+    }
+    DrawArrays(mode, first, n);
+}
+// The stream chunk's bytes at an offset, when the device may read them.
+const uint8_t* StreamBytes(int32_t chunk, uint64_t offset) {
+    const uint8_t* m = g.chunks[static_cast<size_t>(chunk)].memory;
+    return g.softwareRasteriser && m != nullptr ? m + offset : nullptr;
+}
 // Memory vertices through the stream.
 void DrawMemory(GLenum mode, uint64_t n, const void* vertices, uint32_t stride, uint32_t fvf, uint32_t decl) {
     GLuint buffer = 0;
     uint64_t offset = 0;
     if (!StreamUpload(vertices, n * stride, stride, &buffer, &offset)) return;
-    DrawFrom(buffer, offset, stride, fvf, decl, mode, n);
+    DrawFrom(buffer, offset, stride, fvf, decl, mode, n, static_cast<const uint8_t*>(vertices));
 }
 }  // namespace
 
@@ -957,9 +1019,10 @@ void Graphics_DrawPrimitive(uint32_t primitive, uint32_t start, uint32_t count) 
     if (from + n * g.streamStride > static_cast<uint64_t>(b.size)) return;
     if (b.dynamic) {
         if (b.chunk < 0) return;  // never written
-        DrawFrom(StreamName(b.chunk), b.base + from, g.streamStride, g.fvf, g.decl, mode, n);
+        DrawFrom(StreamName(b.chunk), b.base + from, g.streamStride, g.fvf, g.decl, mode, n,
+                 StreamBytes(b.chunk, b.base + from));
     } else {
-        DrawFrom(g.stream, from, g.streamStride, g.fvf, g.decl, mode, n);
+        DrawFrom(g.stream, from, g.streamStride, g.fvf, g.decl, mode, n, nullptr);
     }
 }
 void Graphics_DrawPrimitiveUPStride(uint32_t primitive, uint32_t count, const void* vertices, uint32_t stride) {
@@ -1045,6 +1108,29 @@ bool FormatOf(uint32_t f, GlFormat* out) {
     }
 }
 int32_t PixelBytes(uint32_t f) { return f == GFMT_A4R4G4B4 ? 2 : 4; }
+
+// What an upload tells of an A8R8G8B8 texture's opacity, which is level
+// 0's: the device samples no other level (its samplers never filter
+// between levels). A texel of level 0 written with alpha below 255 makes it
+// not opaque; the whole level written with alpha 255 makes it opaque. Other
+// formats stay as they are (X8R8G8B8 is opaque from the start).
+void KeepOpacity(GLuint name, int32_t level, int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels,
+                 int32_t pitch) {
+    auto it = g.textureObjects.find(name);
+    if (it == g.textureObjects.end() || it->second.format != GFMT_A8R8G8B8 || level != 0) return;
+    Device::Texture& t = it->second;
+    const auto* rows = static_cast<const uint8_t*>(pixels);
+    for (int32_t r = 0; r < height; ++r) {
+        // 0xAARRGGBB words, low byte first: alpha is each one's fourth byte.
+        const uint8_t* a = rows + static_cast<size_t>(r) * static_cast<size_t>(pitch) + 3;
+        for (int32_t c = 0; c < width; ++c, a += 4)
+            if (*a != 0xFF) {
+                t.opaque = false;
+                return;
+            }
+    }
+    if (x == 0 && y == 0 && width == t.width && height == t.height) t.opaque = true;
+}
 uint32_t BlockBytes(uint32_t f, int32_t w, int32_t h) {
     return static_cast<uint32_t>((w + 3) / 4) * static_cast<uint32_t>((h + 3) / 4) * (f == GFMT_DXT1 ? 8u : 16u);
 }
@@ -1101,7 +1187,8 @@ uint64_t Graphics_CreateTexture(int32_t width, int32_t height, int32_t levels, u
         glDeleteTextures(1, &name);
         return 0;
     }
-    g.textureObjects[name] = Device::Texture{width, height, made, format, f.compressed};
+    // Alpha reads 1 whatever an X8R8G8B8 texture holds (the swizzle).
+    g.textureObjects[name] = Device::Texture{width, height, made, format, f.compressed, format == GFMT_X8R8G8B8};
     return name;
 }
 
@@ -1122,6 +1209,7 @@ bool Graphics_UploadTexture(uint64_t texture, int32_t level, int32_t x, int32_t 
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     Done();
+    KeepOpacity(static_cast<GLuint>(texture), level, x, y, width, height, pixels, pitch);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The gl back end's device record and the helpers its source files share.
-// Internal to the gl back end: nothing outside Platform/Graphics/gl includes it.
+// Internal to the gl back end: nothing outside Platform/Graphics/gl includes it
+// but the back end's own tests, which read its state.
 // Thread: main thread (the GL context's).
 #pragma once
 
@@ -84,6 +85,14 @@ struct Device {
     int32_t streamChunk = -1;  // where reservations come from; -1 none
     uint64_t streamPos = 0;
     bool persistent = false;  // chunks are mapped once (buffer storage)
+    // The renderer rasterises on the processor (Mesa's llvmpipe or
+    // softpipe): blending costs it a read and arithmetic per pixel, and the
+    // stream's chunks are ordinary memory it maps readable too.
+    bool softwareRasteriser = false;
+    // Stage 0's address modes (U, V) as set: a border reads the border
+    // colour, whose alpha is 0.
+    uint32_t stage0Address[2] = {1, 1};
+    uint64_t unblendedDraws = 0;  // draws made without the blending they asked for (BlendIsCopy)
     // Vertex buffers by GL name (a dynamic buffer's name only reserves its
     // handle: its bytes live in the stream) and declarations by handle.
     struct Buffer {
@@ -109,6 +118,9 @@ struct Device {
         int32_t width = 0, height = 0, levels = 1;
         uint32_t format = 0;
         bool compressed = false;
+        // Every texel's alpha is known to be 1 (what the uploads wrote, or
+        // a format whose alpha reads 1); false when not known.
+        bool opaque = false;
     };
     std::unordered_map<GLuint, Texture> textureObjects;
     struct Surface {

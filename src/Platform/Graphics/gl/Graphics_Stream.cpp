@@ -77,7 +77,10 @@ bool MakeChunk(uint64_t bytes, Device::StreamChunk* out) {
     if (c.name == 0) return false;
     glBindBuffer(GL_ARRAY_BUFFER, c.name);
     if (g.persistent) {
-        const GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+        // On a software rasteriser the mapping is readable as well, so a
+        // draw can look at the vertices it is given (BlendIsCopy).
+        const GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT |
+                                  (g.softwareRasteriser ? GLbitfield{GL_MAP_READ_BIT} : GLbitfield{0});
         glBufferStorage(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, access);
         c.memory = static_cast<uint8_t*>(glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), access));
     } else {

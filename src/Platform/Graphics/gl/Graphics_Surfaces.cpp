@@ -206,9 +206,13 @@ bool Apply(const uint64_t slots[4], uint64_t depth) {
         drb = Depth(depth)->colour;
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
-    // Attached for the completeness check; the first draw that needs no
-    // depth takes it off again (UseDepth).
-    g.targetsDepth = {drb, d16 ? GLenum{GL_DEPTH_ATTACHMENT} : GLenum{GL_DEPTH_STENCIL_ATTACHMENT}, drb != 0};
+    // Attached for the completeness check only, then taken off again: the
+    // first draw that tests depth attaches it (UseDepth), and depth clears
+    // made before then wait for it (ClearDepth). Attaching it later keeps
+    // the framebuffer the same from the frame's first clear to its draws; a
+    // software rasteriser ends its batch of work at every framebuffer
+    // change, so a clear followed by a detach would cost a pass of its own.
+    g.targetsDepth = {drb, d16 ? GLenum{GL_DEPTH_ATTACHMENT} : GLenum{GL_DEPTH_STENCIL_ATTACHMENT}, false};
     if (drb) glFramebufferRenderbuffer(GL_FRAMEBUFFER, g.targetsDepth.point, GL_RENDERBUFFER, drb);
     const GLenum draw0 = GL_COLOR_ATTACHMENT0;
     glDrawBuffers(1, &draw0);
@@ -219,6 +223,7 @@ bool Apply(const uint64_t slots[4], uint64_t depth) {
             glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
         return false;
     }
+    if (drb) glFramebufferRenderbuffer(GL_FRAMEBUFFER, g.targetsDepth.point, GL_RENDERBUFFER, 0);
     return true;
 }
 
@@ -440,6 +445,8 @@ bool Graphics_ResolveSurface(uint64_t surface, uint64_t texture) {
     const Device::Surface* s = Colour(surface);
     const Device::Texture* t = FindTexture(texture);
     if (!s || !t || t->compressed) return false;
+    // A surface's pixels may be of any alpha.
+    g.textureObjects[static_cast<GLuint>(texture)].opaque = false;
     if (!g.scratchFbo) glGenFramebuffers(1, &g.scratchFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.scratchFbo);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, static_cast<GLuint>(texture), 0);
