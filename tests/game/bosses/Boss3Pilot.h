@@ -6,8 +6,9 @@
 // stream will fire, the bombs homing on each candidate ship. Each candidate is one key pair held for a few
 // steps and then another; the ship's steering and bounds are worked forward as the ship's scripts do them.
 // The candidate with the least weighted overlap, then the nearest to the spot to fire from, gives the keys.
-// The spot: under the body while it lives (through the widest gap in the ring of heads), then under the
-// nearest head that can be hurt, led by the bullets' time of flight.
+// The spot: under the body while it lives (where the fewest heads of the ring stand between), then the x
+// from which the most of the next bullets would meet a head that can be hurt, held until another is
+// clearly better.
 //
 // It only reads: the input it chooses goes into the recording that the game plays back, so a boot that plays
 // the finished recording runs the same fight.
@@ -58,9 +59,7 @@ class Pilot {
   public:
     // The keys for the next step.
     Keys Choose() {
-        using nebulatest::Game;
         Read();
-        ++step_;
         if (!ship_.there) return {};
         spot_ = Spot();
         // Candidates: a pair held for kFirst steps, then a pair to the horizon.
@@ -388,7 +387,6 @@ class Pilot {
     std::vector<std::vector<Place>> ringAt_;
     std::vector<Shot> futureShots_;
     std::map<double, std::pair<double, double>> last_;
-    int64_t step_ = 0;
     double spot_ = 0;
 };
 
