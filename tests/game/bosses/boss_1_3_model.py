@@ -11,6 +11,8 @@ shared enemy scripts and their movement patterns are said to do, in a room 1024 
 Usage: boss_1_3_model.py
 Prints one line per value list, "<name> <value> <value> ...", each value as Python's repr of a float or a
 whole number.
+       boss_1_3_model.py fight3 <frame>
+Prints the frames in which boss 3's heads are sent off when the body dies in <frame>.
        boss_1_3_model.py playback <file> <lead> <frames>
 Writes the input recording of the scripted fights: <lead> records with nothing held (the start-up and the
 way into the play room), then <frames> records with fire (Z) held throughout while the ship sways: a second
@@ -326,6 +328,11 @@ while not gt(scale, 2):
 emit('b3.last.grow_frames', n)
 emit('b3.last.first_bomb', n + 80)
 
+# What the fight's statistics count: the body's death is a boss's (bosses_killed), a head's an enemy's
+# (enemies_killed), each once, in the frame of the death.
+emit('b3.kills.body', 1, 0)  # bosses_killed, enemies_killed
+emit('b3.kills.head', 0, 1)
+
 
 
 RECORD = 3034
@@ -366,7 +373,17 @@ def playback(path, lead, frames):
             f.write(data)
 
 
+def fight3(death):
+    """The events of boss 3's fight that follow from the body's death in frame death: the frame in which
+    each head (number 2-9) is sent off to the top (its Alarm 1, set in the frame of the death, fires), and
+    the frames from the last head's turn (alone) to its scale passing 2 and to its first bomb."""
+    sendoff = [death + int((n - 1) * ROOM_SPEED * 0.5) for n in range(2, 10)]
+    print(' '.join(['b3.fight.sendoff'] + [str(f) for f in sendoff]))
+
+
 if len(sys.argv) == 5 and sys.argv[1] == 'playback':
     playback(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
+elif len(sys.argv) == 3 and sys.argv[1] == 'fight3':
+    fight3(int(sys.argv[2]))
 else:
     print('\n'.join(out))

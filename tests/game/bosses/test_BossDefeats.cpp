@@ -1,33 +1,49 @@
-// Boss 1 beaten from scripted input alone, in the booted game from a seed on the fake clock: a save written
-// at rank 30 (the ship's attack, defence, hit points and fire rate follow from it), the start-up run to the
-// splash screen, the play room entered and emptied, the boss put as its stage puts it (PutBoss.h) and the
-// ship made as the mode makes it, then an input recording (boss_1_3_model.py playback) that holds fire
-// throughout and sways the ship a second to either side. Nothing is set on the boss or the ship after that.
+// Bosses 1 and 3 beaten from scripted input alone, in the booted game from a seed on the fake clock: a save
+// written at rank 30 (the ship's attack, defence, hit points and fire rate follow from it), the start-up run
+// to the splash screen, the play room entered and emptied, the boss put as its stage puts it (PutBoss.h,
+// listed once the room is there) and the ship made as the mode makes it, then input records alone, fire
+// held throughout. Nothing is set on the bosses or the ship after that.
 //
-// At every frame the boss's count and global.bosses_killed follow the fight's events as they happen: the
-// boss is there until the frame of its death and counted once in that frame, and its phases only go on,
-// each past its third of the hit points. The state hashes at the named frames (each phase start, the
-// death) are the committed golden values, and two boots give the same ones.
+// Boss 1: a recording (boss_1_3_model.py playback) that sways the ship a second to either side. At every
+// frame the boss's count and global.bosses_killed follow the fight's events as they happen: the boss is
+// there until the frame of its death and counted once in that frame, and its phases only go on, each past
+// its third of the hit points.
+//
+// Boss 3 with its eight heads: at rank 30 the body's touch costs 78.65 of the ship's 160 hit points and a
+// ship that only sways dies at frame 489, so the records are steered: before each frame the pilot
+// (Boss3Pilot.h) reads the room and picks the arrow keys, and the record goes into the recording just
+// before the game reads it. A second boot plays the finished recording and must run the same fight. At
+// every frame: the body's and the heads' counts; bosses_killed and enemies_killed as boss_1_3_model.py
+// counts the deaths (the body a boss, each head an enemy); every head's hit points untouched until it flies
+// the path; each head on the ring (pattern 18) until the frame the model gives for its send-off after the
+// body's death, then on its way (19); the last head at 1000 hit points when it turns, past scale 2 and
+// throwing its first bomb in the model's frames, never two bombs at once and more than 80 frames apart.
+//
+// The state hashes at the named frames (each phase start, each death) are the committed golden values, and
+// two boots give the same ones.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Boss3Pilot.h"
 #include "BossWorld.h"
 #include "support/StateHash.h"
 
-NEBULA_VARIABLE(x);
-NEBULA_VARIABLE(y);
 NEBULA_VARIABLE(hp);
 NEBULA_VARIABLE(tothp);
-NEBULA_VARIABLE(stage);
 NEBULA_VARIABLE(rank);
 NEBULA_VARIABLE(player_atk);
 NEBULA_VARIABLE(powerup);
 NEBULA_VARIABLE(attack);
 NEBULA_VARIABLE(clone);
 NEBULA_VARIABLE(bosses_killed);
+NEBULA_VARIABLE(enemies_killed);
+NEBULA_VARIABLE(move);
 
 namespace {
 
@@ -53,7 +69,8 @@ struct Fight {
 
 // The boot, the save and the recording of frames records, the play room emptied and the parts put: the
 // parts' ids, or none when the game did not get there.
-std::vector<double> Begin(Game& game, double level, const std::vector<bosstest::Part>& parts, int32_t frames) {
+std::vector<double> Begin(Game& game, double level, std::vector<bosstest::Part> (*parts)(), int32_t frames,
+                          const std::string& records = {}) {
     game.SeedFromTheFakeClock();
     const std::string area = game.folder() + "/data/Nebula Raid";
     const std::string save = support::Python() + " " + support::SourceDir() + "/tests/game/setup/save_text.py write " +
@@ -64,6 +81,15 @@ std::vector<double> Begin(Game& game, double level, const std::vector<bosstest::
         RunProgram(support::Python(), support::SourceDir() + "/tests/game/bosses/boss_1_3_model.py playback " +
                                           recording + " " + std::to_string(kLead) + " " + std::to_string(frames));
     EXPECT_EQ(run.code, 0) << run.out;
+    if (!records.empty()) {
+        // A recording made before: the fight's records after the lead.
+        std::FILE* f = std::fopen(recording.c_str(), "ab");
+        EXPECT_NE(f, nullptr);
+        if (f != nullptr) {
+            EXPECT_EQ(std::fwrite(records.data(), 1, records.size(), f), records.size());
+            std::fclose(f);
+        }
+    }
     if (!game.Start({"quillrun", "-playback", recording})) {
         ADD_FAILURE() << Game::Log();
         return {};
@@ -84,7 +110,8 @@ std::vector<double> Begin(Game& game, double level, const std::vector<bosstest::
     nebula::SetGlobal(var::clone, 0);
     nebula::SetGlobal(var::bosses_killed, 0);
     if (nebula::InstanceCreate(nullptr, nullptr, 512, 640, nebula::obj_player) < 0) ADD_FAILURE() << "no ship";
-    return bosstest::PutBoss(level, parts);
+    // The parts listed only now: their places are read from the room.
+    return bosstest::PutBoss(level, parts());
 }
 
 size_t Count(int32_t object) { return Game::Instances(object).size(); }
@@ -93,7 +120,7 @@ Fight BeatBoss1() {
     Fight fight;
     Game game;
     constexpr int32_t kFrames = 20000;
-    const std::vector<double> ids = Begin(game, 5, bosstest::Boss1(), kFrames);
+    const std::vector<double> ids = Begin(game, 5, bosstest::Boss1, kFrames);
     if (ids.size() != 1) return fight;
     double stage = -1;
     for (int32_t n = 1; n <= kFrames; ++n) {
@@ -131,6 +158,187 @@ Fight BeatBoss1() {
     return fight;
 }
 
+// One input record as the model's playback writes it: fire (Z) held, the arrow keys of keys, the presses and
+// releases against the record before.
+constexpr size_t kRecord = 3034;
+constexpr int kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kZ = 90;
+std::string Record(bosspilot::Keys keys, uint8_t previous[256]) {
+    uint8_t down[256] = {};
+    down[kZ] = 1;
+    if (keys.h < 0) down[kLeft] = 1;
+    if (keys.h > 0) down[kRight] = 1;
+    if (keys.v < 0) down[kUp] = 1;
+    if (keys.v > 0) down[kDown] = 1;
+    std::string r(kRecord, '\0');
+    auto put32 = [&](size_t at, int32_t v) {
+        for (int i = 0; i < 4; ++i) r[at + i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff);
+    };
+    r[0] = 'z';
+    int last = 0;
+    for (int k = 0; k < 256; ++k) {
+        if (down[k]) last = k;
+        r[2060 + k] = static_cast<char>(down[k]);
+        r[2316 + k] = static_cast<char>(previous[k] && !down[k]);
+        r[2572 + k] = static_cast<char>(down[k] && !previous[k]);
+    }
+    put32(2052, last);
+    put32(2056, last);
+    put32(3018, 512);
+    put32(3022, 384);
+    put32(3026, 512);
+    put32(3030, 384);
+    std::memcpy(previous, down, 256);
+    return r;
+}
+
+// Boss 3 with all eight heads, from the same save and start. Steered: each frame's record is chosen by the
+// pilot (Boss3Pilot.h) from the room as it stands and written to the recording just before the frame reads
+// it; the fight's records come back in *made. Played: the records of a steered fight, written in full before
+// the boot.
+Fight BeatBoss3(bool steer, std::string* made, const std::string& played = {}) {
+    Fight fight;
+    Game game;
+    constexpr int32_t kFrames = 15000;
+    const std::vector<double> ids = Begin(game, 15, bosstest::Boss3, 0, played);
+    if (ids.size() != 9) return fight;
+    std::FILE* out = nullptr;
+    if (steer) {
+        out = std::fopen((game.folder() + "/fight.rec").c_str(), "ab");
+        if (out == nullptr) {
+            ADD_FAILURE() << "the recording cannot be written";
+            return fight;
+        }
+        std::setvbuf(out, nullptr, _IONBF, 0);
+    }
+    bosspilot::Pilot pilot;
+    uint8_t previous[256] = {};
+    double stage = -1;
+    int heads = 8;
+    // Frames of the body's death, the last head's turn, its growth past scale 2 and its last bomb; the
+    // model's send-off frames once the body is dead.
+    int32_t death = -1, alone = -1, grown = -1, lastBomb = -1;
+    bool bombBefore = false;
+    std::vector<double> sendoff;
+    const std::vector<double> kBody = bosstest::ModelValue("boss_1_3_model.py", "b3.kills.body");
+    const std::vector<double> kHead = bosstest::ModelValue("boss_1_3_model.py", "b3.kills.head");
+    const double grow = bosstest::ModelValue("boss_1_3_model.py", "b3.last.grow_frames").at(0);
+    const double firstBomb = bosstest::ModelValue("boss_1_3_model.py", "b3.last.first_bomb").at(0);
+    if (kBody.size() != 2 || kHead.size() != 2) return fight;
+    nebula::SetGlobal(var::enemies_killed, 0);
+    for (int32_t n = 1; n <= kFrames; ++n) {
+        if (steer) {
+            const std::string r = Record(pilot.Choose(), previous);
+            if (std::fwrite(r.data(), 1, r.size(), out) != r.size()) ADD_FAILURE() << "record " << n;
+            *made += r;
+        }
+        if (game.Frames(1) != 1) {
+            ADD_FAILURE() << "the game ended at frame " << n;
+            break;
+        }
+        if (Count(nebula::obj_player) != 1) {
+            ADD_FAILURE() << "the ship died at frame " << n;
+            break;
+        }
+        CInstance* body = nebula::FindInstance(ids[0]);
+        const bool bodyAlive = body != nullptr && !body->marked;
+        EXPECT_EQ(Count(nebula::obj_boss_3), bodyAlive ? 1u : 0u) << n;
+        if (bodyAlive) {
+            const double now = nebula::Get(body, var::stage).Real();
+            if (now != stage) {
+                // Entering, looping, looping faster below half its hit points.
+                EXPECT_GT(now, stage) << n;
+                if (now == 1.5) {
+                    EXPECT_LT(nebula::Get(body, var::hp).Real(), nebula::Get(body, var::tothp).Real() * 0.5) << n;
+                }
+                fight.moments.push_back({"body stage " + std::to_string(now).substr(0, 3), n, miniworld::StateHash()});
+                stage = now;
+            }
+        } else if (death < 0) {
+            death = n;
+            fight.moments.push_back({"body death", n, miniworld::StateHash()});
+            const RunResult run =
+                RunProgram(support::Python(),
+                           support::SourceDir() + "/tests/game/bosses/boss_1_3_model.py fight3 " + std::to_string(n));
+            EXPECT_EQ(run.code, 0) << run.out;
+            std::istringstream words(run.out);
+            std::string name;
+            words >> name;
+            EXPECT_EQ(name, "b3.fight.sendoff");
+            for (double f; words >> f;) sendoff.push_back(f);
+            EXPECT_EQ(sendoff.size(), 8u);
+        }
+        // The heads: counted, refusing every hit until they fly the path, sent off as the model says.
+        int left = 0;
+        for (size_t k = 1; k < ids.size(); ++k) {
+            CInstance* h = nebula::FindInstance(ids[k]);
+            if (h == nullptr || h->marked) continue;
+            ++left;
+            const double number = nebula::Get(h, var::number).Real(), move = nebula::Get(h, var::move).Real();
+            const bool onPath = nebula::Get(h, var::on_path).Real() > 0.5,
+                       last = nebula::Get(h, var::alone).Real() > 0.5;
+            if (!onPath && !last) {
+                EXPECT_EQ(nebula::Get(h, var::hp).Real(), 500) << "head " << number << " at frame " << n;
+            }
+            if (last) continue;
+            const bool sent = death > 0 && sendoff.size() == 8 && n >= sendoff[static_cast<size_t>(number) - 2];
+            EXPECT_EQ(move, sent ? 19 : 18) << "head " << number << " at frame " << n;
+        }
+        EXPECT_EQ(Count(nebula::obj_boss_3_head), static_cast<size_t>(left)) << n;
+        if (left < heads) {
+            fight.moments.push_back(
+                {left > 0 ? "head death " + std::to_string(8 - left) : std::string("last head death"), n,
+                 miniworld::StateHash()});
+            heads = left;
+        }
+        // The statistics: the body counts as a boss, each head as an enemy.
+        const double bodies = bodyAlive ? 0 : 1, killed = 8 - left;
+        EXPECT_EQ(nebula::GetGlobal(var::bosses_killed).Real(), bodies * kBody[0] + killed * kHead[0]) << n;
+        EXPECT_EQ(nebula::GetGlobal(var::enemies_killed).Real(), bodies * kBody[1] + killed * kHead[1]) << n;
+        // The last head: 1000 hit points when it turns, past scale 2 and its first bomb when the model says,
+        // then never two bombs in the air and more than 80 frames between two.
+        const size_t bombs = Count(nebula::obj_flying_bomb);
+        EXPECT_LE(bombs, 1u) << n;
+        if (left == 1) {
+            CInstance* h = Game::First(nebula::obj_boss_3_head);
+            if (alone < 0 && nebula::Get(h, var::alone).Real() > 0.5) {
+                alone = n;
+                EXPECT_EQ(nebula::Get(h, var::hp).Real(), 1000) << n;
+                fight.moments.push_back({"last head", n, miniworld::StateHash()});
+            }
+            if (alone > 0 && grown < 0 && nebula::Get(h, var::scale).Real() > 2) {
+                grown = n;
+                EXPECT_EQ(n - alone, grow) << n;
+            }
+        }
+        if (bombs == 1 && !bombBefore) {
+            if (lastBomb < 0) {
+                EXPECT_EQ(n - alone, firstBomb) << n;
+            } else {
+                EXPECT_GT(n - lastBomb, 80) << n;
+            }
+            lastBomb = n;
+        }
+        EXPECT_TRUE(bombs == 0 || alone > 0) << n;
+        bombBefore = bombs == 1;
+        if (left == 0) {
+            fight.beaten = true;
+            break;
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
+    if (out != nullptr) std::fclose(out);
+    if (!fight.beaten && !::testing::Test::HasFailure()) ADD_FAILURE() << "boss 3 still there after " << kFrames;
+    if (fight.beaten) {
+        // Every event the checks above wait for came.
+        EXPECT_GT(death, 0);
+        EXPECT_EQ(sendoff.size(), 8u);
+        EXPECT_GT(alone, death);
+        EXPECT_GT(grown, alone);
+        EXPECT_GT(lastBomb, grown);
+    }
+    return fight;
+}
+
 void Compare(const Fight& first, const Fight& second, const std::vector<Moment>& golden) {
     ASSERT_TRUE(first.beaten);
     ASSERT_TRUE(second.beaten);
@@ -158,10 +366,10 @@ void Compare(const Fight& first, const Fight& second, const std::vector<Moment>&
 // The fights' named moments. A change in what the bosses, the ship, its bullets or the shots do (or the
 // engine under them) changes these; the commit that changes them says why. To update: run this test and
 // take the values the failure prints.
-const std::vector<Moment> kBoss1 = {{"phase 0", 1, 0x439ea0f23999fe65},
-                                    {"phase 1", 589, 0xce2a7f7133b90d7f},
-                                    {"phase 2", 845, 0xe6026b49be37645d},
-                                    {"death", 1268, 0xa19dd6cacfa5cc05}};
+const std::vector<Moment> kBoss1 = {{"phase 0", 1, 0x9f2e0494f3583994},
+                                    {"phase 1", 748, 0xea8e0af50ca39297},
+                                    {"phase 2", 1213, 0x732d559abe404ded},
+                                    {"death", 1504, 0x8bdeb002eef59824}};
 
 TEST(BossDefeats, Boss1IsBeatenFromScriptedInputAloneWithGoldenHashesAtEachPhaseStartAndItsDeath) {
     const Fight first = BeatBoss1();
@@ -169,4 +377,22 @@ TEST(BossDefeats, Boss1IsBeatenFromScriptedInputAloneWithGoldenHashesAtEachPhase
     Compare(first, second, kBoss1);
 }
 
+const std::vector<Moment> kBoss3 = {
+    {"body stage 0.0", 1, 0x8cfa53b5e1bd19ff},    {"body stage 1.0", 123, 0x9fdbefb8cadf3493},
+    {"body stage 1.5", 700, 0x70f5f12191f7eceb},  {"body death", 1465, 0x2c71e4453789c805},
+    {"head death 1", 3381, 0xa86055eec43f7c90},   {"head death 2", 3531, 0xfbb08b3e05fa783d},
+    {"head death 3", 3759, 0xaa30c479107c0fda},   {"head death 4", 4128, 0x1c347b97c7a3b637},
+    {"head death 5", 4179, 0xd7155d695da57ce2},   {"head death 6", 4289, 0x7775b06588b0a00f},
+    {"head death 7", 4798, 0x94b573ef555691a5},   {"last head", 4799, 0xee29a3bcca7d1c0a},
+    {"last head death", 6587, 0xc65205e864d4c891}};
+
+// Steered once, then played from the finished recording in a second boot: the same fight to the last head's
+// death, with the golden hashes.
+TEST(BossDefeats, Boss3WithAllEightHeadsIsBeatenFromScriptedInputAloneWithGoldenHashes) {
+    std::string records;
+    const Fight first = BeatBoss3(true, &records);
+    ASSERT_TRUE(first.beaten);
+    const Fight second = BeatBoss3(false, nullptr, records);
+    Compare(first, second, kBoss3);
+}
 }  // namespace
