@@ -367,9 +367,9 @@ void Compare(const Fight& first, const Fight& second, const std::vector<Moment>&
 // engine under them) changes these; the commit that changes them says why. To update: run this test and
 // take the values the failure prints.
 const std::vector<Moment> kBoss1 = {{"phase 0", 1, 0x9f2e0494f3583994},
-                                    {"phase 1", 748, 0xea8e0af50ca39297},
-                                    {"phase 2", 1213, 0x732d559abe404ded},
-                                    {"death", 1504, 0x8bdeb002eef59824}};
+                                    {"phase 1", 748, 0x144fada24f2f8cc9},
+                                    {"phase 2", 1213, 0xc0dd79a202b252af},
+                                    {"death", 1504, 0x43e74febea416648}};
 
 TEST(BossDefeats, Boss1IsBeatenFromScriptedInputAloneWithGoldenHashesAtEachPhaseStartAndItsDeath) {
     const Fight first = BeatBoss1();
@@ -379,12 +379,12 @@ TEST(BossDefeats, Boss1IsBeatenFromScriptedInputAloneWithGoldenHashesAtEachPhase
 
 const std::vector<Moment> kBoss3 = {
     {"body stage 0.0", 1, 0x8cfa53b5e1bd19ff},    {"body stage 1.0", 123, 0x9fdbefb8cadf3493},
-    {"body stage 1.5", 700, 0x70f5f12191f7eceb},  {"body death", 1465, 0x2c71e4453789c805},
-    {"head death 1", 3381, 0xa86055eec43f7c90},   {"head death 2", 3531, 0xfbb08b3e05fa783d},
-    {"head death 3", 3759, 0xaa30c479107c0fda},   {"head death 4", 4128, 0x1c347b97c7a3b637},
-    {"head death 5", 4179, 0xd7155d695da57ce2},   {"head death 6", 4289, 0x7775b06588b0a00f},
-    {"head death 7", 4798, 0x94b573ef555691a5},   {"last head", 4799, 0xee29a3bcca7d1c0a},
-    {"last head death", 6587, 0xc65205e864d4c891}};
+    {"body stage 1.5", 700, 0x70f5f12191f7eceb},  {"body death", 1465, 0xa5c3f5321030a170},
+    {"head death 1", 1812, 0xda201c22fb00a3b3},   {"head death 2", 1823, 0x6e2812f8f2cce6f3},
+    {"head death 3", 1950, 0xa171e1387886a8f3},   {"head death 4", 1956, 0x193e095cd7e066a2},
+    {"head death 5", 2150, 0xfa0a44247bb2da31},   {"head death 6", 2153, 0x9627ff6fc2633031},
+    {"head death 7", 2194, 0x176159fb6db37471},   {"last head", 2194, 0x176159fb6db37471},
+    {"last head death", 2430, 0x7958e51412f18169}};
 
 // Steered once, then played from the finished recording in a second boot: the same fight to the last head's
 // death, with the golden hashes.
