@@ -26,3 +26,8 @@ quill_add_gl_test(test_game_boss_1_3_gl LABEL game
 quill_add_test(test_game_boss_defeats LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_BossDefeats.cpp
   LIBS nebula_startup assetwriter)
+# Boss 6 with its cannons and halves, and its homing bomb, put as the level-30 stage puts them
+# (Boss6Parts.h), against boss6_model.py.
+quill_add_test(test_game_boss_6 LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss6.cpp
+  LIBS nebula_startup assetwriter)
