@@ -31,3 +31,8 @@ quill_add_test(test_game_boss_defeats LABEL game
 quill_add_test(test_game_boss_6 LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss6.cpp
   LIBS nebula_startup assetwriter)
+# Boss 6 shielded with its cannons raised, a ring of mode 4, the two halves and a bomb at its largest drawn
+# additively, on the real gl back end under a private Xvfb.
+quill_add_gl_test(test_game_boss_6_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss6_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
