@@ -289,14 +289,14 @@ TEST_F(Boss6, BothCannonsLostGiveTheTornadoFiveBombsAndTheCannonsBack180StepsLat
     std::vector<double> bombAlarms;
     for (int n = 1; n < 180; ++n) {
         const std::set<double> before = Ids(nebula::obj_bomb);
-        const double bx = Real(b, var::x);
         ASSERT_EQ(Frames(1), 1);
         for (CInstance* bomb : Since(nebula::obj_bomb, before)) {
             bombAlarms.push_back(b->alarm[1]);
-            // Made at the boss after its sway (x is the boss's, not moved since: the bomb's own motion is
-            // vertical at first), heading for the ship's column in 48 steps.
-            const double expected = (Real(ship, var::x) - (bx + 0)) / 48;
-            EXPECT_NEAR(Real(bomb, var::hspeed), (Real(ship, var::x) - Real(b, var::x)) / 48, std::fabs(expected) * 0.02 + 0.05);
+            // Made at the boss after its sway (the boss does not move again in the frame), heading for the
+            // ship's column in 48 steps; the bomb's own friction may have taken a little off since.
+            const double expected = (Real(ship, var::x) - Real(b, var::x)) / 48;
+            EXPECT_NEAR(Real(bomb, var::hspeed), expected, std::fabs(expected) * 0.02 + 0.05);
+            EXPECT_GT(Real(bomb, var::hspeed) * expected, 0);
         }
         EXPECT_EQ(Real(b, var::shield), 0);
         EXPECT_TRUE(Game::Instances(nebula::obj_boss_6_cannon).empty());
