@@ -158,7 +158,7 @@ def draw_sprite_frame(Image, ImageDraw, ImageFont, name, w, h, shape, colour, fr
             d.ellipse([w * 0.25, h * 0.25, w * 0.75, h * 0.75], fill=c)
             d.ellipse([w * 0.05, h * 0.42, w * 0.95, h * 0.58], outline=shade(colour, 0.6) + (255,), width=6)
     elif shape == 'button':
-        label = {'face1': 'A', 'face2': 'B', 'face3': 'X', 'face4': 'Y', 'shoulder': 'RB', 'trigger': 'RT',
+        label = {'face1': 'A', 'face2': 'B', 'face3': 'X', 'face4': 'Y', 'shoulder': 'LB' if frame == 0 else 'RB', 'trigger': 'LT' if frame == 0 else 'RT',
                  'select': 'SEL', 'start': 'START', 'stick': 'L' if frame == 0 else 'R'}[name.split('_')[2]]
         if name.endswith('stick'):
             d.ellipse([0, 0, w - 1, h - 1], fill=dark, outline=c, width=2)

@@ -8,7 +8,9 @@ list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_6_bomb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_6_cannon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_6_half.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_boss_7.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_7_arrow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_7_grenade.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_7_projectile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_boss_7_shield.cpp
 )

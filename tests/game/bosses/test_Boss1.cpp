@@ -204,9 +204,9 @@ TEST_F(Boss1, DropsAQuintupleShotFor10SecondsAt600StepsAndThenEvery1200) {
             frames.push_back(n);
             EXPECT_EQ(Real(p, var::time), 10);
             EXPECT_EQ(Real(p, var::infinite_powerup), 0);
-            // At the boss, before the frame's Step moved it.
+            // Made at the boss in the alarm pass, then fallen 2 pixels in the same frame's Step.
             EXPECT_EQ(Real(p, var::x), bx);
-            EXPECT_EQ(Real(p, var::y), by);
+            EXPECT_EQ(Real(p, var::y), by + 2);
         }
         // No other pickup.
         EXPECT_EQ(Game::Instances(nebula::obj_powerup_tornado).size(), 0u);

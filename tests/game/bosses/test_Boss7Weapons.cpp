@@ -31,6 +31,7 @@ NEBULA_FUNCTION(room_goto);
 NEBULA_FUNCTION(make_colour_hsv);
 NEBULA_FUNCTION(event_perform);
 NEBULA_FUNCTION(audio_stop_all);
+NEBULA_FUNCTION(instance_deactivate_object);
 NEBULA_VARIABLE(x);
 NEBULA_VARIABLE(y);
 NEBULA_VARIABLE(vspeed);
@@ -178,10 +179,12 @@ CInstance* Throw(double x, double y, double direction, double speed, double alar
     return g;
 }
 
-// The stand-in for boss 7, above the room, out of the way: its dir_arrow set by hand.
+// The stand-in for boss 7, above the room, out of the way: its dir_arrow set by hand, its set-up (Alarm 0)
+// cleared, so it never readies and its Step does nothing.
 CInstance* Boss(double dirArrow) {
     CInstance* b = Create(nebula::obj_boss_7, 512, -400);
     if (b != nullptr) Set(b, var::dir_arrow, dirArrow);
+    if (b != nullptr) Set(b, var::alarm, 0, -1);
     return b;
 }
 
@@ -672,11 +675,12 @@ TEST_F(Boss7Weapons, AnArrowTakesItsHueFromItsHeightFadesInAndWithNoBossNeverMov
     EXPECT_EQ(Real(top, var::y), 8);
     EXPECT_EQ(Real(low, var::y), 416);
 
-    // A boss gone before the path's end: the arrow stops there and stays.
+    // A boss gone before the path's end: the arrow stops there and stays. The stand-in is put out of the
+    // room (deactivated) rather than destroyed, since boss 7's death clears every arrow.
     CInstance* boss = Boss(1);
     const double id = Create(nebula::obj_boss_7_arrow, 512, 200)->id;
     Frames(20);
-    Destroy(boss);
+    nebula::Call(nullptr, nullptr, fn::instance_deactivate_object, {boss->id});
     Frames(static_cast<int>(Model("arrow.r.steps")[0]) - 20 + 30);
     ASSERT_TRUE(Alive(id));
     CInstance* a = nebula::FindInstance(id);

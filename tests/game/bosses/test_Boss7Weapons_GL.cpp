@@ -121,6 +121,7 @@ TEST(Boss7WeaponsGL, AColumnOfArrowsShowsABandOfHuesAndAGrenadesProjectilesARing
     CInstance* boss = Create(nebula::obj_boss_7, 512, -400);
     ASSERT_NE(boss, nullptr);
     nebula::Set(boss, var::dir_arrow, 1);
+    boss->alarm[0] = -1;  // a stand-in: never set up, so it stays above the room and its dir_arrow stays
     std::vector<CInstance*> arrows;
     for (int i = 0; i < 18; ++i) arrows.push_back(Create(nebula::obj_boss_7_arrow, 512, 8 + 24 * i));
     ASSERT_EQ(Run_TestRunFrames(16), 16);

@@ -160,8 +160,8 @@ void Compare(const Fight& first, const Fight& second, const std::vector<Moment>&
 // take the values the failure prints.
 const std::vector<Moment> kBoss1 = {{"phase 0", 1, 0x439ea0f23999fe65},
                                     {"phase 1", 589, 0xce2a7f7133b90d7f},
-                                    {"phase 2", 845, 0x982c06d4e4761fc8},
-                                    {"death", 1268, 0x262ea996d7b6d714}};
+                                    {"phase 2", 845, 0xe6026b49be37645d},
+                                    {"death", 1268, 0xa19dd6cacfa5cc05}};
 
 TEST(BossDefeats, Boss1IsBeatenFromScriptedInputAloneWithGoldenHashesAtEachPhaseStartAndItsDeath) {
     const Fight first = BeatBoss1();

@@ -36,3 +36,12 @@ quill_add_test(test_game_boss_6 LABEL game
 quill_add_gl_test(test_game_boss_6_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss6_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# Boss 7 and its shields, put as hardcore stage 5 puts it (Boss7Parts.h), against boss_7_model.py.
+quill_add_test(test_game_boss_7 LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss7.cpp
+  LIBS nebula_startup assetwriter)
+# The shielded boss 7, its open beam against boss_7_model.py's strip, and an arrow wall with its gap, drawn on
+# the real gl back end under a private Xvfb.
+quill_add_gl_test(test_game_boss_7_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss7_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)

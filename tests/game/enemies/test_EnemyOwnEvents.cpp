@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -77,6 +78,14 @@ std::vector<double> Model(const std::string& name) {
     const auto it = values.find(name);
     EXPECT_NE(it, values.end()) << name;
     return it == values.end() ? std::vector<double>{} : it->second;
+}
+
+// The first value of a model line; NaN (which fails every comparison) when the line is missing or empty,
+// so a model that did not run fails the test rather than reading past an empty list.
+double ModelFirst(const std::string& name) {
+    const std::vector<double> v = Model(name);
+    EXPECT_FALSE(v.empty()) << name;
+    return v.empty() ? std::numeric_limits<double>::quiet_NaN() : v[0];
 }
 
 // The instances of object made since the last call for that object (by id, which only grows).
@@ -246,9 +255,9 @@ TEST_F(OwnEvents, BulletsHarmADropInOnlyOnceItHasStartedAndGrownAboveNineTenths)
         nebula::Call(e, e, fn::instance_destroy);
         Frames(1);
     }
-    EXPECT_EQ(Model("harmful.1")[0], 18);
-    EXPECT_EQ(Model("harmful.2")[0], 5);
-    EXPECT_EQ(Model("harmful.0.9")[0], -1);
+    EXPECT_EQ(ModelFirst("harmful.1"), 18);
+    EXPECT_EQ(ModelFirst("harmful.2"), 5);
+    EXPECT_EQ(ModelFirst("harmful.0.9"), -1);
 }
 
 TEST_F(OwnEvents, Types18And26FireTheirRingsByTheClockOfTheirStartedSteps) {
@@ -386,8 +395,8 @@ TEST_F(OwnEvents, Types25And28GlideToTheirHeightAndSwayAboutTheirColumnWithARock
     CInstance* b = CreateType(nebula::obj_enemy_28, 400, -64);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(Real(a, var::y_to), Model("sway.25.y_to")[0]);
-    EXPECT_EQ(Real(b, var::y_to), Model("sway.28.y_to")[0]);
+    EXPECT_EQ(Real(a, var::y_to), ModelFirst("sway.25.y_to"));
+    EXPECT_EQ(Real(b, var::y_to), ModelFirst("sway.28.y_to"));
     EXPECT_EQ(Real(a, var::image_angle), 20);
     EXPECT_EQ(Real(b, var::image_angle), 10);
     EXPECT_EQ(Real(a, var::x_speed), 8);
@@ -436,7 +445,7 @@ TEST_F(OwnEvents, Type29FallsBySpdLeavesTheRoomAndComesBackWithItsSpd) {
     const double y = Real(back, var::y);
     Frames(2);
     EXPECT_EQ(Real(back, var::y), y + 6);
-    EXPECT_EQ(Model("fall.29")[0], 278);
+    EXPECT_EQ(ModelFirst("fall.29"), 278);
 }
 
 // ---------------------------------------------------------------- hardcore types
@@ -456,7 +465,7 @@ TEST_F(OwnEvents, Type38FiresFiveShotsOnTheFirstStepOfEachSpellOfFrame1) {
         EXPECT_EQ(std::floor(Real(e, var::image_index)), 1) << k;
     }
     EXPECT_EQ(fired, Model("frame1.38"));
-    EXPECT_EQ(Model("frame1.38.exact")[0], 0);  // an exact 1 never comes
+    EXPECT_EQ(ModelFirst("frame1.38.exact"), 0);  // an exact 1 never comes
     EXPECT_GE(fired.size(), 6u);
 
     // Returned, it is set to frame 1 and fires in its first step; the shots leave within 10 degrees of
@@ -609,7 +618,7 @@ TEST_F(OwnEvents, Type52FiresAtTheShipFrom60AndKeepsItsCycleAndFramesWithoutOne)
     CInstance* ship = enemytest::CreateShip(450, 680);
     ASSERT_NE(ship, nullptr);
     ExpectCycle(52, nebula::obj_enemy_52, var::shoot_timer, nebula::obj_enemyweapon_1);
-    EXPECT_EQ(Model("cycle.52.firing")[0], 60);
+    EXPECT_EQ(ModelFirst("cycle.52.firing"), 60);
     CInstance* e = CreateType(nebula::obj_enemy_52, 300, 300);
     Frames(1);
     Set(e, var::shoot_timer, 70);
@@ -734,8 +743,8 @@ TEST_F(OwnEvents, Type51StandsStillUntilItsCounterReaches30AndTremblesBy3At120) 
             EXPECT_GE(offsets.size(), 2u);
         }
     }
-    EXPECT_EQ(Model("tremble.29")[0], 0);
-    EXPECT_EQ(Model("tremble.120")[0], 3);
+    EXPECT_EQ(ModelFirst("tremble.29"), 0);
+    EXPECT_EQ(ModelFirst("tremble.120"), 3);
 }
 
 TEST_F(OwnEvents, Type60ClosesUpItsRingWhenAMemberDies) {

@@ -140,7 +140,7 @@ TEST(EnemyShotsAndReturnGL, Pattern159sShotsAreDrawnAlongOneArmAndAMarkerMidClim
     CInstance* marker = markers.front();
     // The same sprite at scale 1 beside it, as a reference.
     CInstance* reference =
-        nebula::FindInstance(nebula::InstanceCreate(nullptr, nullptr, 800, 300, nebula::obj_tutorial));
+        nebula::FindInstance(nebula::InstanceCreate(nullptr, nullptr, 800, 300, nebula::obj_enemyweapon_parent));
     ASSERT_NE(reference, nullptr);
     nebula::Set(reference, var::sprite_index, nebula::Get(marker, var::sprite_index));
     nebula::Set(reference, var::image_blend, nebula::Get(marker, var::image_blend));

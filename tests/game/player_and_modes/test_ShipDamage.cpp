@@ -135,10 +135,11 @@ TEST_F(ShipDamage, AShotDuringABodysFlashEndsItAtTheNextStepOnceTheTimerIsAtFour
 }
 
 TEST_F(ShipDamage, TheLaserOfWidth64CostsFourAtMostEverySixSteps) {
-    // Boss 7 (no events) above the ship, its beam straight down through it: a quarter turn clockwise of its
-    // angle 0.
+    // Boss 7 above the ship, its beam straight down through it: a quarter turn clockwise of its angle 0. Its
+    // set-up (Alarm 0) is cleared, so its own events leave the beam as set here.
     CInstance* boss = nebula::FindInstance(nebula::InstanceCreate(nullptr, nullptr, 512, 100, nebula::obj_boss_7));
     ASSERT_NE(boss, nullptr);
+    boss->alarm[0] = -1;
     nebula::Set(boss, var::image_angle, 0);
     nebula::Set(boss, var::laser, 1);
     nebula::Set(boss, var::laser_w, 64);

@@ -42,3 +42,19 @@ quill_add_gl_test(test_game_game_mode_gl LABEL game
 quill_add_test(test_game_game_mode_playback LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_GameModePlayback.cpp
   LIBS nebula_startup assetwriter)
+# The ten pick-ups: the grabs, the timers, "ach_useless" and the fall, against powerup_model.py.
+quill_add_test(test_game_power_ups LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_PowerUps.cpp
+  LIBS nebula_startup assetwriter)
+# The ship flying into a falling pick-up in a playback, with golden state hashes.
+quill_add_test(test_game_power_up_playback LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_PowerUpPlayback.cpp
+  LIBS nebula_startup assetwriter)
+# The tutorial's messages and the ending's timeline, against tutorial_ending_model.py.
+quill_add_test(test_game_tutorial_ending LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_TutorialEnding.cpp
+  LIBS nebula_startup assetwriter)
+# The tutorial's message with its pictures and the ending's text on the real gl back end under a private Xvfb.
+quill_add_gl_test(test_game_tutorial_ending_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_TutorialEnding_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
