@@ -10,6 +10,10 @@ list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_3_head.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_4_ufo_bomb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_5_weapon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_boss_6.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_boss_6_bomb.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_boss_6_cannon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_boss_6_half.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_7.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_7_arrow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_7_grenade.cpp

@@ -26,6 +26,16 @@ quill_add_gl_test(test_game_boss_1_3_gl LABEL game
 quill_add_test(test_game_boss_defeats LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_BossDefeats.cpp
   LIBS nebula_startup assetwriter)
+# Boss 6 with its cannons and halves, and its homing bomb, put as the level-30 stage puts them
+# (Boss6Parts.h), against boss6_model.py.
+quill_add_test(test_game_boss_6 LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss6.cpp
+  LIBS nebula_startup assetwriter)
+# Boss 6 shielded with its cannons raised, a ring of mode 4, the two halves and a bomb at its largest drawn
+# additively, on the real gl back end under a private Xvfb.
+quill_add_gl_test(test_game_boss_6_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss6_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
 # Boss 7 and its shields, put as hardcore stage 5 puts it (Boss7Parts.h), against boss_7_model.py.
 quill_add_test(test_game_boss_7 LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss7.cpp
