@@ -9,6 +9,8 @@ list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_3.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_3_head.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_4_ufo_bomb.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_boss_5.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_boss_5_segment.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_5_weapon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_6.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_6_bomb.cpp

@@ -77,3 +77,8 @@ quill_add_gl_test(test_game_boss_8_gl LABEL game
 quill_add_test(test_game_boss_8_defeat LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss8Defeat.cpp
   LIBS nebula_startup assetwriter)
+# Boss 5 of level 25 and its sixteen segments, put as the level-25 stage puts the boss, against
+# boss5_model.py.
+quill_add_test(test_game_boss_5 LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss5.cpp
+  LIBS nebula_startup assetwriter)
