@@ -1,12 +1,19 @@
 #!/usr/bin/env python3
 """An independent model of boss 5 of level 25 and its sixteen segments, written from the formulas of their
 behaviour alone: the positions and clocks, which draw no random numbers, frame by frame from the boss's put at
-(512, -64) with scale 2 in a 1024 x 768 room. Each frame runs the alarms that are due, then the Steps in
+(512, -64) with scale 2 in a 1024 x 768 room;
+x and y kept in single precision (rounded to float32 at every store), every other value a double. Each frame runs the alarms that are due, then the Steps in
 creation order (the boss, then the segments as it made them, in pairs from the outside in, left first).
 Prints "<name> <value> ..." lines for test_Boss5.cpp."""
 import math
+import struct
 
 W, H = 1024.0, 768.0
+
+
+def f32(v):
+    """x and y are kept in single precision: rounded to float32 at every store."""
+    return struct.unpack('<f', struct.pack('<f', float(v)))[0]
 
 
 def ease(v, t, f):
@@ -28,9 +35,9 @@ class Seg:
         self.timer = abs(W * 0.5 - self.x) * 0.125
         self.placed_timer = self.timer
         if self.x < W * 0.5:
-            self.y = self.y + math.pow(abs(W * 0.25 - self.x), math.sqrt(2)) * 0.0625
+            self.y = f32(self.y + math.pow(abs(W * 0.25 - self.x), math.sqrt(2)) * 0.0625)
         else:
-            self.y = self.y + math.pow(abs(W / 1.33333333333333 - self.x), math.sqrt(2)) * 0.0625
+            self.y = f32(self.y + math.pow(abs(W / 1.33333333333333 - self.x), math.sqrt(2)) * 0.0625)
         self.placed_y = self.y
         self.distance = abs(self.y - 192)
         self.y_spd = 0.0
@@ -82,26 +89,26 @@ class World:
                 s.mode, s.dist, s.dir, s.timer_fire = 1, 192.0, 0.0, abs(s.number * 10)
         m = self.mode
         if m == 0:
-            self.by = ease(self.by, 192, 1 / 16)
+            self.by = f32(ease(self.by, 192, 1 / 16))
             if self.by > 188:
-                self.by = 192.0
+                self.by = f32(192.0)
                 for i in range(9, 1, -1):
                     self.segs.append(Seg(self.bx - 52 * i, i, 2 - i))
                     self.segs.append(Seg(self.bx + 52 * i, i, i - 1))
                 self.mode = 1
                 self.made_at = self.frame
         elif m == 1:
-            self.by = ease(self.by, 271, 0.5)
+            self.by = f32(ease(self.by, 271, 0.5))
             if self.by > 270:
                 self.mode = 2
                 self.mode_at[2] = self.frame
         elif m == 2:
             self.y_spd += -0.246875 if self.by > 192 else 0.246875
-            self.by += self.y_spd
+            self.by = f32(self.by + self.y_spd)
         elif m == 3:
             r = math.radians(self.dir)
-            self.bx = ease(self.bx, W / 2 + self.dist * math.cos(r), 1 / 16)
-            self.by = ease(self.by, H / 2 - self.dist * math.sin(r), 1 / 16)
+            self.bx = f32(ease(self.bx, W / 2 + self.dist * math.cos(r), 1 / 16))
+            self.by = f32(ease(self.by, H / 2 - self.dist * math.sin(r), 1 / 16))
             self.dir += 2
 
     def seg_step(self, s):
@@ -115,18 +122,18 @@ class World:
             if self.hp >= 2600:
                 a = s.distance / 320
                 s.y_spd += -a if s.y > 192 else a
-                s.y += s.y_spd
+                s.y = f32(s.y + s.y_spd)
             else:
                 s.offset = -144 if s.number <= 0 else 96
                 s.rotate_dir += 3
                 r = s.offset + s.number * 48
                 t = s.rotate_dir * 3.14159265358979 / 180
-                s.x = ease(s.x, self.bx + r * math.cos(t), 0.125)
-                s.y = ease(s.y, self.by - r * math.sin(t), 0.125)
+                s.x = f32(ease(s.x, self.bx + r * math.cos(t), 0.125))
+                s.y = f32(ease(s.y, self.by - r * math.sin(t), 0.125))
         else:
             a = math.radians(s.dir + s.number * 22.5)
-            s.x = ease(s.x, self.bx + s.dist * math.cos(a), 0.125)
-            s.y = ease(s.y, self.by - s.dist * math.sin(a), 0.125)
+            s.x = f32(ease(s.x, self.bx + s.dist * math.cos(a), 0.125))
+            s.y = f32(ease(s.y, self.by - s.dist * math.sin(a), 0.125))
             s.dir += 1
             s.timer_fire += 1
             if s.timer_fire > 70:
