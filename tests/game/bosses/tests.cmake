@@ -82,3 +82,8 @@ quill_add_test(test_game_boss_8_defeat LABEL game
 quill_add_test(test_game_boss_5 LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss5.cpp
   LIBS nebula_startup assetwriter)
+# The chain, the bar, the ring about the flashing boss and the grown boss of mode 4, drawn on the real gl
+# back end under a private Xvfb.
+quill_add_gl_test(test_game_boss_5_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss5_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
