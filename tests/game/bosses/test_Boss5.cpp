@@ -353,6 +353,27 @@ TEST_F(Boss5, Below2400TheOrbitOpensWithItsRingDropAndTheRingOfSegments) {
     EXPECT_EQ(fires[0].size(), 33u);
 }
 
+// Hurt below 2400 while settling, it takes the damage and keeps settling; the orbit opens only on its first
+// step of mode 2.
+TEST_F(Boss5, HurtBelow2400WhileSettlingItOpensTheOrbitOnItsFirstStepOfMode2) {
+    CInstance* b = Put();
+    ASSERT_NE(b, nullptr);
+    Frames(66);
+    ASSERT_EQ(Real(b, var::mode), 1);
+    Bullet(b, 1000);
+    Frames(1);
+    const double hurt = Real(b, var::hp);
+    EXPECT_LT(hurt, 3200);
+    Set(b, var::hp, 2000);
+    const int mode2 = static_cast<int>(One("mode2_at"));
+    Frames(mode2 - 67);
+    EXPECT_EQ(Real(b, var::mode), 2);
+    EXPECT_TRUE(Game::Instances(nebula::obj_powerup_triple_shot).empty());
+    Frames(1);
+    EXPECT_EQ(Real(b, var::mode), 3);
+    EXPECT_EQ(Game::Instances(nebula::obj_powerup_triple_shot).size(), 1u);
+}
+
 TEST_F(Boss5, InTheOrbitABulletOnlyFlashesTheBossAndAChainSegmentDestroysItUnhurt) {
     CInstance* b = ToBobbing(20);
     ASSERT_NE(b, nullptr);
