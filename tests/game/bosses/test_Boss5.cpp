@@ -164,7 +164,7 @@ TEST_F(Boss5, MakesSixteenSegmentsAfter65StepsAndHangsThemAsTheTable) {
     for (CInstance* s : Segments()) EXPECT_EQ(Real(s, var::ready), 0);
     Frames(1);
     ASSERT_EQ(static_cast<int>(One("placed_at")), made + 15);
-    // The Part's printed table (y after the placement, distance, fade delay), left then right of each pair.
+    // The chain's table as printed for the level's design (y after the placement, distance, fade delay), left then right of each pair.
     const double printed[8][3] = {{297.85, 105.85, 58.5}, {257.84, 65.84, 52},   {222.94, 30.94, 45.5},
                                   {194.54, 2.54, 39},     {176.44, 15.56, 32.5}, {190.91, 1.09, 26},
                                   {218.10, 26.10, 19.5},  {252.12, 60.12, 13}};
