@@ -125,8 +125,7 @@ void qsl_Object_obj_boss_5_Step_0(CInstance* self, CInstance* other, RValue&, in
             Set(self, var::timer_fire, std::fabs(Real(self, var::number) * 10));
         });
         frame.line = 20;
-        const double drop =
-            InstanceCreate(self, other, Real(self, var::room_width) / 2, -64, obj_powerup_triple_shot);
+        const double drop = InstanceCreate(self, other, Real(self, var::room_width) / 2, -64, obj_powerup_triple_shot);
         With(self, other, drop, [](CInstance* self, CInstance*) { Set(self, var::infinite_powerup, 1); });
     }
     frame.line = 23;
@@ -167,11 +166,9 @@ void qsl_Object_obj_boss_5_Step_0(CInstance* self, CInstance* other, RValue&, in
         Set(self, var::hue, 80);
         const double dist = Real(self, var::dist), dir = Real(self, var::dir);
         Ease(self, var::x,
-             Real(self, var::room_width) / 2 + CallValue(self, other, fn::lengthdir_x, {dist, dir}).Real(),
-             1.0 / 16);
+             Real(self, var::room_width) / 2 + CallValue(self, other, fn::lengthdir_x, {dist, dir}).Real(), 1.0 / 16);
         Ease(self, var::y,
-             Real(self, var::room_height) / 2 + CallValue(self, other, fn::lengthdir_y, {dist, dir}).Real(),
-             1.0 / 16);
+             Real(self, var::room_height) / 2 + CallValue(self, other, fn::lengthdir_y, {dist, dir}).Real(), 1.0 / 16);
         Set(self, var::dir, dir + 2);
     } else if (Equal(mode, 4)) {
         frame.line = 80;

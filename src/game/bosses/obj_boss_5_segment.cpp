@@ -132,7 +132,8 @@ void qsl_Object_obj_boss_5_segment_Step_0(CInstance* self, CInstance* other, RVa
             Set(self, var::y, Real(self, var::y) + Real(self, var::y_spd));
             frame.line = 13;
             if (Less(CallValue(self, other, fn::random, {48}).Real(), 1)) {
-                const double shot = InstanceCreate(self, other, Real(self, var::x), Real(self, var::y), obj_enemyweapon_1);
+                const double shot =
+                    InstanceCreate(self, other, Real(self, var::x), Real(self, var::y), obj_enemyweapon_1);
                 With(self, other, shot, [](CInstance* self, CInstance* other) {
                     Set(self, var::speed, 10);
                     Set(self, var::direction, RandomRange(self, other, 240, 300));
@@ -152,7 +153,8 @@ void qsl_Object_obj_boss_5_segment_Step_0(CInstance* self, CInstance* other, RVa
                 const double direction =
                     Real(self, var::rotate_dir) + 90 +
                     CallValue(self, other, fn::clamp, {Real(self, var::offset) * 10, -180, 0}).Real();
-                const double shot = InstanceCreate(self, other, Real(self, var::x), Real(self, var::y), obj_enemyweapon_1);
+                const double shot =
+                    InstanceCreate(self, other, Real(self, var::x), Real(self, var::y), obj_enemyweapon_1);
                 With(self, other, shot, [direction](CInstance* self, CInstance*) {
                     Set(self, var::speed, 20);
                     Set(self, var::direction, direction);
@@ -198,7 +200,8 @@ void qsl_Object_obj_boss_5_segment_Collision_148(CInstance* self, CInstance* oth
     frame.line = 2;
     if (Equal(Real(self, var::mode), 0) && Exists(self, other, obj_boss_5)) {
         Set(self, var::white, 1);
-        With(self, other, TARGET_OTHER, [](CInstance* self, CInstance* other) { Call(self, other, fn::instance_destroy); });
+        With(self, other, TARGET_OTHER,
+             [](CInstance* self, CInstance* other) { Call(self, other, fn::instance_destroy); });
     } else if (Equal(Real(self, var::mode), 1) || Equal(Real(self, var::mode), 0)) {
         frame.line = 6;
         Call(self, other, fn::scr_enemy_hit);

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """An independent model of boss 5 of level 25 and its sixteen segments, written from the formulas of their
 behaviour alone: the positions and clocks, which draw no random numbers, frame by frame from the boss's put at
-(512, -64) with scale 2 in a 1024 x 768 room;
-x and y kept in single precision (rounded to float32 at every store), every other value a double. Each frame runs the alarms that are due, then the Steps in
+(512, -64) with scale 2 in a 1024 x 768 room. x and y are kept in single precision (rounded to float32 at
+every store), every other value is a double. Each frame runs the alarms that are due, then the Steps in
 creation order (the boss, then the segments as it made them, in pairs from the outside in, left first).
 Prints "<name> <value> ..." lines for test_Boss5.cpp."""
 import math

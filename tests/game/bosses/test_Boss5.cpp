@@ -103,11 +103,11 @@ class Boss5 : public ::testing::Test {
     }
     // The boss put as the stage puts it, not yet set up.
     CInstance* Put() {
-        const std::vector<double> ids = bosstest::PutBoss(
-            25, {{nebula::obj_boss_5,
-                  bosstest::RoomWidth() / 2,
-                  -64,
-                  {{&var::scale, 2}, {&var::first, 1}, {&var::rainbow, 0}, {&var::hue, 144}}}});
+        const std::vector<double> ids =
+            bosstest::PutBoss(25, {{nebula::obj_boss_5,
+                                    bosstest::RoomWidth() / 2,
+                                    -64,
+                                    {{&var::scale, 2}, {&var::first, 1}, {&var::rainbow, 0}, {&var::hue, 144}}}});
         return ids.size() == 1 ? nebula::FindInstance(ids[0]) : nullptr;
     }
     int32_t Frames(int32_t n) { return world_.Frames(n); }
@@ -164,7 +164,7 @@ TEST_F(Boss5, MakesSixteenSegmentsAfter65StepsAndHangsThemAsTheTable) {
     for (CInstance* s : Segments()) EXPECT_EQ(Real(s, var::ready), 0);
     Frames(1);
     ASSERT_EQ(static_cast<int>(One("placed_at")), made + 15);
-    // The chain's table as printed for the level's design (y after the placement, distance, fade delay), left then right of each pair.
+    // The chain's printed table (y after the placement, distance, fade delay), left then right of each pair.
     const double printed[8][3] = {{297.85, 105.85, 58.5}, {257.84, 65.84, 52},   {222.94, 30.94, 45.5},
                                   {194.54, 2.54, 39},     {176.44, 15.56, 32.5}, {190.91, 1.09, 26},
                                   {218.10, 26.10, 19.5},  {252.12, 60.12, 13}};
@@ -263,7 +263,7 @@ TEST_F(Boss5, Below2600TheSegmentsTurnAsOneBarFiringAlongTheTurnEvery15Steps) {
     for (CInstance* s : shots) {
         EXPECT_NEAR(Real(s, var::speed), 20 - 0.05, 1e-5);  // one step of friction (single precision), no gravity
         const double d = Wrap(Real(s, var::direction));
-        if (d == 270) ++up;  // 180 + 90: the right-hand segments
+        if (d == 270) ++up;   // 180 + 90: the right-hand segments
         if (d == 90) ++down;  // 180 - 90: the left-hand ones
     }
     EXPECT_EQ(up, 7);
@@ -461,9 +461,8 @@ TEST_F(Boss5, SegmentsLeftWithoutTheBossStandStillButCanBeDestroyed) {
     CInstance* b = ToBobbing(200);  // every segment faded in
     ASSERT_NE(b, nullptr);
     const double boss = b->id;
-    nebula::With(nullptr, nullptr, boss, [](CInstance* self, CInstance* other) {
-        nebula::Call(self, other, fn::instance_destroy);
-    });
+    nebula::With(nullptr, nullptr, boss,
+                 [](CInstance* self, CInstance* other) { nebula::Call(self, other, fn::instance_destroy); });
     Frames(1);
     ASSERT_FALSE(Alive(boss));
     std::vector<CInstance*> segs = Segments();

@@ -83,7 +83,8 @@ void DestroyAll(double object) {
     nebula::With(nullptr, nullptr, object,
                  [](CInstance* self, CInstance* other) { nebula::Call(self, other, fn::instance_destroy); });
 }
-// The box of the pixels with red above threshold, the room's outermost 2 pixels left out: left, top, right, bottom (inclusive); all -1 for none.
+// The box of the pixels with red above threshold, the room's outermost 2 pixels left out: left, top, right, bottom
+// (inclusive); all -1 for none.
 std::array<int, 4> LitBox(const std::vector<uint32_t>& px, int threshold) {
     std::array<int, 4> box = {W, H, -1, -1};
     // Inside a margin of 2: the room's edge may carry a one-pixel frame of its own.
@@ -114,7 +115,8 @@ const Rgb kBoss5Art = {0xff, 0x40, 0xc0};
 
 std::vector<CInstance*> Segments() {
     std::vector<CInstance*> s;
-    nebula::With(nullptr, nullptr, nebula::obj_boss_5_segment, [&s](CInstance* self, CInstance*) { s.push_back(self); });
+    nebula::With(nullptr, nullptr, nebula::obj_boss_5_segment,
+                 [&s](CInstance* self, CInstance*) { s.push_back(self); });
     return s;
 }
 // Each segment's middle drawn in its own tint.
@@ -132,11 +134,11 @@ TEST(Boss5GL, TheChainTheBarTheRingAboutTheFlashingBossAndTheGrownBoss) {
     ASSERT_TRUE(gameboot::Boot()) << miniworld::g_Log;
     EmptyGreyRoom();
     if (HasFatalFailure()) return;
-    const std::vector<double> ids = bosstest::PutBoss(
-        25, {{nebula::obj_boss_5,
-              bosstest::RoomWidth() / 2,
-              -64,
-              {{&var::scale, 2}, {&var::first, 1}, {&var::rainbow, 0}, {&var::hue, 144}}}});
+    const std::vector<double> ids =
+        bosstest::PutBoss(25, {{nebula::obj_boss_5,
+                                bosstest::RoomWidth() / 2,
+                                -64,
+                                {{&var::scale, 2}, {&var::first, 1}, {&var::rainbow, 0}, {&var::hue, 144}}}});
     CInstance* b = nebula::FindInstance(ids[0]);
     ASSERT_NE(b, nullptr);
     // Made at step 65, placed 15 later, the outermost faded in some 60 steps after its delay of 58.5.
