@@ -77,3 +77,8 @@ quill_add_gl_test(test_game_boss_8_gl LABEL game
 quill_add_test(test_game_boss_8_defeat LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss8Defeat.cpp
   LIBS nebula_startup assetwriter)
+# Boss 4 of level 20, the saucer and then the two monsters with their beam and ball, put as the stage puts
+# them, against boss4_model.py.
+quill_add_test(test_game_boss_4 LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss4.cpp
+  LIBS nebula_startup assetwriter)
