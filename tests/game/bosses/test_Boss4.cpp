@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ NEBULA_VARIABLE(ypos);
 NEBULA_VARIABLE(bosses_killed);
 NEBULA_VARIABLE(enemies_killed);
 NEBULA_VARIABLE(damage_taken);
+NEBULA_VARIABLE(vspeed);
+NEBULA_VARIABLE(image_xscale);
+NEBULA_VARIABLE(image_yscale);
+NEBULA_VARIABLE(image_speed);
 
 namespace {
 
@@ -391,6 +396,255 @@ TEST_F(Boss4, TheMonstersCircleAndChangeModeAsTheModelSaysWithAShipAndWithNone) 
         }
         EXPECT_EQ(changes, Model("monster." + name + ".modes"));
     }
+}
+
+// ------------------------------------------------------------------ the beam and the ball
+
+// A standard shot's direction and speed as set at its making, from what they are after its first motion step
+// (friction 0.05 off the speed, then gravity 0.1 straight down), read from its hspeed and vspeed.
+std::pair<double, double> AsMade(CInstance* shot) {
+    const double hs = Real(shot, var::hspeed), vs = Real(shot, var::vspeed) - 0.1;
+    double d = std::atan2(-vs, hs) * 180 / M_PI;
+    if (d < 0) d += 360;
+    return {d, std::hypot(hs, vs) + 0.05};
+}
+double Wrap360(double d) { return std::fmod(std::fmod(d, 360) + 360, 360); }
+
+TEST_F(Boss4, OneBeamChargesBallsThatBurstAsTheModelSaysThroughAWholeMode2) {
+    const std::vector<CInstance*> m = PutMonsters();
+    ASSERT_EQ(m.size(), 2u);
+    ASSERT_EQ(Frames(599), 599);
+    EXPECT_EQ(Count(nebula::obj_boss_4_monster_laser), 0u);
+    double beam = -1;
+    std::vector<double> balls, bursts;
+    // Mode 2 from frame 600 until Alarm 2, set by Alarm 1 in the same frame and counted down at once.
+    const std::vector<double> modes = Model("monster.noship.modes");
+    ASSERT_EQ(modes.size(), 3u);
+    ASSERT_EQ(modes[0], 600);
+    const int end = static_cast<int>(modes[1]);
+    for (int n = 600; n <= end; ++n) {
+        const std::set<double> ball_ids = Ids(nebula::obj_laser_ball), shot_ids = Ids(nebula::obj_enemyweapon_1);
+        g_Sounds.clear();
+        ASSERT_EQ(Frames(1), 1);
+        const std::vector<CInstance*> beams = Game::Instances(nebula::obj_boss_4_monster_laser);
+        if (n == end) {
+            EXPECT_TRUE(beams.empty());  // the mode over: gone after that end step
+            EXPECT_EQ(Count(nebula::obj_laser_ball), 0u);
+            EXPECT_TRUE(Since(nebula::obj_enemyweapon_1, shot_ids).empty());
+            break;
+        }
+        ASSERT_EQ(beams.size(), 1u) << "frame " << n;
+        if (beam < 0) beam = beams[0]->id;
+        EXPECT_EQ(beams[0]->id, beam);
+        // Its hue after k end steps is 2k, and the colour comes round again every 128.
+        const double k = n - 599;
+        EXPECT_EQ(Real(beams[0], var::hue), 2 * k);
+        EXPECT_EQ(Real(beams[0], var::image_blend), Hsv(2 * k));
+        EXPECT_EQ(Hsv(2 * k), Hsv(2 * k + 256));
+        // On the first monster's centre, along its angle.
+        EXPECT_EQ(Real(beams[0], var::x), static_cast<float>(Real(m[0], var::xpos)));
+        EXPECT_NEAR(Wrap360(Real(beams[0], var::image_angle) - Real(m[0], var::ang) + 180) - 180, 0, 1e-3);
+        EXPECT_GE(Real(beams[0], var::image_yscale), 0.9);
+        EXPECT_LE(Real(beams[0], var::image_yscale), 1.1);
+        for (size_t b = Since(nebula::obj_laser_ball, ball_ids).size(); b > 0; --b) balls.push_back(n);
+        const std::vector<CInstance*> shots = Since(nebula::obj_enemyweapon_1, shot_ids);
+        if (!shots.empty()) {
+            bursts.push_back(n);
+            ASSERT_EQ(shots.size(), 60u) << "frame " << n;
+            std::set<long> directions;
+            for (CInstance* shot : shots) {
+                const auto [d, v] = AsMade(shot);
+                directions.insert(std::lround(Wrap360(d + 1e-3) * 1000));
+                EXPECT_GE(v, 12 - 1e-3);
+                EXPECT_LT(v, 24 + 1e-3);
+            }
+            std::set<long> expected;
+            for (int i = 0; i < 60; ++i) expected.insert(i * 6 * 1000 + 1);
+            // Each within 0.001 of its i * 6 (the sets of the rounded values).
+            std::set<long> rounded;
+            for (long d : directions) rounded.insert((d + 500) / 1000 * 1000 + 1);
+            EXPECT_EQ(rounded, expected);
+            bool logged = false;
+            for (const Sound& s : g_Sounds) logged |= s.sound == 7 && s.object == nebula::obj_laser_ball;
+            EXPECT_TRUE(logged) << "frame " << n;
+        }
+        // The ball grows from 0.025 by 0.025 in each of its end steps.
+        for (CInstance* ball : Game::Instances(nebula::obj_laser_ball)) {
+            EXPECT_EQ(Real(ball, var::atk), 2);
+            EXPECT_GE(Real(ball, var::image_xscale), 0.025 - 1e-9);
+        }
+    }
+    EXPECT_EQ(balls, Model("laser.noship.balls"));
+    EXPECT_EQ(bursts, Model("laser.noship.bursts"));
+}
+
+TEST_F(Boss4, OneMonsterKilledInMode2EndsBeamAndBallWithoutABurstAndTheLastCountsOnce) {
+    const std::vector<CInstance*> m = PutMonsters();
+    ASSERT_EQ(m.size(), 2u);
+    ASSERT_EQ(Frames(650), 650);
+    ASSERT_EQ(Count(nebula::obj_boss_4_monster_laser), 1u);
+    ASSERT_EQ(Count(nebula::obj_laser_ball), 1u);
+    const double bosses = nebula::GetGlobal(var::bosses_killed).Real();
+    const double enemies = nebula::GetGlobal(var::enemies_killed).Real();
+    CInstance* survivor = m[0];
+    const double x = Real(m[1], var::x);
+    Set(m[1], var::hp, 0);
+    g_Sounds.clear();
+    std::set<double> shot_ids = Ids(nebula::obj_enemyweapon_1);
+    const std::set<double> ghost_ids = Ids(nebula::obj_death);
+    ASSERT_EQ(Frames(1), 1);
+    // It moved once more, then died: sound 1, a still ghost of its look at scale 2.
+    EXPECT_EQ(Count(nebula::obj_boss_4_monster), 1u);
+    EXPECT_EQ(Count(nebula::obj_boss_4_monster_laser), 0u);
+    EXPECT_EQ(Count(nebula::obj_laser_ball), 0u);
+    EXPECT_TRUE(Since(nebula::obj_enemyweapon_1, shot_ids).empty());  // no burst
+    const std::vector<CInstance*> ghosts = Since(nebula::obj_death, ghost_ids);
+    ASSERT_EQ(ghosts.size(), 1u);
+    EXPECT_NE(Real(ghosts[0], var::x), x);
+    EXPECT_EQ(Real(ghosts[0], var::sprite_index), nebula::spr_boss_4_monster);
+    EXPECT_EQ(Real(ghosts[0], var::image_xscale), 2);
+    EXPECT_EQ(Real(ghosts[0], var::image_yscale), 2);
+    EXPECT_EQ(Real(ghosts[0], var::image_speed), 0);
+    std::vector<double> sounds;
+    for (const Sound& s : g_Sounds) {
+        if (s.object == nebula::obj_boss_4_monster) sounds.push_back(s.sound);
+        EXPECT_NE(s.sound, 7);
+    }
+    EXPECT_EQ(sounds, (std::vector<double>{1}));
+    EXPECT_EQ(nebula::GetGlobal(var::bosses_killed).Real(), bosses);
+    EXPECT_EQ(nebula::GetGlobal(var::enemies_killed).Real(), enemies);
+    // The survivor streams one shot a step along its angle, at 15, and never makes a beam.
+    for (int n = 652; n <= 700; ++n) {
+        shot_ids = Ids(nebula::obj_enemyweapon_1);
+        ASSERT_EQ(Frames(1), 1);
+        const std::vector<CInstance*> shots = Since(nebula::obj_enemyweapon_1, shot_ids);
+        ASSERT_EQ(shots.size(), 1u) << "frame " << n;
+        const auto [d, v] = AsMade(shots[0]);
+        EXPECT_NEAR(Wrap360(d - Real(survivor, var::ang) + 180) - 180, 0, 1e-3) << "frame " << n;
+        EXPECT_NEAR(v, 15, 1e-3);
+        EXPECT_EQ(Count(nebula::obj_boss_4_monster_laser), 0u);
+    }
+    // Brought to 0, it still moves and fires once more in its last step; only now a boss is counted.
+    Set(survivor, var::hp, 0);
+    const double sx = Real(survivor, var::x);
+    shot_ids = Ids(nebula::obj_enemyweapon_1);
+    const std::set<double> first_ghost = Ids(nebula::obj_death);
+    ASSERT_EQ(Frames(1), 1);
+    EXPECT_EQ(Since(nebula::obj_enemyweapon_1, shot_ids).size(), 1u);
+    EXPECT_EQ(Count(nebula::obj_boss_4_monster), 0u);
+    EXPECT_EQ(nebula::GetGlobal(var::bosses_killed).Real(), bosses + 1);
+    EXPECT_EQ(nebula::GetGlobal(var::enemies_killed).Real(), enemies);
+    const std::vector<CInstance*> last = Since(nebula::obj_death, first_ghost);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_NE(Real(last[0], var::x), sx);
+}
+
+// While both live only number 1 drops; a lone monster drops, whichever it is.
+TEST_F(Boss4, TheCalmDropsOnePickupFromNumber1WhileBothLiveAndFromALoneMonster) {
+    struct Case {
+        int killed;  // 0: none, else the number killed at frame 100
+        std::vector<double> drops;
+    };
+    const Case cases[] = {{0, Model("monster.noship.drops")}, {1, {899}}, {2, {899}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("killed " + std::to_string(c.killed));
+        world_.Clear();
+        const std::vector<CInstance*> m = PutMonsters();
+        ASSERT_EQ(m.size(), 2u);
+        std::vector<double> drops;
+        for (int n = 1; n <= 1020; ++n) {
+            if (n == 100 && c.killed > 0) Set(m[c.killed - 1], var::hp, 0);
+            const size_t before = Count(nebula::obj_powerup_triple_shot) + Count(nebula::obj_powerup_quintuple_shot);
+            ASSERT_EQ(Frames(1), 1);
+            const size_t after = Count(nebula::obj_powerup_triple_shot) + Count(nebula::obj_powerup_quintuple_shot);
+            for (size_t k = before; k < after; ++k) drops.push_back(n);
+        }
+        EXPECT_EQ(drops, c.drops);
+    }
+}
+
+TEST_F(Boss4, BulletsOnTheBeamBurstIntoItsColourAndAShipOnItIsHitEveryStep) {
+    const std::vector<CInstance*> m = PutMonsters();
+    ASSERT_EQ(m.size(), 2u);
+    ASSERT_EQ(Frames(605), 605);
+    const std::vector<CInstance*> beams = Game::Instances(nebula::obj_boss_4_monster_laser);
+    ASSERT_EQ(beams.size(), 1u);
+    CInstance* beam = beams[0];
+    // A point of the beam 40 pixels from its centre, as it lies now (the collisions come before its end step).
+    const auto OnBeam = [&](double along) {
+        const double a = Real(beam, var::image_angle) * M_PI / 180;
+        return std::pair<double, double>{Real(beam, var::x) + along * std::cos(a),
+                                         Real(beam, var::y) - along * std::sin(a)};
+    };
+    std::set<size_t> counts;
+    for (int k = 0; k < 8; ++k) {
+        const auto [bx, by] = OnBeam(k % 2 ? 40 : -40);
+        const double bullet = nebula::InstanceCreate(nullptr, nullptr, bx, by, nebula::obj_bullet);
+        nebula::With(nullptr, nullptr, bullet, [](CInstance* self, CInstance*) {
+            Set(self, var::speed, 0);
+        });
+        const double blend = Real(beam, var::image_blend);
+        ASSERT_EQ(Count(nebula::obj_laser_ball), 1u);
+        const double spark = Real(Game::Instances(nebula::obj_laser_ball)[0], var::image_blend);
+        const std::set<double> before = Ids(nebula::obj_particle);
+        g_Sounds.clear();
+        ASSERT_EQ(Frames(1), 1);
+        EXPECT_EQ(nebula::FindInstance(bullet) == nullptr || nebula::FindInstance(bullet)->marked, true);
+        // The bullet's burst, besides the ball's 2 sparks of its own colour.
+        const std::vector<CInstance*> made = Since(nebula::obj_particle, before);
+        size_t burst = 0, sparks = 0;
+        for (CInstance* p : made) {
+            burst += Real(p, var::image_blend) == blend;
+            sparks += Real(p, var::image_blend) == spark;
+        }
+        EXPECT_EQ(burst + sparks, made.size());
+        EXPECT_EQ(sparks, 2u);
+        EXPECT_GE(burst, 15u);
+        EXPECT_LE(burst, 24u);
+        counts.insert(burst);
+        EXPECT_TRUE(g_Sounds.empty());
+        ASSERT_EQ(Count(nebula::obj_boss_4_monster_laser), 1u);
+    }
+    EXPECT_GT(counts.size(), 1u);
+    // The ship kept on the beam: 10 pieces and a hit in every step of contact.
+    CInstance* ship = bosstest::Ship(100, 700);
+    ASSERT_NE(ship, nullptr);
+    Set(ship, var::def, 0);
+    Set(ship, var::hp, 1e9);
+    for (int k = 0; k < 10; ++k) {
+        const auto [sx, sy] = OnBeam(-40);
+        Set(ship, var::x, sx);
+        Set(ship, var::y, sy);
+        const size_t pieces = Count(nebula::obj_particle) + Count(nebula::obj_particle_gray);
+        const double taken = nebula::GetGlobal(var::damage_taken).Real();
+        ASSERT_EQ(Frames(1), 1);
+        EXPECT_GE(Count(nebula::obj_particle) + Count(nebula::obj_particle_gray), pieces + 10) << "step " << k;
+        EXPECT_GT(nebula::GetGlobal(var::damage_taken).Real(), taken) << "step " << k;
+        ASSERT_EQ(Count(nebula::obj_boss_4_monster_laser), 1u);
+    }
+}
+
+// The beam that finds the mode over still makes a ball when none is there; that ball ends in its own first
+// end step, after its 2 sparks, with no burst.
+TEST_F(Boss4, TheBallMadeAsTheModeEndsGoesInItsFirstEndStepWithoutABurst) {
+    const std::vector<CInstance*> m = PutMonsters();
+    ASSERT_EQ(m.size(), 2u);
+    const int end = static_cast<int>(Model("monster.noship.modes").at(1));
+    ASSERT_EQ(Frames(end - 1), end - 1);
+    ASSERT_EQ(Count(nebula::obj_laser_ball), 1u);
+    nebula::With(nullptr, nullptr, nebula::obj_laser_ball,
+                 [](CInstance* self, CInstance* other) { nebula::Call(self, other, fn::instance_destroy); });
+    std::set<double> balls = Ids(nebula::obj_laser_ball);
+    ASSERT_EQ(Frames(1), 1);  // Alarm 2: mode 3; the beam ends, but makes a ball first
+    EXPECT_EQ(Count(nebula::obj_boss_4_monster_laser), 0u);
+    ASSERT_EQ(Since(nebula::obj_laser_ball, balls).size(), 1u);
+    const std::set<double> sparks = Ids(nebula::obj_particle), shots = Ids(nebula::obj_enemyweapon_1);
+    g_Sounds.clear();
+    ASSERT_EQ(Frames(1), 1);
+    EXPECT_EQ(Count(nebula::obj_laser_ball), 0u);
+    EXPECT_EQ(Since(nebula::obj_particle, sparks).size(), 2u);
+    EXPECT_TRUE(Since(nebula::obj_enemyweapon_1, shots).empty());
+    for (const Sound& s : g_Sounds) EXPECT_NE(s.sound, 7);
 }
 
 }  // namespace
