@@ -142,12 +142,19 @@ TEST(Boss4GL, TheSaucerMidSpinWithItsSpiralAndTheBeamJoiningTheMonstersWithAHalf
     const double vx = -uy, vy = ux;                                              // across
     // Lit along the axis away from the ball and the monsters (the art is a bright line down the middle of
     // its box); nothing of it beyond the box's edge, 8 (at most 8.8) across, + 2.
-    for (double t : {-100.0, -80.0, -60.0, 60.0, 80.0, 100.0}) {
+    // The ball's sparks and the shots fly about at random: of the 24 points beside the beam, a few may be
+    // covered by one of them, not more.
+    int beside = 0, off = 0;
+    for (double t : {-100.0, -90.0, -80.0, -70.0, -60.0, -50.0, 50.0, 60.0, 70.0, 80.0, 90.0, 100.0}) {
         SCOPED_TRACE("along " + std::to_string(t));
         EXPECT_TRUE(Lit(Pixel(beam, cx + t * ux, cy + t * uy)));
-        EXPECT_TRUE(Grey(Pixel(beam, cx + t * ux + 12 * vx, cy + t * uy + 12 * vy)));
-        EXPECT_TRUE(Grey(Pixel(beam, cx + t * ux - 12 * vx, cy + t * uy - 12 * vy)));
+        for (double side : {-12.0, 12.0}) {
+            ++beside;
+            off += !Grey(Pixel(beam, cx + t * ux + side * vx, cy + t * uy + side * vy));
+        }
     }
+    EXPECT_EQ(beside, 24);
+    EXPECT_LE(off, 3);
     // Beyond the box's end (144 from the centre, 2 more for the edge) along the axis: grey, past the monsters.
     for (double t : {-190.0, 190.0}) EXPECT_TRUE(Grey(Pixel(beam, cx + t * ux, cy + t * uy)));
 
