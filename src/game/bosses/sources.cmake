@@ -8,6 +8,9 @@ list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_2_weapon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_3.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_3_head.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_boss_4_monster.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_boss_4_monster_laser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_boss_4_ufo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_4_ufo_bomb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_5.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_5_segment.cpp
@@ -22,4 +25,5 @@ list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_7_projectile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_7_shield.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_boss_8.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_laser_ball.cpp
 )

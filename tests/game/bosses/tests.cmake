@@ -87,3 +87,13 @@ quill_add_test(test_game_boss_5 LABEL game
 quill_add_gl_test(test_game_boss_5_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss5_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# Boss 4 of level 20, the saucer and then the two monsters with their beam and ball, put as the stage puts
+# them, against boss4_model.py.
+quill_add_test(test_game_boss_4 LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss4.cpp
+  LIBS nebula_startup assetwriter)
+# The saucer mid-spin with its spiral, and the beam joining the monsters with a half-grown ball, drawn on the
+# real gl back end under a private Xvfb.
+quill_add_gl_test(test_game_boss_4_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss4_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)

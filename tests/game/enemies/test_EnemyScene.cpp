@@ -10,6 +10,8 @@
 #include "EnemyWorld.h"
 #include "support/StateHash.h"
 
+NEBULA_VARIABLE(modifier);
+
 namespace {
 
 constexpr std::array<int32_t, 3> kFrames = {60, 180, 300};
@@ -17,7 +19,7 @@ constexpr std::array<int32_t, 3> kFrames = {60, 180, 300};
 // The scene's state after each of kFrames frames. A change in what the enemies, their shots and bombs (or the
 // engine under them) do changes these values; the commit that changes them says why. To update: run this
 // test and take the values the failure prints.
-constexpr std::array<uint64_t, 3> kGolden = {0x8e66cc7a8f6f236d, 0x4d737d2c2f488ae0, 0xa7e2d0282dec0ecf};
+constexpr std::array<uint64_t, 3> kGolden = {0x50650fabcd2a541a, 0xe0c206591a7ee846, 0xd8a85b5649e39fdd};
 
 std::array<uint64_t, 3> RunScene() {
     std::array<uint64_t, 3> hashes{};
@@ -31,6 +33,11 @@ std::array<uint64_t, 3> RunScene() {
     int32_t frame = 0;
     world.Frames(1);
     ++frame;
+    // The saucer's own Create, unlike the parent's, gives it no modifier (it is set up on its boss level by
+    // scale alone); off a boss level, as here, the set-up multiplies by it, so the scene gives it the
+    // parent's value for this level, 1.
+    nebula::With(nullptr, nullptr, ids.enemies.back(),
+                 [](CInstance* self, CInstance*) { nebula::Set(self, var::modifier, 1); });
     enemyscene::SetUpScene(ids);
     for (size_t k = 0; k < kFrames.size(); ++k) {
         frame += world.Frames(kFrames[k] - frame);
