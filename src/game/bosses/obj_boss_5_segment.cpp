@@ -102,8 +102,14 @@ void qsl_Object_obj_boss_5_segment_Alarm_0(CInstance* self, CInstance* other, RV
     frame.line = 7;
     Set(self, var::distance, std::fabs(Real(self, var::y) - 192));
     Set(self, var::y_spd, 0);
-    Set(self, var::mode, 0);
-    Set(self, var::timer_fire, 0);
+    // A boss hurt below 2400 before this set-up has already sent the segment into its orbit (mode 1, with its
+    // own firing clock). Keeping that: set back to mode 0 the segments would stand as a bar no bullet can hurt
+    // while the boss, immune in its orbit, waits for them to die, and the fight could not be won.
+    const Value sent = Get(self, var::mode);
+    if (!sent.IsNumber() || Equal(sent.Real(), 0)) {
+        Set(self, var::mode, 0);
+        Set(self, var::timer_fire, 0);
+    }
     Set(self, var::rotate_dir, 0);
     Set(self, var::offset, 0);
     Set(self, var::ready, 1);

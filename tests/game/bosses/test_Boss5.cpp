@@ -372,6 +372,15 @@ TEST_F(Boss5, HurtBelow2400WhileSettlingItOpensTheOrbitOnItsFirstStepOfMode2) {
     Frames(1);
     EXPECT_EQ(Real(b, var::mode), 3);
     EXPECT_EQ(Game::Instances(nebula::obj_powerup_triple_shot).size(), 1u);
+    // The segments were sent into the orbit before their own set-up (15 steps after they were made): the set-up
+    // keeps them there, in the mode in which bullets hurt them, so the boss can be beaten.
+    const std::vector<CInstance*> segments = Segments();
+    ASSERT_EQ(segments.size(), 16u);
+    Frames(static_cast<int32_t>(One("placed_at")) + 5 - (mode2 + 1));
+    for (CInstance* s : segments) {
+        EXPECT_EQ(Real(s, var::ready), 1);
+        EXPECT_EQ(Real(s, var::mode), 1);
+    }
 }
 
 TEST_F(Boss5, InTheOrbitABulletOnlyFlashesTheBossAndAChainSegmentDestroysItUnhurt) {
