@@ -44,7 +44,6 @@ NEBULA_VARIABLE(rotate_timer);
 NEBULA_VARIABLE(rotate_dir);
 NEBULA_VARIABLE(rotate_turn);
 NEBULA_VARIABLE(image_angle);
-NEBULA_VARIABLE(image_xscale);
 NEBULA_VARIABLE(xpos);
 NEBULA_VARIABLE(ypos);
 NEBULA_VARIABLE(ang);

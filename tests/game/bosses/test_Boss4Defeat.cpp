@@ -11,10 +11,11 @@
 //
 // At every frame: the ship is there; the saucer's and the monsters' counts; enemies_killed and
 // bosses_killed as the fight's deaths give them (the saucer an enemy, the first monster nothing, the last
-// monster a boss), each counted in the frame of its death; a beam only while both monsters live and are in
-// mode 2. The state hashes at the named frames (the saucer's set-up and first spin, its death, the monsters'
-// set-up, the first beam, each monster's death) are the committed golden values, and two boots give the same
-// ones.
+// monster a boss), each counted in the frame of its death; a beam only while both monsters live. The first
+// spin and the first beam (the monsters' first chase) come in the frames boss4_model.py gives, counted from
+// the saucer's and the monsters' creation. The state hashes at the named frames (the saucer's set-up and
+// first spin, its death, the monsters' set-up, the first beam, each monster's death) are the committed
+// golden values, and two boots give the same ones.
 #include <gtest/gtest.h>
 
 #include <cstdint>
