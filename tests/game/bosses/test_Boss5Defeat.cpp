@@ -5,10 +5,10 @@
 // makes it, then input records alone, fire held throughout. Nothing is set on the boss, its segments or the
 // ship after that.
 //
-// A ship that only holds fire dies under the chain's and the bar's shots, the ring and the final stream, so
-// the records are steered: before each frame the pilot (Boss5Pilot.h) reads the room and picks the arrow
-// keys, and the record goes into the recording just before the game reads it. A second boot plays the
-// finished recording and must run the same fight.
+// A ship that stands still under the boss holding fire dies at frame 1032, in the orbit with four segments
+// left, so the records are steered: before each frame the pilot (Boss5Pilot.h) reads the room and picks
+// the arrow keys, and the record goes into the recording just before the game reads it. A second boot plays
+// the finished recording and must run the same fight.
 //
 // At every frame: the ship alive; the boss's and the segments' counts; bosses_killed and enemies_killed as
 // the deaths come (the boss a boss, each segment an enemy); the boss's modes only rising, the orbit only
