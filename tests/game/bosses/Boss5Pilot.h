@@ -212,7 +212,10 @@ class Pilot {
         for (int f = 1; f <= kHorizon; ++f) {
             if (b.mode == 0) {
                 b.y += (192 - b.y) / 16;
-                if (b.y > 188) b.y = 192;
+                if (b.y > 188) {
+                    b.y = 192;
+                    b.mode = 1;
+                }
             } else if (b.mode == 1) {
                 b.y += (271 - b.y) * 0.5;
                 if (b.y > 270) b.mode = 2;
