@@ -102,3 +102,8 @@ quill_add_gl_test(test_game_boss_4_gl LABEL game
 quill_add_test(test_game_boss_4_defeat LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss4Defeat.cpp
   LIBS nebula_startup assetwriter)
+# Boss 5 beaten through its five modes from a written save and a steered input recording alone
+# (Boss5Pilot.h), with golden state hashes.
+quill_add_test(test_game_boss_5_defeat LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss5Defeat.cpp
+  LIBS nebula_startup assetwriter)
