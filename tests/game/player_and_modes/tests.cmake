@@ -58,3 +58,8 @@ quill_add_test(test_game_tutorial_ending LABEL game
 quill_add_gl_test(test_game_tutorial_ending_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_TutorialEnding_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# Endless mode: the spawner's tiers and drops, the controller's first step, and the generated enemy's stats,
+# patterns, exits, death, shot and colour, against endless_model.py.
+quill_add_test(test_game_endless_mode LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EndlessMode.cpp
+  LIBS nebula_startup assetwriter)
