@@ -63,3 +63,8 @@ quill_add_gl_test(test_game_tutorial_ending_gl LABEL game
 quill_add_test(test_game_endless_mode LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EndlessMode.cpp
   LIBS nebula_startup assetwriter)
+# The end of an endless or wave run: the text, the save, the leaderboard screen and the upload of the stored
+# best to the local store service's board, then a new run or the mode selection.
+quill_add_test(test_game_score_mode_end LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ScoreModeEnd.cpp
+  LIBS nebula_startup assetwriter)
