@@ -13,8 +13,8 @@
       bands down the room. Positions are kept in single precision as the engine stores them.
   endless_model.py playback <file> <steps>
       Writes the recording of the endless playback, one record a frame from the boot's first (the layout
-      of ship_model.py): Z held all along, the ship weaving left and right in turns of 90 frames with a
-      climb and a dive between them.
+      of ship_model.py): Z held but for one frame in 300, the ship weaving left and right in turns of 90
+      frames with a climb and a dive between them.
 
 Comparisons follow the game's rules: reals equal within 1e-10, a < b when b - a > 1e-10.
 """
@@ -95,9 +95,10 @@ def move(pattern, x, y, steps):
 
 
 def weave_held(frame):
-    """What the player holds in frame n (1 the boot's first): Z always, and the weave."""
+    """What the player holds in frame n (1 the boot's first): Z but for one frame in 300 (so that a new press
+    after a lost run starts the next one), and the weave."""
     phase = (frame // 90) % 4
-    held = {'z'}
+    held = set() if frame % 300 == 0 else {'z'}
     held |= [{'left'}, {'up', 'right'}, {'right'}, {'down', 'left'}][phase]
     return held
 

@@ -68,3 +68,7 @@ quill_add_test(test_game_endless_mode LABEL game
 quill_add_test(test_game_score_mode_end LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ScoreModeEnd.cpp
   LIBS nebula_startup assetwriter)
+# A five-minute endless playback, with golden state hashes.
+quill_add_test(test_game_endless_playback LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EndlessPlayback.cpp
+  LIBS nebula_startup assetwriter)
