@@ -72,3 +72,7 @@ quill_add_test(test_game_score_mode_end LABEL game
 quill_add_test(test_game_endless_playback LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EndlessPlayback.cpp
   LIBS nebula_startup assetwriter)
+# Endless mode's enemies and HUD score at frame 6000 on the real gl back end under a private Xvfb.
+quill_add_gl_test(test_game_endless_mode_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EndlessMode_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
