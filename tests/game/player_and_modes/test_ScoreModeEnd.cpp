@@ -2,7 +2,8 @@
 // test's own database) or absent: the ship lost, the game-over text from the first frame without it, the
 // save and the leaderboard screen of the mode's board 90 frames later, the stored best score on the
 // service's board (read back from its database), then Z for a new run with score 0 and Escape for the mode
-// selection. Also the controllers' own set-up: the pop-ups and the wave controller's starting values.
+// selection; a run left through the pause menu uploads nothing. Also the controllers' own set-up: the
+// pop-ups and the wave controller's starting values.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,6 +30,8 @@ NEBULA_VARIABLE(scale_set);
 NEBULA_VARIABLE(sprite_set);
 NEBULA_VARIABLE(wave);
 NEBULA_VARIABLE(stop);
+NEBULA_VARIABLE(selected);
+NEBULA_FUNCTION(scr_pause);
 
 namespace {
 
@@ -40,7 +43,7 @@ using nebula::SetGlobal;
 using nebulatest::Game;
 using nebulatest::Store;
 
-constexpr int32_t kZ = 'Z', kEscape = 27;
+constexpr int32_t kZ = 'Z', kEscape = 27, kLeft = 37;
 constexpr const char* kPlayer = "(SELECT 76561197960265728 + account_id FROM user)";
 
 // The player's entry on the board, "" for none.
@@ -159,6 +162,36 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EndlessWithoutTheStore", nebula::rm_endless_mode, nebula::obj_endless_control, 1200, 3000, 0,
              "endlessmode", "", Store::kAbsent, kZ, nebula::rm_endless_mode}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A run left through the pause menu's exit ends without the end of a game: no save of its own, no board, no
+// upload, whatever the score.
+TEST(ScoreModeLeft, ARunLeftThroughThePauseMenuUploadsNothing) {
+    World world;
+    ASSERT_TRUE(world.Start(Store::kPresent));
+    const std::string app = std::to_string(StoreFake_AppId());
+    ASSERT_EQ(support::Sql(world.game().folder() + "/store.db",
+                           "INSERT OR IGNORE INTO leaderboards (app_id, name, sort_method, display_type) VALUES (" +
+                               app + ", 'endlessmode', 2, 1)"),
+              "");
+    ASSERT_TRUE(world.Enter(nebula::rm_endless_mode));
+    SetGlobal(var::highscore_endless, 3000);
+    SetGlobal(var::score_endless, 4000);
+    world.Frames(30);
+    CInstance* ctl = World::Controller(nebula::obj_endless_control);
+    ASSERT_NE(ctl, nullptr);
+    nebula::Call(ctl, ctl, fn::scr_pause);
+    CInstance* pause = Game::First(nebula::obj_pause);
+    ASSERT_NE(pause, nullptr);
+    nebula::Set(pause, var::selected, 2);  // "Exit"
+    for (const int32_t key : {kZ, kLeft, kZ}) {  // asked, "Yes", chosen
+        world.Apply({{key}, 0, 0, 0});
+        world.Release();
+    }
+    EXPECT_EQ(Game::Room(), nebula::rm_mode_select);
+    world.Frames(120);
+    EXPECT_EQ(Count(nebula::obj_highscores), 0u);
+    EXPECT_EQ(Entry(world.game(), "endlessmode"), "");
+}
 
 // The set-up of the two controllers: the shared set-up first, then the mode's own, the pop-up, and for wave
 // mode the seven starting values after its first wave was built.
