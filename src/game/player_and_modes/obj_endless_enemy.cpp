@@ -85,8 +85,8 @@ void qsl_Object_obj_endless_enemy_Create_0(CInstance* self, CInstance* other, RV
 void qsl_Object_obj_endless_enemy_Alarm_0(CInstance* self, CInstance* other, RValue&, int32_t, RValue**) {
     StackTraceFrame frame(__func__);
     frame.line = 1;
-    const double hp = RandomRange(self, other, 50, 100) +
-                      CallValue(self, other, fn::choose, {0, 0, 0, 0, 0, 50, 100}).Real();
+    const double base = RandomRange(self, other, 50, 100);
+    const double hp = base + CallValue(self, other, fn::choose, {0, 0, 0, 0, 0, 50, 100}).Real();
     const double atk = RandomRange(self, other, 7, 9);
     const double def = RandomRange(self, other, 4, 6);
     Call(self, other, fn::scr_endless_enemy_init, {hp, atk, def});
