@@ -2,8 +2,8 @@
 // controllers, the scripts that these tests watch noted on their way to the game's own (scr_data_save,
 // scr_level_mode, scr_hardcore_mode, scr_basic_popup_create, scr_music_play), keys and pad through the
 // menu tests' player (window messages and the scripted pad 0), and small helpers.
-// The endless and wave controllers have no events of their own yet: where a case needs one, the test runs
-// scr_game_mode_init and scr_game_mode_step in it as its Create and Step will (Init, StepByHand).
+// Where a case needs the shared step without the rest of a frame, the test runs scr_game_mode_step in the
+// controller itself (StepByHand).
 // One world at a time per process, main thread only.
 #pragma once
 
@@ -21,7 +21,6 @@ void qsl_Script_scr_basic_popup_create(CInstance* self, CInstance* other, RValue
 void qsl_Script_scr_music_play(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** argv);
 
 NEBULA_FUNCTION(room_goto);
-NEBULA_FUNCTION(scr_game_mode_init);
 NEBULA_FUNCTION(scr_game_mode_step);
 NEBULA_FUNCTION(instance_destroy);
 NEBULA_VARIABLE(xpneeded);
@@ -98,8 +97,7 @@ class World {
 
     // The room's controller (first instance of the object).
     static CInstance* Controller(int32_t object) { return Game::First(object); }
-    // What the endless and wave controllers' Create and Step will run first, run in that controller now.
-    static void Init(CInstance* c) { nebula::Call(c, c, fn::scr_game_mode_init); }
+    // The shared step, run in that controller now (outside any frame).
     static void StepByHand(CInstance* c) { nebula::Call(c, c, fn::scr_game_mode_step); }
 
     // Every ship gone (destroyed as the death does, without the burst).

@@ -26,6 +26,9 @@
 NEBULA_FUNCTION(room_goto);
 NEBULA_VARIABLE(gamepad_mode);
 NEBULA_VARIABLE(gamepad_id);
+NEBULA_VARIABLE(object_index);
+
+void qsl_Script_scr_basic_popup_create(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** argv);
 
 namespace shiptest {
 
@@ -113,6 +116,16 @@ inline InputPadState PadState(const std::vector<std::string>& tokens) {
 
 // ----------------------------------------------------------------- the world
 
+// Whether the instance is one of the six mode controllers.
+inline bool IsModeController(CInstance* self) {
+    const double object = nebula::Get(self, var::object_index).Real();
+    for (const int32_t c : {nebula::obj_level_control, nebula::obj_hardcore_control, nebula::obj_endless_control,
+                            nebula::obj_wave_control, nebula::obj_coop_control, nebula::obj_music_control}) {
+        if (nebula::Equal(object, c)) return true;
+    }
+    return false;
+}
+
 class World {
   public:
     Game& game() { return game_; }
@@ -124,6 +137,15 @@ class World {
     ::testing::AssertionResult Start(const std::string& recording = "", double room = nebula::rm_endless_mode,
                                      bool pad = false) {
         if (pad) game_.AtBoot([] { InputFake_SetPad(0, true); });
+        // The mode controllers stand by: no game is set up, no mode step runs and no mode name pops up, in the
+        // room's own controller's first frame or in one a test makes (the ship plays alone in its emptied room).
+        for (const char* script : {"scr_game_mode_init", "scr_game_mode_step", "scr_endless_mode_init",
+                                   "scr_endless_mode"}) {
+            game_.Replace(script, [](CInstance*, CInstance*, RValue&, int32_t, RValue**) {});
+        }
+        game_.Replace("scr_basic_popup_create", [](CInstance* s, CInstance* o, RValue& r, int32_t n, RValue** a) {
+            if (!IsModeController(s)) qsl_Script_scr_basic_popup_create(s, o, r, n, a);
+        });
         std::vector<std::string> line = {"quillrun"};
         if (!recording.empty()) line.insert(line.end(), {"-playback", recording});
         if (!game_.Start(line)) return ::testing::AssertionFailure() << Game::Log();

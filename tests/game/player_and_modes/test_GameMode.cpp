@@ -118,11 +118,11 @@ TEST_F(GameMode, EveryRoomStartAndRestartGivesAFreshShipHudParticlesClearedPower
     const struct {
         const char* name;
         int32_t room, controller;
-        bool byHand;  // the controller's Create has no events yet: the set-up is run in it by the test
     } cases[] = {
-        {"endless", nebula::rm_endless_mode, nebula::obj_endless_control, true},
-        {"level", nebula::rm_level_mode, nebula::obj_level_control, false},
-        {"hardcore", nebula::rm_hardcore_mode, nebula::obj_hardcore_control, false},
+        {"endless", nebula::rm_endless_mode, nebula::obj_endless_control},
+        {"wave", nebula::rm_wave_mode, nebula::obj_wave_control},
+        {"level", nebula::rm_level_mode, nebula::obj_level_control},
+        {"hardcore", nebula::rm_hardcore_mode, nebula::obj_hardcore_control},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,7 +131,6 @@ TEST_F(GameMode, EveryRoomStartAndRestartGivesAFreshShipHudParticlesClearedPower
         ASSERT_TRUE(world_.Enter(c.room));
         CInstance* ctl = World::Controller(c.controller);
         ASSERT_NE(ctl, nullptr);
-        if (c.byHand) World::Init(ctl);
         EXPECT_EQ(g_Noted.saves - savesBefore, 1);
         ASSERT_EQ(Count(nebula::obj_player), 1u);
         CInstance* ship = Game::First(nebula::obj_player);
@@ -166,11 +165,7 @@ TEST_F(GameMode, EveryRoomStartAndRestartGivesAFreshShipHudParticlesClearedPower
         world_.Frames(1);
         ctl = World::Controller(c.controller);
         ASSERT_NE(ctl, nullptr);
-        if (c.byHand) {
-            World::Init(ctl);  // and no Room End of its own yet: the old system is left
-        } else {
-            EXPECT_EQ(ParticleSystems(), systems);
-        }
+        EXPECT_EQ(ParticleSystems(), systems);
         EXPECT_EQ(Count(nebula::obj_player), 1u);
         EXPECT_EQ(Count(nebula::obj_hud_draw), 1u);
         EXPECT_TRUE(ParticlesExist());
@@ -335,14 +330,15 @@ TEST_F(GameMode, TheGameOverTextShowsInTheScoreModesFromTheFrameAfterTheShipIsGo
         {"level", nebula::rm_level_mode, false, ""},
         {"hardcore", nebula::rm_hardcore_mode, false, ""},
     };
-    SetGlobal(var::score_endless, 1234);
-    SetGlobal(var::highscore_endless, 5678);
-    SetGlobal(var::score_wave, 12);
-    SetGlobal(var::highscore_wave, 99);
     calllog::Start({"draw_text", "draw_sprite", "draw_set_halign", "draw_set_valign", "draw_set_font"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(world_.Enter(c.room));
+        // After the mode's set-up, which starts its score at 0.
+        SetGlobal(var::score_endless, 1234);
+        SetGlobal(var::highscore_endless, 5678);
+        SetGlobal(var::score_wave, 12);
+        SetGlobal(var::highscore_wave, 99);
         if (Count(nebula::obj_player) == 0) nebula::InstanceCreate(nullptr, nullptr, 512, 640, nebula::obj_player);
         SetGlobal(var::gamepad_mode, c.gamepad ? 1 : 0);
         calllog::g_Calls.clear();

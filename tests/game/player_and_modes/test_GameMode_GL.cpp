@@ -5,7 +5,7 @@
 //    black 64 pixels out;
 //  - the same room with red at 0.5: a black part of the room tinted (128, 0, 0), then fading as
 //    0.5 x (11/12)^n;
-//  - rm_endless_mode with no ship: the game-over text, white, centred on (512, 192).
+//  - rm_endless_mode with its ship taken away: the game-over text, white, centred on (512, 192).
 // The frames are written as game_mode_bands.png, game_mode_level.png (the view level again),
 // game_mode_red.png and game_mode_game_over.png in the working folder.
 #include <gtest/gtest.h>
@@ -173,11 +173,13 @@ TEST(GameModeGL, BandsInTheHueOutsideTheTurnedViewARedTintThatFadesAndTheGameOve
         EXPECT_LE(p[2], 2);
     }
 
-    // The game-over text of endless mode, whose controller made no ship.
-    nebula::SetGlobal(var::score_endless, 4321);
-    nebula::SetGlobal(var::highscore_endless, 98765);
+    // The game-over text of endless mode: the scores set after the mode's start (which sets the score to 0),
+    // and the ship that the start made taken away.
     Enter(nebula::rm_endless_mode);
     if (HasFatalFailure()) return;
+    nebula::SetGlobal(var::score_endless, 4321);
+    nebula::SetGlobal(var::highscore_endless, 98765);
+    DestroyAll(nebula::obj_player);
     ASSERT_EQ(Run_TestRunFrames(2), 2);
     const std::vector<uint32_t> over = Frame("game_mode_game_over.png");
     int left = W, right = -1, top = H, bottom = -1;

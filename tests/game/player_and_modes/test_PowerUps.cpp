@@ -165,11 +165,11 @@ TEST_F(PowerUps, EachOfTheTenGivesItsPowerUpTextColourSoundBurstAndCountInLevelA
             const Globals g = ReadGlobals();
             EXPECT_EQ(g.powerup, row.powerup);
             const bool pattern = row.powerup != 7;
-            // The level controller's Step (before the touch) counted the old time down by a step.
+            // The room controller's Step (before the touch) counted the old time down by a step.
             if (pattern)
                 EXPECT_EQ(g.poweruptime, 12);
             else
-                EXPECT_NEAR(g.poweruptime, room == nebula::rm_level_mode ? 100 - 1.0 / 60 : 100, 1e-9);
+                EXPECT_NEAR(g.poweruptime, 100 - 1.0 / 60, 1e-9);
             EXPECT_EQ(g.attack, row.attack);
             EXPECT_EQ(g.attacktime, row.attack == 2 ? 12 : 0);
             EXPECT_EQ(g.clone, row.clone);
@@ -232,12 +232,13 @@ TEST_F(PowerUps, HealthAtFullHitPointsChangesNothingButCountsSoundsAndShowsItsTe
     Pickup(nebula::obj_powerup_health, 512, 598, 10);
     world_.Frames(1);
     const Globals g = ReadGlobals();
+    // The endless controller's countdown of the step alone.
     EXPECT_EQ(g.powerup, 4);
-    EXPECT_EQ(g.poweruptime, 6);
+    EXPECT_NEAR(g.poweruptime, 6 - 1.0 / 60, 1e-9);
     EXPECT_EQ(g.attack, 2);
-    EXPECT_EQ(g.attacktime, 3);
+    EXPECT_NEAR(g.attacktime, 3 - 1.0 / 60, 1e-9);
     EXPECT_EQ(g.clone, 1);
-    EXPECT_EQ(g.clone_time, 2);
+    EXPECT_NEAR(g.clone_time, 2 - 1.0 / 60, 1e-9);
     EXPECT_EQ(Real(ship_, var::hp), 200);
     EXPECT_EQ(GetGlobal(var::powerups_grabbed).Real(), grabbed + 1);
     EXPECT_EQ(Sounds(), std::vector<double>{nebula::snd_powerup});

@@ -1,8 +1,9 @@
 // The ship's death drawn by the game on the gl back end under a private Xvfb with llvmpipe, booted as
-// quillrun boots it, in rm_endless_mode emptied but for its controller (hidden, with the shake off) and the
-// background stars: the ship flown in, moved to (512, 384) and killed there. Five frames after, rays and sparks in the ship's
-// colour fill the middle of the screen; 300 frames after, only the stars are left; and the stars move with
-// the view: moving view 0 down by 300 pixels leaves them where they were on the screen, less their fall.
+// quillrun boots it, in rm_endless_mode emptied but for its controller (hidden, with the shake off and its
+// game standing by) and the background stars: the ship flown in, moved to (512, 384) and killed there. Five
+// frames after, rays and sparks in the ship's colour fill the middle of the screen; 300 frames after, only
+// the stars are left; and the stars move with the view: moving view 0 down by 300 pixels leaves them where
+// they were on the screen, less their fall.
 // The frames are written as ship_death_5.png, ship_death_300.png and ship_death_view.png in the working folder.
 #include <gtest/gtest.h>
 
@@ -34,6 +35,23 @@ NEBULA_VARIABLE(visible);
 namespace {
 
 constexpr int32_t W = 1024, H = 768;
+
+// The game's name/function table with the controller's game standing by: no game set up, no mode step, no
+// mode name popping up (the frames show the death and the stars alone).
+std::vector<ZZNameFunction> g_Table;
+void Nothing(CInstance*, CInstance*, RValue&, int32_t, RValue**) {}
+void FillWithControllerStandingBy(ZZLinkRecord* record) {
+    Quillon_FillGameLinkRecord(record);
+    g_Table.assign(kNebulaFunctions, kNebulaFunctions + kNebulaFunctionCount);
+    for (ZZNameFunction& entry : g_Table) {
+        for (const char* script : {"qsl_Script_scr_game_mode_init", "qsl_Script_scr_game_mode_step",
+                                   "qsl_Script_scr_endless_mode_init", "qsl_Script_scr_endless_mode",
+                                   "qsl_Script_scr_basic_popup_create"}) {
+            if (std::string(entry.name) == script) entry.function = Nothing;
+        }
+    }
+    record->functions = g_Table.data();
+}
 
 struct Rgb {
     int r, g, b;
@@ -74,7 +92,7 @@ LitPixels CountLit(const Frame& f) {
 
 TEST(ShipDeathGL, RaysAndSparksInTheShipsColourThenOnlyTheStarsWhichMoveWithTheView) {
     support::TempSaveArea saveArea;
-    ASSERT_TRUE(gameboot::Boot({"quillrun"})) << miniworld::g_Log;
+    ASSERT_TRUE(gameboot::Boot({"quillrun"}, FillWithControllerStandingBy)) << miniworld::g_Log;
     nebula::Call(nullptr, nullptr, fn::room_goto, {nebula::rm_endless_mode});
     Run_TestRunFrames(1);
     ASSERT_EQ(Room_CurrentIndex(), nebula::rm_endless_mode);

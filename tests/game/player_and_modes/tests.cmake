@@ -58,3 +58,21 @@ quill_add_test(test_game_tutorial_ending LABEL game
 quill_add_gl_test(test_game_tutorial_ending_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_TutorialEnding_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# Endless mode: the spawner's tiers and drops, the controller's first step, and the generated enemy's stats,
+# patterns, exits, death, shot and colour, against endless_model.py.
+quill_add_test(test_game_endless_mode LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EndlessMode.cpp
+  LIBS nebula_startup assetwriter)
+# The end of an endless or wave run: the text, the save, the leaderboard screen and the upload of the stored
+# best to the local store service's board, then a new run or the mode selection.
+quill_add_test(test_game_score_mode_end LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ScoreModeEnd.cpp
+  LIBS nebula_startup assetwriter)
+# A five-minute endless playback, with golden state hashes.
+quill_add_test(test_game_endless_playback LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EndlessPlayback.cpp
+  LIBS nebula_startup assetwriter)
+# Endless mode's enemies and HUD score at frame 6000 on the real gl back end under a private Xvfb.
+quill_add_gl_test(test_game_endless_mode_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EndlessMode_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)

@@ -555,9 +555,9 @@ TEST_F(Applet, TheDetailIsTheLevelOrTheModesScore) {
         const auto detail = std::find(calls.begin(), calls.end(), "LogiArxSetTagContentById(detail, " + std::string(shown) + ")");
         EXPECT_NE(detail, calls.end()) << level;
     }
-    SetGlobal(var::score_endless, 123456);
     SetGlobal(var::score_wave, 789);
     Enter(nebula::rm_endless_mode);
+    SetGlobal(var::score_endless, 123456);  // after the mode's start, which sets it to 0
     Take();
     Update();
     Lines calls = Take();
