@@ -10,3 +10,7 @@ quill_add_test(test_game_stage_advance LABEL game
 quill_add_test(test_game_stages_0_5 LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages0To5.cpp
   LIBS nebula_startup assetwriter)
+# The tutorial's own statements and edge cases, stage 4 in a room 800 wide, stage 5's closing wave.
+quill_add_test(test_game_stages_0_5_cases LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages0To5Cases.cpp
+  LIBS nebula_startup assetwriter)
