@@ -149,6 +149,12 @@ class StageWorld {
     StageWorld(const StageWorld&) = delete;
     StageWorld& operator=(const StageWorld&) = delete;
 
+    // Before Boot: the options, but for the store (the game exists already; its folder is there).
+    void Configure(const StageOptions& options) {
+        const nebulatest::Store store = options_.store;
+        options_ = options;
+        options_.store = store;
+    }
     // Before Boot: the game itself, for further replacements and boot hooks.
     Game& game() { return *game_; }
     // fn(controller, frame) runs at each scr_level_mode call, just before the game's function.

@@ -14,3 +14,7 @@ quill_add_test(test_game_stages_0_5 LABEL game
 quill_add_test(test_game_stages_0_5_cases LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages0To5Cases.cpp
   LIBS nebula_startup assetwriter)
+# The tutorial and stage 1 cleared from scripted input alone, with golden state hashes (StageClearRun.h).
+quill_add_test(test_game_stages_0_5_clear LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages0To5Clear.cpp
+  LIBS nebula_startup assetwriter)
