@@ -61,6 +61,7 @@ struct Made {
     double objectIndex = -1;
     float x = 0, y = 0;
     bool made = false;
+    bool byId = false;  // SpawnById: the fields written through the id
     double id = -1;
     int32_t frame = 0;
     std::vector<std::pair<std::string, double>> fields;
@@ -108,7 +109,7 @@ inline std::string Json(const Run& run) {
             const Made& m = w.made[k];
             o << (k ? ", " : "") << "{\"object\": \"" << m.object << "\", \"x\": " << Number(m.x)
               << ", \"y\": " << Number(m.y) << ", \"made\": " << (m.made ? "true" : "false")
-              << ", \"frame\": " << m.frame << ", \"fields\": [";
+              << ", \"by_id\": " << (m.byId ? "true" : "false") << ", \"frame\": " << m.frame << ", \"fields\": [";
             for (size_t f = 0; f < m.fields.size(); ++f)
                 o << (f ? ", " : "") << "[\"" << m.fields[f].first << "\", " << Number(m.fields[f].second) << "]";
             o << "]}";
@@ -309,6 +310,7 @@ class StageWorld {
         m.x = s.x;
         m.y = s.y;
         m.made = s.made;
+        m.byId = s.byId;
         m.id = s.id;
         m.frame = frame_;
         for (const nebula::stage::Field& f : s.fields) m.fields.emplace_back(f.var->Name(), f.value);
