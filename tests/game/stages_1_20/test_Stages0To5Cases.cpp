@@ -1,7 +1,7 @@
 // The tutorial's own statements and the edge cases of stages 4 and 5 in the booted game: the message faded
 // in anew at each wave and the triple shot taken away before wave 4's enemy, a tutorial without its message
-// object, the pickup of wave 3 taken before and after wave 4 starts, stage 4 in a room 800 wide, and stage
-// 5's closing wave in the step after the boss is gone.
+// object, the pickup of wave 3 taken before and after wave 4 starts, stage 4 in a room 800 wide, stage
+// 5's closing wave in the step after the boss is gone, and stage 3's room width read anew for each create.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -167,6 +167,39 @@ TEST(Stage4, ARoom800WideKeepsTheSideEnemiesAtTheirEdges) {
     EXPECT_EQ(xs(1, "obj_enemy_2"), (std::vector<float>{400}));
     EXPECT_EQ(xs(4, "obj_enemy_4"), (std::vector<float>{128, 672}));
     EXPECT_TRUE(world.Read("stages_1_20/stage_reader.py", "stages_1_20/stages_0_5_tables.txt"));
+}
+
+// Stage 3's wave 0 reads room_width anew for each of its 29 creates: with the width changed after every
+// create, each x is its offset from the centre (as the room 1024 wide gives it) about the width then.
+TEST(Stage3, EachCreateReadsTheRoomWidthAnew) {
+    std::vector<double> offsets;
+    {
+        StageWorld world;  // one world at a time: this one ends before the next boots
+        ASSERT_TRUE(world.Boot());
+        ASSERT_TRUE(world.Enter(3));
+        ASSERT_EQ(world.run().waves.size(), 1u);
+        for (const auto& m : world.run().waves[0].made) offsets.push_back(m.x - 512.0);
+    }
+    ASSERT_EQ(offsets.size(), 29u);
+    std::vector<double> widths;
+    {
+        StageWorld world;
+        ASSERT_TRUE(world.Boot());
+        widths.push_back(1000);
+        world.BeforeAdvance([](CInstance*, int32_t frame) {
+            if (frame == 0) nebula::Set(nullptr, var::room_width, 1000);
+        });
+        world.OnSpawn([&](const stagetest::Made&) {
+            widths.push_back(1000 + 8 * static_cast<double>(widths.size()));
+            nebula::Set(nullptr, var::room_width, widths.back());
+        });
+        ASSERT_TRUE(world.Enter(3));
+        const auto& made = world.run().waves.at(0).made;
+        ASSERT_EQ(made.size(), 29u);
+        for (size_t k = 0; k < made.size(); ++k)
+            EXPECT_EQ(made[k].x, static_cast<float>(widths[k] * 0.5 + offsets[k])) << "create " << k;
+        nebula::Set(nullptr, var::room_width, 1024);
+    }
 }
 
 // Stage 5: nothing comes while boss 1 stands; the closing wave, which makes nothing, comes in the step after
