@@ -5,7 +5,9 @@
 // made as the mode makes it, then input records alone, fire held throughout. Nothing is set on the boss, its
 // cannons, its halves or the ship after that.
 //
-// The records are steered: before each frame the pilot (Boss6Pilot.h) reads the room and picks the arrow
+// A ship that stands still at the bottom under the boss holding fire dies at frame 406, in the boss's first
+// dive with the shield still up (its cannons hang 240 pixels and more to either side, out of the bullets'
+// way), so the records are steered: before each frame the pilot (Boss6Pilot.h) reads the room and picks the arrow
 // keys, and the record goes into the recording just before the game reads it. A second boot plays the
 // finished recording and must run the same fight.
 //
@@ -230,7 +232,7 @@ Fight BeatBoss6(bool steer, std::string* made, const std::string& played = {}) {
         // One boss counted, and as enemies its halves and every cannon it lost.
         EXPECT_EQ(nebula::GetGlobal(var::bosses_killed).Real(), 1);
         EXPECT_EQ(drops, 3);
-        EXPECT_GE(cannonsGone, 6u);
+        EXPECT_EQ(cannonsGone, 6u);
     }
     return fight;
 }
