@@ -7,14 +7,15 @@
 //
 // A ship that stands still at the bottom under the boss holding fire dies at frame 406, in the boss's first
 // dive with the shield still up (its cannons hang 240 pixels and more to either side, out of the bullets'
-// way), so the records are steered: before each frame the pilot (Boss6Pilot.h) reads the room and picks the arrow
-// keys, and the record goes into the recording just before the game reads it. A second boot plays the
-// finished recording and must run the same fight.
+// way), so the records are steered: before each frame the pilot (Boss6Pilot.h) reads the room and picks
+// the arrow keys, and the record goes into the recording just before the game reads it. A second boot
+// plays the finished recording and must run the same fight.
 //
 // At every frame: the ship alive; at most one boss, at most two cannons, at most two halves and never a half
 // beside the boss; the boss's hit points still while it is shielded; the modes only rising one at a time and
-// only while the shield is down; bosses_killed 0 until the split and 1 from it on, enemies_killed the cannons
-// and halves gone. The state hashes at the named moments (each shield drop, each mode's start, the split,
+// only while the shield is down; the tornado handed over at the first two shield drops and the quintuple for
+// good at the third; bosses_killed 0 until the split and 1 from it on, enemies_killed the cannons and halves
+// gone. The state hashes at the named moments (each shield drop, each mode's start, the split,
 // each half's death) are the committed golden values, and two boots give the same ones.
 #include <gtest/gtest.h>
 
@@ -187,8 +188,8 @@ Fight BeatBoss6(bool steer, std::string* made, const std::string& played = {}) {
             EXPECT_TRUE(halvesNow.empty()) << n;
         }
         for (size_t k = 0; k < halfDeaths; ++k) {
-            fight.moments.push_back({"half " + std::to_string(halvesGone - halfDeaths + k + 1) + " dead", n,
-                                     miniworld::StateHash()});
+            fight.moments.push_back(
+                {"half " + std::to_string(halvesGone - halfDeaths + k + 1) + " dead", n, miniworld::StateHash()});
         }
         halves = halvesNow;
         if (split && halves.empty()) {
@@ -264,16 +265,12 @@ void Compare(const Fight& first, const Fight& second, const std::vector<Moment>&
 // The fight's named moments. A change in what the boss, its cannons, its halves, the ship, its bullets or the
 // shots do (or the engine under them) changes these; the commit that changes them says why. To update: run
 // this test and take the values the failure prints.
-const std::vector<Moment> kBoss6 = {{"shield drop 1", 666, 0x75b5ea01664730a9},
-                                    {"mode 1", 832, 0x922024c750829fb6},
-                                    {"shield drop 2", 1014, 0x950565c4c6bdc89e},
-                                    {"mode 2", 1170, 0x12c47d7a5af27fbe},
-                                    {"shield drop 3", 1416, 0xdbf1ebe15d1dfa8a},
-                                    {"mode 3", 1608, 0xbcc77fddf832ceec},
-                                    {"mode 4", 1934, 0x363768fd4421a5db},
-                                    {"split", 2537, 0x5b8f3d6ff202f474},
-                                    {"half 1 dead", 3569, 0xbd0fad3ea32319fb},
-                                    {"half 2 dead", 4273, 0x188a1f010bb19fb6}};
+const std::vector<Moment> kBoss6 = {
+    {"shield drop 1", 666, 0x75b5ea01664730a9},  {"mode 1", 832, 0x922024c750829fb6},
+    {"shield drop 2", 1014, 0x950565c4c6bdc89e}, {"mode 2", 1170, 0x12c47d7a5af27fbe},
+    {"shield drop 3", 1416, 0xdbf1ebe15d1dfa8a}, {"mode 3", 1608, 0xbcc77fddf832ceec},
+    {"mode 4", 1934, 0x363768fd4421a5db},        {"split", 2537, 0x5b8f3d6ff202f474},
+    {"half 1 dead", 3569, 0xbd0fad3ea32319fb},   {"half 2 dead", 4273, 0x188a1f010bb19fb6}};
 
 // Steered once, then played from the finished recording in a second boot: the same fight to the last half's
 // death, with the golden hashes.
