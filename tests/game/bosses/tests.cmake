@@ -107,3 +107,8 @@ quill_add_test(test_game_boss_4_defeat LABEL game
 quill_add_test(test_game_boss_5_defeat LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss5Defeat.cpp
   LIBS nebula_startup assetwriter)
+# Boss 6 beaten through its five modes and both halves from a written save and a steered input recording
+# alone (Boss6Pilot.h), with golden state hashes.
+quill_add_test(test_game_boss_6_defeat LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss6Defeat.cpp
+  LIBS nebula_startup assetwriter)
