@@ -10,3 +10,12 @@ quill_add_test(test_game_stage_advance LABEL game
 quill_add_test(test_game_stages_0_5 LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages0To5.cpp
   LIBS nebula_startup assetwriter)
+# Stages 6 to 15 driven through their waves against stages_6_15_reader.py's reading of
+# stages_6_15_tables.txt, their edge cases, a narrower room, the scripts called at waves without a case.
+quill_add_test(test_game_stages_6_15 LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages6To15.cpp
+  LIBS nebula_startup assetwriter)
+# The boss stages 10 and 15 held by one standing part, closed in the step after it is gone.
+quill_add_test(test_game_stages_6_15_bosses LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages6To15Bosses.cpp
+  LIBS nebula_startup assetwriter)
