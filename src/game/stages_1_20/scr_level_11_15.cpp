@@ -58,8 +58,9 @@ void Pathed(CInstance* self, CInstance* other, double x, double y, double object
 // An obj_enemy_24 on its path: no spd is stored.
 void Diver(CInstance* self, CInstance* other, double x, double y, double scale, double rainbow, double hue,
            double path) {
-    Spawn(self, other, x, y, obj_enemy_24,
-          {{&var::scale, scale}, {&var::first, 1}, {&var::rainbow, rainbow}, {&var::hue, hue}, {&var::pth_index, path}});
+    Spawn(
+        self, other, x, y, obj_enemy_24,
+        {{&var::scale, scale}, {&var::first, 1}, {&var::rainbow, rainbow}, {&var::hue, hue}, {&var::pth_index, path}});
 }
 
 // A pickup whose power-up lasts time seconds.
@@ -167,7 +168,7 @@ void qsl_Script_scr_level_12(CInstance* self, CInstance* other, RValue&, int32_t
                 double dx, y, hue;
             };
             static constexpr Place kX[] = {
-                {96, -224, 128}, {64, -192, 112}, {32, -160, 96}, {0, -128, 80}, {-32, -96, 96},
+                {96, -224, 128}, {64, -192, 112}, {32, -160, 96},   {0, -128, 80},    {-32, -96, 96},
                 {-64, -64, 112}, {-96, -32, 128}, {-96, -224, 128}, {-64, -192, 112}, {-32, -160, 96},
                 {32, -96, 96},   {64, -64, 112},  {96, -32, 128},
             };
@@ -210,7 +211,8 @@ void qsl_Script_scr_level_13(CInstance* self, CInstance* other, RValue&, int32_t
             Mover(self, other, C(self) - 96, -64, obj_enemy_26, 4, 3, 0, 8);
             Mover(self, other, C(self) + 96, -64, obj_enemy_26, 4, 3, 0, 136);
             // Two tails of fifteen; the right one ends at hue 256.
-            for (int i = 0; i < 15; ++i) Mover(self, other, C(self) - 96, -96 - 16 * i, obj_enemy_27, 4, 1, 0, 16 + 8 * i);
+            for (int i = 0; i < 15; ++i)
+                Mover(self, other, C(self) - 96, -96 - 16 * i, obj_enemy_27, 4, 1, 0, 16 + 8 * i);
             for (int i = 0; i < 15; ++i)
                 Mover(self, other, C(self) + 96, -96 - 16 * i, obj_enemy_27, 4, 1, 0, 144 + 8 * i);
             break;
@@ -263,7 +265,8 @@ void qsl_Script_scr_level_14(CInstance* self, CInstance* other, RValue&, int32_t
             Mover(self, other, C(self) + 96, -80, obj_enemy_26, 2, 3, 0, 6);
             for (int i = 0; i < 15; ++i)
                 Mover(self, other, C(self) - 96, -128 - 24 * i, obj_enemy_27, 2, 1.5, 0, 48 - 3 * i);
-            for (int i = 0; i < 15; ++i) Mover(self, other, C(self) + 96, -128 - 24 * i, obj_enemy_27, 2, 1.5, 0, 9 + 3 * i);
+            for (int i = 0; i < 15; ++i)
+                Mover(self, other, C(self) + 96, -128 - 24 * i, obj_enemy_27, 2, 1.5, 0, 9 + 3 * i);
             break;
         case 5:
             frame.line = 150;

@@ -223,8 +223,8 @@ void qsl_Script_scr_level_9(CInstance* self, CInstance* other, RValue&, int32_t,
         for (int i = 0; i < 2; ++i)
             for (int j = 0; j < 3; ++j)
                 for (int k = 0; k < 3; ++k)
-                    Mover(self, other, C(self) + (2 * i - 1) * (128 - 32 * k), row_y(i, j), obj_enemy_11, spd, 1,
-                          0, hue_top - hue_step * j);
+                    Mover(self, other, C(self) + (2 * i - 1) * (128 - 32 * k), row_y(i, j), obj_enemy_11, spd, 1, 0,
+                          hue_top - hue_step * j);
     };
     switch (WaveCase(self)) {
         case 0:

@@ -31,10 +31,9 @@ const char* const kReader = "stages_1_20/stages_6_15_reader.py";
 const char* const kTables = "stages_1_20/stages_6_15_tables.txt";
 
 const nebula::Function& Script(int stage) {
-    static const nebula::Function* const scripts[] = {&fn::scr_level_6,  &fn::scr_level_7,  &fn::scr_level_8,
-                                                      &fn::scr_level_9,  &fn::scr_level_10, &fn::scr_level_11,
-                                                      &fn::scr_level_12, &fn::scr_level_13, &fn::scr_level_14,
-                                                      &fn::scr_level_15};
+    static const nebula::Function* const scripts[] = {
+        &fn::scr_level_6,  &fn::scr_level_7,  &fn::scr_level_8,  &fn::scr_level_9,  &fn::scr_level_10,
+        &fn::scr_level_11, &fn::scr_level_12, &fn::scr_level_13, &fn::scr_level_14, &fn::scr_level_15};
     return *scripts[stage - 6];
 }
 
@@ -253,9 +252,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The committed copy agrees with itself: the rows' counts with the scripts' table, the closing waves with
 // the sentences, the pickups' and the paths' field forms.
 TEST(StageTables6To15, TheCopyAgreesWithTheScriptsTable) {
-    const RunResult r = RunProgram(support::Python(), support::SourceDir() + "/tests/game/" + kReader + " " +
-                                                          support::SourceDir() + "/tests/game/" + kTables +
-                                                          " --check-tables");
+    const RunResult r =
+        RunProgram(support::Python(), support::SourceDir() + "/tests/game/" + kReader + " " + support::SourceDir() +
+                                          "/tests/game/" + kTables + " --check-tables");
     EXPECT_EQ(r.code, 0) << r.out;
 }
 
@@ -289,11 +288,11 @@ TEST(StageCases, WavesWithoutACaseTheClosingWavesAndFractions) {
         size_t made;  // creates of the call
         double win;   // win afterwards, from 0
     } cases[] = {
-        {6, 6, 0, 0},    {10, 2, 0, 0},   {11, 6, 0, 0},  {12, 6, 0, 0},   {13, 6, 0, 0},   {14, 7, 0, 0},
-        {15, 2, 0, 0},   {6, -1, 0, 0},   {7, -1, 0, 0},  {8, -1, 0, 0},   {9, -1, 0, 0},   {10, -1, 0, 0},
-        {11, -1, 0, 0},  {12, -1, 0, 0},  {13, -1, 0, 0}, {14, -1, 0, 0},  {15, -1, 0, 0},  {6, 1e12, 0, 0},
-        {6, 5, 0, 1},    {7, 5, 0, 1},    {8, 6, 0, 1},   {9, 6, 0, 1},    {10, 1, 0, 1},   {11, 5, 0, 1},
-        {12, 5, 0, 1},   {13, 5, 0, 1},   {14, 6, 0, 1},  {15, 1, 0, 1},   {6, 2.9, 7, 0},  {14, 5.5, 40, 0},
+        {6, 6, 0, 0},      {10, 2, 0, 0},    {11, 6, 0, 0},  {12, 6, 0, 0},  {13, 6, 0, 0},  {14, 7, 0, 0},
+        {15, 2, 0, 0},     {6, -1, 0, 0},    {7, -1, 0, 0},  {8, -1, 0, 0},  {9, -1, 0, 0},  {10, -1, 0, 0},
+        {11, -1, 0, 0},    {12, -1, 0, 0},   {13, -1, 0, 0}, {14, -1, 0, 0}, {15, -1, 0, 0}, {6, 1e12, 0, 0},
+        {6, 5, 0, 1},      {7, 5, 0, 1},     {8, 6, 0, 1},   {9, 6, 0, 1},   {10, 1, 0, 1},  {11, 5, 0, 1},
+        {12, 5, 0, 1},     {13, 5, 0, 1},    {14, 6, 0, 1},  {15, 1, 0, 1},  {6, 2.9, 7, 0}, {14, 5.5, 40, 0},
         {11, -0.5, 18, 0}, {10, 1.99, 0, 1},
     };
     StageWorld world;
