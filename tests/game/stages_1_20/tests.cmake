@@ -19,3 +19,7 @@ quill_add_test(test_game_stages_6_15 LABEL game
 quill_add_test(test_game_stages_6_15_bosses LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages6To15Bosses.cpp
   LIBS nebula_startup assetwriter)
+# Stage 10's boss entering and stage 12's fourth wave drawn on the real gl back end under a private Xvfb.
+quill_add_gl_test(test_game_stages_6_15_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages6To15_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
