@@ -10,6 +10,14 @@ quill_add_test(test_game_stage_advance LABEL game
 quill_add_test(test_game_stages_0_5 LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages0To5.cpp
   LIBS nebula_startup assetwriter)
+# The tutorial's own statements and edge cases, stage 4 in a room 800 wide, stage 5's closing wave.
+quill_add_test(test_game_stages_0_5_cases LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages0To5Cases.cpp
+  LIBS nebula_startup assetwriter)
+# The tutorial and stage 1 cleared from scripted input alone, with golden state hashes (StageClearRun.h).
+quill_add_test(test_game_stages_0_5_clear LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages0To5Clear.cpp
+  LIBS nebula_startup assetwriter)
 # Stages 6 to 15 driven through their waves against stages_6_15_reader.py's reading of
 # stages_6_15_tables.txt, their edge cases, a narrower room, the scripts called at waves without a case.
 quill_add_test(test_game_stages_6_15 LABEL game
@@ -23,3 +31,7 @@ quill_add_test(test_game_stages_6_15_bosses LABEL game
 quill_add_gl_test(test_game_stages_6_15_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages6To15_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# Stage 6 cleared from scripted input alone, with golden state hashes (StageClearRun.h).
+quill_add_test(test_game_stages_6_15_clear LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages6To15Clear.cpp
+  LIBS nebula_startup assetwriter)
