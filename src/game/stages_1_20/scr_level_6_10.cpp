@@ -23,7 +23,6 @@ NEBULA_VARIABLE(time);
 NEBULA_VARIABLE(infinite_powerup);
 
 using namespace nebula;
-using nebula::stage::Field;
 using nebula::stage::Spawn;
 
 namespace {
