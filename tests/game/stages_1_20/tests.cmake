@@ -23,3 +23,20 @@ quill_add_test(test_game_stages_0_5_clear LABEL game
 quill_add_gl_test(test_game_stages_0_5_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages0To5_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# Stages 6 to 15 driven through their waves against stages_6_15_reader.py's reading of
+# stages_6_15_tables.txt, their edge cases, a narrower room, the scripts called at waves without a case.
+quill_add_test(test_game_stages_6_15 LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages6To15.cpp
+  LIBS nebula_startup assetwriter)
+# The boss stages 10 and 15 held by one standing part, closed in the step after it is gone.
+quill_add_test(test_game_stages_6_15_bosses LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages6To15Bosses.cpp
+  LIBS nebula_startup assetwriter)
+# Stage 10's boss entering and stage 12's fourth wave drawn on the real gl back end under a private Xvfb.
+quill_add_gl_test(test_game_stages_6_15_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages6To15_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
+# Stage 6 cleared from scripted input alone, with golden state hashes (StageClearRun.h).
+quill_add_test(test_game_stages_6_15_clear LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages6To15Clear.cpp
+  LIBS nebula_startup assetwriter)
