@@ -10,3 +10,8 @@ quill_add_test(test_game_stage_advance LABEL game
 quill_add_test(test_game_stages_0_5 LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages0To5.cpp
   LIBS nebula_startup assetwriter)
+# Stages 16 to 20 driven through their waves, against stages_16_20_reader.py's reading of
+# stages_16_20_tables.txt; their loops' edge cases, stage 20 in another room size and behind boss 4's parts.
+quill_add_test(test_game_stages_16_20 LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages16To20.cpp
+  LIBS nebula_startup assetwriter)
