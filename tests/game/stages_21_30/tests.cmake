@@ -1,2 +1,7 @@
 # The tests of src/game/stages_21_30/: each program added with quill_add_test(<name> LABEL game SOURCES ...
 # LIBS nebula_startup assetwriter), booting the game through ../NebulaTest.h.
+# Stage 21 driven through its waves, against stage_21_reader.py's own reading of stage_21_table.txt: the
+# table's creates as a multiset and in the order of the list under it; its bounds and its waves without a case.
+quill_add_test(test_game_stage_21 LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stage21.cpp
+  LIBS nebula_startup assetwriter)
