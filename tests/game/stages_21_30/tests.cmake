@@ -5,3 +5,7 @@
 quill_add_test(test_game_stage_21 LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stage21.cpp
   LIBS nebula_startup assetwriter)
+# Stage 21's wave 2 drawn on the real gl back end under a private Xvfb: its three diamonds inside the room.
+quill_add_gl_test(test_game_stage_21_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stage21_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
