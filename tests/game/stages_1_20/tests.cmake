@@ -15,3 +15,7 @@ quill_add_test(test_game_stages_0_5 LABEL game
 quill_add_test(test_game_stages_16_20 LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages16To20.cpp
   LIBS nebula_startup assetwriter)
+# Stage 16's wave 3 drawn on the real gl back end under a private Xvfb: its row's hue ramp through red.
+quill_add_gl_test(test_game_stages_16_20_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages16To20_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
