@@ -9,3 +9,8 @@ quill_add_test(test_game_stage_21 LABEL game
 quill_add_gl_test(test_game_stage_21_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stage21_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# Stage 21 cleared from steered input alone to stage 22's wave 0, replayed from the finished recording in a
+# second boot, with golden state hashes at each wave.
+quill_add_test(test_game_stage_21_clear LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stage21Clear.cpp
+  LIBS nebula_startup assetwriter)
