@@ -30,8 +30,8 @@ using stage::Spawn;
 // The room's centre line, read anew for each create.
 double C(CInstance* self) { return Get(self, var::room_width).Real() * 0.5; }
 
-// The case number: the controller's wave truncated toward zero; -1 (no case) for what is no finite number
-// of the cases' range, so that a wave far outside it cannot overflow the conversion.
+// The case number: the controller's wave truncated toward zero; -1 (no case) for a value outside 0 to 64 or
+// not finite, which no stage has a case for, so that a wave far outside cannot overflow the conversion.
 int Case(CInstance* self) {
     const double w = std::trunc(Get(self, var::wave).Real());
     return std::isfinite(w) && w >= 0 && w <= 64 ? static_cast<int>(w) : -1;
