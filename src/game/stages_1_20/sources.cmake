@@ -2,6 +2,7 @@
 # One file per line, in name order; the build binds every qsl_ function these files define.
 list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/scr_level_11_15.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scr_level_16_20.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_level_1_5.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_level_6_10.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_level_mode.cpp

@@ -40,3 +40,12 @@ quill_add_gl_test(test_game_stages_6_15_gl LABEL game
 quill_add_test(test_game_stages_6_15_clear LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages6To15Clear.cpp
   LIBS nebula_startup assetwriter)
+# Stages 16 to 20 driven through their waves, against stages_16_20_reader.py's reading of
+# stages_16_20_tables.txt; their loops' edge cases, stage 20 in another room size and behind boss 4's parts.
+quill_add_test(test_game_stages_16_20 LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages16To20.cpp
+  LIBS nebula_startup assetwriter)
+# Stage 16's wave 3 drawn on the real gl back end under a private Xvfb: its row's hue ramp through red.
+quill_add_gl_test(test_game_stages_16_20_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages16To20_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)

@@ -1,2 +1,16 @@
 # The tests of src/game/stages_21_30/: each program added with quill_add_test(<name> LABEL game SOURCES ...
 # LIBS nebula_startup assetwriter), booting the game through ../NebulaTest.h.
+# Stage 21 driven through its waves, against stage_21_reader.py's own reading of stage_21_table.txt: the
+# table's creates as a multiset and in the order of the list under it; its bounds and its waves without a case.
+quill_add_test(test_game_stage_21 LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stage21.cpp
+  LIBS nebula_startup assetwriter)
+# Stage 21's wave 2 drawn on the real gl back end under a private Xvfb: its three diamonds inside the room.
+quill_add_gl_test(test_game_stage_21_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stage21_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
+# Stage 21 cleared from steered input alone to stage 22's wave 0, replayed from the finished recording in a
+# second boot, with golden state hashes at each wave.
+quill_add_test(test_game_stage_21_clear LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stage21Clear.cpp
+  LIBS nebula_startup assetwriter)
