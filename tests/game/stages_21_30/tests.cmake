@@ -1,2 +1,7 @@
 # The tests of src/game/stages_21_30/: each program added with quill_add_test(<name> LABEL game SOURCES ...
 # LIBS nebula_startup assetwriter), booting the game through ../NebulaTest.h.
+# Stages 22 to 25 through their waves against stages_22_25_reader.py and the committed copy of their tables,
+# their edge cases on the game's instances, and boss 5's stage closing after its segments.
+quill_add_test(test_game_stages_22_25 LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages22To25.cpp
+  LIBS nebula_startup assetwriter)
