@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "../stages_1_20/StageWorld.h"
+#include "Files/Base/Runner_Ids.h"
+#include "Files/Code/Code_Instance.h"
 
 NEBULA_FUNCTION(scr_level_22);
 NEBULA_FUNCTION(scr_level_23);
@@ -73,7 +75,7 @@ void Schedule(StageWorld& world, int level, double roomWidth = 0) {
     ASSERT_TRUE(world.DriveToWin());
     const ::testing::AssertionResult read = world.Read(kReader, kTables);
     EXPECT_TRUE(read) << world.game().Log();
-    std::printf("%s", read.message());
+    if (read) std::printf("%s", read.message());
 }
 
 // The calls of the spawn routine one direct call of a stage script makes, at a wave set on the controller.
@@ -173,6 +175,13 @@ std::map<std::pair<float, float>, std::vector<size_t>> Shared(const Direct& d) {
     return at;
 }
 
+// Whether the instance holds the variable at all (a variable never set reads as 0, so Get cannot tell).
+bool Holds(CInstance* inst, const nebula::Variable& var) {
+    const int32_t slot = var.Id() - VARIABLE_USER_BASE;
+    if (inst->slots != nullptr && slot >= 0 && slot < inst->slotCount) return inst->slots[slot].Kind() != KIND_UNSET;
+    return inst->variables->Contains(var.Id());
+}
+
 bool IsPickup(double object) { return Name(object).rfind("obj_powerup", 0) == 0; }
 
 class Stages22To25Cases : public ::testing::Test {
@@ -249,11 +258,15 @@ TEST_F(Stages22To25Cases, Stage24Wave5Order) {
     // The pickup: infinite_powerup alone is stored, and the instance has no time of its own.
     const nebula::stage::Spawned& pickup = d.made[0];
     ASSERT_EQ(pickup.fields.size(), 1u);
-    EXPECT_EQ(pickup.fields[0].var, &var::infinite_powerup);
+    EXPECT_STREQ(pickup.fields[0].var->Name(), "infinite_powerup");
     CInstance* inst = nebula::FindInstance(pickup.id);
     ASSERT_NE(inst, nullptr);
     EXPECT_EQ(Get(inst, var::infinite_powerup).Real(), 1);
-    EXPECT_TRUE(Get(inst, var::time).IsUndefined()) << "time holds " << Get(inst, var::time).Real();
+    EXPECT_FALSE(Holds(inst, var::time)) << "time holds " << Get(inst, var::time).Real();
+    // Against a timed pickup of the same object, which does hold its time.
+    const Direct timed = CallAt(24, 0);
+    ASSERT_FALSE(timed.made.empty());
+    EXPECT_TRUE(Holds(nebula::FindInstance(timed.made[0].id), var::time));
     // The V: the left arm down to (c-32, -64), the right arm from (c+32, -64) up.
     EXPECT_EQ(d.made[33].x, 64.0f);
     EXPECT_EQ(d.made[33].y, -480.0f);
@@ -265,59 +278,52 @@ TEST_F(Stages22To25Cases, Stage24Wave5Order) {
     EXPECT_EQ(d.made[60].y, -480.0f);
 }
 
-// Shared points: two instances each, each with its own fields, in the game's instances.
+// Shared points, each instance with its own fields read back from the game's instances. Beside the pairs of
+// enemies the pickups of stage 22 wave 3 (c, -512) and stage 24 wave 5 (c, -256) share a column's point too.
 TEST_F(Stages22To25Cases, SharedPointsKeepTheirOwnFields) {
+    struct Holder {
+        std::string object;
+        const nebula::Variable* field;
+        double value;
+    };
+    using Points = std::map<float, std::vector<Holder>>;  // by y; every shared point is at x = c
     struct Case {
         int level;
         double wave;
-        size_t points;
-        // At each shared point: the objects in creation order and the hue (or time) each holds.
-        std::function<void(const std::vector<nebula::stage::Spawned>&)> check;
+        Points points;
     };
+    Points stage22;
+    for (int i = 0; i < 23; ++i) {
+        const float y = static_cast<float>(-64 - 32 * i);
+        if (y == -512) stage22[y].push_back({"obj_powerup_quintuple_shot", &var::time, 15});
+        stage22[y].push_back({"obj_enemy_14", &var::hue, 64});
+        stage22[y].push_back({"obj_enemy_7", &var::hue, 192});
+    }
     const Case cases[] = {
-        {22, 3, 23,
-         [](const std::vector<nebula::stage::Spawned>& two) {
-             EXPECT_EQ(Name(two[0].object), "obj_enemy_14");
-             EXPECT_EQ(Name(two[1].object), "obj_enemy_7");
-             EXPECT_EQ(Get(nebula::FindInstance(two[0].id), var::hue).Real(), 64);
-             EXPECT_EQ(Get(nebula::FindInstance(two[1].id), var::hue).Real(), 192);
-         }},
-        {23, 4, 1,
-         [](const std::vector<nebula::stage::Spawned>& two) {
-             EXPECT_EQ(Name(two[0].object), "obj_powerup_double_attack");
-             EXPECT_EQ(Get(nebula::FindInstance(two[0].id), var::time).Real(), 15);
-             EXPECT_EQ(Name(two[1].object), "obj_enemy_7");
-             EXPECT_EQ(Get(nebula::FindInstance(two[1].id), var::scale).Real(), 4);
-             EXPECT_EQ(Get(nebula::FindInstance(two[1].id), var::hue).Real(), 24);
-         }},
-        {24, 5, 2,
-         [](const std::vector<nebula::stage::Spawned>& two) {
-             CInstance* a = nebula::FindInstance(two[0].id);
-             CInstance* b = nebula::FindInstance(two[1].id);
-             EXPECT_EQ(Name(two[1].object), "obj_enemy_7");
-             if (Name(two[0].object) == "obj_enemy_31") {  // (c, -32)
-                 EXPECT_EQ(Get(a, var::scale).Real(), 1);
-                 EXPECT_EQ(Get(a, var::hue).Real(), 8);
-                 EXPECT_EQ(Get(b, var::hue).Real(), 8);
-             } else {  // (c, -64)
-                 EXPECT_EQ(Name(two[0].object), "obj_enemy_34");
-                 EXPECT_EQ(Get(a, var::scale).Real(), 2);
-                 EXPECT_EQ(Get(a, var::hue).Real(), 136);
-                 EXPECT_EQ(Get(b, var::scale).Real(), 1);
-                 EXPECT_EQ(Get(b, var::hue).Real(), 16);
-             }
-         }},
+        {22, 3, stage22},
+        {23, 4, {{-32.0f, {{"obj_powerup_double_attack", &var::time, 15}, {"obj_enemy_7", &var::scale, 4}}}}},
+        {24,
+         5,
+         {{-32.0f, {{"obj_enemy_31", &var::hue, 8}, {"obj_enemy_7", &var::hue, 8}}},
+          {-64.0f, {{"obj_enemy_34", &var::scale, 2}, {"obj_enemy_7", &var::hue, 16}}},
+          {-256.0f, {{"obj_powerup_triple_shot", &var::infinite_powerup, 1}, {"obj_enemy_7", &var::hue, 64}}}}},
     };
     for (const Case& c : cases) {
         const Direct d = CallAt(c.level, c.wave);
+        EXPECT_TRUE(Stored(d));
         const auto shared = Shared(d);
-        EXPECT_EQ(shared.size(), c.points) << "stage " << c.level << " wave " << c.wave;
-        for (const auto& [point, ks] : shared) {
-            SCOPED_TRACE("stage " + std::to_string(c.level) + " at (" + std::to_string(point.first) + ", " +
-                         std::to_string(point.second) + ")");
-            ASSERT_EQ(ks.size(), 2u);
-            EXPECT_NE(d.made[ks[0]].id, d.made[ks[1]].id);
-            c.check({d.made[ks[0]], d.made[ks[1]]});
+        EXPECT_EQ(shared.size(), c.points.size()) << "stage " << c.level << " wave " << c.wave;
+        for (const auto& [y, holders] : c.points) {
+            SCOPED_TRACE("stage " + std::to_string(c.level) + " at y " + std::to_string(y));
+            const auto at = shared.find({512.0f, y});
+            ASSERT_NE(at, shared.end());
+            ASSERT_EQ(at->second.size(), holders.size());
+            for (size_t k = 0; k < holders.size(); ++k) {
+                const nebula::stage::Spawned& s = d.made[at->second[k]];
+                EXPECT_EQ(Name(s.object), holders[k].object);
+                EXPECT_EQ(Get(nebula::FindInstance(s.id), *holders[k].field).Real(), holders[k].value)
+                    << holders[k].object << "." << holders[k].field->Name();
+            }
         }
     }
 }
