@@ -5,3 +5,7 @@
 quill_add_test(test_game_stages_22_25 LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages22To25.cpp
   LIBS nebula_startup assetwriter)
+# Stage 22's rainbow column entering and stage 24's V, drawn on the real gl back end under a private Xvfb.
+quill_add_gl_test(test_game_stages_22_25_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages22To25_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
