@@ -121,6 +121,35 @@ TEST(Stages22To25, Stage24Schedule) {
     Schedule(world, 24);
     EXPECT_EQ(world.run().Counts(), (std::vector<size_t>{16, 20, 8, 5, 16, 61, 0}));
     EXPECT_EQ(world.run().finalWave, 6);
+
+    // The reader catches each of these faults in an otherwise good record.
+    struct Fault {
+        const char* what;
+        std::function<void(stagetest::Run&)> make;
+        const char* says;
+    };
+    const Fault faults[] = {
+        {"a scale stored as its rounded text", [](stagetest::Run& r) { r.waves[4].made[8].fields[1].second = 1.8; },
+         "scale is 1.8, expected 1.7999999999999998 exactly"},
+        {"a negative hue stored without its sign", [](stagetest::Run& r) { r.waves[1].made[19].fields[3].second = 20; },
+         "wave 1 create 19"},
+        {"the pickup given a time",
+         [](stagetest::Run& r) {
+             r.waves[5].made[0].fields.insert(r.waves[5].made[0].fields.begin(), {"time", 0});
+         },
+         "wave 5 create 0"},
+        {"two creates swapped", [](stagetest::Run& r) { std::swap(r.waves[5].made[1], r.waves[5].made[2]); },
+         "wave 5 create 1"},
+        {"the right column at c + 320", [](stagetest::Run& r) { r.waves[1].made[0].x = 832; }, "wave 1 create 0"},
+    };
+    const stagetest::Run good = world.run();
+    for (const Fault& f : faults) {
+        world.run() = good;
+        f.make(world.run());
+        const ::testing::AssertionResult read = world.Read(kReader, kTables);
+        EXPECT_FALSE(read) << f.what;
+        EXPECT_NE(std::string(read.message()).find(f.says), std::string::npos) << f.what << ": " << read.message();
+    }
 }
 
 // The left column keeps its absolute x 96, the right one stays 96 from the right edge (704).
