@@ -9,3 +9,7 @@ quill_add_test(test_game_stages_22_25 LABEL game
 quill_add_gl_test(test_game_stages_22_25_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages22To25_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# Stage 22 cleared from scripted input and stage 23 begun, with golden state hashes, two boots alike.
+quill_add_test(test_game_stages_22_25_clear LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages22To25Clear.cpp
+  LIBS nebula_startup assetwriter)
