@@ -2,4 +2,5 @@
 # One file per line, in name order; the build binds every qsl_ function these files define.
 list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/scr_level_21.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scr_level_22_25.cpp
 )

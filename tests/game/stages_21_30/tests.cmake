@@ -13,4 +13,16 @@ quill_add_gl_test(test_game_stage_21_gl LABEL game
 # second boot, with golden state hashes at each wave.
 quill_add_test(test_game_stage_21_clear LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stage21Clear.cpp
+# Stages 22 to 25 through their waves against stages_22_25_reader.py and the committed copy of their tables,
+# their edge cases on the game's instances, and boss 5's stage closing after its segments.
+quill_add_test(test_game_stages_22_25 LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages22To25.cpp
+  LIBS nebula_startup assetwriter)
+# Stage 22's rainbow column entering and stage 24's V, drawn on the real gl back end under a private Xvfb.
+quill_add_gl_test(test_game_stages_22_25_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages22To25_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
+# Stage 22 cleared from scripted input and stage 23 begun, with golden state hashes, two boots alike.
+quill_add_test(test_game_stages_22_25_clear LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages22To25Clear.cpp
   LIBS nebula_startup assetwriter)
