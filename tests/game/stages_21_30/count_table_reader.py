@@ -24,8 +24,9 @@ The notation:
 - a mod b is the remainder of real division with the sign of the dividend; "x when i = 4, else y" a choice
   (the equality within 1e-9); "(a; b; c)[n mod 6]" an entry of a list picked by an expression; h(c) the
   list that a sentence of the stage gives ("h(c) is the list (16; 24; ...)"), picked by c.
-- sin(x) is the engine's: the double sine reduced to single precision, a magnitude below 0.00001 taken as
-  0; degtorad(x) is x × 3.1415927 / 180.
+- sin(x) is the engine's single-precision sine: x read as a float, the sine of that rounded to a float, a
+  magnitude below 0.00001 taken as 0; degtorad(x) is x × 3.1415927 / 180 in double, 3.1415927 being the
+  single-precision value of pi (3.1415927410125732).
 - random(n) is any real in [0, n), choose(a, b, ...) any of its arguments: a value drawn at run time, which
   the comparison accepts when it lies in that range or set.
 - The "(no spawn)" row gives the closing wave, whose case only sets win.
@@ -56,14 +57,20 @@ f32 = stage_reader.f32
 
 # ------------------------------------------------------------------ the engine's sin and degtorad
 
+# The single-precision value of pi, widened: 3.1415927410125732.
+PI32 = f32(3.1415927)
+
+
 def sin32(x):
-    """The engine's sin: the sine reduced to single precision, a magnitude below 0.00001 taken as 0."""
-    s = f32(math.sin(x))
-    return 0.0 if abs(s) < 0.00001 else s
+    """The engine's sin: the argument read as a float, its sine rounded to a float, a magnitude below
+    0.00001 taken as 0."""
+    s = f32(math.sin(f32(x)))
+    return 0.0 if abs(s) < f32(0.00001) else s
 
 
 def degtorad(x):
-    return x * 3.1415927 / 180
+    """The engine's degtorad: x * pi / 180 in double, with pi in single precision."""
+    return x * PI32 / 180
 
 
 class Drawn:
