@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "../stages_1_20/StageWorld.h"
+#include "support/StateHash.h"
 
 NEBULA_FUNCTION(scr_level_26);
 NEBULA_FUNCTION(scr_level_27);
@@ -178,10 +181,16 @@ TEST(Stages26To30, AWaveWithoutACaseDoesNothing) {
 // Stage 30 in the game with the boss, its halves and the ending: scr_kill ends boss 6, whose two halves
 // hold wave 0 until they too are gone; the ending then holds wave 1 while it exists, and the step after it
 // destroys itself runs wave 2. The player's end step records the win once, and the last level leads to the
-// credits with the stage back at 0 and the selection at 1.
+// credits with the stage back at 0 and the selection at 1. The state hash at the end of each of these
+// frames is noted, for two boots to compare and for the golden values.
+struct Moment {
+    std::string name;
+    int32_t frame;
+    uint64_t hash;
+};
 int g_Completed = 0;
 
-TEST(Stages26To30, Stage30BossAndEnding) {
+void PlayStage30(std::vector<Moment>* moments) {
     StageWorld world;
     g_Completed = 0;
     world.game().Replace("scr_level_completed", [](CInstance* s, CInstance* o, RValue& r, int32_t n, RValue** a) {
@@ -191,6 +200,11 @@ TEST(Stages26To30, Stage30BossAndEnding) {
     ASSERT_TRUE(world.Boot());
     nebula::SetGlobal(var::level_completed, 30, 0);
     ASSERT_TRUE(world.Enter(30));
+    int32_t completedAt = -1;
+    const auto note = [&](const std::string& name) {
+        moments->push_back({name, world.frame(), miniworld::StateHash()});
+    };
+    note("boss made");
     EXPECT_EQ(nebulatest::Game::Instances(nebula::obj_boss_6).size(), 1u);
     EXPECT_EQ(nebulatest::Game::Instances(nebula::obj_boss_6_cannon).size(), 2u);
 
@@ -200,8 +214,9 @@ TEST(Stages26To30, Stage30BossAndEnding) {
         StageWorld::Kill();
         world.Step(1);
     }
-    EXPECT_EQ(StageWorld::Wave(), 0);
     ASSERT_FALSE(Exists(nebula::obj_boss_6));
+    note("boss ended");
+    EXPECT_EQ(StageWorld::Wave(), 0);
     const size_t halves = nebulatest::Game::Instances(nebula::obj_boss_6_half).size();
     EXPECT_EQ(halves, 2u);
     world.Step(5);
@@ -213,21 +228,34 @@ TEST(Stages26To30, Stage30BossAndEnding) {
         StageWorld::Kill();
         world.Step(1);
     }
-    world.Step(1);
+    // The halves go in their own step, before the controller's: the ending comes in that same frame.
+    note("halves ended, ending made");
     const stagetest::WaveRecord* w1 = WaveOf(world.run(), 1);
     ASSERT_TRUE(w1 != nullptr);
+    EXPECT_EQ(w1->frame, world.frame());
     EXPECT_EQ(w1->frame, w1->enemyUntil + 1);
     ASSERT_EQ(w1->made.size(), 1u);
     EXPECT_EQ(w1->made[0].object, "obj_ending");
     EXPECT_TRUE(w1->made[0].fields.empty());
 
     // The ending holds the advance while it exists; wave 2 runs in the step after it is gone.
+    // A step, and the frame of the completion call when it came in it.
+    const auto step = [&] {
+        const int before = g_Completed;
+        world.Step(1);
+        if (g_Completed != before) completedAt = world.frame();
+    };
     int32_t endingLast = -1;
     while (StageWorld::Win() < 0.5 && world.frame() < w1->frame + 1000) {
         if (Exists(nebula::obj_ending)) endingLast = world.frame();
         EXPECT_EQ(StageWorld::Wave(), 1);
-        world.Step(1);
+        step();
     }
+    note("win");
+    // The player's end step of the same frame records the win.
+    EXPECT_EQ(completedAt, world.frame());
+    EXPECT_EQ(g_Completed, 1);
+    EXPECT_EQ(nebula::GetGlobal(var::level_completed, 30).Real(), 1);
     const stagetest::WaveRecord* w2 = WaveOf(world.run(), 2);
     ASSERT_TRUE(w2 != nullptr);
     EXPECT_EQ(w2->frame, endingLast + 1);
@@ -237,13 +265,48 @@ TEST(Stages26To30, Stage30BossAndEnding) {
     EXPECT_TRUE(w2->made.empty());
     EXPECT_EQ(StageWorld::Win(), 1);
 
-    // The win recorded once by the player's end step, then the credits.
-    for (int32_t n = 0; n < 3000 && nebulatest::Game::Room() != nebula::rm_credits; ++n) world.Step(1);
+    // The win recorded once, then the credits.
+    for (int32_t n = 0; n < 3000 && nebulatest::Game::Room() != nebula::rm_credits; ++n) step();
+    note("credits");
     EXPECT_EQ(g_Completed, 1);
     EXPECT_EQ(nebulatest::Game::Room(), nebula::rm_credits);
     EXPECT_EQ(nebula::GetGlobal(var::level).Real(), 0);
     EXPECT_EQ(nebula::GetGlobal(var::level_selected).Real(), 1);
     EXPECT_EQ(nebula::GetGlobal(var::level_completed, 30).Real(), 1);
+}
+
+std::string Listed(const std::vector<Moment>& moments) {
+    std::string out;
+    char line[120];
+    for (const Moment& m : moments) {
+        std::snprintf(line, sizeof line, "{\"%s\", %d, 0x%016llx},\n", m.name.c_str(), m.frame,
+                      static_cast<unsigned long long>(m.hash));
+        out += line;
+    }
+    return out;
+}
+
+// The moments of stage 30's run. A change in what the boss, its halves, the ending, the ship or the
+// advance do (or the engine under them) changes these; the commit that changes them says why. To update:
+// run this test and take the values the failure prints.
+const std::vector<Moment> kStage30 = {{"boss made", 0, 0x4a2fa09b86af4c4b},
+                                      {"boss ended", 2, 0x44ca3a1e1882e37f},
+                                      {"halves ended, ending made", 8, 0x0180daff495aaed0},
+                                      {"win", 782, 0x323b067b32453d1d},
+                                      {"credits", 895, 0x8003591e2b3daf34}};
+
+TEST(Stages26To30, Stage30BossAndEnding) {
+    std::vector<Moment> first, second;
+    PlayStage30(&first);
+    if (HasFatalFailure()) return;
+    PlayStage30(&second);
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> names = {"boss made", "boss ended", "halves ended, ending made", "win",
+                                            "credits"};
+    ASSERT_EQ(first.size(), names.size()) << Listed(first);
+    for (size_t k = 0; k < names.size(); ++k) EXPECT_EQ(first[k].name, names[k]);
+    EXPECT_EQ(Listed(first), Listed(second)) << "two boots differ";
+    EXPECT_EQ(Listed(first), Listed(kStage30)) << "the golden moments";
 }
 
 }  // namespace
