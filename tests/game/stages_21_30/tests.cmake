@@ -9,3 +9,7 @@ quill_add_test(test_game_level_completed LABEL game
 quill_add_test(test_game_stages_26_30 LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages26To30.cpp
   LIBS nebula_startup assetwriter)
+# Stage 26's first wave and stage 30's ending drawn on the real gl back end under a private Xvfb.
+quill_add_gl_test(test_game_stages_26_30_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages26To30_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
