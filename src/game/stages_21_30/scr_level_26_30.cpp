@@ -185,12 +185,10 @@ void qsl_Script_scr_level_27(CInstance* self, CInstance* other, RValue&, int32_t
             frame.line = 146;
             // Two stairs of growing size toward the big one in the middle, then a column of thirty.
             const double leftX[] = {-320, -288, -224, -128}, leftY[] = {-224, -192, -160, -128};
-            for (int n = 0; n < 4; ++n)
-                Enemy(self, other, Cx(self) + leftX[n], leftY[n], obj_enemy_31, n + 1, 0, 8);
+            for (int n = 0; n < 4; ++n) Enemy(self, other, Cx(self) + leftX[n], leftY[n], obj_enemy_31, n + 1, 0, 8);
             Enemy(self, other, Cx(self), -128, obj_enemy_10, 5, 0, 248);
             const double rightX[] = {128, 224, 288, 320}, rightY[] = {-128, -160, -192, -224};
-            for (int n = 0; n < 4; ++n)
-                Enemy(self, other, Cx(self) + rightX[n], rightY[n], obj_enemy_31, 4 - n, 0, 8);
+            for (int n = 0; n < 4; ++n) Enemy(self, other, Cx(self) + rightX[n], rightY[n], obj_enemy_31, 4 - n, 0, 8);
             Loop(30, [&](double i) { Enemy(self, other, Cx(self), -32 - 32 * i, obj_enemy_7, 1, 1, 8 + 8 * i); });
             break;
         }
@@ -227,9 +225,8 @@ void qsl_Script_scr_level_28(CInstance* self, CInstance* other, RValue&, int32_t
             frame.line = 53;
             Pickup(self, other, Cx(self), -32, obj_powerup_double_attack, 10);
             Enemy(self, other, Cx(self), -56, obj_enemy_18, 2, 0, 8, 6, 17);
-            Loop(16, [&](double i) {
-                Enemy(self, other, Cx(self), -80 - 16 * i, obj_enemy_19, 1, 0, 16 + 16 * i, 6, 17);
-            });
+            Loop(16,
+                 [&](double i) { Enemy(self, other, Cx(self), -80 - 16 * i, obj_enemy_19, 1, 0, 16 + 16 * i, 6, 17); });
             // Pairs from the middle outward, each a little higher.
             const double dx[] = {-128, 128, -192, 192, -256, 256, -320, 320};
             for (int n = 0; n < 8; ++n)
@@ -270,7 +267,8 @@ void qsl_Script_scr_level_29(CInstance* self, CInstance* other, RValue&, int32_t
             frame.line = 3;
             const double dx[] = {0, -384, -256, -128, 128, 256, 384};
             const double hues[] = {144, 128, 144, 160, 160, 144, 128};
-            for (int n = 0; n < 7; ++n) Enemy(self, other, Cx(self) + dx[n], -64, obj_enemy_13, n == 0 ? 2 : 1, 0, hues[n]);
+            for (int n = 0; n < 7; ++n)
+                Enemy(self, other, Cx(self) + dx[n], -64, obj_enemy_13, n == 0 ? 2 : 1, 0, hues[n]);
             break;
         }
         case 1:
@@ -278,9 +276,8 @@ void qsl_Script_scr_level_29(CInstance* self, CInstance* other, RValue&, int32_t
             Pickup(self, other, Cx(self), -320, obj_powerup_triple_shot, 10);
             Enemy(self, other, Cx(self), -32, obj_enemy_31, 4, 1, 144);
             // Every other one of the column cycles its hue.
-            Loop(23, [&](double i) {
-                Enemy(self, other, Cx(self), -64 - 32 * i, obj_enemy_14, 1, std::fmod(i, 2), 240);
-            });
+            Loop(23,
+                 [&](double i) { Enemy(self, other, Cx(self), -64 - 32 * i, obj_enemy_14, 1, std::fmod(i, 2), 240); });
             for (int n = 0; n < 8; ++n)
                 Enemy(self, other, Cx(self) + (n % 2 == 0 ? -384 : 384), -64 - 64 * (n / 2), obj_enemy_13, 1, 0, 80);
             break;

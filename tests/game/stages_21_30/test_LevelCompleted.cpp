@@ -54,14 +54,12 @@ TEST_F(LevelCompleted, MarksTheLevelOnceAndTakesTheRankAtThirty) {
         int rankCalls;
     };
     const Case cases[] = {
-        {12, false, 1, 0},  // from 0 to 1, no checkpoint
-        {12, true, 1, 0},   // already 1: left alone
-        {1, false, 2, 0},   // a second call finds the mark set
-        {29, false, 1, 0},
-        {30, false, 1, 1},  // the checkpoint first
-        {30, true, 1, 1},   // each time, the mark already there
-        {30, false, 3, 3},
-        {30.0000000001, false, 1, 1},  // within the epsilon of 30
+        {12, false, 1, 0},                                // from 0 to 1, no checkpoint
+        {12, true, 1, 0},                                 // already 1: left alone
+        {1, false, 2, 0},                                 // a second call finds the mark set
+        {29, false, 1, 0}, {30, false, 1, 1},             // the checkpoint first
+        {30, true, 1, 1},                                 // each time, the mark already there
+        {30, false, 3, 3}, {30.0000000001, false, 1, 1},  // within the epsilon of 30
         {0, false, 1, 0},
     };
     for (const Case& c : cases) {

@@ -31,9 +31,7 @@ using stagetest::StageWorld;
 const char* const kReader = "stages_21_30/count_table_reader.py";
 const char* const kTables = "stages_21_30/stages_26_30_tables.txt";
 
-bool Exists(double object) {
-    return nebula::CallValue(nullptr, nullptr, fn::instance_exists, {object}).IsTrue();
-}
+bool Exists(double object) { return nebula::CallValue(nullptr, nullptr, fn::instance_exists, {object}).IsTrue(); }
 
 const stagetest::WaveRecord* WaveOf(const stagetest::Run& run, double wave) {
     for (const stagetest::WaveRecord& w : run.waves)
@@ -100,10 +98,12 @@ TEST(Stages26To30, Stage26Edges) {
     ASSERT_EQ(w2->made.size(), 14u);
     const std::string dir = support::SourceDir() + "/tests/game/stages_21_30";
     const RunResult model = RunProgram(
-        support::Python(),
-        "-c \"import sys; sys.path.insert(0, '" + dir + "'); import count_table_reader as r; "
-        "t = open('" + dir + "/stages_26_30_tables.txt', encoding='utf-8').read(); "
-        "print(' '.join(repr(c[3][3][1]) for c in r.expand(t, 1024, 768)[26][2][1:11]))\"");
+        support::Python(), "-c \"import sys; sys.path.insert(0, '" + dir +
+                               "'); import count_table_reader as r; "
+                               "t = open('" +
+                               dir +
+                               "/stages_26_30_tables.txt', encoding='utf-8').read(); "
+                               "print(' '.join(repr(c[3][3][1]) for c in r.expand(t, 1024, 768)[26][2][1:11]))\"");
     ASSERT_EQ(model.code, 0) << model.out;
     std::vector<double> want;
     for (const char* p = model.out.c_str(); *p != 0;) {
@@ -122,7 +122,7 @@ TEST(Stages26To30, Stage26Edges) {
         EXPECT_EQ(m.fields[3].second, want[i]) << "i = " << i;
     }
     EXPECT_EQ(want[0], 125);
-    EXPECT_EQ(want[5], 125);  // sin of a half turn, below the cut
+    EXPECT_EQ(want[5], 125);      // sin of a half turn, below the cut
     EXPECT_NE(want[2], want[3]);  // the float32 sine of 72 and 108 degrees differs in its last bits
 
     // Wave 3 came while wave 2's pickup was still in the room.
@@ -155,8 +155,8 @@ TEST(Stages26To30, AWaveWithoutACaseDoesNothing) {
     ASSERT_TRUE(world.Boot());
     ASSERT_TRUE(world.Enter(-1));  // a controller whose own advance makes nothing
     CInstance* ctl = StageWorld::Controller();
-    const nebula::Function* scripts[] = {&fn::scr_level_26, &fn::scr_level_27, &fn::scr_level_28,
-                                         &fn::scr_level_29, &fn::scr_level_30};
+    const nebula::Function* scripts[] = {&fn::scr_level_26, &fn::scr_level_27, &fn::scr_level_28, &fn::scr_level_29,
+                                         &fn::scr_level_30};
     const double closing[] = {6, 5, 5, 5, 2};
     for (int s = 0; s < 5; ++s) {
         for (const double wave : {-1.0, -0.5 - 1, closing[s] + 1, closing[s] + 1.5, 1e9}) {
@@ -301,8 +301,7 @@ TEST(Stages26To30, Stage30BossAndEnding) {
     if (HasFatalFailure()) return;
     PlayStage30(&second);
     if (HasFatalFailure()) return;
-    const std::vector<std::string> names = {"boss made", "boss ended", "halves ended, ending made", "win",
-                                            "credits"};
+    const std::vector<std::string> names = {"boss made", "boss ended", "halves ended, ending made", "win", "credits"};
     ASSERT_EQ(first.size(), names.size()) << Listed(first);
     for (size_t k = 0; k < names.size(); ++k) EXPECT_EQ(first[k].name, names[k]);
     EXPECT_EQ(Listed(first), Listed(second)) << "two boots differ";

@@ -1,5 +1,9 @@
 # The tests of src/game/stages_21_30/: each program added with quill_add_test(<name> LABEL game SOURCES ...
 # LIBS nebula_startup assetwriter), booting the game through ../NebulaTest.h.
+# Stage 26 cleared from keyboard input alone on to stage 27's first wave, with golden state hashes.
+quill_add_test(test_game_stage_26_clear LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stage26Clear.cpp
+  LIBS nebula_startup assetwriter)
 # scr_level_completed called on levels marked and unmarked, 30 and the rest, and levels the array lacks.
 quill_add_test(test_game_level_completed LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_LevelCompleted.cpp
