@@ -148,6 +148,30 @@ TEST(Stages26To30, Stage29RowsFromTheTop) {
     EXPECT_EQ(w3->made[1 + 9].fields[3].second, 120);
 }
 
+// Stage 26's wave 2 column stores through each new instance's id, the rest of the wave through a with-block
+// on it; the values land on the instances made.
+TEST(Stages26To30, Stage26ColumnStoresThroughTheId) {
+    StageWorld world;
+    ASSERT_TRUE(world.Boot());
+    ASSERT_TRUE(world.Enter(-1));  // a controller whose own advance makes nothing
+    CInstance* ctl = StageWorld::Controller();
+    std::vector<nebula::stage::Spawned> calls;
+    nebula::stage::SetWatcher([&calls](const nebula::stage::Spawned& s) { calls.push_back(s); });
+    nebula::Set(ctl, var::wave, 2);
+    nebula::Call(ctl, ctl, fn::scr_level_26);
+    nebula::stage::SetWatcher({});
+    ASSERT_EQ(calls.size(), 14u);
+    for (size_t k = 0; k < calls.size(); ++k) {
+        SCOPED_TRACE("create " + std::to_string(k));
+        EXPECT_EQ(calls[k].byId, k >= 1 && k <= 10);
+        ASSERT_TRUE(calls[k].made);
+        CInstance* made = nebula::FindInstance(calls[k].id);
+        ASSERT_NE(made, nullptr);
+        for (const nebula::stage::Field& f : calls[k].fields) EXPECT_EQ(nebula::Get(made, *f.var).Real(), f.value);
+    }
+    nebula::Set(ctl, var::win, 1);
+}
+
 // A wave with no case (below 0, past the closing wave, far past it) makes nothing and leaves win alone; a
 // fraction above the closing wave truncates to it and wins.
 TEST(Stages26To30, AWaveWithoutACaseDoesNothing) {
