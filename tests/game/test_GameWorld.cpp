@@ -117,7 +117,7 @@ TEST(NebulaWorld, EveryEventInTheBlockHasItsFunction) {
 TEST(NebulaWorld, AScriptNotBuiltYetSaysSoOnceAndGivesUndefined) {
     nebulatest::Game game;
     ASSERT_TRUE(game.Start()) << miniworld::g_Log;
-    const int32_t index = Script_Find("scr_level_30");
+    const int32_t index = Script_Find("scr_coop_mode");
     ASSERT_GE(index, 0);
     for (int n = 0; n < 2; ++n) {
         RValue result;
@@ -125,7 +125,7 @@ TEST(NebulaWorld, AScriptNotBuiltYetSaysSoOnceAndGivesUndefined) {
         ASSERT_TRUE(Script_Execute(index, nullptr, nullptr, 0, &result, nullptr));
         EXPECT_EQ(result.Kind(), static_cast<uint32_t>(KIND_UNDEFINED));
     }
-    const std::string line = "scr_level_30 is not built yet\n";
+    const std::string line = "scr_coop_mode is not built yet\n";
     const size_t first = miniworld::g_Log.find(line);
     EXPECT_NE(first, std::string::npos) << miniworld::g_Log;
     EXPECT_EQ(miniworld::g_Log.find(line, first + 1), std::string::npos);

@@ -3,4 +3,6 @@
 list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/scr_level_21.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_level_22_25.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scr_level_26_30.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scr_level_completed.cpp
 )
