@@ -1,2 +1,12 @@
 # The tests of src/game/stages_21_30/: each program added with quill_add_test(<name> LABEL game SOURCES ...
 # LIBS nebula_startup assetwriter), booting the game through ../NebulaTest.h.
+# The hardcore advance with instances placed by hand and runs compared with each other: what holds a wave,
+# the Create's wave 0, hardcore levels without a stage, two seeds, global.level, the stages' edge rows.
+quill_add_test(test_game_hardcore_edges LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_HardcoreEdges.cpp
+  LIBS nebula_startup assetwriter)
+# The ten hardcore stages driven through their waves, against hardcore_reader.py's reading of
+# hardcore_tables.txt.
+quill_add_test(test_game_hardcore_stages LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_HardcoreStages.cpp
+  LIBS nebula_startup assetwriter)
