@@ -1,5 +1,9 @@
 # The tests of src/game/stages_21_30/: each program added with quill_add_test(<name> LABEL game SOURCES ...
 # LIBS nebula_startup assetwriter), booting the game through ../NebulaTest.h.
+# scr_hardcore_completed called by hand on a table of levels and marks, and by the player's end step.
+quill_add_test(test_game_hardcore_completed LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_HardcoreCompleted.cpp
+  LIBS nebula_startup assetwriter)
 # The hardcore advance with instances placed by hand and runs compared with each other: what holds a wave,
 # the Create's wave 0, hardcore levels without a stage, two seeds, global.level, the stages' edge rows.
 quill_add_test(test_game_hardcore_edges LABEL game
