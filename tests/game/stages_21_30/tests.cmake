@@ -9,6 +9,11 @@ quill_add_test(test_game_hardcore_completed LABEL game
 quill_add_test(test_game_hardcore_edges LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_HardcoreEdges.cpp
   LIBS nebula_startup assetwriter)
+# The end of a hardcore stage: stage 10's boss, ending, win and credits with golden state hashes; stage 1 won
+# leading on to stage 2.
+quill_add_test(test_game_hardcore_ending LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_HardcoreEnding.cpp
+  LIBS nebula_startup assetwriter)
 # The ten hardcore stages driven through their waves, against hardcore_reader.py's reading of
 # hardcore_tables.txt.
 quill_add_test(test_game_hardcore_stages LABEL game
