@@ -14,6 +14,10 @@ quill_add_test(test_game_hardcore_edges LABEL game
 quill_add_test(test_game_hardcore_ending LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_HardcoreEnding.cpp
   LIBS nebula_startup assetwriter)
+# Stage 1's column and stage 7's four sides drawn on the gl back end.
+quill_add_gl_test(test_game_hardcore_scenes_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_HardcoreScenes_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
 # The ten hardcore stages driven through their waves, against hardcore_reader.py's reading of
 # hardcore_tables.txt.
 quill_add_test(test_game_hardcore_stages LABEL game
