@@ -16,6 +16,16 @@ NEBULA_VARIABLE(original_start_y);
 NEBULA_VARIABLE(original_scale);
 NEBULA_VARIABLE(yspeed);
 NEBULA_VARIABLE(kb_pause);
+NEBULA_FUNCTION(scr_hardcore_1);
+NEBULA_FUNCTION(scr_hardcore_2);
+NEBULA_FUNCTION(scr_hardcore_3);
+NEBULA_FUNCTION(scr_hardcore_4);
+NEBULA_FUNCTION(scr_hardcore_5);
+NEBULA_FUNCTION(scr_hardcore_6);
+NEBULA_FUNCTION(scr_hardcore_7);
+NEBULA_FUNCTION(scr_hardcore_8);
+NEBULA_FUNCTION(scr_hardcore_9);
+NEBULA_FUNCTION(scr_hardcore_10);
 
 namespace {
 
@@ -186,6 +196,36 @@ TEST(HardcoreAdvance, ALevelWithoutAStageRaisesTheWaveOnly) {
         EXPECT_TRUE(world.run().loose.empty());
         EXPECT_EQ(Occurrences(Game::Log(), line), before + 1) << Game::Log();
     }
+}
+
+// Each stage script called on a controller whose wave is no case of it (-1 before the first, the wave after
+// the closing one, one far past it): nothing is made and win stays 0. The controller is one of a
+// level without a stage, so the advance makes nothing of its own.
+TEST(HardcoreStages, AWaveWithoutACaseDoesNothing) {
+    const nebula::Function* const stages[] = {&fn::scr_hardcore_1, &fn::scr_hardcore_2, &fn::scr_hardcore_3,
+                                              &fn::scr_hardcore_4, &fn::scr_hardcore_5, &fn::scr_hardcore_6,
+                                              &fn::scr_hardcore_7, &fn::scr_hardcore_8, &fn::scr_hardcore_9,
+                                              &fn::scr_hardcore_10};
+    const double closing[] = {5, 5, 5, 5, 1, 5, 5, 5, 5, 2};
+    HardcoreWorld world;
+    ASSERT_TRUE(world.Boot());
+    ASSERT_TRUE(world.Enter(11));
+    CInstance* const controller = HardcoreWorld::Controller();
+    ASSERT_NE(controller, nullptr);
+    for (size_t n = 0; n < 10; ++n) {
+        for (const double wave : {-1.0, closing[n] + 1, 1e9}) {
+            SCOPED_TRACE("hardcore stage " + std::to_string(n + 1) + ", wave " + std::to_string(wave));
+            nebula::Set(controller, var::wave, wave);
+            nebula::Call(controller, nullptr, *stages[n]);
+            EXPECT_TRUE(world.run().loose.empty());
+            EXPECT_EQ(nebula::Get(controller, var::win).Real(), 0);
+        }
+    }
+    // The closing wave itself wins, with nothing made.
+    nebula::Set(controller, var::wave, 5.75);
+    nebula::Call(controller, nullptr, fn::scr_hardcore_1);
+    EXPECT_TRUE(world.run().loose.empty());
+    EXPECT_EQ(nebula::Get(controller, var::win).Real(), 1);
 }
 
 // One run of a stage to its win under a seed (none: the fake clock's), as the record's JSON.
