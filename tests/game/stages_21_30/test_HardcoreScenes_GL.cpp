@@ -2,13 +2,14 @@
 // quillrun boots it, with scr_kill clearing the waves before them: stage 1's wave 2 (boss-sized obj_enemy_40
 // over a column of sixteen obj_enemy_39 at the room's centre) and stage 7's wave 4 (rows of obj_enemy_57
 // coming in over the top and bottom edges and columns over the left and right ones). The enemies are
-// tinted by their hues at full saturation, so their pixels are the strongly coloured ones: stage 1's lie in
-// a band about x = 512, stage 7's come in from all four sides. Stage 7's room is lit by the
+// tinted by their hues at full saturation, so their pixels are the strongly coloured ones: stage 1's are
+// drawn where the column's enemies stand, about x = 512; stage 7's come in from all four sides. Stage 7's room is lit by the
 // explosions of the wave before, so there the instances' places are checked. The frames are written as
 // hardcore_1_wave_2.png and hardcore_7_wave_4.png in the working folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -95,18 +96,31 @@ TEST(HardcoreScenesGL, StageOneColumnAndStageSevenFromAllFourSides) {
     ASSERT_TRUE(gameboot::Boot()) << miniworld::g_Log;
     Run_TestRunFrames(2);
 
-    // Stage 1, wave 2, 30 frames in: the column comes down the room's centre line, its colour packed in the
-    // band about x = 512 near the top; the boss-sized enemy drifts to the right, the left stays dark.
+    // Stage 1, wave 2: once four or more of the column's obj_enemy_39 are in view (the ship's fire thins the
+    // column, so its length varies from run to run), each of them is drawn where it stands, on the centre
+    // line, and the band to the left of the column stays dark.
     ASSERT_TRUE(ReachWave(1, 2));
-    Run_TestRunFrames(30);
-    Sturdy();
+    std::vector<std::pair<double, double>> inView;
+    for (int n = 0; n < 240 && inView.size() < 4; ++n) {
+        Sturdy();
+        Run_TestRunFrames(1);
+        inView.clear();
+        nebula::With(nullptr, nullptr, nebula::obj_enemy_39, [&inView](CInstance* s, CInstance*) {
+            const double x = nebula::Get(s, var::x).Real(), y = nebula::Get(s, var::y).Real();
+            if (y > 24 && y < H - 24) inView.emplace_back(x, y);
+        });
+    }
+    ASSERT_GE(inView.size(), 4u) << "the column never came into view";
     {
         const std::vector<uint32_t> px = Frame("hardcore_1_wave_2.png");
-        const int centre = Coloured(px, 476, 40, 548, 200);
-        const int beside = Coloured(px, 0, 0, 400, H);
-        std::printf("stage 1: centre %d, beside %d\n", centre, beside);
-        EXPECT_GE(centre, 2000);
-        EXPECT_LE(beside, centre);
+        for (const auto& [x, y] : inView) {
+            SCOPED_TRACE(::testing::Message() << "obj_enemy_39 at " << x << ", " << y);
+            EXPECT_NEAR(x, 512, 48);
+            const int xi = static_cast<int>(x), yi = static_cast<int>(y);
+            EXPECT_GE(Coloured(px, xi - 12, yi - 12, xi + 12, yi + 12), 20);
+        }
+        std::printf("stage 1: %zu in view, left band %d\n", inView.size(), Coloured(px, 100, 0, 172, 360));
+        EXPECT_LE(Coloured(px, 100, 0, 172, 360), 400);
     }
 
     // Stage 7, wave 4, 20 frames in: the upper and lower rows and the two columns (17 each) are still at the
