@@ -5,4 +5,7 @@ list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/scr_level_22_25.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_level_26_30.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_level_completed.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scr_hardcore_1_10.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scr_hardcore_completed.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scr_hardcore_mode.cpp
 )
