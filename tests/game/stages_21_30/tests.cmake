@@ -13,6 +13,7 @@ quill_add_gl_test(test_game_stage_21_gl LABEL game
 # second boot, with golden state hashes at each wave.
 quill_add_test(test_game_stage_21_clear LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stage21Clear.cpp
+  LIBS nebula_startup assetwriter)
 # Stages 22 to 25 through their waves against stages_22_25_reader.py and the committed copy of their tables,
 # their edge cases on the game's instances, and boss 5's stage closing after its segments.
 quill_add_test(test_game_stages_22_25 LABEL game
