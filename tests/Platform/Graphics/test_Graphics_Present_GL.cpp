@@ -275,4 +275,88 @@ TEST_F(PresentGLTest, TheCopiedPictureIsShownAndKeptByTheBackBuffer) {
     EXPECT_EQ(At(cleared.surface, 35, 35), kGreen & 0xFFFFFFu);
 }
 
+// Each pixel its own colour (x in red, y in green), drawn a pixel at a time.
+uint32_t Distinct(int32_t x, int32_t y) {
+    return 0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8 | uint32_t((x * 7 + y * 3) & 0xFF);
+}
+void DrawDistinct() {
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) Quad(float(x), float(y), float(x + 1), float(y + 1), Distinct(x, y));
+}
+
+// States that would change a drawn pixel or the part of the window drawn,
+// left on at the present: the window still gets the picture whole, and the
+// states still hold for the next frame's draws.
+// D3D9's values: blend factors zero and one, no culling, counter-clockwise
+// culling (the quads here are clockwise on the screen, so they still draw).
+constexpr uint32_t kBlendZero = 1, kBlendOne = 2, kCullNone = 1, kCullCcw = 3;
+void OddStates() {
+    GraphicsFlush();
+    Graphics_SetRenderState(GRS_ALPHABLENDENABLE, 1);
+    Graphics_SetRenderState(GRS_SRCBLEND, kBlendZero);
+    Graphics_SetRenderState(GRS_DESTBLEND, kBlendOne);
+    Graphics_SetRenderState(GRS_CULLMODE, kCullCcw);
+    Graphics_SetRenderState(GRS_COLORWRITEENABLE, 0x1);  // red only
+    Graphics_SetViewport(4, 4, 8, 8, 0, 1);
+}
+
+// The window after a present holds every pixel of what was shown, bit for
+// bit as the device reads it back, whether the present showed the back
+// buffer or a surface whose copy over it was owed, with blending, culling,
+// a write mask and a small viewport left on; those states still act after.
+TEST_F(PresentGLTest, ThePresentShowsEveryPixelAsReadBackWhateverTheStates) {
+    for (bool fromSurface : {false, true}) {
+        SCOPED_TRACE(fromSurface ? "an owed surface" : "the back buffer");
+        Start_Frame();
+        const uint64_t s = Graphics_CreateRenderSurface(W, H);
+        ASSERT_NE(s, 0u);
+        CopyStates();
+        Clear(kYellow);
+        Pixels shown;
+        if (fromSurface) {
+            EXPECT_TRUE(Graphics_SetRenderTarget(s, 0));
+            WholeViewport();
+            DrawDistinct();
+            EXPECT_TRUE(Graphics_SetRenderTarget(0, 0));
+            CopyStates();
+            ASSERT_TRUE(Graphics_CopySurfaceAsDraw(s));
+            shown = SurfacePixels(s);
+        } else {
+            DrawDistinct();
+            shown = BackBuffer();
+        }
+        ASSERT_EQ(shown.size(), size_t(W) * H);
+        EXPECT_EQ(At(shown, 0, 0), Distinct(0, 0) & 0xFFFFFFu);
+        EXPECT_EQ(At(shown, W - 1, H - 1), Distinct(W - 1, H - 1) & 0xFFFFFFu);
+        OddStates();
+        End_Frame(true);
+        const Pixels window = Window();
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x)
+                if (At(window, x, y) != At(shown, x, y) && wrong++ < 4)
+                    ADD_FAILURE() << "pixel " << x << "," << y << std::hex << ": window 0x" << At(window, x, y)
+                                  << ", shown 0x" << At(shown, x, y);
+        EXPECT_EQ(wrong, 0);
+        // The next frame draws under the states left on: blending keeps the
+        // back buffer's pixel, then without blending the mask writes red
+        // alone, inside the viewport only.
+        Start_Frame();
+        const uint32_t before = At(BackBuffer(), 6, 6), outside = At(BackBuffer(), 20, 20);
+        Quad(4, 4, 12, 12, 0xFF0000FFu);
+        EXPECT_EQ(At(BackBuffer(), 6, 6), before);
+        GraphicsFlush();
+        Graphics_SetRenderState(GRS_ALPHABLENDENABLE, 0);
+        Graphics_SetRenderState(GRS_CULLMODE, kCullNone);
+        Quad(0, 0, 30, 30, 0xFF0000FFu);
+        EXPECT_EQ(At(BackBuffer(), 6, 6), before & 0x00FFFFu);
+        EXPECT_EQ(At(BackBuffer(), 20, 20), outside);
+        GraphicsFlush();
+        CopyStates();
+        Graphics_SetRenderState(GRS_CULLMODE, kCullNone);
+        End_Frame(false);
+        Graphics_ReleaseSurface(s);
+    }
+}
+
 }  // namespace

@@ -141,6 +141,13 @@ struct Device {
     uint64_t slots[4] = {};
     uint64_t depthTarget = 0;
     GLuint targetsFbo = 0;
+    // The slots and depth surface targetsFbo holds as last made, while
+    // targetsKnown: setting the same again only binds it. Forgotten when a
+    // colour or depth buffer is freed, buffers are traded or the targets
+    // are reset (surface handles are never reused).
+    bool targetsKnown = false;
+    uint64_t targetsSlots[4] = {};
+    uint64_t targetsDepthSurface = 0;
     // The depth buffer of each draw framebuffer (fbo and targetsFbo) is
     // attached only while something uses it: a draw with the depth or the
     // stencil test on, a depth or stencil clear, a depth read. A single

@@ -47,6 +47,7 @@ GLuint Resolved(GLbitfield what) {
 }
 
 void ResetTargets() {
+    g.targetsKnown = false;
     for (uint64_t& s : g.slots) s = 0;
     g.depthTarget = 0;
     if (g.fbo) glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
@@ -157,6 +158,7 @@ void AttachColour(GLenum target, GLenum attachment, GLuint name, bool texture) {
 
 void FreeColourBuffer(GLuint name, bool texture) {
     if (name == 0) return;
+    g.targetsKnown = false;  // targetsFbo may hold it
     if (texture)
         glDeleteTextures(1, &name);
     else
@@ -184,6 +186,12 @@ bool Apply(const uint64_t slots[4], uint64_t depth) {
         glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
         return true;
     }
+    if (g.targetsKnown && g.targetsDepthSurface == depth &&
+        std::equal(slots, slots + 4, static_cast<const uint64_t*>(g.targetsSlots))) {
+        glBindFramebuffer(GL_FRAMEBUFFER, g.targetsFbo);
+        return true;
+    }
+    g.targetsKnown = false;
     if (!g.targetsFbo) glGenFramebuffers(1, &g.targetsFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, g.targetsFbo);
     for (int32_t i = 0; i < 4; ++i) {
@@ -224,6 +232,9 @@ bool Apply(const uint64_t slots[4], uint64_t depth) {
         return false;
     }
     if (drb) glFramebufferRenderbuffer(GL_FRAMEBUFFER, g.targetsDepth.point, GL_RENDERBUFFER, 0);
+    std::copy(slots, slots + 4, g.targetsSlots);
+    g.targetsDepthSurface = depth;
+    g.targetsKnown = true;
     return true;
 }
 
@@ -307,6 +318,7 @@ void TradeWithBackBuffer() {
     if (it == g.surfaces.end()) return;
     Device::Surface& s = it->second;
     std::swap(s.colour, g.colour);
+    g.targetsKnown = false;  // targetsFbo is mended below only while draws use it
     glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
     AttachColour(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, g.colour, g.colourIsTexture);
     glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
