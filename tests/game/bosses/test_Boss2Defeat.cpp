@@ -71,6 +71,8 @@ Fight BeatBoss2() {
     Game game;
     constexpr int32_t kFrames = 20000;
     game.SeedFromTheFakeClock();
+    // The level room without its stage: the fight is the test's own.
+    game.Replace("scr_level_mode", [](CInstance*, CInstance*, RValue&, int32_t, RValue**) {});
     const std::string area = game.folder() + "/data/Nebula Raid";
     const std::string save = support::Python() + " " + support::SourceDir() + "/tests/game/setup/save_text.py write " +
                              Quote(area + "/nebularaid.dat") + " rank=30 xp=60000";

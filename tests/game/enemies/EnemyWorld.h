@@ -122,6 +122,8 @@ class World {
   public:
     // keepReturn: the game's own return from below the room in place of its recorder.
     explicit World(bool keepReturn = false) {
+        // The level room without its stage: the scene is the test's own.
+        game_.Replace("scr_level_mode", [](CInstance*, CInstance*, RValue&, int32_t, RValue**) {});
         g_Calls.Clear();
         game_.Replace("scr_sound_play", Recorder(&Calls::sounds, "sound"));
         game_.Replace("scr_xp_add", Recorder(&Calls::xp, "xp"));

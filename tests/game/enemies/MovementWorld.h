@@ -19,6 +19,8 @@ class World {
   public:
     // keepReturn: the game's own return from below the room, for the tests of the return itself.
     explicit World(bool keepReturn = false) {
+        // The level room without its stage: the scene is the test's own.
+        game_.Replace("scr_level_mode", [](CInstance*, CInstance*, RValue&, int32_t, RValue**) {});
         if (!keepReturn) game_.Replace("scr_enemy_moveback", [](CInstance*, CInstance*, RValue&, int32_t, RValue**) {});
     }
     nebulatest::Game& game() { return game_; }

@@ -71,7 +71,12 @@ void ExpectGains(const std::string& trace, const std::vector<double>& want) {
 
 class Pause : public menutest::SettingsTest {
   protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Boot()); }
+    // The level room without its stage: what moves there is the test's own.
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(Boot(false, nebulatest::Store::kAbsent, [](nebulatest::Game& game) {
+            game.Replace("scr_level_mode", [](CInstance*, CInstance*, RValue&, int32_t, RValue**) {});
+        }));
+    }
     // scr_pause in the controller of the current room.
     void CallPause() {
         CInstance* c = Controller();

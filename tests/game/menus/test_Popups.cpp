@@ -244,6 +244,8 @@ std::array<uint64_t, 3> RunScene() {
     std::array<uint64_t, 3> hashes{};
     Game game;
     game.SeedFromTheFakeClock();
+    // The level room without its stage: the scene is the test's own.
+    game.Replace("scr_level_mode", [](CInstance*, CInstance*, RValue&, int32_t, RValue**) {});
     if (!game.Start()) {
         ADD_FAILURE() << Game::Log();
         return hashes;

@@ -1,5 +1,6 @@
 // The tutorial's message and the ending's text drawn by the game on the gl back end under a private Xvfb
-// with llvmpipe, booted as quillrun boots it, in the level room without the background stars:
+// with llvmpipe, booted as quillrun boots it, in the level room without the background stars and without the
+// stage advance (the test makes the message object and the ending itself):
 //  - the first message, keyboard: its lit box centred on the view's centre (512, 384);
 //  - in gamepad mode, the stick and the right shoulder's frame 1 (gp_shoot 32774): the frame less the same
 //    message drawn without pictures (gamepad_mode 0.9 gives the gamepad text, and pictures need 1) holds
@@ -38,6 +39,19 @@ NEBULA_VARIABLE(ps_main);
 
 namespace {
 
+// The game's name/function table with the stage advance doing nothing: the test makes the message object
+// and the ending itself, in a room that the tutorial's waves leave empty.
+std::vector<ZZNameFunction> g_Table;
+void NoStage(CInstance*, CInstance*, RValue&, int32_t, RValue**) {}
+void FillWithoutStage(ZZLinkRecord* record) {
+    Quillon_FillGameLinkRecord(record);
+    g_Table.assign(kNebulaFunctions, kNebulaFunctions + kNebulaFunctionCount);
+    for (ZZNameFunction& entry : g_Table) {
+        if (std::string(entry.name) == "qsl_Script_scr_level_mode") entry.function = NoStage;
+    }
+    record->functions = g_Table.data();
+}
+
 using screengl::Frame;
 using screengl::H;
 using screengl::W;
@@ -74,7 +88,7 @@ std::array<int, 4> DiffBox(const Frame& a, const Frame& b, int x0, int y0, int x
 
 TEST(TutorialEndingGL, TheMessageAndItsPicturesAndTheEndingsTextWhereTheyBelong) {
     support::TempSaveArea saveArea;
-    ASSERT_TRUE(gameboot::Boot({"quillrun"})) << miniworld::g_Log;
+    ASSERT_TRUE(gameboot::Boot({"quillrun"}, FillWithoutStage)) << miniworld::g_Log;
     nebula::SetGlobal(var::level, 0);  // the tutorial: no pop-up of the level's number
     nebula::Call(nullptr, nullptr, fn::room_goto, {nebula::rm_level_mode});
     ASSERT_EQ(Run_TestRunFrames(1), 1);

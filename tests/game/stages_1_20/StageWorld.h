@@ -61,6 +61,7 @@ struct Made {
     double objectIndex = -1;
     float x = 0, y = 0;
     bool made = false;
+    bool byId = false;  // SpawnById: the fields written through the id
     double id = -1;
     int32_t frame = 0;
     std::vector<std::pair<std::string, double>> fields;
@@ -108,7 +109,7 @@ inline std::string Json(const Run& run) {
             const Made& m = w.made[k];
             o << (k ? ", " : "") << "{\"object\": \"" << m.object << "\", \"x\": " << Number(m.x)
               << ", \"y\": " << Number(m.y) << ", \"made\": " << (m.made ? "true" : "false")
-              << ", \"frame\": " << m.frame << ", \"fields\": [";
+              << ", \"by_id\": " << (m.byId ? "true" : "false") << ", \"frame\": " << m.frame << ", \"fields\": [";
             for (size_t f = 0; f < m.fields.size(); ++f)
                 o << (f ? ", " : "") << "[\"" << m.fields[f].first << "\", " << Number(m.fields[f].second) << "]";
             o << "]}";
@@ -149,10 +150,20 @@ class StageWorld {
     StageWorld(const StageWorld&) = delete;
     StageWorld& operator=(const StageWorld&) = delete;
 
+    // Before Boot: the options, but for the store (the game exists already; its folder is there).
+    void Configure(const StageOptions& options) {
+        const nebulatest::Store store = options_.store;
+        options_ = options;
+        options_.store = store;
+    }
     // Before Boot: the game itself, for further replacements and boot hooks.
     Game& game() { return *game_; }
     // fn(controller, frame) runs at each scr_level_mode call, just before the game's function.
     void BeforeAdvance(std::function<void(CInstance*, int32_t)> fn) { before_ = std::move(fn); }
+    // fn(controller, frame, moved) runs right after each scr_level_mode call; moved when the wave changed.
+    void AfterAdvance(std::function<void(CInstance*, int32_t, bool)> fn) { after_ = std::move(fn); }
+    // fn(made) runs after each spawn call has been recorded, while the stage script is still running.
+    void OnSpawn(std::function<void(const Made&)> fn) { onSpawn_ = std::move(fn); }
 
     ::testing::AssertionResult Boot() {
         const StageOptions& options = options_;
@@ -290,6 +301,7 @@ class StageWorld {
         if (controller == nullptr) return;
         const double now = nebula::Get(controller, var::wave).Real();
         if (now != before) Record(now);
+        if (after_) after_(controller, frame_, now != before);
     }
     void Watched(const nebula::stage::Spawned& s) {
         Made m;
@@ -298,14 +310,14 @@ class StageWorld {
         m.x = s.x;
         m.y = s.y;
         m.made = s.made;
+        m.byId = s.byId;
         m.id = s.id;
         m.frame = frame_;
         for (const nebula::stage::Field& f : s.fields) m.fields.emplace_back(f.var->Name(), f.value);
-        if (inAdvance_ && s.self != nullptr) {
-            Record(nebula::Get(s.self, var::wave).Real()).made.push_back(std::move(m));
-        } else {
-            run_.loose.push_back(std::move(m));
-        }
+        std::vector<Made>& list =
+            inAdvance_ && s.self != nullptr ? Record(nebula::Get(s.self, var::wave).Real()).made : run_.loose;
+        list.push_back(std::move(m));
+        if (onSpawn_) onSpawn_(list.back());
     }
     void AfterFrame() {
         if (nebula::CallValue(nullptr, nullptr, fn::instance_exists, {nebula::obj_enemy_parent}).IsTrue())
@@ -315,6 +327,8 @@ class StageWorld {
     StageOptions options_;
     std::unique_ptr<Game> game_;
     std::function<void(CInstance*, int32_t)> before_;
+    std::function<void(CInstance*, int32_t, bool)> after_;
+    std::function<void(const Made&)> onSpawn_;
     Run run_;
     int32_t frame_ = 0;
     int32_t lastEnemy_ = -1;

@@ -10,3 +10,16 @@ quill_add_test(test_game_stage_advance LABEL game
 quill_add_test(test_game_stages_0_5 LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages0To5.cpp
   LIBS nebula_startup assetwriter)
+# The tutorial's own statements and edge cases, stage 4 in a room 800 wide, stage 5's closing wave.
+quill_add_test(test_game_stages_0_5_cases LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages0To5Cases.cpp
+  LIBS nebula_startup assetwriter)
+# The tutorial and stage 1 cleared from scripted input alone, with golden state hashes (StageClearRun.h).
+quill_add_test(test_game_stages_0_5_clear LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages0To5Clear.cpp
+  LIBS nebula_startup assetwriter)
+# The tutorial's first message with its enemy and stage 3's three rows of nine, drawn on the real gl back end
+# under a private Xvfb (a program of its own, run alone).
+quill_add_gl_test(test_game_stages_0_5_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Stages0To5_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
