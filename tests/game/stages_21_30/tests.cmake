@@ -67,3 +67,8 @@ quill_add_gl_test(test_game_hardcore_scenes_gl LABEL game
 quill_add_test(test_game_hardcore_stages LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_HardcoreStages.cpp
   LIBS nebula_startup assetwriter)
+# Hardcore stage 1 cleared from steered input alone to stage 2's wave 0, replayed from the finished
+# recording in a second boot, with golden state hashes at each wave.
+quill_add_test(test_game_hardcore_clear LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_HardcoreClear.cpp
+  LIBS nebula_startup assetwriter)
