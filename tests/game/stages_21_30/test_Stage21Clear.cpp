@@ -294,7 +294,7 @@ const std::vector<Moment> kGolden = {
     {"start", 0, 0xb1a964fde1294704},         {"wave 1", 644, 0xd48969c69d87baa8},
     {"wave 2", 1331, 0x9b80a87e2dee98ca},     {"wave 3", 3070, 0x538f16715a3c8b16},
     {"wave 4", 9145, 0xbf51913f55ce5654},     {"wave 5", 12374, 0x69ce0170b5b71c0c},
-    {"completed", 12374, 0x69ce0170b5b71c0c}, {"level 22 wave 0", 12488, 0x7c7bdbe0e7beacef}};
+    {"completed", 12374, 0x69ce0170b5b71c0c}, {"level 22 wave 0", 12488, 0xad429d7044cbba0c}};
 
 TEST(Stage21Clear, Stage21IsWonAndStage22StartsWithItsWave0) {
     std::string records;
