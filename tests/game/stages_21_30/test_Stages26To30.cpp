@@ -261,6 +261,8 @@ void PlayStage30(std::vector<Moment>* moments) {
     ASSERT_EQ(w1->made.size(), 1u);
     EXPECT_EQ(w1->made[0].object, "obj_ending");
     EXPECT_TRUE(w1->made[0].fields.empty());
+    // The run's records grow with each wave: keep the frame, not the pointer into them.
+    const int32_t wave1Frame = w1->frame;
 
     // The ending holds the advance while it exists; wave 2 runs in the step after it is gone.
     // A step, and the frame of the completion call when it came in it.
@@ -270,7 +272,7 @@ void PlayStage30(std::vector<Moment>* moments) {
         if (g_Completed != before) completedAt = world.frame();
     };
     int32_t endingLast = -1;
-    while (StageWorld::Win() < 0.5 && world.frame() < w1->frame + 1000) {
+    while (StageWorld::Win() < 0.5 && world.frame() < wave1Frame + 1000) {
         if (Exists(nebula::obj_ending)) endingLast = world.frame();
         EXPECT_EQ(StageWorld::Wave(), 1);
         step();
@@ -285,7 +287,7 @@ void PlayStage30(std::vector<Moment>* moments) {
     EXPECT_EQ(w2->frame, endingLast + 1);
     // The ending's Alarm 0 destroys it 774 steps after it was made; the controller's step of that same
     // frame, which comes after the alarms, runs wave 2.
-    EXPECT_EQ(w2->frame - w1->frame, 774);
+    EXPECT_EQ(w2->frame - wave1Frame, 774);
     EXPECT_TRUE(w2->made.empty());
     EXPECT_EQ(StageWorld::Win(), 1);
 
