@@ -49,6 +49,8 @@ class World {
         game_.reset();  // one boot at a time
         game_ = std::make_unique<Game>(store);
         if (seeded) game_->SeedFromTheFakeClock();
+        for (const std::string& script : idle_)
+            game_->Replace(script, [](CInstance*, CInstance*, RValue&, int32_t, RValue**) {});
         game_->Replace("scr_basic_popup_create", [](CInstance* s, CInstance* o, RValue& r, int32_t n, RValue** a) {
             const nebula::Args args(n, a);
             g_Popups.push_back({args.Text(0), args.Real(1), args.Real(2)});
@@ -62,6 +64,8 @@ class World {
         nebula::SetGlobal(var::level, 1);
         return ::testing::AssertionSuccess();
     }
+    // Scripts that do nothing from the next Start on (a room's own spawner, when a test wants only its pickups).
+    void Idle(std::vector<std::string> scripts) { idle_ = std::move(scripts); }
     // room_goto and one frame: the room's controller has made its start, none of its steps ran.
     ::testing::AssertionResult Enter(int32_t room) {
         nebula::Call(nullptr, nullptr, fn::room_goto, {room});
@@ -87,6 +91,7 @@ class World {
 
   private:
     std::unique_ptr<Game> game_;
+    std::vector<std::string> idle_;
 };
 
 }  // namespace pickuptest

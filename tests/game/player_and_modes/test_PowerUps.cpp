@@ -104,6 +104,8 @@ class PowerUps : public ::testing::Test {
     void TearDown() override { calllog::Stop(); }
     // Boots into room with a still ship at (512, 600); the sound, the store's unlocks logged from here.
     void Boot(int32_t room, nebulatest::Store store = nebulatest::Store::kAbsent) {
+        // No stage wave and no endless enemy: what hits the ship or plays a sound is the pickup's alone.
+        world_.Idle({"scr_level_mode", "scr_endless_mode"});
         ASSERT_TRUE(world_.Start(store));
         ASSERT_TRUE(world_.Enter(room));
         ship_ = World::Ship();
