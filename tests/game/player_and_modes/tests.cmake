@@ -81,3 +81,7 @@ quill_add_gl_test(test_game_endless_mode_gl LABEL game
 quill_add_test(test_game_wave_mode LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_WaveMode.cpp
   LIBS nebula_startup assetwriter)
+# A five-minute wave playback, with golden state hashes.
+quill_add_test(test_game_wave_playback LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_WavePlayback.cpp
+  LIBS nebula_startup assetwriter)
