@@ -85,3 +85,7 @@ quill_add_test(test_game_wave_mode LABEL game
 quill_add_test(test_game_wave_playback LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_WavePlayback.cpp
   LIBS nebula_startup assetwriter)
+# The row of wave 0 and the boss of wave 4 on the real gl back end under a private Xvfb.
+quill_add_gl_test(test_game_wave_mode_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_WaveMode_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
