@@ -11,6 +11,7 @@ list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/obj_player.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_powerup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_tutorial.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_wave_enemy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/score_mode_controllers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_endless_enemy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_endless_mode.cpp
@@ -21,5 +22,7 @@ list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/scr_powerup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_player_shoot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_skin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scr_wave_enemy_movement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scr_wave_mode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ship_fate.cpp
 )

@@ -147,7 +147,7 @@ TEST_F(GameMode, EveryRoomStartAndRestartGivesAFreshShipHudParticlesClearedPower
         const struct {
             const nebula::Variable* v;
             double want;
-        } own[] = {{&var::wave, -1},
+        } own[] = {{&var::wave, c.room == nebula::rm_wave_mode ? 0.0 : -1.0},  // wave mode's Create starts wave 0
                    {&var::win, 0},
                    {&var::lose, 0},
                    {&var::stop, 0},

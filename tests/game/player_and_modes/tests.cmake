@@ -76,3 +76,16 @@ quill_add_test(test_game_endless_playback LABEL game
 quill_add_gl_test(test_game_endless_mode_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_EndlessMode_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# Wave mode: the waves from the tables, the holds and the score, and the wave enemy's patterns, weapons,
+# death, drops, exit and hits, against wave_model.py.
+quill_add_test(test_game_wave_mode LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_WaveMode.cpp
+  LIBS nebula_startup assetwriter)
+# A five-minute wave playback, with golden state hashes.
+quill_add_test(test_game_wave_playback LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_WavePlayback.cpp
+  LIBS nebula_startup assetwriter)
+# The row of wave 0 and the boss of wave 4 on the real gl back end under a private Xvfb.
+quill_add_gl_test(test_game_wave_mode_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_WaveMode_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)

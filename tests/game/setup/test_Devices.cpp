@@ -555,7 +555,6 @@ TEST_F(Applet, TheDetailIsTheLevelOrTheModesScore) {
         const auto detail = std::find(calls.begin(), calls.end(), "LogiArxSetTagContentById(detail, " + std::string(shown) + ")");
         EXPECT_NE(detail, calls.end()) << level;
     }
-    SetGlobal(var::score_wave, 789);
     Enter(nebula::rm_endless_mode);
     SetGlobal(var::score_endless, 123456);  // after the mode's start, which sets it to 0
     Take();
@@ -564,6 +563,7 @@ TEST_F(Applet, TheDetailIsTheLevelOrTheModesScore) {
     EXPECT_NE(std::find(calls.begin(), calls.end(), "LogiArxSetTagContentById(detailName, Score)"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "LogiArxSetTagContentById(detail, 123456)"), calls.end());
     Enter(nebula::rm_wave_mode);
+    SetGlobal(var::score_wave, 789);  // after the mode's start, which sets it to 0
     Take();
     Update();
     calls = Take();
