@@ -199,7 +199,9 @@ Fight BeatBoss7(bool steer, std::string* made, const std::string& played = {}) {
             const int32_t pickup = stage == 0   ? nebula::obj_powerup_wave
                                    : stage == 1 ? nebula::obj_powerup_tornado
                                                 : nebula::obj_powerup_triple_shot;
-            EXPECT_GE(Count(pickup), 1u) << n;
+            size_t endless = 0;
+            for (CInstance* p : Game::Instances(pickup)) endless += Real(p, var::infinite_powerup) == 1 ? 1 : 0;
+            EXPECT_GE(endless, 1u) << n;
             fight.moments.push_back({"break " + std::to_string(breaks), n, miniworld::StateHash()});
             if (nowStage == 3) finalFrom = n + 1;
             stage = nowStage;
