@@ -112,3 +112,8 @@ quill_add_test(test_game_boss_5_defeat LABEL game
 quill_add_test(test_game_boss_6_defeat LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss6Defeat.cpp
   LIBS nebula_startup assetwriter)
+# Boss 7 beaten through its three cycles and its final phase from a written save and a steered input
+# recording alone (Boss7Pilot.h), with golden state hashes.
+quill_add_test(test_game_boss_7_defeat LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Boss7Defeat.cpp
+  LIBS nebula_startup assetwriter)
