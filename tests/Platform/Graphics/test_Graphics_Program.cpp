@@ -2,7 +2,8 @@
 // at the header's size (clamped to the display), logs the window and device
 // creation in order and shows the window once it presents; a context that
 // cannot be made ends start-up loudly, with the device message and exit code
-// -1, and never falls back to anything else.
+// -1, and never falls back to anything else; nor does a display that does
+// not answer.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -150,6 +151,86 @@ TEST(GLProgram, NoContextFailsLoudlyWithExitCodeMinusOne) {
     EXPECT_EQ(r.code, 255) << r.out;
     EXPECT_NE(r.out.find("No OpenGL 3.3 core context can be made"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Failed to create Direct3D Device."), std::string::npos) << r.out;
+}
+
+// A display that is named but has no server behind it ends start-up with the
+// reason; the game never runs on without a window.
+TEST(GLProgram, AnUnreachableDisplayFailsLoudly) {
+    char pattern[] = "/tmp/quill-gl-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    assetwriter::AssetWriter w;
+    w.AddObject({.name = "obj_still"});
+    w.AddRoom({.name = "rm_first", .instances = {{.x = 1, .y = 2, .object = 0}}});
+    w.WriteFile(dir + "/still.win");
+    {
+        // Even a game that shows no window does not run on without the display it was given.
+        const RunResult r =
+            RunProgram("DISPLAY=:65000 " + std::string(QUILLRUN_DATA), "-headless -game " + dir + "/still.win");
+        EXPECT_NE(r.code, 0) << r.out;
+        EXPECT_NE(r.out.find("The display \":65000\" does not answer yet; trying again"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Cannot open the display \":65000\": no X server answers there"), std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("Entering main loop"), std::string::npos) << r.out;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A server that starts after the program first found no display is still
+// found: the program's window shows on it.
+TEST(GLProgram, AServerStartedJustAfterTheProgramGetsItsWindow) {
+    char pattern[] = "/tmp/quill-gl-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    assetwriter::AssetWriter w;
+    w.header().displayName = "Late display";
+    w.AddObject({.name = "obj_still"});
+    w.AddRoom({.name = "rm_first", .instances = {{.x = 1, .y = 2, .object = 0}}});
+    w.WriteFile(dir + "/still.win");
+    int number = 300 + int(getpid() % 500);
+    while (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock") ||
+           std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)))
+        ++number;
+    const std::string display = ":" + std::to_string(number);
+    const pid_t program = fork();
+    if (program == 0) {
+        const std::string cmd = "DISPLAY=" + display + " exec " + std::string(QUILLRUN_DATA) + " -game " + dir +
+                                "/still.win >" + dir + "/log 2>&1";
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The server starts once the program has found no display.
+    const auto logged = [&] {
+        std::ifstream in(dir + "/log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (logged().find("does not answer yet") == std::string::npos && std::chrono::steady_clock::now() < waitUntil &&
+           waitpid(program, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const pid_t server = fork();
+    if (server == 0) {
+        std::freopen("/dev/null", "w", stderr);
+        execlp("Xvfb", "Xvfb", display.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    bool viewable = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!viewable && std::chrono::steady_clock::now() < deadline && waitpid(program, nullptr, WNOHANG) == 0) {
+        viewable = CaptureOutput("xwininfo -display " + display + " -name 'Late display' 2>/dev/null")
+                       .find("Map State: IsViewable") != std::string::npos;
+        if (!viewable) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(program, SIGTERM);
+    waitpid(program, nullptr, 0);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    const std::string log = logged();
+    EXPECT_TRUE(viewable) << log;
+    EXPECT_NE(log.find("does not answer yet; trying again"), std::string::npos) << log;
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -90,9 +90,30 @@ bool VideoUp() {
     if (g_videoUp) return true;
     // No display server: SDL's offscreen driver still gives a real GL
     // context (EGL, no window system), so the game runs without a screen.
-    if (!HaveDisplay() && !std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "Cannot start the video system: %s\n", SDL_GetError());
+    // A named X display is the only one tried: left to itself SDL passes an
+    // X server that does not answer and ends on the offscreen driver, and the
+    // game would run with no window for anyone to see.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    const bool onlyX11 = !chosen && x11 && *x11 && !(wayland && *wayland);
+    if (!HaveDisplay() && !chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (onlyX11) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    int status = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    // An X server started beside the game may not take connections yet, and
+    // a busy one can refuse a connection now and then: the display gets a few
+    // more tries over five seconds before start-up gives up.
+    for (int tries = 0; status != 0 && onlyX11 && tries < 20; ++tries) {
+        if (tries == 0) std::fprintf(stderr, "The display \"%s\" does not answer yet; trying again\n", x11);
+        SDL_Delay(250);
+        status = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (status != 0) {
+        if (onlyX11)
+            std::fprintf(stderr, "Cannot open the display \"%s\": no X server answers there (%s)\n", x11,
+                         SDL_GetError());
+        else
+            std::fprintf(stderr, "Cannot start the video system: %s\n", SDL_GetError());
         return false;
     }
     g_videoUp = true;
