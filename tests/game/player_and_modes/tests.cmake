@@ -94,3 +94,7 @@ quill_add_gl_test(test_game_wave_mode_gl LABEL game
 quill_add_test(test_game_coop_mode LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_CoopMode.cpp
   LIBS nebula_startup assetwriter)
+# The co-op lobby with player 1 joined on the real gl back end under a private Xvfb.
+quill_add_gl_test(test_game_coop_mode_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_CoopMode_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
