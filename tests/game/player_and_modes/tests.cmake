@@ -98,3 +98,7 @@ quill_add_test(test_game_coop_mode LABEL game
 quill_add_gl_test(test_game_coop_mode_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_CoopMode_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# A co-op playback on the keyboard and two pads, with golden state hashes.
+quill_add_test(test_game_coop_playback LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_CoopPlayback.cpp
+  LIBS nebula_startup assetwriter)
