@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../menus/CallLog.h"
 #include "CoopWorld.h"
 
 NEBULA_FUNCTION(gamepad_set_axis_deadzone);
@@ -103,6 +104,7 @@ class Coop : public ::testing::Test {
         if (Real(ships[0], var::x) > Real(ships[1], var::x)) std::swap(ships[0], ships[1]);
         return ships;
     }
+    void TearDown() override { calllog::Stop(); }
     World world_;
 };
 
@@ -236,6 +238,81 @@ TEST_F(Coop, TheStartMakesOneControllerOneHudAndTheRedAndBlueShipsOnTheirPlayers
     EXPECT_EQ(Count(nebula::obj_coop_control), 1u);
     EXPECT_EQ(g_Noted.popups.size(), popups + 1);
     for (CInstance* s : Game::Instances(nebula::obj_player)) EXPECT_FALSE(Get(s, var::start_move).IsTrue());
+}
+
+// What the lobby draws in each state, read from the calls it makes (texts with their colour, the pictures):
+// the prompts follow who has joined on what, the pictures sit in the prompts' gaps.
+TEST_F(Coop, TheLobbyScreenShowsThePromptsAndPicturesOfEachState) {
+    const double red = 255, blue = 16711680, white = 16777215;
+    auto text = [](const char* t, double x, double y, double colour) {
+        return std::string(t) + " " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)) +
+               " " + std::to_string(colour);
+    };
+    const struct {
+        double p1, p2;
+        std::vector<std::string> texts, sprites;
+    } cases[] = {
+        {-1,
+         -1,
+         {text("Press  ##or Z", 360, 408, white), text("Press  ##or Z", 664, 408, white)},
+         {"face1 392 380", "face1 692 380"}},
+        {0,
+         -1,
+         {text("Ready", 360, 424, red), text("Press  ", 664, 408, white)},
+         {"ship 360 384 255", "face1 696 396", "keyboard 360 236"}},
+        {1,
+         -1,
+         {text("Ready", 360, 424, red), text("Press  ##or Z", 664, 408, white)},
+         {"ship 360 384 255", "face1 692 380", "gamepad 360 236"}},
+        {1,
+         1,
+         {text("Ready", 360, 424, red), text("Ready", 664, 424, blue), text("Press   to begin!", 512, 512, white)},
+         {"ship 360 384 255", "ship 664 384 16711680", "gamepad 360 236", "gamepad 664 236", "face1 470 500"}},
+        {0,
+         1,
+         {text("Ready", 360, 424, red), text("Ready", 664, 424, blue), text("Press   or Z to begin!", 512, 512, white)},
+         {"ship 360 384 255", "ship 664 384 16711680", "keyboard 360 236", "gamepad 664 236", "face1 428 500"}},
+        {1,
+         0,
+         {text("Ready", 360, 424, red), text("Ready", 664, 424, blue), text("Press   or Z to begin!", 512, 512, white)},
+         {"ship 360 384 255", "ship 664 384 16711680", "gamepad 360 236", "keyboard 664 236", "face1 428 500"}},
+    };
+    calllog::Start({"draw_text", "draw_sprite", "draw_sprite_ext"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE("player 1 " + std::to_string(c.p1) + ", player 2 " + std::to_string(c.p2));
+        CInstance* lobby = Lobby();
+        ASSERT_NE(lobby, nullptr);
+        Set(lobby, var::player_controls, 0, c.p1);
+        Set(lobby, var::player_controls, 1, c.p2);
+        calllog::g_Calls.clear();
+        world_.Frames(1);
+        std::vector<std::string> texts, sprites;
+        for (const calllog::Text& t : calllog::Texts()) texts.push_back(text(t.text.c_str(), t.x, t.y, t.colour));
+        for (const calllog::Call& k : calllog::g_Calls) {
+            const double sprite = k.N(0);
+            const char* name = sprite == nebula::spr_gamepad_face1   ? "face1"
+                               : sprite == nebula::spr_keyboard      ? "keyboard"
+                               : sprite == nebula::spr_gamepad       ? "gamepad"
+                               : sprite == nebula::spr_player_normal ? "ship"
+                                                                     : nullptr;
+            if (name == nullptr || (k.name != "draw_sprite" && k.name != "draw_sprite_ext")) continue;
+            EXPECT_EQ(k.N(1), 0) << "frame 0";
+            std::string row = std::string(name) + " " + std::to_string(static_cast<int>(k.N(2))) + " " +
+                              std::to_string(static_cast<int>(k.N(3)));
+            if (k.name == "draw_sprite_ext") {
+                EXPECT_EQ(k.N(4), 1);  // unscaled, unrotated, opaque
+                EXPECT_EQ(k.N(5), 1);
+                EXPECT_EQ(k.N(6), 0);
+                EXPECT_EQ(k.N(8), 1);
+                row += " " + std::to_string(static_cast<int>(k.N(7)));
+            }
+            sprites.push_back(row);
+        }
+        std::vector<std::string> want = {text("Player 1", 360, 344, red), text("Player 2", 664, 344, blue)};
+        want.insert(want.end(), c.texts.begin(), c.texts.end());
+        EXPECT_EQ(texts, want);
+        EXPECT_EQ(sprites, c.sprites);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------- controls
