@@ -257,10 +257,9 @@ void qsl_Object_obj_player_Draw_0(CInstance* self, CInstance* other, RValue&, in
     // The clone ghost: the ship mirrored about the room's vertical centre line, at half its alpha.
     if (GetGlobal(var::clone).IsTrue() && !IsTrue(Get(self, var::goup))) {
         Call(self, other, fn::draw_sprite_ext,
-             {Get(self, var::sprite_index), Get(self, var::image_index),
-              Real(self, var::room_width) - Real(self, var::x), Get(self, var::y), Get(self, var::image_xscale),
-              Get(self, var::image_yscale), -Real(self, var::image_angle), Get(self, var::image_blend),
-              Real(self, var::image_alpha) * 0.5});
+             {Get(self, var::sprite_index), Get(self, var::image_index), Real(self, var::room_width) - Real(self, var::x),
+              Get(self, var::y), Get(self, var::image_xscale), Get(self, var::image_yscale),
+              -Real(self, var::image_angle), Get(self, var::image_blend), Real(self, var::image_alpha) * 0.5});
     }
     frame.line = 4;
     Call(self, other, fn::draw_self);
