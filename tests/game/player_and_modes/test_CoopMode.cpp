@@ -1,9 +1,10 @@
 // Co-op mode in the booted game on three scripted pads (CoopWorld.h): the lobby's joins, start and back as
 // a table of press sequences (player_controls, gamepads, the pads' dead zone and threshold, and the room
-// after each press); what the start leaves in the room; the two ships' controls by coop_control_type as a
-// table (which ship moves and which one tries to fire, on which device); and the end of a game without
-// ships: one ship lost plays on, both lost set lose, save 90 steps later and open no results screen, and the
-// room then stays.
+// after each press); what the start leaves in the room (controller, HUD, particles, the two ships); the
+// lobby's texts and pictures in each join state, from its draw calls; the two ships' controls by
+// coop_control_type as a table (which ship moves and which one tries to fire, on which device); and the end
+// of a game without ships: one ship lost plays on, both lost set lose, save 90 steps later and open no
+// results screen, and the room then stays.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -20,6 +21,7 @@ NEBULA_FUNCTION(gamepad_set_button_threshold);
 NEBULA_FUNCTION(gamepad_get_axis_deadzone);
 NEBULA_FUNCTION(gamepad_get_button_threshold);
 NEBULA_FUNCTION(instance_destroy);
+NEBULA_FUNCTION(part_system_exists);
 NEBULA_VARIABLE(player_controls);
 NEBULA_VARIABLE(gamepads);
 NEBULA_VARIABLE(coop_control_type);
@@ -37,6 +39,7 @@ NEBULA_VARIABLE(gamepad_id);
 NEBULA_VARIABLE(lose);
 NEBULA_VARIABLE(stop);
 NEBULA_VARIABLE(alarm);
+NEBULA_VARIABLE(ps_main);
 
 namespace {
 
@@ -208,7 +211,7 @@ TEST_F(Coop, Face2OnAnyPadOrEscapeLeavesTheLobbyForTheModeSelectionInEveryState)
     }
 }
 
-TEST_F(Coop, TheStartMakesOneControllerOneHudAndTheRedAndBlueShipsOnTheirPlayersDevices) {
+TEST_F(Coop, TheStartMakesOneControllerOneHudParticlesAndTheRedAndBlueShipsOnTheirPlayersDevices) {
     Lobby();
     const size_t popups = g_Noted.popups.size();
     Give(world_, Key("Z", kZ));
@@ -238,6 +241,11 @@ TEST_F(Coop, TheStartMakesOneControllerOneHudAndTheRedAndBlueShipsOnTheirPlayers
     EXPECT_EQ(Count(nebula::obj_coop_control), 1u);
     EXPECT_EQ(g_Noted.popups.size(), popups + 1);
     for (CInstance* s : Game::Instances(nebula::obj_player)) EXPECT_FALSE(Get(s, var::start_move).IsTrue());
+    // The controller made the particle system, and its Room End frees it.
+    const nebula::Value system = nebula::GetGlobal(var::ps_main);
+    EXPECT_TRUE(nebula::CallValue(nullptr, nullptr, fn::part_system_exists, {system}).IsTrue());
+    ASSERT_TRUE(world_.Enter(nebula::rm_mode_select));
+    EXPECT_FALSE(nebula::CallValue(nullptr, nullptr, fn::part_system_exists, {system}).IsTrue());
 }
 
 // What the lobby draws in each state, read from the calls it makes (texts with their colour, the pictures):
