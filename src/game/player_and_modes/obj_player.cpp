@@ -1,7 +1,7 @@
 // obj_player, the player's ship: its set-up, the fly-in from below the room, banking and steering, the hit
 // flash's timer and the after-images, the room bounds, which control fires, and the clone ghost drawn beside
-// it. Its damage, death, completion and fly-off are in ship_fate.cpp. The co-op controls are not here yet:
-// the ship steers and fires as in the one-player rooms.
+// it. Its damage, death, completion and fly-off are in ship_fate.cpp. In rm_coop_mode the lobby sets each
+// ship's coop_control_type and coop_gamepad_id, and the ship steers and fires by its own player's device.
 #include <cmath>
 
 #include "game/NebulaCode.h"
@@ -96,9 +96,23 @@ double WinController(CInstance* self, CInstance* other) {
 
 // Fire held: the pad's fire button in gamepad mode, else the fire key, auto-fire either way; never while the
 // ship flies off. The mouse binding does not fire the ship.
+// In rm_coop_mode by the ship's own device: 0 the fire key, 1 the fire button of the ship's pad
+// coop_gamepad_id (not the active pad of the one-player rooms, which would leave a second pad without fire),
+// each or auto-fire; any other value never fires, auto-fire or not.
 bool FireHeld(CInstance* self, CInstance* other) {
     if (IsTrue(Get(self, var::goup))) return false;
     const bool autofire = GetGlobal(var::autofire).IsTrue();
+    if (InRoom(self, rm_coop_mode)) {
+        const double type = Real(self, var::coop_control_type);
+        if (Equal(type, 0))
+            return CallValue(self, other, fn::keyboard_check, {Get(self, var::kb_shoot)}).IsTrue() || autofire;
+        if (Equal(type, 1))
+            return CallValue(self, other, fn::gamepad_button_check,
+                             {Get(self, var::coop_gamepad_id), Get(self, var::gp_shoot)})
+                       .IsTrue() ||
+                   autofire;
+        return false;
+    }
     if (GetGlobal(var::gamepad_mode).IsTrue() &&
         (CallValue(self, other, fn::gamepad_button_check, {GetGlobal(var::gamepad_id), Get(self, var::gp_shoot)})
              .IsTrue() ||

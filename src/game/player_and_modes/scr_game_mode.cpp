@@ -5,8 +5,9 @@
 // level), scr_screenshake (the view's offset from the shake gathered during the last step) and
 // scr_game_mode_draw (the bands along the view's edges and the red hit flash). Each works on the calling
 // controller and on globals; none takes an argument or returns a value.
-// The co-op room's ship and the music mode's cases (its enemies killed on a loss, back to its own selection)
-// are not here yet: every room gets a ship, and back always leads to rm_mode_select.
+// The ship is made in every play room but rm_coop_mode, whose two ships come from its lobby.
+// The music mode's cases (its enemies killed on a loss, back to its own selection) are not here yet: back
+// always leads to rm_mode_select.
 #include "game/NebulaCode.h"
 
 NEBULA_FUNCTION(instance_exists);
@@ -114,7 +115,7 @@ void qsl_Script_scr_game_mode_init(CInstance* self, CInstance* other, RValue&, i
     frame.line = 1;
     InstanceCreate(self, other, 0, 0, obj_hud_draw);
     frame.line = 2;
-    InstanceCreate(self, other, 512, 640, obj_player);
+    if (!Equal(Real(self, var::room), rm_coop_mode)) InstanceCreate(self, other, 512, 640, obj_player);
     frame.line = 3;
     Set(self, var::hue, GetTarget(obj_main_control, var::hue));
     frame.line = 4;

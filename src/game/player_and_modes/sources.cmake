@@ -5,6 +5,8 @@ list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/effect_objects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mode_controllers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_bullet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_coop_control.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_coop_init.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_death.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_ending.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_endless_enemy.cpp

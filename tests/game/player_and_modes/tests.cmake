@@ -89,3 +89,16 @@ quill_add_test(test_game_wave_playback LABEL game
 quill_add_gl_test(test_game_wave_mode_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_WaveMode_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# Co-op mode: the lobby's joins, start and back on three scripted pads, the start's controller and ships,
+# each ship's controls by its player's device, and the end of a game without ships.
+quill_add_test(test_game_coop_mode LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_CoopMode.cpp
+  LIBS nebula_startup assetwriter)
+# The co-op lobby with player 1 joined on the real gl back end under a private Xvfb.
+quill_add_gl_test(test_game_coop_mode_gl LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_CoopMode_GL.cpp
+  LIBS nebula_startup assetwriter PNG::PNG)
+# A co-op playback on the keyboard and two pads, with golden state hashes.
+quill_add_test(test_game_coop_playback LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_CoopPlayback.cpp
+  LIBS nebula_startup assetwriter)
