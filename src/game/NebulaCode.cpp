@@ -13,6 +13,15 @@
 #include "Files/Variable/Variable_Access.h"
 
 NEBULA_FUNCTION(instance_create);
+NEBULA_FUNCTION(draw_sprite_ext);
+NEBULA_VARIABLE(sprite_index);
+NEBULA_VARIABLE(image_index);
+NEBULA_VARIABLE(x);
+NEBULA_VARIABLE(y);
+NEBULA_VARIABLE(scale);
+NEBULA_VARIABLE(image_angle);
+NEBULA_VARIABLE(image_blend);
+NEBULA_VARIABLE(image_alpha);
 
 namespace nebula {
 
@@ -242,6 +251,17 @@ double InstanceCreate(CInstance* self, CInstance* other, double x, double y, dou
 }
 
 CInstance* FindInstance(double id) { return ZZFindInstance(Target(id)); }
+
+void DrawAtScale(CInstance* self, CInstance* other) {
+    DrawAtScale(self, other, Get(self, var::image_blend), Get(self, var::image_alpha));
+}
+
+void DrawAtScale(CInstance* self, CInstance* other, const Value& blend, const Value& alpha) {
+    const Value scale = Get(self, var::scale);
+    Call(self, other, fn::draw_sprite_ext,
+         {Get(self, var::sprite_index), Get(self, var::image_index), Get(self, var::x), Get(self, var::y), scale, scale,
+          Get(self, var::image_angle), blend, alpha});
+}
 
 // -------------------------------------------------------------- stubs
 

@@ -302,6 +302,12 @@ double InstanceCreate(CInstance* self, CInstance* other, double x, double y, dou
 // The instance with that id, null for none (or one already destroyed).
 CInstance* FindInstance(double id);
 
+// draw_sprite_ext of self's sprite, frame, place, angle, blend and alpha at scale in both directions,
+// whatever image_xscale and image_yscale hold: the Draw the enemies and bosses share. The second form
+// draws with the blend and alpha given (a flash over the body).
+void DrawAtScale(CInstance* self, CInstance* other);
+void DrawAtScale(CInstance* self, CInstance* other, const Value& blend, const Value& alpha);
+
 // -------------------------------------------------------------- stubs
 
 // The body of a script whose compiled function is not written yet: names it once on the debug console and

@@ -218,14 +218,9 @@ void qsl_Object_obj_boss_5_segment_Collision_148(CInstance* self, CInstance* oth
 void qsl_Object_obj_boss_5_segment_Draw_0(CInstance* self, CInstance* other, RValue&, int32_t, RValue**) {
     StackTraceFrame frame(__func__);
     frame.line = 1;
-    const Value scale = Get(self, var::scale);
-    Call(self, other, fn::draw_sprite_ext,
-         {Get(self, var::sprite_index), Get(self, var::image_index), Get(self, var::x), Get(self, var::y), scale, scale,
-          Get(self, var::image_angle), Get(self, var::image_blend), Get(self, var::image_alpha)});
+    DrawAtScale(self, other);
     frame.line = 2;
     if (Greater(Real(self, var::white), 0.025)) {
-        Call(self, other, fn::draw_sprite_ext,
-             {Get(self, var::sprite_index), Get(self, var::image_index), Get(self, var::x), Get(self, var::y), scale,
-              scale, Get(self, var::image_angle), 16777215, Real(self, var::white) * Real(self, var::image_alpha)});
+        DrawAtScale(self, other, 16777215, Real(self, var::white) * Real(self, var::image_alpha));
     }
 }

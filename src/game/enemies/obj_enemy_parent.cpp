@@ -91,8 +91,5 @@ void qsl_Object_obj_enemy_parent_Collision_148(CInstance* self, CInstance* other
 void qsl_Object_obj_enemy_parent_Draw_0(CInstance* self, CInstance* other, RValue&, int32_t, RValue**) {
     StackTraceFrame frame(__func__);
     frame.line = 1;
-    const Value scale = Get(self, var::scale);
-    Call(self, other, fn::draw_sprite_ext,
-         {Get(self, var::sprite_index), Get(self, var::image_index), Get(self, var::x), Get(self, var::y), scale, scale,
-          Get(self, var::image_angle), Get(self, var::image_blend), Get(self, var::image_alpha)});
+    DrawAtScale(self, other);
 }
