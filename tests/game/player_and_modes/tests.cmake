@@ -89,3 +89,9 @@ quill_add_test(test_game_wave_playback LABEL game
 quill_add_gl_test(test_game_wave_mode_gl LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_WaveMode_GL.cpp
   LIBS nebula_startup assetwriter PNG::PNG)
+# Music mode on a 12-second track that sox writes: the end checks against the audio back end's log, the
+# ship's death, the track's board on the local store service, back and again; and the music enemy's kills,
+# hits, weapons and exit, against music_model.py.
+quill_add_test(test_game_music_mode LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_MusicMode.cpp
+  LIBS nebula_startup assetwriter)
