@@ -95,3 +95,7 @@ quill_add_gl_test(test_game_wave_mode_gl LABEL game
 quill_add_test(test_game_music_mode LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_MusicMode.cpp
   LIBS nebula_startup assetwriter)
+# A music-mode game on the generated track with three enemies made by hand, with golden state hashes.
+quill_add_test(test_game_music_playback LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_MusicPlayback.cpp
+  LIBS nebula_startup assetwriter)
