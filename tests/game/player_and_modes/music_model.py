@@ -4,9 +4,10 @@
       Prints "<hp> <dealt>": the enemy's hit points and global.damage_dealt after one hit of a bullet of that
       attack on a music enemy of that defence.
   music_model.py kill <scale> <ship>
-      Prints "<points> <sound> <counted>": what the death of a music enemy of that size adds to the track's
-      score, the effect it plays (scr_sound_play's number) and the kills it adds, with the ship alive (1) or
-      lost (0).
+      Prints "<points> <sound> <counted> <steps> <strength>": what the death of a music enemy of that size adds
+      to the track's score, the effect it plays (scr_sound_play's number) and the kills it adds, with the ship
+      alive (1) or lost (0), and the rumble it asks for in gamepad mode (its length in steps and the strength
+      of both motors).
   music_model.py end <length> <start_us> <tick_us> ...
       Prints "<index> <position>": of the end checks made at those clock times (microseconds) on a track of
       that length (seconds) that started playing at start_us, the first (counted from 0) that finds the play
@@ -29,9 +30,10 @@ def hit(atk, de, hp, dealt):
 def kill(scale, ship):
     size = abs(scale)
     sound = 0 if size - 1.5 <= EPS else 1 if size - 4 < -EPS else 2
+    strength = size / 12
     if not ship:
-        return 0, sound, 0
-    return scale * 10, sound, 1
+        return 0, sound, 0, strength * 45, strength
+    return scale * 10, sound, 1, strength * 45, strength
 
 
 def end(length, start, ticks):
@@ -46,8 +48,8 @@ def main(argv):
     if len(argv) == 6 and argv[1] == 'hit':
         print('%.12g %.12g' % hit(*map(float, argv[2:])))
     elif len(argv) == 4 and argv[1] == 'kill':
-        points, sound, counted = kill(float(argv[2]), int(argv[3]))
-        print('%.12g %d %d' % (points, sound, counted))
+        points, sound, counted, steps, strength = kill(float(argv[2]), int(argv[3]))
+        print('%.12g %d %d %.12g %.12g' % (points, sound, counted, steps, strength))
     elif len(argv) >= 4 and argv[1] == 'end':
         i, p = end(float(argv[2]), int(argv[3]), [int(t) for t in argv[4:]])
         print('%d %.9f' % (i, p))

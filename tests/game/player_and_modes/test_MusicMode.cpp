@@ -6,8 +6,8 @@
 // "musicmode_4" and its rows asked of that board, then Escape to the track selection or Z for the track
 // again; a lost ship ends the game the same way without the mark, and the enemies that die with it add
 // nothing. No game-over text is drawn at any time. Then the music enemy, against music_model.py: the kill
-// by size, the hit by attack and defence, a bullet over an enemy still above the room, the weapons, the
-// bottom edge.
+// by size, the rumble, the hit by attack and defence, a bullet over an enemy still above the room, the
+// weapons, the colour and the bottom edge; and the boards of the first and the last track.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +40,9 @@ NEBULA_VARIABLE(highscore_music);
 NEBULA_VARIABLE(enemies_killed);
 NEBULA_VARIABLE(damage_dealt);
 NEBULA_VARIABLE(deaths);
+NEBULA_VARIABLE(gamepad_mode);
+NEBULA_VARIABLE(gamepad_id);
+NEBULA_VARIABLE(vibration);
 NEBULA_VARIABLE(hp);
 NEBULA_VARIABLE(atk);
 NEBULA_VARIABLE(def);
@@ -69,6 +72,8 @@ NEBULA_VARIABLE(direction);
 
 void qsl_Object_obj_music_enemy_1_Step_0(CInstance* self, CInstance* other, RValue& result, int32_t argc,
                                          RValue** argv);
+void qsl_Object_obj_music_control_Alarm_0(CInstance* self, CInstance* other, RValue& result, int32_t argc,
+                                          RValue** argv);
 
 namespace {
 
@@ -307,6 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, MusicEnd,
                          [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------------------------------- the enemy
+// (and the boards of the first and the last track)
 
 class MusicEnemy : public ::testing::Test {
   protected:
@@ -335,7 +341,7 @@ TEST_F(MusicEnemy, ItsDeathScoresTenPointsAUnitOfSizeWithTheSoundBySizeOnlyWithA
     for (const double scale : {2.0, 1.5, 1.0, 3.99, 4.0, -2.0}) {
         SCOPED_TRACE(scale);
         const std::vector<std::string> m = Model("kill " + std::to_string(scale) + " 1");
-        ASSERT_EQ(m.size(), 3u);
+        ASSERT_EQ(m.size(), 5u);
         SetGlobal(var::score_music, 100);
         SetGlobal(var::highscore_music, musictest::kTrack, 1e6);
         const double killed = GetGlobal(var::enemies_killed).Real();
@@ -374,6 +380,65 @@ TEST_F(MusicEnemy, ItsDeathScoresTenPointsAUnitOfSizeWithTheSoundBySizeOnlyWithA
     EXPECT_EQ(m[0], "0");
     ASSERT_EQ(calllog::Of("audio_play_sound").size(), 1u);
     EXPECT_EQ(calllog::Of("audio_play_sound")[0].N(0), nebula::snd_explosion_2);
+}
+
+// The game-over action numbers the boards from 1: track 0 uploads its best to "musicmode_1", track 8 to
+// "musicmode_9", and the screen it opens shows that track's board.
+TEST_F(MusicEnemy, TheFirstAndTheLastTrackUploadToTheBoardsNumberedOneAndNine) {
+    calllog::Start({"steam_upload_score"});
+    for (const double track : {0.0, 8.0}) {
+        SCOPED_TRACE(track);
+        SetGlobal(var::music_track, track);
+        SetGlobal(var::highscore_music, track, 100 + track);
+        calllog::g_Calls.clear();
+        RValue r{};
+        qsl_Object_obj_music_control_Alarm_0(ctl_, ctl_, r, 0, nullptr);
+        const std::vector<calllog::Call> uploads = calllog::Of("steam_upload_score");
+        ASSERT_EQ(uploads.size(), 1u);
+        EXPECT_EQ(uploads[0].T(0), "musicmode_" + std::to_string(static_cast<int>(track) + 1));
+        EXPECT_EQ(uploads[0].N(1), 100 + track);
+        CInstance* screen = Game::First(nebula::obj_highscores);
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(Real(screen, var::mode), 2);
+        EXPECT_EQ(Real(screen, var::track), track);
+        nebula::Call(screen, screen, fn::instance_destroy);
+    }
+    SetGlobal(var::music_track, musictest::kTrack);
+}
+
+// In gamepad mode with vibration on, a death rumbles pad gamepad_id by its size; with either off, not.
+TEST_F(MusicEnemy, ItsDeathRumblesThePadBySizeOnlyInGamepadModeWithVibrationOn) {
+    calllog::Start({"gamepad_set_vibration"});
+    CInstance* main = Game::First(nebula::obj_main_control);
+    ASSERT_NE(main, nullptr);
+    struct Case {
+        double gamepadMode, vibration, scale;
+        bool rumble;
+    } cases[] = {{1, 1, 3, true}, {1, 1, -6, true}, {0, 1, 3, false}, {1, 0, 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.gamepadMode) + " " + std::to_string(c.vibration) + " " + std::to_string(c.scale));
+        const std::vector<std::string> m = Model("kill " + std::to_string(c.scale) + " 1");
+        ASSERT_EQ(m.size(), 5u);
+        SetGlobal(var::gamepad_id, 2);
+        Set(main, var::alarm, 0, -1);
+        ASSERT_NE(Enemy(512, 300, c.scale, 0), nullptr);
+        // The settings for the one frame of the death only: gamepad mode would read the pads.
+        SetGlobal(var::gamepad_mode, c.gamepadMode);
+        SetGlobal(var::vibration, c.vibration);
+        calllog::g_Calls.clear();
+        world_.Frames(1);
+        SetGlobal(var::gamepad_mode, 0);
+        const std::vector<calllog::Call> rumbles = calllog::Of("gamepad_set_vibration");
+        if (!c.rumble) {
+            EXPECT_TRUE(rumbles.empty());
+            continue;
+        }
+        ASSERT_EQ(rumbles.size(), 1u);
+        EXPECT_EQ(rumbles[0].N(0), 2);
+        EXPECT_NEAR(rumbles[0].N(1), std::stod(m[4]), 1e-9);
+        EXPECT_NEAR(rumbles[0].N(2), std::stod(m[4]), 1e-9);
+        EXPECT_NEAR(Get(main, var::alarm, 0).Real(), std::stod(m[3]) - 1, 1.0) << "the rumble's length";
+    }
 }
 
 TEST_F(MusicEnemy, AHitCostsAttackLessAFifthOfDefencePlus001OrJust001AndNothingWhileAboveTheRoom) {
