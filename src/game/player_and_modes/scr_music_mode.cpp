@@ -16,6 +16,12 @@ NEBULA_VARIABLE(music_length);
 NEBULA_VARIABLE(alarm);
 NEBULA_VARIABLE(room_speed);
 
+namespace {
+
+constexpr int32_t kTracks = 9;  // highscore_music[0 .. 8]
+
+}  // namespace
+
 void qsl_Script_scr_music_mode_init(CInstance* self, CInstance*, RValue&, int32_t, RValue**) {
     using namespace nebula;
     StackTraceFrame frame(__func__);
@@ -34,7 +40,10 @@ void qsl_Script_scr_music_mode(CInstance*, CInstance*, RValue&, int32_t, RValue*
     const double score = std::floor(GetGlobal(var::score_music).Real());
     SetGlobal(var::score_music, score);
     frame.line = 2;
+    // Only the nine tracks keep a best; a track number outside them (which no selection gives) reads none.
     const double track = GetGlobal(var::music_track).Real();
+    const int32_t n = Index(track);
+    if (n < 0 || n >= kTracks) return;
     if (Greater(score, GetGlobal(var::highscore_music, track).Real())) SetGlobal(var::highscore_music, track, score);
 }
 
