@@ -2,8 +2,8 @@
 // are its own): the wave spawner (scr_wave_mode.cpp) gives it its sprite, size, stats, colour, pattern and,
 // for a boss wave, its weapon. Each step it moves (scr_wave_enemy_movement.cpp), dies once its hit points are
 // gone (sound, score with a ship, perhaps a pick-up from the last enemy of a formation, bursts, a rumble and
-// a fading ghost), fires its weapon every rof + 1 steps while the ship lives, cycles its colour and is gone
-// once below the room. A player's bullet hurts it anywhere, above the top edge too.
+// a fading ghost), fires its weapon every rof + 1 steps while the ship lives (mode_enemy_weapons.cpp), cycles
+// its colour and is gone once below the room. A player's bullet hurts it anywhere, above the top edge too.
 #include <algorithm>
 #include <cmath>
 
