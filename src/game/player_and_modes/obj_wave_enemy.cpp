@@ -2,12 +2,13 @@
 // are its own): the wave spawner (scr_wave_mode.cpp) gives it its sprite, size, stats, colour, pattern and,
 // for a boss wave, its weapon. Each step it moves (scr_wave_enemy_movement.cpp), dies once its hit points are
 // gone (sound, score with a ship, perhaps a pick-up from the last enemy of a formation, bursts, a rumble and
-// a fading ghost), fires its weapon every rof + 1 steps while the ship lives, cycles its colour and is gone
-// once below the room. A player's bullet hurts it anywhere, above the top edge too.
+// a fading ghost), fires its weapon every rof + 1 steps while the ship lives (mode_enemy_weapons.cpp), cycles
+// its colour and is gone once below the room. A player's bullet hurts it anywhere, above the top edge too.
 #include <algorithm>
 #include <cmath>
 
 #include "game/NebulaCode.h"
+#include "game/player_and_modes/mode_enemy_weapons.h"
 
 NEBULA_FUNCTION(scr_wave_enemy_movement_step);
 NEBULA_FUNCTION(scr_sound_play);
@@ -19,7 +20,6 @@ NEBULA_FUNCTION(instance_destroy);
 NEBULA_FUNCTION(random);
 NEBULA_FUNCTION(random_range);
 NEBULA_FUNCTION(choose);
-NEBULA_FUNCTION(point_direction);
 NEBULA_FUNCTION(make_colour_hsv);
 NEBULA_FUNCTION(draw_sprite_ext);
 NEBULA_VARIABLE(ready);
@@ -29,7 +29,6 @@ NEBULA_VARIABLE(tothp);
 NEBULA_VARIABLE(atk);
 NEBULA_VARIABLE(def);
 NEBULA_VARIABLE(rof);
-NEBULA_VARIABLE(weapon);
 NEBULA_VARIABLE(scale);
 NEBULA_VARIABLE(rainbow);
 NEBULA_VARIABLE(hue);
@@ -46,9 +45,6 @@ NEBULA_VARIABLE(image_angle);
 NEBULA_VARIABLE(image_speed);
 NEBULA_VARIABLE(image_blend);
 NEBULA_VARIABLE(image_alpha);
-NEBULA_VARIABLE(hspeed);
-NEBULA_VARIABLE(direction);
-NEBULA_VARIABLE(speed);
 NEBULA_VARIABLE(time);
 NEBULA_VARIABLE(infinite_powerup);
 NEBULA_VARIABLE(enemies_killed);
@@ -129,37 +125,6 @@ void Die(CInstance* self, CInstance* other, StackTraceFrame& frame) {
     Call(self, other, fn::instance_destroy);
 }
 
-// One shot of the weapon from where the enemy stands.
-void Fire(CInstance* self, CInstance* other) {
-    const double weapon = Real(self, var::weapon), x = Real(self, var::x), y = Real(self, var::y);
-    if (Equal(weapon, obj_bomb)) {
-        // Thrown towards the ship's column, to fall under its own gravity.
-        const double id = InstanceCreate(self, other, x, y, obj_bomb);
-        With(self, other, id, [](CInstance* s, CInstance*) {
-            Set(s, var::hspeed, (GetTarget(obj_player, var::x).Real() - Real(s, var::x)) / 48);
-        });
-    } else if (Equal(weapon, obj_enemyweapon_1)) {
-        for (double d = 0; d < 360; d += 20) {  // a ring of 18
-            const double id = InstanceCreate(self, other, x, y, obj_enemyweapon_1);
-            With(self, other, id, [d](CInstance* s, CInstance*) {
-                Set(s, var::direction, d);
-                Set(s, var::speed, 16);
-            });
-        }
-    } else if (Equal(weapon, obj_boss_6_bomb)) {
-        // Aimed at the ship, give or take 15 degrees.
-        const double id = InstanceCreate(self, other, x, y, obj_boss_6_bomb);
-        With(self, other, id, [](CInstance* s, CInstance* o) {
-            const double aim = CallValue(s, o, fn::point_direction,
-                                         {Get(s, var::x), Get(s, var::y), GetTarget(obj_player, var::x),
-                                          GetTarget(obj_player, var::y)})
-                                   .Real();
-            Set(s, var::direction, aim + CallValue(s, o, fn::random_range, {-15, 15}).Real());
-            Set(s, var::speed, 20);
-        });
-    }
-}
-
 }  // namespace
 
 void qsl_Object_obj_wave_enemy_Create_0(CInstance* self, CInstance*, RValue&, int32_t, RValue**) {
@@ -184,7 +149,7 @@ void qsl_Object_obj_wave_enemy_Step_0(CInstance* self, CInstance* other, RValue&
             Set(self, var::timer, Real(self, var::timer) + 1);
         } else {
             Set(self, var::timer, 0);
-            Fire(self, other);
+            player::FireModeWeapon(self, other);
         }
     }
     frame.line = 60;

@@ -5,9 +5,9 @@
 // level), scr_screenshake (the view's offset from the shake gathered during the last step) and
 // scr_game_mode_draw (the bands along the view's edges and the red hit flash). Each works on the calling
 // controller and on globals; none takes an argument or returns a value.
-// The ship is made in every play room but rm_coop_mode, whose two ships come from its lobby.
-// The music mode's cases (its enemies killed on a loss, back to its own selection) are not here yet: back
-// always leads to rm_mode_select.
+// The ship is made in every play room but rm_coop_mode, whose two ships come from its lobby. Music mode has
+// its own cases: its enemies are killed on a loss as in the other score modes, and back from its results
+// leads to its track selection.
 #include "game/NebulaCode.h"
 
 NEBULA_FUNCTION(instance_exists);
@@ -162,7 +162,8 @@ void qsl_Script_scr_game_mode_step(CInstance* self, CInstance* other, RValue&, i
         SetGlobal(var::pitch, Greater(pitch, 0) ? pitch - 0.025 : 0);  // the music slows to a stop in 40 steps
         frame.line = 9;
         const double object = Real(self, var::object_index);
-        if (Equal(object, obj_endless_control) || Equal(object, obj_wave_control)) {
+        if (Equal(object, obj_endless_control) || Equal(object, obj_wave_control) ||
+            Equal(object, obj_music_control)) {
             With(self, other, obj_enemy_parent, [](CInstance* enemy, CInstance*) { Set(enemy, var::hp, 0); });
         }
     }
@@ -176,7 +177,10 @@ void qsl_Script_scr_game_mode_step(CInstance* self, CInstance* other, RValue&, i
     // pending rooms decides between two requests.
     if (Exists(self, other, obj_highscores)) {
         if (CallValue(self, other, fn::scr_menu_select).IsTrue()) Call(self, other, fn::room_restart);
-        if (CallValue(self, other, fn::scr_menu_back).IsTrue()) Call(self, other, fn::room_goto, {rm_mode_select});
+        if (CallValue(self, other, fn::scr_menu_back).IsTrue()) {
+            const bool music = Equal(Real(self, var::object_index), obj_music_control);
+            Call(self, other, fn::room_goto, {music ? rm_music_select : rm_mode_select});
+        }
     }
     frame.line = 20;
     const bool paused = Exists(self, other, obj_pause);

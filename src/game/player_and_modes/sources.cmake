@@ -4,12 +4,15 @@
 list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/effect_objects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mode_controllers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mode_enemy_weapons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_bullet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_coop_control.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_coop_init.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_death.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_ending.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_endless_enemy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_music_control.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obj_music_enemy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_player.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_powerup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj_tutorial.cpp
@@ -17,6 +20,7 @@ list(APPEND NEBULA_CODE
   ${CMAKE_CURRENT_LIST_DIR}/score_mode_controllers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_endless_enemy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_endless_mode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scr_music_mode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_player_check_powerup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_player_movement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scr_game_mode.cpp

@@ -102,3 +102,13 @@ quill_add_gl_test(test_game_coop_mode_gl LABEL game
 quill_add_test(test_game_coop_playback LABEL game
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_CoopPlayback.cpp
   LIBS nebula_startup assetwriter)
+# Music mode on a 12-second track that sox writes: the end checks against the audio back end's log, the
+# ship's death, the track's board on the local store service, back and again; and the music enemy's kills,
+# hits, weapons and exit, against music_model.py.
+quill_add_test(test_game_music_mode LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_MusicMode.cpp
+  LIBS nebula_startup assetwriter)
+# A music-mode game on the generated track with three enemies made by hand, with golden state hashes.
+quill_add_test(test_game_music_playback LABEL game
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_MusicPlayback.cpp
+  LIBS nebula_startup assetwriter)
