@@ -18,7 +18,6 @@ NEBULA_FUNCTION(scr_enemy_hit);
 NEBULA_FUNCTION(instance_exists);
 NEBULA_FUNCTION(random);
 NEBULA_FUNCTION(make_colour_hsv);
-NEBULA_FUNCTION(draw_sprite_ext);
 NEBULA_VARIABLE(image_speed);
 NEBULA_VARIABLE(room_speed);
 NEBULA_VARIABLE(ready);

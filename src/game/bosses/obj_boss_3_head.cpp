@@ -19,7 +19,6 @@ NEBULA_FUNCTION(point_direction);
 NEBULA_FUNCTION(random_range);
 NEBULA_FUNCTION(round);
 NEBULA_FUNCTION(make_colour_hsv);
-NEBULA_FUNCTION(draw_sprite_ext);
 NEBULA_FUNCTION(draw_sprite);
 NEBULA_FUNCTION(draw_set_alpha);
 NEBULA_VARIABLE(image_speed);

@@ -17,7 +17,6 @@ NEBULA_FUNCTION(instance_exists);
 NEBULA_FUNCTION(random_range);
 NEBULA_FUNCTION(lengthdir_x);
 NEBULA_FUNCTION(lengthdir_y);
-NEBULA_FUNCTION(draw_sprite_ext);
 NEBULA_VARIABLE(ready);
 NEBULA_VARIABLE(mode);
 NEBULA_VARIABLE(y_spd);

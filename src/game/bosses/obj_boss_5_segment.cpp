@@ -22,7 +22,6 @@ NEBULA_FUNCTION(power);
 NEBULA_FUNCTION(point_direction);
 NEBULA_FUNCTION(lengthdir_x);
 NEBULA_FUNCTION(lengthdir_y);
-NEBULA_FUNCTION(draw_sprite_ext);
 NEBULA_VARIABLE(image_speed);
 NEBULA_VARIABLE(room_speed);
 NEBULA_VARIABLE(ready);

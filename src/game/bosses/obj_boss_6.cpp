@@ -19,7 +19,6 @@ NEBULA_FUNCTION(motion_add);
 NEBULA_FUNCTION(random);
 NEBULA_FUNCTION(random_range);
 NEBULA_FUNCTION(min);
-NEBULA_FUNCTION(draw_sprite_ext);
 NEBULA_VARIABLE(ready);
 NEBULA_VARIABLE(alarm);
 NEBULA_VARIABLE(mode);

@@ -8,7 +8,6 @@ NEBULA_FUNCTION(scr_enemy_movement_step);
 NEBULA_FUNCTION(scr_enemy_moveback);
 NEBULA_FUNCTION(scr_enemy_step);
 NEBULA_FUNCTION(scr_enemy_hit);
-NEBULA_FUNCTION(draw_sprite_ext);
 NEBULA_VARIABLE(image_speed);
 NEBULA_VARIABLE(room_speed);
 NEBULA_VARIABLE(ready);

@@ -11,7 +11,6 @@ NEBULA_FUNCTION(choose);
 NEBULA_FUNCTION(random_range);
 NEBULA_FUNCTION(floor);
 NEBULA_FUNCTION(instance_destroy);
-NEBULA_FUNCTION(draw_sprite_ext);
 NEBULA_FUNCTION(scr_enemy_hit);
 NEBULA_FUNCTION(scr_endless_enemy_init);
 NEBULA_FUNCTION(scr_endless_enemy_movement_set);
@@ -124,8 +123,5 @@ void qsl_Object_obj_endless_enemy_Other_0(CInstance* self, CInstance* other, RVa
 void qsl_Object_obj_endless_enemy_Draw_0(CInstance* self, CInstance* other, RValue&, int32_t, RValue**) {
     StackTraceFrame frame(__func__);
     frame.line = 1;
-    const Value scale = Get(self, var::scale);
-    Call(self, other, fn::draw_sprite_ext,
-         {Get(self, var::sprite_index), Get(self, var::image_index), Get(self, var::x), Get(self, var::y), scale, scale,
-          Get(self, var::image_angle), Get(self, var::image_blend), Get(self, var::image_alpha)});
+    DrawAtScale(self, other);
 }

@@ -16,7 +16,6 @@ NEBULA_FUNCTION(scr_gamepad_vibrate_start);
 NEBULA_FUNCTION(instance_exists);
 NEBULA_FUNCTION(instance_destroy);
 NEBULA_FUNCTION(make_colour_hsv);
-NEBULA_FUNCTION(draw_sprite_ext);
 NEBULA_VARIABLE(ready);
 NEBULA_VARIABLE(timer);
 NEBULA_VARIABLE(hp);
@@ -154,8 +153,5 @@ void qsl_Object_obj_music_enemy_1_Collision_148(CInstance* self, CInstance* othe
 void qsl_Object_obj_music_enemy_1_Draw_0(CInstance* self, CInstance* other, RValue&, int32_t, RValue**) {
     StackTraceFrame frame(__func__);
     frame.line = 1;
-    const Value scale = Get(self, var::scale);
-    Call(self, other, fn::draw_sprite_ext,
-         {Get(self, var::sprite_index), Get(self, var::image_index), Get(self, var::x), Get(self, var::y), scale, scale,
-          Get(self, var::image_angle), Get(self, var::image_blend), Get(self, var::image_alpha)});
+    DrawAtScale(self, other);
 }
