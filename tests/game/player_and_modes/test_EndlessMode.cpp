@@ -1,8 +1,9 @@
 // Endless mode in the booted game: the spawner's tiers over many seeded calls of scr_endless_mode against
 // endless_model.py's table, the drops at multiples of 1200, the controller's first step and a restart; and
-// the generated enemy (in rm_wave_mode, whose wave scripts spawn nothing): its stats and sprites after its
-// Alarm 0, its patterns against endless_model.py, its exits from the room, its death with sound, score,
-// rumble and ghost, the big ones' shot and the colour that cycles through the hue's low 8 bits.
+// the generated enemy (made by hand in rm_wave_mode, beside the wave 0 row its controller makes): its stats
+// and sprites after its Alarm 0, its patterns against endless_model.py, its exits from the room, its death
+// with sound, score, rumble and ghost, the big ones' shot and the colour that cycles through the hue's low
+// 8 bits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
