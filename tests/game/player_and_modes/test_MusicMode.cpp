@@ -454,7 +454,8 @@ TEST_F(MusicEnemy, AHitCostsAttackLessAFifthOfDefencePlus001OrJust001AndNothingW
         CInstance* e = Enemy(400, 300, 1, 100);
         Set(e, var::def, c.def);
         Set(e, var::hue, 40);
-        CInstance* bullet = nebula::FindInstance(nebula::InstanceCreate(nullptr, nullptr, 400, 300, nebula::obj_bullet));
+        const double bulletId = nebula::InstanceCreate(nullptr, nullptr, 400, 300, nebula::obj_bullet);
+        CInstance* bullet = nebula::FindInstance(bulletId);
         ASSERT_NE(bullet, nullptr);
         Set(bullet, var::atk, c.atk);
         Set(bullet, var::speed, 0);
@@ -463,7 +464,7 @@ TEST_F(MusicEnemy, AHitCostsAttackLessAFifthOfDefencePlus001OrJust001AndNothingW
         world_.Frames(1);
         EXPECT_NEAR(Real(e, var::hp), std::stod(m[0]), 1e-9);
         EXPECT_NEAR(GetGlobal(var::damage_dealt).Real(), std::stod(m[1]), 1e-9);
-        EXPECT_TRUE(bullet->marked);
+        EXPECT_EQ(nebula::FindInstance(bulletId), nullptr) << "the bullet is spent";  // and freed with the frame
         EXPECT_EQ(calllog::Of("audio_play_sound").size(), 1u);  // the hit
         nebula::Call(e, e, fn::instance_destroy);
     }
@@ -477,7 +478,8 @@ TEST_F(MusicEnemy, AHitCostsAttackLessAFifthOfDefencePlus001OrJust001AndNothingW
         SCOPED_TRACE(alpha);
         CInstance* e = Enemy(400, -20, 1, 100);
         Set(e, var::image_alpha, alpha);
-        CInstance* bullet = nebula::FindInstance(nebula::InstanceCreate(nullptr, nullptr, 400, -20, nebula::obj_bullet));
+        const double bulletId = nebula::InstanceCreate(nullptr, nullptr, 400, -20, nebula::obj_bullet);
+        CInstance* bullet = nebula::FindInstance(bulletId);
         ASSERT_NE(bullet, nullptr);
         Set(bullet, var::atk, 50);
         Set(bullet, var::direction, 90);
@@ -489,11 +491,11 @@ TEST_F(MusicEnemy, AHitCostsAttackLessAFifthOfDefencePlus001OrJust001AndNothingW
         EXPECT_EQ(GetGlobal(var::damage_dealt).Real(), 10);
         EXPECT_TRUE(calllog::Of("audio_play_sound").empty()) << "no hit sound";
         if (alpha < 1) {
-            ASSERT_FALSE(bullet->marked) << "it flies on";
+            ASSERT_EQ(nebula::FindInstance(bulletId), bullet) << "it flies on";
             EXPECT_LT(Real(bullet, var::y), -20);
             nebula::Call(bullet, bullet, fn::instance_destroy);
         } else {
-            EXPECT_TRUE(bullet->marked);
+            EXPECT_EQ(nebula::FindInstance(bulletId), nullptr) << "the bullet is spent";
         }
         nebula::Call(e, e, fn::instance_destroy);
     }
@@ -583,7 +585,7 @@ TEST_F(MusicEnemy, ItCyclesItsHueWhenRainbowAndGoesBelowTheRoomWithoutSoundOrSco
     // Below the room by half its scaled height (image_yscale, 1 here): 768 + 16.
     Set(e, var::y, 784);
     world_.Frames(1);
-    EXPECT_FALSE(e->marked);
+    ASSERT_EQ(Count(nebula::obj_music_enemy_1), 1u) << "still in the room";
     const double score = GetGlobal(var::score_music).Real(), killed = GetGlobal(var::enemies_killed).Real();
     calllog::g_Calls.clear();
     Set(e, var::y, 784.5);
