@@ -22,6 +22,9 @@ NEBULA_VARIABLE(scale);
 NEBULA_VARIABLE(image_angle);
 NEBULA_VARIABLE(image_blend);
 NEBULA_VARIABLE(image_alpha);
+NEBULA_VARIABLE(image_xscale);
+NEBULA_VARIABLE(image_yscale);
+NEBULA_VARIABLE(image_speed);
 
 namespace nebula {
 
@@ -271,6 +274,19 @@ void NotBuiltYet(const char* name, bool* logged, RValue& result) {
     if (*logged) return;
     *logged = true;
     g_pDebugConsole->Output("%s is not built yet\n", name);
+}
+
+
+void LeaveGhostAtScale(CInstance* self, CInstance* other) {
+    const double ghost = InstanceCreate(self, other, Get(self, var::x).Real(), Get(self, var::y).Real(), obj_death);
+    With(self, other, ghost, [](CInstance* s, CInstance* o) {
+        Set(s, var::sprite_index, Get(o, var::sprite_index));
+        Set(s, var::image_index, Get(o, var::image_index));
+        Set(s, var::image_xscale, Get(o, var::scale));
+        Set(s, var::image_yscale, Get(o, var::scale));
+        Set(s, var::image_angle, Get(o, var::image_angle));
+        Set(s, var::image_speed, 0);
+    });
 }
 
 }  // namespace nebula

@@ -307,6 +307,9 @@ CInstance* FindInstance(double id);
 // draws with the blend and alpha given (a flash over the body).
 void DrawAtScale(CInstance* self, CInstance* other);
 void DrawAtScale(CInstance* self, CInstance* other, const Value& blend, const Value& alpha);
+// The fading ghost (obj_death) a dying mode enemy leaves where it stands: its sprite and frame, at scale in
+// both directions, at its angle, not animated.
+void LeaveGhostAtScale(CInstance* self, CInstance* other);
 
 // -------------------------------------------------------------- stubs
 

@@ -203,15 +203,7 @@ void qsl_Script_scr_endless_enemy_step(CInstance* self, CInstance* other, RValue
             Call(self, other, fn::scr_gamepad_vibrate_start, {GetGlobal(var::gamepad_id), v * 45, v, v});
         }
         frame.line = 15;
-        const double ghost = InstanceCreate(self, other, Real(self, var::x), Real(self, var::y), obj_death);
-        With(self, other, ghost, [](CInstance* s, CInstance* o) {
-            Set(s, var::sprite_index, Get(o, var::sprite_index));
-            Set(s, var::image_index, Get(o, var::image_index));
-            Set(s, var::image_xscale, Get(o, var::scale));
-            Set(s, var::image_yscale, Get(o, var::scale));
-            Set(s, var::image_angle, Get(o, var::image_angle));
-            Set(s, var::image_speed, 0);
-        });
+        LeaveGhostAtScale(self, other);
         frame.line = 24;
         Call(self, other, fn::instance_destroy);
     }
