@@ -107,6 +107,7 @@ class Game {
     }
     ~Game() {
         world_.Stop();
+        GraphicsFake_RecordOnlyTheLatestFrame(false);
         StoreFake_Reset();
         Steam_ForgetFailureForTests();
         g_Replacements = {};
@@ -151,7 +152,11 @@ class Game {
         services.modulePath = [] { return g_ProgramPath.c_str(); };
         Steam_SetServices(services);
         g_RunnerLoadHooks.fillLinkRecord = FillWithReplacements;
-        return world_.Start(std::vector<uint8_t>{});
+        const bool running = world_.Start(std::vector<uint8_t>{});
+        // The game's tests read the device's recording of one frame at most; runs of minutes of play would
+        // otherwise keep every call of every frame.
+        GraphicsFake_RecordOnlyTheLatestFrame(true);
+        return running;
     }
 
     // Runs n frames (one step each); the frames run, fewer when the game ends.

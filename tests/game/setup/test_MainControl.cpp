@@ -371,6 +371,11 @@ TEST_F(MainControl, TracksPlayAtPriority100AndTheMusicVolumeAndTheCreditsTrackEn
     const double credits = GetGlobal(var::music).Real();
     ASSERT_TRUE(Playing(credits));
     game_.Frames(60 * 8);  // past the track's six seconds
+    // The streaming worker ends the track in its own (real) time: frames on the fake clock can outrun it.
+    for (int i = 0; i < 1000 && Playing(credits); ++i) {
+        game_.Frames(1);
+        usleep(2000);
+    }
     EXPECT_FALSE(Playing(credits));
     EXPECT_EQ(GetGlobal(var::music).Real(), credits);
 }

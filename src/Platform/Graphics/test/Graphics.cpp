@@ -12,6 +12,7 @@
 
 namespace {
 std::vector<GraphicsCall> g_calls;
+bool g_latestFrameOnly = false;
 bool g_interface = false;
 bool g_device = false;
 bool g_failInterface = false;
@@ -25,6 +26,17 @@ int32_t g_coop = GRAPHICS_OK;
 GraphicsPresentParams g_params;
 std::vector<uint32_t> g_colour;
 std::vector<float> g_depth;
+// Whether the back buffer (colour, depth) is known to hold one value, the
+// last clear's: a clear to that value again changes nothing and is not
+// refilled, which keeps a long run of frames from spending its time filling
+// memory. Anything that hands out the colour pixels forgets it.
+bool g_colourUniform = false, g_depthUniform = false;
+uint32_t g_colourValue = 0;
+float g_depthValue = 1.0f;
+std::vector<uint32_t>* ColourPixels() {
+    g_colourUniform = false;
+    return &g_colour;
+}
 
 struct FakeBuffer {
     std::vector<uint8_t> data;
@@ -39,9 +51,15 @@ uint32_t g_fvf = 0, g_decl = 0, g_streamBuffer = 0, g_streamStride = 0;
 uint64_t g_streamOffset = 0;
 uint64_t g_textures[8] = {};
 
+// Every change that may touch a colour surface's pixels takes a new number
+// from g_pixelVersion; a texture resolved from a surface remembers which
+// surface and number it copied, so resolving the same unchanged surface again
+// (a game's application surface every frame) copies nothing.
+uint64_t g_pixelVersion = 0;
 struct FakeTexture {
     GraphicsFakeTexture t;
     bool compressed = false;
+    uint64_t resolvedFrom = 0, resolvedVersion = 0;  // 0: level 0 is not a surface's copy
 };
 // Colour surfaces keep their pixels (clears, copies and writes change them;
 // draws do not), depth surfaces only their size.
@@ -49,6 +67,23 @@ struct FakeSurface {
     int32_t width = 0, height = 0;
     bool depth = false;
     std::vector<uint32_t> pixels;
+    // Whether every pixel is known to be value (the last fill's), and the
+    // pixels' version (see g_pixelVersion).
+    bool uniform = true;
+    uint32_t value = 0;
+    uint64_t version = 0;
+    void Fill(uint32_t colour) {
+        if (uniform && value == colour) return;
+        std::fill(pixels.begin(), pixels.end(), colour);
+        uniform = true;
+        value = colour;
+        version = ++g_pixelVersion;
+    }
+    std::vector<uint32_t>* Handed() {
+        uniform = false;
+        version = ++g_pixelVersion;
+        return &pixels;
+    }
 };
 std::map<uint64_t, FakeTexture> g_texObjects;
 std::map<uint64_t, FakeSurface> g_surfaces;
@@ -113,11 +148,15 @@ void SizeBuffers() {
     const size_t n = static_cast<size_t>(std::max(g_params.width, 0)) * static_cast<size_t>(std::max(g_params.height, 0));
     g_colour.assign(n, 0);
     g_depth.assign(n, 1.0f);
+    g_colourUniform = g_depthUniform = true;
+    g_colourValue = 0;
+    g_depthValue = 1.0f;
 }
 }  // namespace
 
 void GraphicsFake_Reset() {
     g_calls.clear();
+    g_latestFrameOnly = false;
     g_interface = g_device = false;
     g_failInterface = false;
     g_failCreate = g_failReset = 0;
@@ -220,7 +259,11 @@ void Graphics_ReleaseDevice() {
 int32_t Graphics_TestCooperativeLevel() { return g_device ? g_coop : GRAPHICS_ERR_INVALIDCALL; }
 void Graphics_GetCaps(GraphicsCaps* caps) { *caps = g_caps; }
 
-void Graphics_BeginScene() { g_calls.push_back(Call(GraphicsCall::kBeginFrame)); }
+void Graphics_BeginScene() {
+    if (g_latestFrameOnly) g_calls.clear();
+    g_calls.push_back(Call(GraphicsCall::kBeginFrame));
+}
+void GraphicsFake_RecordOnlyTheLatestFrame(bool on) { g_latestFrameOnly = on; }
 void Graphics_EndScene() { g_calls.push_back(Call(GraphicsCall::kEndFrame)); }
 int32_t Graphics_Present() {
     GraphicsCall c = Call(GraphicsCall::kPresent);
@@ -238,12 +281,20 @@ void Graphics_Clear(uint32_t flags, uint32_t colour, float z, uint32_t) {
         for (int i = 0; i < 4; ++i) {
             auto it = g_surfaces.find(g_slots[i]);
             if (g_slots[i] != 0 && it != g_surfaces.end())
-                std::fill(it->second.pixels.begin(), it->second.pixels.end(), colour);
-            else if (i == 0)
+                it->second.Fill(colour);
+            else if (i == 0 && !(g_colourUniform && g_colourValue == colour)) {
                 std::fill(g_colour.begin(), g_colour.end(), colour);
+                g_colourUniform = true;
+                g_colourValue = colour;
+            }
         }
     }
-    if ((flags & GCLEAR_ZBUFFER) && g_depthTarget == 0) std::fill(g_depth.begin(), g_depth.end(), z);
+    if ((flags & GCLEAR_ZBUFFER) && g_depthTarget == 0 &&
+        !(g_depthUniform && std::memcmp(&g_depthValue, &z, sizeof z) == 0)) {
+        std::fill(g_depth.begin(), g_depth.end(), z);
+        g_depthUniform = true;
+        g_depthValue = z;
+    }
 }
 void Graphics_SetRenderState(uint32_t state, uint32_t value) {
     GraphicsCall c = Call(GraphicsCall::kRenderState);
@@ -496,12 +547,12 @@ bool GraphicsFake_Texture(uint64_t texture, GraphicsFakeTexture* out) {
 }
 void GraphicsFake_FillSurface(uint64_t surface, uint32_t colour) {
     auto it = g_surfaces.find(surface);
-    if (it != g_surfaces.end()) std::fill(it->second.pixels.begin(), it->second.pixels.end(), colour);
+    if (it != g_surfaces.end()) it->second.Fill(colour);
 }
 std::vector<uint32_t>* GraphicsFake_SurfacePixels(uint64_t surface) {
-    if (surface == 0) return &g_colour;
+    if (surface == 0) return ColourPixels();
     auto it = g_surfaces.find(surface);
-    return it == g_surfaces.end() || it->second.depth ? nullptr : &it->second.pixels;
+    return it == g_surfaces.end() || it->second.depth ? nullptr : it->second.Handed();
 }
 
 bool Graphics_HasDevice() { return g_device; }
@@ -550,6 +601,7 @@ bool Graphics_UploadTexture(uint64_t texture, int32_t level, int32_t x, int32_t 
         return false;
     }
     GraphicsFakeTexture& t = it->second.t;
+    if (level == 0) it->second.resolvedFrom = 0;
     const int32_t lw = std::max(t.width >> level, 1), lh = std::max(t.height >> level, 1);
     const int32_t bpp = BytesPerPixel(t.format);
     if (x < 0 || y < 0 || width < 1 || height < 1 || x > lw - width || y > lh - height || pitch < width * bpp) {
@@ -584,7 +636,7 @@ bool Graphics_UploadCompressedTexture(uint64_t texture, int32_t level, const voi
         if (ok) {
             const uint8_t* p = static_cast<const uint8_t*>(data);
             c.bytes.assign(p, p + bytes);
-            if (level == 0) t.level0 = c.bytes;
+            if (level == 0) t.level0 = c.bytes, it->second.resolvedFrom = 0;
         }
     }
     c.bad = !ok;
@@ -642,6 +694,7 @@ uint64_t NewSurface(int32_t width, int32_t height, bool depth) {
     const uint64_t h = g_nextTexture++;
     FakeSurface made{width, height, depth, {}};
     if (!depth) made.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    made.version = ++g_pixelVersion;
     g_surfaces[h] = std::move(made);
     c.texture = h;
     g_calls.push_back(c);
@@ -674,12 +727,12 @@ uint32_t SlotLimit() { return std::min<uint32_t>(std::max<uint32_t>(g_caps.numSi
 bool PixelsOf(uint64_t s, std::vector<uint32_t>** px, int32_t* w, int32_t* h) {
     if (!g_device) return false;
     if (s == 0) {
-        *px = &g_colour, *w = g_params.width, *h = g_params.height;
+        *px = ColourPixels(), *w = g_params.width, *h = g_params.height;
         return true;
     }
     auto it = g_surfaces.find(s);
     if (it == g_surfaces.end() || it->second.depth) return false;
-    *px = &it->second.pixels, *w = it->second.width, *h = it->second.height;
+    *px = it->second.Handed(), *w = it->second.width, *h = it->second.height;
     return true;
 }
 bool Inside(const int32_t r[4], int32_t w, int32_t h) {
@@ -738,6 +791,9 @@ bool Graphics_ResolveSurface(uint64_t surface, uint64_t texture) {
     if (s == g_surfaces.end() || s->second.depth || t == g_texObjects.end() || t->second.compressed) return false;
     GraphicsFakeTexture& tex = t->second.t;
     if (tex.format == GFMT_A4R4G4B4) return false;
+    if (t->second.resolvedFrom == surface && t->second.resolvedVersion == s->second.version) return true;
+    t->second.resolvedFrom = surface;
+    t->second.resolvedVersion = s->second.version;
     // Scaled copies sample the nearest pixel. The source column of each destination column is worked out once
     // (a game resolves its full-window surface every frame, and a division per pixel was most of a long run).
     const FakeSurface& from = s->second;

@@ -83,6 +83,10 @@ struct GraphicsCall {
 };
 const std::vector<GraphicsCall>& Graphics_Recording();
 void Graphics_ClearRecording();
+// When on, each BeginScene starts the recording afresh, so that it holds the
+// latest frame's calls only: runs of thousands of frames that read at most
+// the frame just run keep their memory flat. Off after GraphicsFake_Reset.
+void GraphicsFake_RecordOnlyTheLatestFrame(bool on);
 
 // Restores every default below and drops the device and the record.
 void GraphicsFake_Reset();
