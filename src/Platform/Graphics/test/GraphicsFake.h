@@ -140,7 +140,9 @@ bool GraphicsFake_Texture(uint64_t texture, GraphicsFakeTexture* out);
 void GraphicsFake_FillSurface(uint64_t surface, uint32_t colour);
 // The pixels of a colour surface (0 the back buffer), rows top to bottom,
 // 0xAARRGGBB; null for an unknown or depth surface. Clears, copies and writes
-// change them; a test may write them as drawing would.
+// change them; a test may write them as drawing would. Ask again after a clear
+// or fill: a clear to the value the surface already holds all over is skipped,
+// and that is known only from what was handed out before it.
 std::vector<uint32_t>* GraphicsFake_SurfacePixels(uint64_t surface);
 // Shaders: the compiler answers from a table of source texts. A text in the
 // table compiles to its constants (code: the text's bytes) with its messages
