@@ -221,6 +221,17 @@ class Pilot {
             }
         }
         std::sort(rows_.begin(), rows_.end());
+        // The places just outside a row that no other row covers, worked out once a frame: OutOfRows runs for
+        // every step of every choice looked at.
+        clear_ = ship_.hh + 10 + 6;
+        free_.clear();
+        for (const double r : rows_) {
+            for (const double c : {r - clear_, r + clear_}) {
+                bool free = c >= 16 && c <= kRoomH - 16;
+                for (const double q : rows_) free = free && std::fabs(c - q) >= clear_ - 1e-9;
+                if (free) free_.push_back(c);
+            }
+        }
         Foresee();
     }
 
@@ -264,19 +275,19 @@ class Pilot {
 
     // How far a ship at height y must go to a height that no arrow's row covers.
     double OutOfRows(double y) const {
-        if (rows_.empty()) return 0;
-        const double clear = ship_.hh + 10 + 6;
-        double best = 1e300;
-        for (const double r : rows_) {
-            for (const double c : {r - clear, r + clear}) {
-                bool free = c >= 16 && c <= kRoomH - 16;
-                for (const double q : rows_) free = free && std::fabs(c - q) >= clear - 1e-9;
-                if (free) best = std::min(best, std::fabs(y - c));
-            }
-        }
+        const size_t n = rows_.size();
+        if (n == 0) return 0;
+        const double* rows = rows_.data();
         bool inside = false;
-        for (const double r : rows_) inside = inside || std::fabs(y - r) < clear;
-        return inside ? std::min(best, 800.0) : 0;
+        for (size_t i = 0; i < n && !inside; ++i) inside = std::fabs(y - rows[i]) < clear_;
+        if (!inside) return 0;
+        double best = 1e300;
+        const double* free = free_.data();
+        for (size_t i = 0, m = free_.size(); i < m; ++i) {
+            const double d = std::fabs(y - free[i]);
+            if (d < best) best = d;
+        }
+        return best < 800.0 ? best : 800.0;
     }
 
     static void Steer(double& speed, int in) {
@@ -384,6 +395,8 @@ class Pilot {
     std::vector<Place> shields_;
     std::vector<Shot> shots_;
     std::vector<double> rows_;
+    std::vector<double> free_;  // see Read
+    double clear_ = 0;
     std::vector<Beam> beamAt_;
     double spot_ = 512;
 };
