@@ -156,6 +156,12 @@ class Game {
         // The game's tests read the device's recording of one frame at most; runs of minutes of play would
         // otherwise keep every call of every frame.
         GraphicsFake_RecordOnlyTheLatestFrame(true);
+        // The fake clock's frame wait ends at the same microsecond with any margin of at least 1 ms (the
+        // coarse wait stops short of the end, the pump counts up to it one microsecond a call); with the
+        // program's 10 ms the pump ran ten thousand times a frame.
+        bool margin = false;
+        for (const std::string& a : commandLine) margin = margin || a == "-sleepmargin";
+        if (!margin && g_SleepMargin > 1) g_SleepMargin = 1;
         return running;
     }
 
