@@ -6,6 +6,16 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 bash "$here/scripts/bootstrap.sh"
+# The tests' oracles and models run "python3": Debian's, which has the packages
+# bootstrap installs. A version manager's shim ahead of it on PATH (this machine
+# kind has one) is a shell script that cost about a second a call under load,
+# and some tests call Python dozens of times.
+if [ -x /usr/bin/python3 ]; then
+  pybin=$(mktemp -d)
+  ln -s /usr/bin/python3 "$pybin/python3"
+  export PATH="$pybin:$PATH"
+  trap 'rm -rf "$pybin"' EXIT
+fi
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 # The cache keys paths relative to the checkout, so the same tree cloned into
 # another folder hits what an earlier run compiled. The precompiled header is
