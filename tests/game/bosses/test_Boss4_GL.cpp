@@ -117,8 +117,10 @@ TEST(Boss4GL, TheSaucerMidSpinWithItsSpiralAndTheBeamJoiningTheMonstersWithAHalf
         EXPECT_GT(lit, 20);
     }
 
-    // The monsters in mode 2, 50 steps in: the beam with a ball of scale 1.275 at its centre.
+    // The monsters in mode 2, 50 steps in: the beam with a ball of scale 1.275 at its centre. The sparks and
+    // shots fly at random: seeded, so that the same few lie across the points looked at in every run.
     EmptyGreyRoom();
+    nebula::Call(nullptr, nullptr, fn::random_set_seed, {2});
     std::vector<CInstance*> m;
     for (int n = 1; n <= 2; ++n) {
         m.push_back(nebula::FindInstance(bosstest::PutBoss(
