@@ -66,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         json_object* a = json_tokener_parse(printed.c_str());
         const bool same = TextOf(second, &again) && [&] {
             json_object* b = json_tokener_parse(again.c_str());
-            const bool equal = a != nullptr && b != nullptr && json_object_equal(a, b) != 0;
+            // json-c reads the text null as no object at all.
+            const bool equal = a == nullptr && b == nullptr ? printed == "null" && again == "null"
+                                                            : a != nullptr && b != nullptr && json_object_equal(a, b) != 0;
             json_object_put(b);
             return equal;
         }();
