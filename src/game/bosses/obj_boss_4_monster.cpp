@@ -195,15 +195,7 @@ void qsl_Object_obj_boss_4_monster_Step_0(CInstance* self, CInstance* other, RVa
     Call(self, other, fn::scr_particle_create, {3});
     Call(self, other, fn::scr_particle_create, {1});
     frame.line = 45;
-    const double ghost = InstanceCreate(self, other, Real(self, var::x), Real(self, var::y), obj_death);
-    With(self, other, ghost, [](CInstance* self, CInstance* other) {
-        Set(self, var::sprite_index, Get(other, var::sprite_index));
-        Set(self, var::image_index, Get(other, var::image_index));
-        Set(self, var::image_xscale, Get(other, var::scale));
-        Set(self, var::image_yscale, Get(other, var::scale));
-        Set(self, var::image_angle, Get(other, var::image_angle));
-        Set(self, var::image_speed, 0);
-    });
+    LeaveGhostAtScale(self, other);
     frame.line = 52;
     Call(self, other, fn::instance_destroy);
 }
